@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+#include <cstdint>
+
+// Program-wide values and the small maps every layer shares.
+
+// Folder of the program file, with a trailing separator; set by the program's main.
+extern QString InstallDir;
+// Set when the command line begins with "-CC-": codes are keyed on the numeric keypad.
+extern bool CalcCentreMode;
+
+// Old study-file kind codes <-> variable kinds; both take their byte modulo 128.
+std::uint8_t FileTypeToVarType(std::uint8_t fileType);
+std::uint8_t VarTypeToFileType(std::uint8_t varType);
+
+// Tolerance comparison of stored doubles with code bounds, sentinels and open bounds.
+bool FloatEquals(double a, double b);
