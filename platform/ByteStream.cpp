@@ -1,0 +1,266 @@
+#include "platform/ByteStream.h"
+
+#include "platform/Cp1252.h"
+
+#include <QtEndian>
+
+#include <cstring>
+#include <utility>
+
+namespace vexaldrin {
+
+namespace {
+
+template <class T> T LoadLittle(const char *p)
+{
+    return qFromLittleEndian<T>(p);
+}
+
+template <class T> void AppendLittle(QByteArray &out, T value)
+{
+    char bytes[sizeof(T)];
+    qToLittleEndian<T>(value, bytes);
+    out.append(bytes, sizeof(T));
+}
+
+} // namespace
+
+// ByteReader
+
+ByteReader::ByteReader(QByteArray data) : data_(std::move(data)) {}
+
+bool ByteReader::take(std::int64_t count)
+{
+    if (!ok_ || count < 0 || count > size() - pos_) {
+        ok_ = false;
+        return false;
+    }
+    return true;
+}
+
+bool ByteReader::seek(std::int64_t position)
+{
+    if (!ok_ || position < 0 || position > size()) {
+        ok_ = false;
+        return false;
+    }
+    pos_ = position;
+    return true;
+}
+
+bool ByteReader::skip(std::int64_t count)
+{
+    if (!take(count))
+        return false;
+    pos_ += count;
+    return true;
+}
+
+bool ByteReader::CanHold(std::int64_t count, std::int64_t minBytesPerElement) const
+{
+    if (!ok_ || count < 0 || minBytesPerElement < 0)
+        return false;
+    if (minBytesPerElement == 0 || count == 0)
+        return true;
+    // Divide instead of multiplying so that no product can overflow.
+    return count <= remaining() / minBytesPerElement;
+}
+
+bool ByteReader::readInt8(std::int8_t &value)
+{
+    std::uint8_t byte = 0;
+    const bool done = readUInt8(byte);
+    value = static_cast<std::int8_t>(byte);
+    return done;
+}
+
+bool ByteReader::readUInt8(std::uint8_t &value)
+{
+    value = 0;
+    if (!take(1))
+        return false;
+    value = static_cast<std::uint8_t>(*at());
+    pos_ += 1;
+    return true;
+}
+
+bool ByteReader::readInt16(std::int16_t &value)
+{
+    value = 0;
+    if (!take(2))
+        return false;
+    value = LoadLittle<std::int16_t>(at());
+    pos_ += 2;
+    return true;
+}
+
+bool ByteReader::readUInt16(std::uint16_t &value)
+{
+    value = 0;
+    if (!take(2))
+        return false;
+    value = LoadLittle<std::uint16_t>(at());
+    pos_ += 2;
+    return true;
+}
+
+bool ByteReader::readInt32(std::int32_t &value)
+{
+    value = 0;
+    if (!take(4))
+        return false;
+    value = LoadLittle<std::int32_t>(at());
+    pos_ += 4;
+    return true;
+}
+
+bool ByteReader::readUInt32(std::uint32_t &value)
+{
+    value = 0;
+    if (!take(4))
+        return false;
+    value = LoadLittle<std::uint32_t>(at());
+    pos_ += 4;
+    return true;
+}
+
+bool ByteReader::readInt64(std::int64_t &value)
+{
+    value = 0;
+    if (!take(8))
+        return false;
+    value = LoadLittle<std::int64_t>(at());
+    pos_ += 8;
+    return true;
+}
+
+bool ByteReader::readDouble(double &value)
+{
+    value = 0.0;
+    if (!take(8))
+        return false;
+    const std::uint64_t bits = LoadLittle<std::uint64_t>(at());
+    std::memcpy(&value, &bits, sizeof value);
+    pos_ += 8;
+    return true;
+}
+
+bool ByteReader::readBool(bool &value)
+{
+    std::uint8_t byte = 0;
+    const bool done = readUInt8(byte);
+    value = byte != 0;
+    return done;
+}
+
+bool ByteReader::readBytes(std::int64_t count, QByteArray &bytes)
+{
+    bytes.clear();
+    if (!take(count))
+        return false;
+    bytes = data_.mid(pos_, count);
+    pos_ += count;
+    return true;
+}
+
+bool ByteReader::readString(QString &text)
+{
+    text.clear();
+    const std::int64_t start = pos_;
+    std::int32_t length = 0;
+    if (!readInt32(length))
+        return false;
+    if (!take(length)) {
+        pos_ = start;
+        return false;
+    }
+    text = FromCp1252(at(), length);
+    pos_ += length;
+    return true;
+}
+
+bool ByteReader::readShortString(QString &text)
+{
+    text.clear();
+    const std::int64_t start = pos_;
+    std::uint8_t length = 0;
+    if (!readUInt8(length))
+        return false;
+    if (!take(length)) {
+        pos_ = start;
+        return false;
+    }
+    text = FromCp1252(at(), length);
+    pos_ += length;
+    return true;
+}
+
+// ByteWriter
+
+void ByteWriter::writeInt8(std::int8_t value)
+{
+    data_.append(static_cast<char>(value));
+}
+
+void ByteWriter::writeUInt8(std::uint8_t value)
+{
+    data_.append(static_cast<char>(value));
+}
+
+void ByteWriter::writeInt16(std::int16_t value)
+{
+    AppendLittle(data_, value);
+}
+
+void ByteWriter::writeUInt16(std::uint16_t value)
+{
+    AppendLittle(data_, value);
+}
+
+void ByteWriter::writeInt32(std::int32_t value)
+{
+    AppendLittle(data_, value);
+}
+
+void ByteWriter::writeUInt32(std::uint32_t value)
+{
+    AppendLittle(data_, value);
+}
+
+void ByteWriter::writeInt64(std::int64_t value)
+{
+    AppendLittle(data_, value);
+}
+
+void ByteWriter::writeDouble(double value)
+{
+    std::uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    AppendLittle(data_, bits);
+}
+
+void ByteWriter::writeBool(bool value)
+{
+    data_.append(value ? '\1' : '\0');
+}
+
+void ByteWriter::writeBytes(const QByteArray &bytes)
+{
+    data_.append(bytes);
+}
+
+void ByteWriter::writeString(const QString &text)
+{
+    const QByteArray bytes = ToCp1252(text);
+    writeInt32(static_cast<std::int32_t>(bytes.size()));
+    data_.append(bytes);
+}
+
+void ByteWriter::writeShortString(const QString &text)
+{
+    const QByteArray bytes = ToCp1252(text.left(255)).left(255);
+    writeUInt8(static_cast<std::uint8_t>(bytes.size()));
+    data_.append(bytes);
+}
+
+} // namespace vexaldrin
