@@ -1,0 +1,61 @@
+#pragma once
+
+#include "model/VariableFisica.h"
+
+// Bytes of a logical column.
+inline constexpr std::uint8_t BoolFalseByte = 0;
+inline constexpr std::uint8_t BoolTrueByte = 1;
+inline constexpr std::uint8_t BoolEmptyByte = 252;
+inline constexpr std::uint8_t BoolNsByte = 253;
+inline constexpr std::uint8_t BoolNcByte = 254;
+inline constexpr std::uint8_t BoolFilteredByte = 255;
+
+// Logical variable (kind 16), one byte per record. It also serves as the study's
+// record-selection column "REG_ACT".
+class TVariableBooleana : public TVariableFisica
+{
+public:
+    explicit TVariableBooleana(const QString &name);
+
+    std::uint8_t GetKind() const override { return VarKind::Booleana; }
+    std::uint8_t GetValueKind() const override { return VarKind::Booleana; }
+    std::uint8_t GetExprClass() const override { return 14; }
+    bool IsEnteredByUser() const override { return true; }
+
+    // True only for a record holding the byte 1.
+    bool GetValue(int record) const;
+    // The record's byte; the empty byte for a record outside the column.
+    std::uint8_t GetByte(int record) const;
+    // Pads the records up to it with empty bytes, writes 1 or 0 and sets Modified.
+    void SetValue(int record, bool value);
+    // The empty text, "+", "&", "-", "1", "0", and TRUE or FALSE in any letter case.
+    static bool IsValidText(const QString &text);
+    void SetValueFromText(int record, const QString &text);
+    // "True", "False", "+", "&", "-" or the empty text.
+    QString GetValueText(int record) const;
+
+    // A logical column holds no remapped codes: no cell is filtered, ns, nc, blank or special.
+    bool IsFiltered(int) const override { return false; }
+    bool IsNs(int) const override { return false; }
+    bool IsNc(int) const override { return false; }
+    bool IsBlank(int) const override { return false; }
+    bool IsSpecial(int) const override { return false; }
+    QString GetCodeLabels(int record) const override { return GetValueText(record); }
+
+    int RecordCount() const override { return static_cast<int>(m_Column.size()); }
+    int AppendFromText(const QString &text) override;
+    void InsertFromText(int index, const QString &text) override;
+    void DeleteRecord(int index) override;
+    void ExchangeRecords(int a, int b) override;
+    void DeleteRecords(int a, int b) override;
+    void ClearValues() override { m_Column.clear(); }
+    void SetRecordCount(int n) override;
+
+    void LoadFromStream(vexaldrin::ByteReader &stream, bool withData) override;
+    void SaveToStream(vexaldrin::ByteWriter &stream, bool withData) override;
+
+private:
+    void StoreByte(int record, std::uint8_t value);
+
+    std::vector<std::uint8_t> m_Column;
+};

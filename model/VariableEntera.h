@@ -1,0 +1,131 @@
+#pragma once
+
+#include "model/ListaGeneral.h"
+#include "model/VariableFisica.h"
+
+// Stored missing answers of an integer column; -1 also counts as empty.
+inline constexpr std::int32_t IntEmptyValue = -2;
+inline constexpr std::int32_t IntNsValue = -3;
+inline constexpr std::int32_t IntNcValue = -4;
+inline constexpr std::int32_t IntFilteredValue = -5;
+
+// One 32-bit integer per record. The column starts compact, one byte per record coding into a
+// dictionary, and turns into raw int32 values once 255 distinct values have been stored.
+class TVariableEntera : public TVariableFisica
+{
+public:
+    TVariableEntera(const QString &name, std::uint8_t kind);
+    ~TVariableEntera() override;
+
+    std::int32_t CarriedCode = -1;
+    std::uint8_t StatOptionD = 0;
+
+    bool IsEnteredByUser() const override { return true; }
+    bool IsInputKind() const override { return true; }
+
+    // The record's integer; the empty value for a record outside the column.
+    std::int32_t GetValue(int record) const;
+    // Pads the records up to it with empty values, stores the value and sets Modified.
+    // Nothing for a negative record.
+    virtual void SetValue(int record, std::int32_t value);
+    // The empty text, the signs "&", "-", " ", "+", ",", "." and integers >= 0.
+    static bool IsValidText(const QString &text);
+    // Stores the value the text stands for (nothing when it is not valid) and widens the
+    // column to the text.
+    virtual void SetValueFromText(int record, const QString &text);
+    // The display text: special answers (also the remapped codes) as their signs.
+    QString GetValueText(int record) const;
+    // The value as stored: only the built-in special values become signs.
+    QString GetStoredText(int record) const;
+
+    std::int32_t EnterValue() const { return m_EnterValue; }
+    std::int32_t FilteredCode() const { return m_FilteredCode; }
+    std::int32_t NsCode() const { return m_NsCode; }
+    std::int32_t NcCode() const { return m_NcCode; }
+    std::int32_t BlankCode() const { return m_BlankCode; }
+    bool StandardCodes() const { return m_StandardCodes; }
+    bool DictionaryMode() const { return m_DictionaryMode; }
+    // Bytes per record in the column: 1 compact, 4 raw.
+    std::uint8_t ValueWidth() const { return m_ValueWidth; }
+    const TListaEnteros *Dictionary() const { return m_Dictionary.get(); }
+
+    QString GetFilteredCode() const override;
+    void SetFilteredCode(const QString &text) override;
+    QString GetBlankCode() const override;
+    void SetBlankCode(const QString &text) override;
+    QString GetNsCode() const override;
+    QString GetNcCode() const override;
+    void SetNsCode(const QString &text) override;
+    void SetNcCode(const QString &text) override;
+
+    bool IsFiltered(int record) const override;
+    bool IsNs(int record) const override;
+    bool IsNc(int record) const override;
+    bool IsBlank(int record) const override;
+    bool IsSpecial(int record) const override;
+    QString GetCodeLabels(int record) const override;
+    std::unique_ptr<TIntegerList> FindCodes(int record) const override;
+
+    QString GetEnterValue() const override;
+    void SetEnterValue(const QString &text) override;
+    int RecordCount() const override;
+    int AppendFromText(const QString &text) override;
+    void InsertFromText(int index, const QString &text) override;
+    void DeleteRecord(int index) override;
+    void ExchangeRecords(int a, int b) override;
+    void DeleteRecords(int a, int b) override;
+    void ClearValues() override;
+    void SetRecordCount(int n) override;
+
+    void LoadFromStream(vexaldrin::ByteReader &stream, bool withData) override;
+    void SaveToStream(vexaldrin::ByteWriter &stream, bool withData) override;
+    void LoadExtension(vexaldrin::ByteReader &stream) override;
+    void SaveExtension(vexaldrin::ByteWriter &stream) override;
+
+protected:
+    // The kind tail of the extension block read and written by TVariableEntera itself.
+    void LoadEnteraExtension(vexaldrin::ByteReader &stream);
+    void SaveEnteraExtension(vexaldrin::ByteWriter &stream);
+
+private:
+    std::int32_t ReadValue(int record) const;
+    void StoreValue(int record, std::int32_t value);
+    void ConvertToRaw();
+    void RecomputeStandardCodes();
+    // Applies a special-code setter's text to one code.
+    void SetSpecialCode(std::int32_t &code, std::int32_t standard, const QString &text,
+                        const QString &ignoredA, const QString &ignoredB,
+                        const QString &standardSign, const QString &standardSign2);
+
+    std::unique_ptr<TListaEnteros> m_Dictionary;
+    std::uint8_t m_ValueWidth = 1;
+    std::int32_t m_EnterValue = IntNcValue;
+    std::int32_t m_FilteredCode = IntFilteredValue;
+    std::int32_t m_NsCode = IntNsValue;
+    std::int32_t m_NcCode = IntNcValue;
+    std::int32_t m_BlankCode = IntEmptyValue;
+    bool m_StandardCodes = true;
+    bool m_DictionaryMode = true;
+    // The mode byte of a definition read without its data; the column keeps its own mode.
+    std::uint8_t m_ScratchMode = 1;
+    std::vector<std::uint8_t> m_Codes; // compact column: one dictionary code per record
+    std::vector<std::int32_t> m_Raw;   // raw column
+};
+
+// Categorical/nominal variable (kind 1): the user types code numbers that its codes label.
+class TVariableCatNom : public TVariableEntera
+{
+public:
+    explicit TVariableCatNom(const QString &name);
+
+    std::uint8_t StatOptionA = 0;
+    std::uint8_t StatOptionB = 0;
+    std::uint8_t StatOptionC = 0;
+
+    std::uint8_t GetKind() const override { return VarKind::CatNom; }
+    std::uint8_t GetValueKind() const override { return VarKind::CatNom; }
+    std::uint8_t GetExprClass() const override { return 1; }
+
+    void LoadExtension(vexaldrin::ByteReader &stream) override;
+    void SaveExtension(vexaldrin::ByteWriter &stream) override;
+};
