@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace vexaldrin {
+
+// Starts a program with its arguments handed over one by one (never joined into a command
+// line, never through a shell), in the given working folder (empty: the current one), and
+// waits without time limit until it ends. The program reads no input from us; its output goes
+// where ours goes. True when the program was started.
+bool RunProcessAndWait(const QString &program, const QStringList &arguments,
+                       const QString &workingDirectory);
+
+} // namespace vexaldrin
