@@ -1,0 +1,7 @@
+#pragma once
+
+#include <QStringList>
+
+// Shows the lines in the information memo form ("Información") and waits until the user closes
+// it. Without a desktop face the lines go to stderr.
+void ShowInformationMemo(const QStringList &lines);

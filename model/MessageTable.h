@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+// The program's message table: every text the program shows to the user, in Spanish, loaded by
+// id at the moment of use. An installed translation applies to every later load, so a change
+// of interface language reaches all the messages shown afterwards.
+//
+// To add a text: add an id to MessageId (anywhere before MessageCount) and its Spanish text to
+// the switch in MessageTable.cpp (the compiler warns about an id without a text).
+enum class MessageId
+{
+    // Default captions of the message boxes.
+    CaptionMessage,  // "Mensaje"
+    CaptionError,    // "Error"
+    CaptionQuestion, // "Pregunta"
+
+    // Button captions of the message boxes.
+    ButtonYes,    // "&Sí"
+    ButtonNo,     // "&No"
+    ButtonCancel, // "&Cancelar"
+    ButtonOk,     // "&Aceptar"
+
+    // Free-space prompt before a copy is written.
+    CopyCaption,     // "Copia"
+    CheckSpaceOn,    // "Compruebe que existe espacio o disco en"
+    ContinueProcess, // "¿Desea continuar con el proceso?"
+    DriveA,          // "la unidad A:"
+    DriveB,          // "la unidad B:"
+
+    // Progress and information forms.
+    PleaseWait,         // "Espere por favor..."
+    InformationCaption, // "Información"
+
+    MessageCount
+};
+
+// The Spanish text of an id ("" for an id outside the table).
+QString SpanishMessageText(MessageId id);
+
+// The text of an id as shown now: the Spanish text passed through the installed translation.
+QString LoadMessageText(MessageId id);
+
+// A translation receives the id and the Spanish text and gives the text to show. An empty
+// function removes the translation.
+using MessageTranslation = std::function<QString(MessageId id, const QString &spanish)>;
+void SetMessageTranslation(MessageTranslation translation);

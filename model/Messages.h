@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+
+// The boxes through which every message, question and warning reaches the user. With the
+// Spanish interface ("es") they are native boxes; with any other interface language the
+// class-library dialog, whose texts the language dictionary translates. The information box
+// also takes the dialog for texts over 254 characters. Questions give the button pressed:
+// 6 Yes, 7 No, 2 Cancel.
+
+void ShowInfoBox(const QString &text, const QString &caption);
+void ShowErrorBox(const QString &text, const QString &caption);
+int AskYesNo(const QString &text, const QString &caption);
+// As AskYesNo with No preselected.
+int AskYesNoDefaultNo(const QString &text, const QString &caption);
+int AskYesNoCancel(const QString &text, const QString &caption);
+
+// The native boxes alone. An empty caption is replaced by the default caption of the kind
+// ("Mensaje", "Error" or "Pregunta") from the message table. The whole text is shown, however
+// long.
+void ShowNativeInfoBox(const QString &text, const QString &caption);
+void ShowNativeErrorBox(const QString &text, const QString &caption);
+int AskNativeYesNo(const QString &text, const QString &caption);
+int AskNativeYesNoDefaultNo(const QString &text, const QString &caption);
+int AskNativeYesNoCancel(const QString &text, const QString &caption);

@@ -1,0 +1,98 @@
+#include "platform/MessageBoxes.h"
+
+#include <QTextStream>
+
+#include <atomic>
+
+namespace vexaldrin {
+
+namespace {
+
+class HeadlessMessageBoxes final : public MessageBoxService
+{
+public:
+    int NativeBox(const QString &text, const QString &caption, unsigned flags) override
+    {
+        Print(caption, text);
+        return DecodeNativeBoxButtons(flags).defaultId;
+    }
+    int Dialog(const QString &text, const QString &title, DialogKind kind) override
+    {
+        Print(title, text);
+        return DialogDefaultId(kind);
+    }
+
+private:
+    static void Print(const QString &caption, const QString &text)
+    {
+        QString shown = text;
+        shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        QTextStream(stderr) << '[' << caption << "] " << shown << '\n';
+    }
+};
+
+std::atomic<MessageBoxService *> g_service{nullptr};
+
+} // namespace
+
+NativeBoxButtons DecodeNativeBoxButtons(unsigned flags)
+{
+    NativeBoxButtons buttons;
+    switch (flags & box::ButtonsMask) {
+    case box::ButtonsOkCancel:
+        buttons.ids[0] = IdOk;
+        buttons.ids[1] = IdCancel;
+        buttons.count = 2;
+        buttons.escapeId = IdCancel;
+        break;
+    case box::ButtonsYesNoCancel:
+        buttons.ids[0] = IdYes;
+        buttons.ids[1] = IdNo;
+        buttons.ids[2] = IdCancel;
+        buttons.count = 3;
+        buttons.escapeId = IdCancel;
+        break;
+    case box::ButtonsYesNo:
+        buttons.ids[0] = IdYes;
+        buttons.ids[1] = IdNo;
+        buttons.count = 2;
+        buttons.escapeId = IdNo;
+        break;
+    default: break;
+    }
+    int index = 0;
+    if ((flags & box::DefaultMask) == box::DefaultButton2)
+        index = 1;
+    else if ((flags & box::DefaultMask) == box::DefaultButton3)
+        index = 2;
+    // A default past the last button falls back to the first, as the native box does.
+    buttons.defaultId = buttons.ids[index < buttons.count ? index : 0];
+    return buttons;
+}
+
+int DialogDefaultId(DialogKind kind)
+{
+    switch (kind) {
+    case DialogKind::Information:
+    case DialogKind::Warning: return IdOk;
+    case DialogKind::ConfirmationNoFirst: return IdNo;
+    case DialogKind::Confirmation:
+    case DialogKind::ConfirmationWithCancel: return IdYes;
+    }
+    return IdOk;
+}
+
+MessageBoxService &CurrentMessageBoxService()
+{
+    static HeadlessMessageBoxes headless;
+    MessageBoxService *service = g_service.load();
+    return service ? *service : headless;
+}
+
+MessageBoxService *SetMessageBoxService(MessageBoxService *service)
+{
+    return g_service.exchange(service);
+}
+
+} // namespace vexaldrin

@@ -1,0 +1,592 @@
+#include "platform/SettingsStore.h"
+
+#include "platform/ConfigDir.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QSaveFile>
+#include <QStringDecoder>
+
+#include <functional>
+#include <vector>
+
+namespace vexaldrin {
+
+namespace {
+
+const QLatin1StringView kHeader("Windows Registry Editor Version 5.00");
+// A settings file is small; anything bigger is not ours and is left alone.
+constexpr qint64 kMaxFileSize = 16 * 1024 * 1024;
+constexpr int kLockTimeoutMs = 10000;
+constexpr int kMaxDamagedCopies = 100;
+
+struct StoredValue
+{
+    QString name;
+    SettingsValue data;
+};
+
+struct StoredKey
+{
+    QStringList path;
+    std::vector<StoredValue> values;
+};
+
+struct Document
+{
+    std::vector<StoredKey> keys;
+    // The file held something that could not be read (or could not be read at all).
+    bool unreadable = false;
+};
+
+// Writers of different threads of this process; the lock file guards against other processes.
+QMutex g_writeMutex;
+
+QString RootName(SettingsRoot root)
+{
+    return root == SettingsRoot::ClassesRoot ? QStringLiteral("HKEY_CLASSES_ROOT")
+                                             : QStringLiteral("HKEY_LOCAL_MACHINE");
+}
+
+bool HasLineBreak(const QString &name)
+{
+    return name.contains(QLatin1Char('\r')) || name.contains(QLatin1Char('\n'));
+}
+
+bool SameName(const QString &a, const QString &b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+// Splits a key path; empty components are skipped. Nothing when a name could not be stored.
+std::optional<QStringList> SplitKeyPath(const QString &keyPath)
+{
+    QStringList parts = keyPath.split(QLatin1Char('\\'), Qt::SkipEmptyParts);
+    for (const QString &part : parts) {
+        if (HasLineBreak(part))
+            return std::nullopt;
+    }
+    return parts;
+}
+
+bool IsUnder(const QStringList &path, const QStringList &prefix)
+{
+    if (path.size() < prefix.size())
+        return false;
+    for (qsizetype i = 0; i < prefix.size(); ++i) {
+        if (!SameName(path[i], prefix[i]))
+            return false;
+    }
+    return true;
+}
+
+bool SamePath(const QStringList &a, const QStringList &b)
+{
+    return a.size() == b.size() && IsUnder(a, b);
+}
+
+StoredKey *FindKey(Document &doc, const QStringList &path)
+{
+    for (StoredKey &key : doc.keys) {
+        if (SamePath(key.path, path))
+            return &key;
+    }
+    return nullptr;
+}
+
+bool KeyExistsIn(const Document &doc, const QStringList &path)
+{
+    if (path.isEmpty())
+        return true;
+    for (const StoredKey &key : doc.keys) {
+        if (IsUnder(key.path, path))
+            return true;
+    }
+    return false;
+}
+
+StoredValue *FindValue(StoredKey &key, const QString &name)
+{
+    for (StoredValue &value : key.values) {
+        if (SameName(value.name, name))
+            return &value;
+    }
+    return nullptr;
+}
+
+// The key, made explicit together with every key above it; stored spellings are kept.
+StoredKey &EnsureKey(Document &doc, const QStringList &path)
+{
+    QStringList spelled;
+    for (const QString &part : path) {
+        QStringList wanted = spelled;
+        wanted.append(part);
+        QString spelling = part;
+        for (const StoredKey &key : doc.keys) {
+            if (IsUnder(key.path, wanted)) {
+                spelling = key.path[spelled.size()];
+                break;
+            }
+        }
+        spelled.append(spelling);
+        if (!FindKey(doc, spelled))
+            doc.keys.push_back(StoredKey{spelled, {}});
+    }
+    StoredKey *key = FindKey(doc, path);
+    if (!key) {
+        // Only the root is left: its own values live in a section of their own.
+        doc.keys.push_back(StoredKey{{}, {}});
+        key = &doc.keys.back();
+    }
+    return *key;
+}
+
+// ---- Reading the export format ----
+
+int HexDigit(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u >= '0' && u <= '9')
+        return u - '0';
+    if (u >= 'a' && u <= 'f')
+        return u - 'a' + 10;
+    if (u >= 'A' && u <= 'F')
+        return u - 'A' + 10;
+    return -1;
+}
+
+// Reads a quoted text starting at pos (on the opening quote); pos ends after the closing one.
+std::optional<QString> ReadQuoted(const QString &line, qsizetype &pos)
+{
+    if (pos >= line.size() || line[pos] != QLatin1Char('"'))
+        return std::nullopt;
+    QString out;
+    for (++pos; pos < line.size(); ++pos) {
+        const QChar c = line[pos];
+        if (c == QLatin1Char('"')) {
+            ++pos;
+            return out;
+        }
+        if (c == QLatin1Char('\\')) {
+            if (pos + 1 >= line.size())
+                return std::nullopt;
+            const QChar next = line[++pos];
+            if (next != QLatin1Char('\\') && next != QLatin1Char('"'))
+                return std::nullopt;
+            out.append(next);
+        } else {
+            out.append(c);
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::int32_t> ReadDword(QStringView digits)
+{
+    if (digits.isEmpty() || digits.size() > 8)
+        return std::nullopt;
+    std::uint32_t value = 0;
+    for (QChar c : digits) {
+        const int d = HexDigit(c);
+        if (d < 0)
+            return std::nullopt;
+        value = value * 16 + std::uint32_t(d);
+    }
+    return static_cast<std::int32_t>(value);
+}
+
+// "xx,xx,..." as UTF-16LE text up to its terminating zero.
+std::optional<QString> ReadHexText(QStringView list)
+{
+    QByteArray bytes;
+    const QList<QStringView> items = list.split(QLatin1Char(','));
+    for (QStringView item : items) {
+        item = item.trimmed();
+        if (item.isEmpty() && items.size() == 1)
+            break;
+        if (item.size() != 2 || HexDigit(item[0]) < 0 || HexDigit(item[1]) < 0)
+            return std::nullopt;
+        bytes.append(char(HexDigit(item[0]) * 16 + HexDigit(item[1])));
+    }
+    if (bytes.size() % 2 != 0)
+        return std::nullopt;
+    QString text;
+    for (qsizetype i = 0; i + 1 < bytes.size(); i += 2) {
+        const char16_t u = char16_t(quint8(bytes[i]) | (quint8(bytes[i + 1]) << 8));
+        if (u == 0)
+            break;
+        text.append(QChar(u));
+    }
+    return text;
+}
+
+// One value line (with its continuation lines for hex data). False when it cannot be read.
+bool ParseValue(const QStringList &lines, qsizetype &index, StoredValue &out)
+{
+    const QString &line = lines[index];
+    qsizetype pos = 0;
+    if (line.startsWith(QLatin1Char('@'))) {
+        out.name.clear();
+        pos = 1;
+    } else {
+        std::optional<QString> name = ReadQuoted(line, pos);
+        if (!name)
+            return false;
+        out.name = *name;
+    }
+    if (pos >= line.size() || line[pos] != QLatin1Char('='))
+        return false;
+    ++pos;
+    const QStringView data = QStringView(line).mid(pos);
+    if (data.startsWith(QLatin1Char('"'))) {
+        std::optional<QString> text = ReadQuoted(line, pos);
+        if (!text || pos != line.size())
+            return false;
+        out.data = SettingsValue{SettingsValue::Type::String, *text, 0};
+        return true;
+    }
+    if (data.startsWith(QLatin1String("dword:"))) {
+        std::optional<std::int32_t> number = ReadDword(data.mid(6));
+        if (!number)
+            return false;
+        out.data = SettingsValue{SettingsValue::Type::Integer, QString(), *number};
+        return true;
+    }
+    if (data.startsWith(QLatin1String("hex(1):"))) {
+        QString list = data.mid(7).toString();
+        while (list.endsWith(QLatin1Char('\\'))) {
+            list.chop(1);
+            if (index + 1 >= lines.size())
+                return false;
+            list += lines[++index].trimmed();
+        }
+        std::optional<QString> text = ReadHexText(list);
+        if (!text)
+            return false;
+        out.data = SettingsValue{SettingsValue::Type::String, *text, 0};
+        return true;
+    }
+    return false;
+}
+
+Document ParseDocument(const QString &fileText, SettingsRoot root)
+{
+    Document doc;
+    QStringList lines = fileText.split(QLatin1Char('\n'));
+    for (QString &line : lines) {
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+    }
+    bool headerSeen = false;
+    StoredKey *current = nullptr;
+    bool inUnreadableSection = false;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString &line = lines[i];
+        if (line.trimmed().isEmpty())
+            continue;
+        if (!headerSeen) {
+            headerSeen = true;
+            if (line == kHeader)
+                continue;
+            doc.unreadable = true;
+        }
+        if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']')) &&
+            line.size() >= 2) {
+            QStringList path = line.mid(1, line.size() - 2).split(QLatin1Char('\\'));
+            current = nullptr;
+            inUnreadableSection = true;
+            if (path.isEmpty() || !SameName(path.first(), RootName(root))) {
+                doc.unreadable = true;
+                continue;
+            }
+            path.removeFirst();
+            path.removeAll(QString());
+            inUnreadableSection = false;
+            current = &EnsureKey(doc, path);
+            continue;
+        }
+        StoredValue value;
+        if (!current || inUnreadableSection || !ParseValue(lines, i, value)) {
+            doc.unreadable = true;
+            continue;
+        }
+        // A name given twice in one key: the later line wins, as on import.
+        if (StoredValue *existing = FindValue(*current, value.name))
+            existing->data = value.data;
+        else
+            current->values.push_back(value);
+    }
+    return doc;
+}
+
+Document LoadDocument(SettingsRoot root)
+{
+    QFile file(SettingsStore::FilePath(root));
+    if (!file.exists())
+        return {};
+    Document unreadable;
+    unreadable.unreadable = true;
+    if (file.size() > kMaxFileSize || !file.open(QIODevice::ReadOnly))
+        return unreadable;
+    const QByteArray bytes = file.read(kMaxFileSize + 1);
+    if (bytes.size() > kMaxFileSize)
+        return unreadable;
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    QString text = decoder.decode(bytes);
+    const bool badEncoding = decoder.hasError();
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    Document doc = ParseDocument(text, root);
+    doc.unreadable = doc.unreadable || badEncoding;
+    return doc;
+}
+
+// ---- Writing the export format ----
+
+QString Quote(const QString &text)
+{
+    QString out = QStringLiteral("\"");
+    for (QChar c : text) {
+        if (c == QLatin1Char('\\') || c == QLatin1Char('"'))
+            out.append(QLatin1Char('\\'));
+        out.append(c);
+    }
+    out.append(QLatin1Char('"'));
+    return out;
+}
+
+bool HasControlCharacter(const QString &text)
+{
+    for (QChar c : text) {
+        if (c.unicode() < 0x20)
+            return true;
+    }
+    return false;
+}
+
+// A text with line breaks or other control characters would break the line structure; the
+// export format keeps such texts as UTF-16LE bytes.
+QString HexText(const QString &text, qsizetype prefixLength)
+{
+    QString out = QStringLiteral("hex(1):");
+    qsizetype column = prefixLength + out.size();
+    auto addByte = [&](quint8 byte, bool last) {
+        out += QString::asprintf("%02x", byte);
+        column += 2;
+        if (last)
+            return;
+        out += QLatin1Char(',');
+        ++column;
+        if (column > 76) {
+            out += QStringLiteral("\\\n  ");
+            column = 2;
+        }
+    };
+    for (QChar c : text) {
+        addByte(quint8(c.unicode() & 0xFF), false);
+        addByte(quint8(c.unicode() >> 8), false);
+    }
+    addByte(0, false);
+    addByte(0, true);
+    return out;
+}
+
+QByteArray SerializeDocument(const Document &doc, SettingsRoot root)
+{
+    QString out = kHeader + QStringLiteral("\n\n");
+    for (const StoredKey &key : doc.keys) {
+        QStringList full = key.path;
+        full.prepend(RootName(root));
+        out += QLatin1Char('[') + full.join(QLatin1Char('\\')) + QStringLiteral("]\n");
+        for (const StoredValue &value : key.values) {
+            const QString name = value.name.isEmpty() ? QStringLiteral("@") : Quote(value.name);
+            out += name + QLatin1Char('=');
+            if (value.data.IsInteger())
+                out += QStringLiteral("dword:%1")
+                           .arg(quint32(value.data.number), 8, 16, QLatin1Char('0'));
+            else if (HasControlCharacter(value.data.text))
+                out += HexText(value.data.text, name.size() + 1);
+            else
+                out += Quote(value.data.text);
+            out += QLatin1Char('\n');
+        }
+        out += QLatin1Char('\n');
+    }
+    return out.toUtf8();
+}
+
+// Copies a file that held unreadable content to the first free "<file>.damaged[.N]".
+bool KeepDamagedCopy(const QString &path)
+{
+    for (int n = 0; n < kMaxDamagedCopies; ++n) {
+        const QString target =
+            path + QStringLiteral(".damaged") + (n == 0 ? QString() : QStringLiteral(".%1").arg(n));
+        if (QFile::exists(target))
+            continue;
+        return QFile::copy(path, target);
+    }
+    return false;
+}
+
+// Read, change and replace the file while holding the lock. `change` returns false when there
+// is nothing to write; the result is then false as well.
+bool Modify(SettingsRoot root, const std::function<bool(Document &)> &change)
+{
+    QMutexLocker guard(&g_writeMutex);
+    const QString path = SettingsStore::FilePath(root);
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        return false;
+    QLockFile lock(path + QStringLiteral(".lock"));
+    if (!lock.tryLock(kLockTimeoutMs))
+        return false;
+    Document doc = LoadDocument(root);
+    if (!change(doc))
+        return false;
+    if (doc.unreadable && QFile::exists(path) && !KeepDamagedCopy(path))
+        return false;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    const QByteArray bytes = SerializeDocument(doc, root);
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+bool WriteValue(SettingsRoot root, const QString &keyPath, const QString &name,
+                const SettingsValue &data)
+{
+    const std::optional<QStringList> path = SplitKeyPath(keyPath);
+    if (!path || HasLineBreak(name))
+        return false;
+    return Modify(root, [&](Document &doc) {
+        StoredKey &key = EnsureKey(doc, *path);
+        if (StoredValue *existing = FindValue(key, name))
+            existing->data = data;
+        else
+            key.values.push_back(StoredValue{name, data});
+        return true;
+    });
+}
+
+} // namespace
+
+QString SettingsStore::FilePath(SettingsRoot root)
+{
+    return ConfigFilePath(RootName(root) + QStringLiteral(".reg"));
+}
+
+bool SettingsStore::KeyExists(SettingsRoot root, const QString &keyPath)
+{
+    const std::optional<QStringList> path = SplitKeyPath(keyPath);
+    return path && KeyExistsIn(LoadDocument(root), *path);
+}
+
+bool SettingsStore::CreateKey(SettingsRoot root, const QString &keyPath)
+{
+    const std::optional<QStringList> path = SplitKeyPath(keyPath);
+    if (!path)
+        return false;
+    if (KeyExistsIn(LoadDocument(root), *path))
+        return true;
+    return Modify(root, [&](Document &doc) {
+        EnsureKey(doc, *path);
+        return true;
+    });
+}
+
+std::optional<SettingsValue> SettingsStore::ReadValue(SettingsRoot root, const QString &keyPath,
+                                                      const QString &name)
+{
+    const std::optional<QStringList> path = SplitKeyPath(keyPath);
+    if (!path)
+        return std::nullopt;
+    Document doc = LoadDocument(root);
+    StoredKey *key = FindKey(doc, *path);
+    if (!key)
+        return std::nullopt;
+    const StoredValue *value = FindValue(*key, name);
+    if (!value)
+        return std::nullopt;
+    return value->data;
+}
+
+bool SettingsStore::WriteString(SettingsRoot root, const QString &keyPath, const QString &name,
+                                const QString &text)
+{
+    return WriteValue(root, keyPath, name, SettingsValue{SettingsValue::Type::String, text, 0});
+}
+
+bool SettingsStore::WriteInteger(SettingsRoot root, const QString &keyPath, const QString &name,
+                                 std::int32_t number)
+{
+    return WriteValue(root, keyPath, name,
+                      SettingsValue{SettingsValue::Type::Integer, QString(), number});
+}
+
+bool SettingsStore::DeleteValue(SettingsRoot root, const QString &keyPath, const QString &name)
+{
+    const std::optional<QStringList> path = SplitKeyPath(keyPath);
+    if (!path)
+        return false;
+    return Modify(root, [&](Document &doc) {
+        StoredKey *key = FindKey(doc, *path);
+        if (!key)
+            return false;
+        const auto before = key->values.size();
+        std::erase_if(key->values,
+                      [&](const StoredValue &value) { return SameName(value.name, name); });
+        return key->values.size() != before;
+    });
+}
+
+bool SettingsStore::DeleteKey(SettingsRoot root, const QString &keyPath)
+{
+    const std::optional<QStringList> path = SplitKeyPath(keyPath);
+    if (!path || path->isEmpty())
+        return false;
+    return Modify(root, [&](Document &doc) {
+        if (!KeyExistsIn(doc, *path))
+            return false;
+        std::erase_if(doc.keys, [&](const StoredKey &key) { return IsUnder(key.path, *path); });
+        return true;
+    });
+}
+
+QStringList SettingsStore::SubKeyNames(SettingsRoot root, const QString &keyPath)
+{
+    const std::optional<QStringList> path = SplitKeyPath(keyPath);
+    if (!path)
+        return {};
+    QStringList names;
+    for (const StoredKey &key : LoadDocument(root).keys) {
+        if (key.path.size() <= path->size() || !IsUnder(key.path, *path))
+            continue;
+        const QString &child = key.path[path->size()];
+        if (!names.contains(child, Qt::CaseInsensitive))
+            names.append(child);
+    }
+    return names;
+}
+
+QStringList SettingsStore::ValueNames(SettingsRoot root, const QString &keyPath)
+{
+    const std::optional<QStringList> path = SplitKeyPath(keyPath);
+    if (!path)
+        return {};
+    Document doc = LoadDocument(root);
+    QStringList names;
+    if (StoredKey *key = FindKey(doc, *path)) {
+        for (const StoredValue &value : key->values)
+            names.append(value.name);
+    }
+    return names;
+}
+
+} // namespace vexaldrin
