@@ -1,0 +1,157 @@
+#include "model/StrUtils.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString U(const char *utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+} // namespace
+
+TEST(StrUtils, ReplaceCharChangesEveryOccurrence)
+{
+    QString text = U("1.234.5");
+    ReplaceChar(text, QLatin1Char('.'), QLatin1Char(','));
+    EXPECT_EQ(text, U("1,234,5"));
+}
+
+TEST(StrUtils, TrimInPlaceRemovesOnlyCharactersBelowCode33)
+{
+    QString left = U("\t \x01\x1F!a b \t");
+    TrimLeftInPlace(left);
+    EXPECT_EQ(left, U("!a b \t"));
+    QString right = U(" a\xC2\xA0\r\n \x1F");
+    TrimRightInPlace(right);
+    // The no-break space (160) is not below 33 and stays.
+    EXPECT_EQ(right, U(" a\xC2\xA0"));
+    QString blank = U(" \t ");
+    TrimLeftInPlace(blank);
+    EXPECT_TRUE(blank.isEmpty());
+    blank = U(" \t ");
+    TrimRightInPlace(blank);
+    EXPECT_TRUE(blank.isEmpty());
+}
+
+TEST(StrUtils, ReplaceTextReplacesLeftToRightWithoutRescanningReplacements)
+{
+    struct Case
+    {
+        const char *text, *search, *replacement, *expected;
+    };
+    const Case cases[] = {
+        {"a&b&c", "&", "&&", "a&&b&&c"},
+        {"^a^^b^", "^", "", "ab"},
+        {"aaaa", "aa", "a", "aa"},
+        {"abcabc", "bc", "XbcY", "aXbcYaXbcY"},
+        {"abc", "x", "y", "abc"},
+        {"abc", "", "y", "abc"},
+        {"", "a", "b", ""},
+        {"ABab", "a", "z", "ABzb"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        QString text = U(c.text);
+        ReplaceText(text, U(c.search), U(c.replacement));
+        EXPECT_EQ(text, U(c.expected));
+    }
+}
+
+TEST(StrUtils, CountChar)
+{
+    EXPECT_EQ(CountChar(U("1;2;;3"), QLatin1Char(';')), 3);
+    EXPECT_EQ(CountChar(U(""), QLatin1Char(';')), 0);
+}
+
+TEST(StrUtils, PosFromFindsTheFirstOccurrenceAtOrAfterStart)
+{
+    struct Case
+    {
+        const char *text, *search;
+        int start, expected;
+    };
+    const Case cases[] = {
+        {"abcabc", "bc", 1, 2}, {"abcabc", "bc", 2, 2}, {"abcabc", "bc", 3, 5},
+        {"abcabc", "bc", 6, 0}, {"abcabc", "c", 6, 6},  {"abc", "a", 4, 0},
+        {"abc", "a", 100, 0},   {"abc", "a", 0, 1},     {"abc", "a", -5, 1},
+        {"abc", "", 1, 0},      {"", "a", 1, 0},        {"abc", "abcd", 1, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.text << " " << c.search << " " << c.start);
+        EXPECT_EQ(PosFrom(U(c.text), U(c.search), c.start), c.expected);
+    }
+}
+
+TEST(StrUtils, ExtractFieldCutsAtTheSeparator)
+{
+    const QChar sep = QLatin1Char(';');
+    EXPECT_EQ(ExtractField(U("uno;dos;tres"), sep, 0), U("uno"));
+    EXPECT_EQ(ExtractField(U("sin separador"), sep, 0), U("sin separador"));
+    EXPECT_EQ(ExtractField(U(";dos"), sep, 0), U(""));
+    EXPECT_EQ(ExtractField(U("uno;dos;tres"), sep, 1), U("dos"));
+    EXPECT_EQ(ExtractField(U("uno;dos;tres"), sep, 2), U("tres"));
+    EXPECT_EQ(ExtractField(U("uno;dos;tres"), sep, 3), U(""));
+    EXPECT_EQ(ExtractField(U("uno"), sep, -1), U(""));
+}
+
+TEST(StrUtils, RepeatText)
+{
+    EXPECT_EQ(RepeatText(U("ab"), 3), U("ababab"));
+    EXPECT_EQ(RepeatText(U("ab"), 1), U("ab"));
+    EXPECT_EQ(RepeatText(U("ab"), 0), U(""));
+    EXPECT_EQ(RepeatText(U("ab"), -2), U(""));
+}
+
+TEST(StrUtils, ExpandCompactDate)
+{
+    struct Case
+    {
+        const char *text, *expected;
+    };
+    const Case cases[] = {
+        {"01022003", "01/02/2003"},
+        {"1022003", "1/02/2003"},
+        {"010203", "01/02/2003"},
+        {"10299", "1/02/1999"},
+        {"010250", "01/02/1950"},
+        {"010249", "01/02/2049"},
+        {"010200", "01/02/2000"},
+        {"1/2/03", "1/2/03"},
+        {"0102", "0102"},
+        {"0102AB", "0102AB"},
+        {"01020-", "01020-"},
+        {"0102 3", "0102 3"},
+        {"", ""},
+        {"0102/2003", "0102/2003"},
+        {"123456789", "123/45/6789"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(ExpandCompactDate(U(c.text)), U(c.expected));
+    }
+}
+
+TEST(StrUtils, ExpandCompactTime)
+{
+    struct Case
+    {
+        const char *text, *expected;
+    };
+    const Case cases[] = {
+        {"930", "9:30:00"},
+        {"0930", "09:30:00"},
+        {"093015", "09:30:15"},
+        {"93015", "9:30:15"},
+        {"93", "93"},
+        {"9", "9"},
+        {"", ""},
+        {"9:30", "9:30"},
+        {"1093015", "109:30:15"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(ExpandCompactTime(U(c.text)), U(c.expected));
+    }
+}
