@@ -1,5 +1,7 @@
 #include "support/TestEnvironment.h"
 
+#include "platform/RegionalSettings.h"
+
 #include <QDir>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -21,9 +23,13 @@ void PinRegionalSettings(const QString &dir)
                   "sDate=/\r\n"
                   "sTime=:\r\n"
                   "sDecimal=,\r\n"
+                  "sThousand=.\r\n"
                   "sList=;\r\n"
-                  "sShortDate=dd/MM/yyyy\r\n");
+                  "sShortDate=dd/MM/yyyy\r\n"
+                  "sTimeFormat=HH:mm:ss\r\n");
+        ini.close();
     }
+    ReloadFormatSettings();
 }
 
 class FreshSettingsListener : public ::testing::EmptyTestEventListener

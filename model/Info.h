@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QChar>
+#include <QString>
+
+// Regional separators and the date order as win.ini states them, read afresh on every call; the
+// value compilers and the codes use these.
+class TInfo
+{
+public:
+    TInfo() = delete;
+
+    // First character of the value; a missing or empty value gives the default.
+    static QChar DateSeparator();    // "sDate", "/"
+    static QChar TimeSeparator();    // "sTime", ":"
+    static QChar DecimalSeparator(); // "sDecimal", ","
+    static QChar ListSeparator();    // "sList", ";"
+    // Three letters for the fields of "sShortDate" (default "D/M/Y"): "D" day, "M" month and
+    // "A" for anything else.
+    static QString DateOrder();
+};

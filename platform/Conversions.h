@@ -1,0 +1,97 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <stdexcept>
+
+// Number and date conversions between values and texts, following the regional settings in
+// force (platform/RegionalSettings.h). They behave exactly as the program has always behaved:
+// the texts they accept and produce are stored in study files and typed by users.
+
+namespace vexaldrin {
+
+// A text that is not a number, date or time, or an impossible date or time to encode.
+class EConvertError : public std::runtime_error
+{
+public:
+    explicit EConvertError(const QString &message);
+    QString Message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+
+// ---- Integers -------------------------------------------------------------------------------
+
+QString IntToStr(std::int64_t value);
+
+// Leading blanks, an optional sign, decimal digits or hexadecimal after "$", "x" or "0x"; nothing
+// may follow. Decimal values must lie within the 32-bit range; up to 8 hexadecimal digits are
+// taken as the 32-bit pattern ("$FFFFFFFF" is -1).
+bool TryStrToInt(const QString &text, int &value);
+int StrToInt(const QString &text); // throws EConvertError
+int StrToIntDef(const QString &text, int defaultValue);
+
+// ---- Reals ----------------------------------------------------------------------------------
+
+// Blanks around, an optional sign, digits with the locale's decimal separator, an optional
+// exponent (E or e, optional sign, digits). No thousands separators. At least one digit.
+bool TryStrToFloat(const QString &text, double &value);
+double StrToFloat(const QString &text); // throws EConvertError
+
+// General format: up to 15 significant digits, trailing zeros dropped, plain digits while the
+// decimal exponent allows it and "1,5E20" / "1E-5" style otherwise. This is also the "%g" text.
+QString FloatToStr(double value);
+
+// Mask language: "0" digit or zero, "#" digit if any, "." decimal separator, "," thousands
+// grouping, "E+"/"E-" exponent, quoted literals, up to three ";" sections (positive, negative,
+// zero). Digits are rounded half away from zero on the decimal expansion.
+QString FormatFloat(const QString &mask, double value);
+
+// Nearest integer, halves to even. A value out of the 64-bit range (or NaN) gives INT64_MIN.
+std::int64_t Round(double value);
+// Integer part toward zero; out of range gives INT64_MIN.
+std::int64_t Trunc(double value);
+// Fractional part with the sign of the value.
+double Frac(double value);
+
+// ---- Dates and times ------------------------------------------------------------------------
+
+// Days since 30 December 1899; the time of day is the fraction of a day. For a date before the
+// origin the time of day is the absolute value of the fraction.
+using TDateTime = double;
+
+bool IsLeapYear(int year);
+int DaysInMonth(int year, int month); // 0 for a month outside 1..12
+
+// Years 1..9999 of the Gregorian calendar.
+bool TryEncodeDate(int year, int month, int day, TDateTime &date);
+TDateTime EncodeDate(int year, int month, int day); // throws EConvertError
+// A date before 1 January 0001 decodes as 0/0/0.
+void DecodeDate(TDateTime date, int &year, int &month, int &day);
+
+bool TryEncodeTime(int hour, int minute, int second, int msec, TDateTime &time);
+TDateTime EncodeTime(int hour, int minute, int second, int msec); // throws EConvertError
+void DecodeTime(TDateTime time, int &hour, int &minute, int &second, int &msec);
+
+// Patterns: d dd m mm yy yyyy h hh n nn s ss z zzz; "m" right after an hour means minutes;
+// c (short date, then the long time when the time is not midnight), ddddd (short date),
+// tt (long time); "/" and ":" give the locale's separators; quoted text is copied.
+QString FormatDateTime(const QString &format, TDateTime value);
+QString DateToStr(TDateTime date);
+QString TimeToStr(TDateTime time);
+QString DateTimeToStr(TDateTime value);
+
+// Dates: two or three numbers separated by the date separator, in the order of the short date
+// format; a year of up to two digits is placed within TwoDigitYearCenturyWindow years of the
+// current year; two numbers take the current year. Times: hours[:minutes[:seconds[,msec]]]
+// with an optional AM/PM.
+bool TryStrToDate(const QString &text, TDateTime &date);
+bool TryStrToTime(const QString &text, TDateTime &time);
+bool TryStrToDateTime(const QString &text, TDateTime &value);
+TDateTime StrToDate(const QString &text);     // throws EConvertError
+TDateTime StrToTime(const QString &text);     // throws EConvertError
+TDateTime StrToDateTime(const QString &text); // throws EConvertError
+
+} // namespace vexaldrin

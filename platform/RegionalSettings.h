@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QChar>
+#include <QString>
+
+namespace vexaldrin {
+
+// Regional settings come from win.ini (section "Intl") in the settings folder, never from the
+// machine's locale, so that every installation formats and reads numbers and dates alike.
+
+// One value of a win.ini section, read afresh from the file on every call. Sections and keys are
+// matched without regard to case; the first occurrence wins; surrounding blanks and one pair of
+// enclosing quotes are removed. A missing file, section or key gives defaultValue.
+QString ReadWinIniString(const QString &section, const QString &key, const QString &defaultValue);
+
+// The process-wide number and date formats that conversions use (the counterpart of the class
+// library's format globals). Pattern letters: d, m, yy/yyyy for dates; h, n (minutes), s for times.
+struct FormatSettings
+{
+    QChar decimalSeparator = QLatin1Char(',');
+    QChar thousandSeparator = QLatin1Char('.');
+    QChar dateSeparator = QLatin1Char('/');
+    QChar timeSeparator = QLatin1Char(':');
+    QChar listSeparator = QLatin1Char(';');
+    QString shortDateFormat = QStringLiteral("dd/mm/yyyy");
+    QString longTimeFormat = QStringLiteral("hh:nn:ss");
+    // A two-digit year is placed within this many years before the current year, or after it.
+    int twoDigitYearCenturyWindow = 50;
+};
+
+// The settings in force; loaded from win.ini on first use.
+const FormatSettings &CurrentFormatSettings();
+
+// Re-reads win.ini, replacing every field (including a changed time separator).
+void ReloadFormatSettings();
+
+// Replaces the settings in force (tests, and callers that pin a value for the process).
+void SetFormatSettings(const FormatSettings &settings);
+
+// Changes the time separator for the rest of the process.
+void SetTimeSeparator(QChar separator);
+
+} // namespace vexaldrin
