@@ -2,6 +2,11 @@
 
 #include "platform/RegionalSettings.h"
 
+#include "model/BarPro.h"
+#include "model/MessageTable.h"
+#include "platform/MessageBoxes.h"
+#include "platform/Progress.h"
+
 #include <QDir>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -39,6 +44,7 @@ class FreshSettingsListener : public ::testing::EmptyTestEventListener
         g_configDir = std::make_unique<QTemporaryDir>();
         qputenv("VEXALDRIN_CONFIG_DIR", g_configDir->path().toUtf8());
         PinRegionalSettings(g_configDir->path());
+        ResetPlatformServices();
     }
     void OnTestEnd(const ::testing::TestInfo &) override { g_configDir.reset(); }
 };

@@ -1,0 +1,370 @@
+#include "platform/SettingsStore.h"
+
+#include "support/TestEnvironment.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+using vexaldrin::SettingsRoot;
+using vexaldrin::SettingsStore;
+using vexaldrin::SettingsValue;
+
+namespace {
+
+constexpr SettingsRoot LM = SettingsRoot::LocalMachine;
+
+QByteArray ReadAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void WriteAll(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+QString StringOf(const QString &key, const QString &name)
+{
+    const auto value = SettingsStore::ReadValue(LM, key, name);
+    return value && value->IsString() ? value->text : QStringLiteral("<none>");
+}
+
+} // namespace
+
+TEST(SettingsStore, NamesCompareWithoutCaseAndKeepTheirStoredSpelling)
+{
+    ASSERT_TRUE(SettingsStore::WriteInteger(LM, QStringLiteral("\\Software\\QUAR\\Internes\\"),
+                                            QStringLiteral("Reg"), 1));
+    const auto read = SettingsStore::ReadValue(LM, QStringLiteral("software\\quar\\INTERNES"),
+                                               QStringLiteral("reg"));
+    ASSERT_TRUE(read.has_value());
+    EXPECT_TRUE(read->IsInteger());
+    EXPECT_EQ(read->number, 1);
+
+    ASSERT_TRUE(SettingsStore::WriteString(LM, QStringLiteral("SOFTWARE\\quar\\internes"),
+                                           QStringLiteral("REG"), QStringLiteral("x")));
+    ASSERT_TRUE(SettingsStore::CreateKey(LM, QStringLiteral("software\\QUAR\\Otra")));
+    EXPECT_EQ(SettingsStore::ValueNames(LM, QStringLiteral("Software\\QUAR\\Internes")),
+              QStringList{QStringLiteral("Reg")});
+    EXPECT_EQ(SettingsStore::SubKeyNames(LM, QString()), QStringList{QStringLiteral("Software")});
+    EXPECT_EQ(SettingsStore::SubKeyNames(LM, QStringLiteral("Software\\QUAR")),
+              (QStringList{QStringLiteral("Internes"), QStringLiteral("Otra")}));
+    EXPECT_EQ(StringOf(QStringLiteral("Software\\QUAR\\Internes"), QStringLiteral("reg")),
+              QStringLiteral("x"));
+}
+
+TEST(SettingsStore, ValuesRoundTripWithTheirType)
+{
+    struct Case
+    {
+        const char *name;
+        bool integer;
+        QString text;
+        std::int32_t number;
+    };
+    const std::vector<Case> cases = {
+        {"Texto", false, QStringLiteral("C:\\Datos\\\"uno\""), 0},
+        {"Vacio", false, QString(), 0},
+        {"Acentos", false, QStringLiteral("Información ñ € ü"), 0},
+        {"Lineas", false, QStringLiteral("uno\r\ndos\tfin"), 0},
+        {"Largo", false, QStringLiteral("línea\n").repeated(40), 0},
+        {"", false, QStringLiteral("por defecto"), 0},
+        {"@", false, QStringLiteral("arroba"), 0},
+        {"Cero", true, QString(), 0},
+        {"Menos", true, QString(), -1},
+        {"Max", true, QString(), 2147483647},
+        {"Min", true, QString(), -2147483647 - 1},
+    };
+    const QString key = QStringLiteral("Software\\Tipos");
+    for (const Case &c : cases) {
+        const QString name = QString::fromUtf8(c.name);
+        if (c.integer)
+            ASSERT_TRUE(SettingsStore::WriteInteger(LM, key, name, c.number)) << c.name;
+        else
+            ASSERT_TRUE(SettingsStore::WriteString(LM, key, name, c.text)) << c.name;
+    }
+    for (const Case &c : cases) {
+        const auto value = SettingsStore::ReadValue(LM, key, QString::fromUtf8(c.name));
+        ASSERT_TRUE(value.has_value()) << c.name;
+        EXPECT_EQ(value->IsInteger(), c.integer) << c.name;
+        if (c.integer)
+            EXPECT_EQ(value->number, c.number) << c.name;
+        else
+            EXPECT_EQ(value->text, c.text) << c.name;
+    }
+    // A value written with the other type takes it.
+    ASSERT_TRUE(SettingsStore::WriteString(LM, key, QStringLiteral("cero"), QStringLiteral("1")));
+    EXPECT_TRUE(SettingsStore::ReadValue(LM, key, QStringLiteral("Cero"))->IsString());
+}
+
+TEST(SettingsStore, FileIsARegistryExport)
+{
+    const QString key = QStringLiteral("\\Software\\A\\");
+    ASSERT_TRUE(SettingsStore::WriteInteger(LM, key, QStringLiteral("Reg"), 1));
+    ASSERT_TRUE(
+        SettingsStore::WriteString(LM, key, QStringLiteral("Ruta"), QStringLiteral("C:\\x\"ñ\"")));
+    ASSERT_TRUE(SettingsStore::WriteString(LM, key, QString(), QStringLiteral("def")));
+    ASSERT_TRUE(SettingsStore::WriteInteger(LM, key, QStringLiteral("Neg"), -2));
+    ASSERT_TRUE(SettingsStore::WriteString(LM, key, QStringLiteral("Dos"), QStringLiteral("a\rb")));
+    EXPECT_EQ(SettingsStore::FilePath(LM),
+              vexaldrin::test::TestConfigDir() + QStringLiteral("/HKEY_LOCAL_MACHINE.reg"));
+    EXPECT_EQ(ReadAll(SettingsStore::FilePath(LM)),
+              QByteArray("Windows Registry Editor Version 5.00\n"
+                         "\n"
+                         "[HKEY_LOCAL_MACHINE\\Software]\n"
+                         "\n"
+                         "[HKEY_LOCAL_MACHINE\\Software\\A]\n"
+                         "\"Reg\"=dword:00000001\n"
+                         "\"Ruta\"=\"C:\\\\x\\\"\xC3\xB1\\\"\"\n"
+                         "@=\"def\"\n"
+                         "\"Neg\"=dword:fffffffe\n"
+                         "\"Dos\"=hex(1):61,00,0d,00,62,00,00,00\n"
+                         "\n"));
+}
+
+TEST(SettingsStore, ReadsAnExportWrittenElsewhere)
+{
+    // CRLF line ends, a byte-order mark, continuation lines and a repeated name (the later
+    // line wins).
+    WriteAll(SettingsStore::FilePath(LM), "\xEF\xBB\xBFWindows Registry Editor Version 5.00\r\n\r\n"
+                                          "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Prog]\r\n"
+                                          "\"Nombre\"=\"uno\"\r\n"
+                                          "\"Hex\"=hex(1):68,00,\\\r\n"
+                                          "  6f,00,6c,00,\\\r\n"
+                                          "  61,00,00,00\r\n"
+                                          "\"Nombre\"=\"dos\"\r\n"
+                                          "\"Num\"=dword:0000002A\r\n");
+    EXPECT_EQ(StringOf(QStringLiteral("Software\\prog"), QStringLiteral("nombre")),
+              QStringLiteral("dos"));
+    EXPECT_EQ(StringOf(QStringLiteral("Software\\prog"), QStringLiteral("hex")),
+              QStringLiteral("hola"));
+    EXPECT_EQ(SettingsStore::ReadValue(LM, QStringLiteral("Software\\Prog"), QStringLiteral("Num"))
+                  ->number,
+              42);
+    // Keys implied by a deeper section exist.
+    EXPECT_TRUE(SettingsStore::KeyExists(LM, QStringLiteral("software")));
+    EXPECT_FALSE(QFile::exists(SettingsStore::FilePath(LM) + QStringLiteral(".damaged")));
+}
+
+TEST(SettingsStore, MissingKeysAndValuesReadAsAbsentAndCreateNothing)
+{
+    EXPECT_FALSE(SettingsStore::ReadValue(LM, QStringLiteral("Software\\No"), QStringLiteral("x")));
+    EXPECT_FALSE(SettingsStore::KeyExists(LM, QStringLiteral("Software\\No")));
+    EXPECT_TRUE(SettingsStore::SubKeyNames(LM, QStringLiteral("Software")).isEmpty());
+    EXPECT_FALSE(QFile::exists(SettingsStore::FilePath(LM)));
+    EXPECT_TRUE(SettingsStore::KeyExists(LM, QString()));
+
+    ASSERT_TRUE(SettingsStore::CreateKey(LM, QStringLiteral("Software\\Si")));
+    EXPECT_TRUE(SettingsStore::KeyExists(LM, QStringLiteral("software\\si")));
+    EXPECT_FALSE(SettingsStore::ReadValue(LM, QStringLiteral("Software\\Si"), QStringLiteral("x")));
+}
+
+TEST(SettingsStore, TheTwoRootsAreSeparate)
+{
+    ASSERT_TRUE(SettingsStore::WriteString(SettingsRoot::ClassesRoot, QStringLiteral(".kvt"),
+                                           QString(), QStringLiteral("ArchivosQRN6")));
+    EXPECT_FALSE(SettingsStore::KeyExists(LM, QStringLiteral(".kvt")));
+    EXPECT_TRUE(
+        QFile::exists(vexaldrin::test::TestConfigDir() + QStringLiteral("/HKEY_CLASSES_ROOT.reg")));
+    EXPECT_EQ(SettingsStore::ReadValue(SettingsRoot::ClassesRoot, QStringLiteral(".KVT"), QString())
+                  ->text,
+              QStringLiteral("ArchivosQRN6"));
+}
+
+TEST(SettingsStore, NamesWithLineBreaksAreRefused)
+{
+    EXPECT_FALSE(SettingsStore::WriteString(LM, QStringLiteral("A\nB"), QStringLiteral("x"),
+                                            QStringLiteral("y")));
+    EXPECT_FALSE(SettingsStore::WriteString(LM, QStringLiteral("A"), QStringLiteral("x\ry"),
+                                            QStringLiteral("y")));
+    EXPECT_FALSE(SettingsStore::CreateKey(LM, QStringLiteral("A\r")));
+    EXPECT_FALSE(QFile::exists(SettingsStore::FilePath(LM)));
+}
+
+TEST(SettingsStore, AWriteByAnotherWriterIsSeenAtOnce)
+{
+    const QString key = QStringLiteral("Software\\P");
+    ASSERT_TRUE(SettingsStore::WriteString(LM, key, QStringLiteral("v"), QStringLiteral("uno")));
+    EXPECT_EQ(StringOf(key, QStringLiteral("v")), QStringLiteral("uno"));
+    WriteAll(SettingsStore::FilePath(LM), "Windows Registry Editor Version 5.00\n\n"
+                                          "[HKEY_LOCAL_MACHINE\\Software\\P]\n"
+                                          "\"v\"=\"otro\"\n");
+    EXPECT_EQ(StringOf(key, QStringLiteral("v")), QStringLiteral("otro"));
+}
+
+TEST(SettingsStore, AWriteReplacesTheFileInsteadOfRewritingIt)
+{
+    const QString key = QStringLiteral("Software\\P");
+    ASSERT_TRUE(SettingsStore::WriteString(LM, key, QStringLiteral("v"), QStringLiteral("uno")));
+    const QByteArray before = ReadAll(SettingsStore::FilePath(LM));
+    QFile old(SettingsStore::FilePath(LM));
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(SettingsStore::WriteString(LM, key, QStringLiteral("v"), QStringLiteral("dos")));
+    // A reader that had the file open still reads the whole earlier file.
+    EXPECT_EQ(old.readAll(), before);
+    EXPECT_EQ(StringOf(key, QStringLiteral("v")), QStringLiteral("dos"));
+    // Nothing is left beside it: no temporary file, no lock.
+    EXPECT_EQ(QDir(vexaldrin::test::TestConfigDir()).entryList(QDir::Files),
+              (QStringList{QStringLiteral("HKEY_LOCAL_MACHINE.reg"), QStringLiteral("win.ini")}));
+}
+
+TEST(SettingsStore, DamagedFileGivesItsReadableLinesAndIsKeptBeforeTheNextWrite)
+{
+    const QByteArray damaged = "Windows Registry Editor Version 5.00\n\n"
+                               "[HKEY_LOCAL_MACHINE\\Software\\P]\n"
+                               "\"bueno\"=\"si\"\n"
+                               "\"roto\"=\"sin cierre\n"
+                               "basura \xFF\xFE sin sentido\n"
+                               "\"bin\"=hex:01,02\n"
+                               "\"num\"=dword:zz\n"
+                               "[HKEY_CURRENT_USER\\Otro]\n"
+                               "\"ajeno\"=\"x\"\n"
+                               "[HKEY_LOCAL_MACHINE\\Software\\Q]\n"
+                               "\"n\"=dword:00000007\n";
+    const QString path = SettingsStore::FilePath(LM);
+    WriteAll(path, damaged);
+
+    EXPECT_EQ(StringOf(QStringLiteral("Software\\P"), QStringLiteral("bueno")),
+              QStringLiteral("si"));
+    EXPECT_FALSE(
+        SettingsStore::ReadValue(LM, QStringLiteral("Software\\P"), QStringLiteral("roto")));
+    EXPECT_FALSE(
+        SettingsStore::ReadValue(LM, QStringLiteral("Software\\P"), QStringLiteral("num")));
+    EXPECT_EQ(
+        SettingsStore::ReadValue(LM, QStringLiteral("Software\\Q"), QStringLiteral("n"))->number,
+        7);
+    EXPECT_EQ(ReadAll(path), damaged) << "reading changes nothing";
+
+    ASSERT_TRUE(SettingsStore::WriteString(LM, QStringLiteral("Software\\P"),
+                                           QStringLiteral("nuevo"), QStringLiteral("1")));
+    EXPECT_EQ(ReadAll(path + QStringLiteral(".damaged")), damaged);
+    EXPECT_EQ(StringOf(QStringLiteral("Software\\P"), QStringLiteral("bueno")),
+              QStringLiteral("si"));
+    EXPECT_EQ(StringOf(QStringLiteral("Software\\P"), QStringLiteral("nuevo")),
+              QStringLiteral("1"));
+    EXPECT_EQ(
+        SettingsStore::ReadValue(LM, QStringLiteral("Software\\Q"), QStringLiteral("n"))->number,
+        7);
+
+    // The rewritten file is whole again: later writes keep no further copies.
+    ASSERT_TRUE(SettingsStore::WriteString(LM, QStringLiteral("Software\\P"),
+                                           QStringLiteral("otro"), QStringLiteral("2")));
+    EXPECT_FALSE(QFile::exists(path + QStringLiteral(".damaged.1")));
+
+    // A second damage gets a copy of its own.
+    WriteAll(path, "no es un registro\n");
+    ASSERT_TRUE(SettingsStore::WriteString(LM, QStringLiteral("X"), QStringLiteral("y"),
+                                           QStringLiteral("z")));
+    EXPECT_EQ(ReadAll(path + QStringLiteral(".damaged")), damaged);
+    EXPECT_EQ(ReadAll(path + QStringLiteral(".damaged.1")), QByteArray("no es un registro\n"));
+}
+
+TEST(SettingsStore, AFileThatCannotBeReadOrCopiedIsNeverReplaced)
+{
+    // A folder where the file should be: nothing can be read, so nothing may be written over it.
+    const QString path = SettingsStore::FilePath(LM);
+    ASSERT_TRUE(QDir().mkpath(path + QStringLiteral("/dentro")));
+    EXPECT_FALSE(SettingsStore::ReadValue(LM, QStringLiteral("A"), QStringLiteral("b")));
+    EXPECT_FALSE(SettingsStore::WriteString(LM, QStringLiteral("A"), QStringLiteral("b"),
+                                            QStringLiteral("c")));
+    EXPECT_TRUE(QDir(path + QStringLiteral("/dentro")).exists());
+}
+
+TEST(SettingsStore, DeletingAKeyRemovesItsWholeTreeAndNothingElse)
+{
+    const QStringList keys = {
+        QStringLiteral("Soft\\A\\B\\C\\D\\E"),
+        QStringLiteral("Soft\\A\\B\\C2"),
+        QStringLiteral("Soft\\A\\Bx"),
+        QStringLiteral("Soft\\A\\B2\\C"),
+        QStringLiteral("Soft\\A"),
+    };
+    for (const QString &key : keys)
+        ASSERT_TRUE(SettingsStore::WriteString(LM, key, QStringLiteral("v"), key));
+
+    EXPECT_TRUE(SettingsStore::DeleteKey(LM, QStringLiteral("\\soft\\a\\b\\")));
+    EXPECT_FALSE(SettingsStore::KeyExists(LM, QStringLiteral("Soft\\A\\B")));
+    EXPECT_FALSE(SettingsStore::KeyExists(LM, QStringLiteral("Soft\\A\\B\\C\\D\\E")));
+    EXPECT_FALSE(SettingsStore::KeyExists(LM, QStringLiteral("Soft\\A\\B\\C2")));
+    EXPECT_EQ(SettingsStore::SubKeyNames(LM, QStringLiteral("Soft\\A")),
+              (QStringList{QStringLiteral("Bx"), QStringLiteral("B2")}));
+    EXPECT_EQ(StringOf(QStringLiteral("Soft\\A"), QStringLiteral("v")), QStringLiteral("Soft\\A"));
+    EXPECT_EQ(StringOf(QStringLiteral("Soft\\A\\B2\\C"), QStringLiteral("v")),
+              QStringLiteral("Soft\\A\\B2\\C"));
+
+    EXPECT_FALSE(SettingsStore::DeleteKey(LM, QStringLiteral("Soft\\A\\B")));
+    EXPECT_FALSE(SettingsStore::DeleteKey(LM, QString()));
+    EXPECT_TRUE(SettingsStore::DeleteKey(LM, QStringLiteral("SOFT")));
+    EXPECT_TRUE(SettingsStore::SubKeyNames(LM, QString()).isEmpty());
+}
+
+TEST(SettingsStore, DeletingAValueLeavesTheOthers)
+{
+    const QString key = QStringLiteral("K");
+    ASSERT_TRUE(SettingsStore::WriteString(LM, key, QStringLiteral("a"), QStringLiteral("1")));
+    ASSERT_TRUE(SettingsStore::WriteInteger(LM, key, QStringLiteral("b"), 2));
+    EXPECT_TRUE(SettingsStore::DeleteValue(LM, key, QStringLiteral("A")));
+    EXPECT_FALSE(SettingsStore::DeleteValue(LM, key, QStringLiteral("a")));
+    EXPECT_FALSE(SettingsStore::DeleteValue(LM, QStringLiteral("Nada"), QStringLiteral("b")));
+    EXPECT_EQ(SettingsStore::ValueNames(LM, key), QStringList{QStringLiteral("b")});
+    EXPECT_TRUE(SettingsStore::KeyExists(LM, key));
+}
+
+// Run only as a child of the test below: writes its share of values into the folder it is given.
+TEST(SettingsStoreChildProcess, WritesItsShareWhenStartedByTheConcurrencyTest)
+{
+    const QString dir = qEnvironmentVariable("VEXALDRIN_TEST_CHILD_DIR");
+    if (dir.isEmpty())
+        GTEST_SKIP() << "only runs as a child process";
+    qputenv("VEXALDRIN_CONFIG_DIR", dir.toUtf8());
+    const QString id = qEnvironmentVariable("VEXALDRIN_TEST_CHILD_ID");
+    for (int i = 0; i < 40; ++i) {
+        ASSERT_TRUE(SettingsStore::WriteString(LM, QStringLiteral("Software\\Concurrente"),
+                                               id + QString::number(i), id));
+    }
+}
+
+TEST(SettingsStore, WritersInSeveralProcessesLoseNoValue)
+{
+    std::vector<std::unique_ptr<QProcess>> children;
+    const QStringList ids = {QStringLiteral("hijo1_"), QStringLiteral("hijo2_")};
+    for (const QString &id : ids) {
+        auto child = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("VEXALDRIN_TEST_CHILD_DIR"), vexaldrin::test::TestConfigDir());
+        env.insert(QStringLiteral("VEXALDRIN_TEST_CHILD_ID"), id);
+        child->setProcessEnvironment(env);
+        child->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child->start(QCoreApplication::applicationFilePath(),
+                     {QStringLiteral("--gtest_filter=SettingsStoreChildProcess.*")});
+        children.push_back(std::move(child));
+    }
+    for (int i = 0; i < 40; ++i) {
+        ASSERT_TRUE(SettingsStore::WriteString(LM, QStringLiteral("Software\\Concurrente"),
+                                               QStringLiteral("padre_") + QString::number(i),
+                                               QStringLiteral("padre_")));
+    }
+    for (auto &child : children) {
+        ASSERT_TRUE(child->waitForFinished(120000));
+        ASSERT_EQ(child->exitStatus(), QProcess::NormalExit);
+        ASSERT_EQ(child->exitCode(), 0);
+    }
+    const QStringList names =
+        SettingsStore::ValueNames(LM, QStringLiteral("Software\\Concurrente"));
+    EXPECT_EQ(names.size(), 120);
+    for (const QString &id : {ids[0], ids[1], QStringLiteral("padre_")}) {
+        for (int i = 0; i < 40; ++i)
+            EXPECT_EQ(StringOf(QStringLiteral("Software\\Concurrente"), id + QString::number(i)),
+                      id);
+    }
+}

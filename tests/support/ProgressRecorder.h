@@ -1,0 +1,61 @@
+#pragma once
+
+#include "platform/Progress.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+namespace vexaldrin::test {
+
+struct ProgressEvent
+{
+    enum class Kind
+    {
+        Show,
+        Position,
+        Close
+    };
+    Kind kind = Kind::Show;
+    QString caption;  // Show
+    int maximum = 0;  // Show
+    int position = 0; // Show and Position
+
+    bool operator==(const ProgressEvent &) const = default;
+};
+
+// Installs itself as the progress sink for its lifetime and records every call.
+class ProgressRecorder final : public ProgressSink
+{
+public:
+    ProgressRecorder();
+    ~ProgressRecorder() override;
+
+    const std::vector<ProgressEvent> &Events() const { return m_events; }
+
+    void Show(const QString &caption, int maximum, int position) override;
+    void SetPosition(int position) override;
+    void Close() override;
+
+private:
+    std::vector<ProgressEvent> m_events;
+    ProgressSink *m_previous;
+};
+
+// Installs itself as the information memo for its lifetime and keeps each list of lines shown.
+class MemoRecorder final : public InformationMemoSink
+{
+public:
+    MemoRecorder();
+    ~MemoRecorder() override;
+
+    const std::vector<QStringList> &Shown() const { return m_shown; }
+    void ShowInformationMemo(const QStringList &lines) override { m_shown.push_back(lines); }
+
+private:
+    std::vector<QStringList> m_shown;
+    InformationMemoSink *m_previous;
+};
+
+} // namespace vexaldrin::test
