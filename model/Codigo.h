@@ -24,6 +24,8 @@ public:
     // Accepted only with 1 to 255 characters.
     void SetLabel(const QString &text);
     virtual QString GetText() const { return QString(); }
+    // Compiles the text into the code's values; false (and no change) when it is not valid.
+    virtual bool SetText(const QString &) { return false; }
     virtual QString GetClassMarkText() const { return QString(); }
 
 private:

@@ -1,0 +1,155 @@
+#include "model/VariableBooleana.h"
+
+#include "platform/ByteStream.h"
+#include "platform/Cp1252.h"
+
+#include <algorithm>
+
+using vexaldrin::ByteReader;
+using vexaldrin::ByteWriter;
+
+TVariableBooleana::TVariableBooleana(const QString &name) : TVariableFisica(name, VarKind::Booleana)
+{
+}
+
+std::uint8_t TVariableBooleana::GetByte(int record) const
+{
+    if (record < 0 || record >= RecordCount())
+        return BoolEmptyByte;
+    return m_Column[static_cast<std::size_t>(record)];
+}
+
+bool TVariableBooleana::GetValue(int record) const
+{
+    return GetByte(record) == BoolTrueByte;
+}
+
+void TVariableBooleana::StoreByte(int record, std::uint8_t value)
+{
+    if (record < 0)
+        return;
+    // Records skipped on the way hold no answer, not False.
+    if (static_cast<std::size_t>(record) >= m_Column.size())
+        m_Column.resize(static_cast<std::size_t>(record) + 1, BoolEmptyByte);
+    m_Column[static_cast<std::size_t>(record)] = value;
+    Modified = true;
+}
+
+void TVariableBooleana::SetValue(int record, bool value)
+{
+    StoreByte(record, value ? BoolTrueByte : BoolFalseByte);
+}
+
+bool TVariableBooleana::IsValidText(const QString &text)
+{
+    if (text.isEmpty() || text == QLatin1String("+") || text == QLatin1String("&") ||
+        text == QLatin1String("-") || text == QLatin1String("1") || text == QLatin1String("0"))
+        return true;
+    const QString upper = vexaldrin::UpperAsciiLetters(text);
+    return upper == QLatin1String("TRUE") || upper == QLatin1String("FALSE");
+}
+
+void TVariableBooleana::SetValueFromText(int record, const QString &text)
+{
+    if (!IsValidText(text))
+        return;
+    std::uint8_t value = BoolFalseByte;
+    if (text == QLatin1String("+"))
+        value = BoolNsByte;
+    else if (text == QLatin1String("&"))
+        value = BoolNcByte;
+    else if (text == QLatin1String("-"))
+        value = BoolFilteredByte;
+    else if (text.isEmpty())
+        value = BoolEmptyByte;
+    else if (text == QLatin1String("1") ||
+             vexaldrin::UpperAsciiLetters(text) == QLatin1String("TRUE"))
+        value = BoolTrueByte;
+    StoreByte(record, value);
+}
+
+QString TVariableBooleana::GetValueText(int record) const
+{
+    switch (GetByte(record)) {
+    case BoolFalseByte: return QStringLiteral("False");
+    case BoolTrueByte: return QStringLiteral("True");
+    case BoolNsByte: return QStringLiteral("+");
+    case BoolNcByte: return QStringLiteral("&");
+    case BoolFilteredByte: return QStringLiteral("-");
+    default: return QString();
+    }
+}
+
+int TVariableBooleana::AppendFromText(const QString &text)
+{
+    const int count = RecordCount();
+    SetValueFromText(count, text);
+    return RecordCount() == count ? -1 : count + 1;
+}
+
+void TVariableBooleana::InsertFromText(int index, const QString &text)
+{
+    if (index < 0)
+        return;
+    if (index < RecordCount())
+        m_Column.insert(m_Column.begin() + index, BoolEmptyByte);
+    SetValueFromText(index, text);
+}
+
+void TVariableBooleana::DeleteRecord(int index)
+{
+    if (index < 0 || index >= RecordCount())
+        return;
+    m_Column.erase(m_Column.begin() + index);
+}
+
+void TVariableBooleana::DeleteRecords(int a, int b)
+{
+    b = std::min(b, RecordCount() - 1);
+    if (a < 0 || b < a)
+        return;
+    m_Column.erase(m_Column.begin() + a, m_Column.begin() + b + 1);
+}
+
+void TVariableBooleana::ExchangeRecords(int a, int b)
+{
+    const int count = RecordCount();
+    if (a < 0 || b < 0 || a >= count || b >= count)
+        return;
+    std::swap(m_Column[static_cast<std::size_t>(a)], m_Column[static_cast<std::size_t>(b)]);
+}
+
+void TVariableBooleana::SetRecordCount(int n)
+{
+    m_Column.resize(static_cast<std::size_t>(std::max(n, 0)), BoolEmptyByte);
+}
+
+void TVariableBooleana::SaveToStream(ByteWriter &stream, bool withData)
+{
+    TVariableFisica::SaveToStream(stream, withData);
+    const int count = withData ? RecordCount() : 0;
+    stream.writeInt32(count);
+    if (count > 0)
+        stream.writeBytes(QByteArray(reinterpret_cast<const char *>(m_Column.data()),
+                                     static_cast<qsizetype>(m_Column.size())));
+}
+
+void TVariableBooleana::LoadFromStream(ByteReader &stream, bool withData)
+{
+    TVariableFisica::LoadFromStream(stream, withData);
+    std::int32_t count = 0;
+    if (!stream.readInt32(count))
+        throw EVariableReadError("logical variable: record count");
+    if (!withData) {
+        if (count > 0 && !stream.skip(count))
+            throw EVariableReadError("logical variable: column");
+        return;
+    }
+    m_Column.clear();
+    if (count <= 0)
+        return;
+    QByteArray bytes;
+    if (!stream.readBytes(count, bytes))
+        throw EVariableReadError("logical variable: column");
+    m_Column.assign(bytes.begin(), bytes.end());
+}
