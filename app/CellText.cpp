@@ -1,0 +1,115 @@
+#include "app/CellText.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kAlignCentre = 1;
+constexpr int kAlignRight = 2;
+
+// Lines as the multi-line drawing call breaks them: at CR LF, CR or LF.
+QStringList DrawnLines(const QString &text)
+{
+    QString normalized = text;
+    normalized.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    normalized.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return normalized.split(QLatin1Char('\n'));
+}
+
+void SetPenColor(QPainter &canvas, const QColor &color)
+{
+    QPen pen = canvas.pen();
+    pen.setColor(color);
+    canvas.setPen(pen);
+}
+
+// Draws the lines from (x, y) down, clipped to `clip`, each placed by the alignment.
+void DrawLines(QPainter &canvas, const QStringList &lines, int x, int y, int middle, int right,
+               int alignment, const QRect &clip)
+{
+    if (clip.width() <= 0 || clip.height() <= 0)
+        return;
+    const QFontMetrics metrics = canvas.fontMetrics();
+    canvas.save();
+    canvas.setClipRect(clip, Qt::IntersectClip);
+    canvas.setBackgroundMode(Qt::TransparentMode);
+    int top = y;
+    for (const QString &line : lines) {
+        const int width = metrics.horizontalAdvance(line);
+        int lineX = x;
+        if (alignment == kAlignRight)
+            lineX = right - width;
+        else if (alignment == kAlignCentre)
+            lineX = middle - width / 2;
+        canvas.drawText(QPoint(lineX, top + metrics.ascent()), line);
+        top += metrics.height();
+    }
+    canvas.restore();
+}
+
+} // namespace
+
+int MaxLineWidth(const QString &text, const QPainter &canvas)
+{
+    const QFontMetrics metrics = canvas.fontMetrics();
+    int widest = 0;
+    const QStringList pieces = (text + QLatin1Char('\r')).split(QLatin1Char('\r'));
+    for (const QString &piece : pieces)
+        widest = std::max(widest, metrics.horizontalAdvance(piece));
+    return widest;
+}
+
+void DrawCellText(const QString &text, QPainter &canvas, const QRect &cell, int alignment,
+                  bool embossed)
+{
+    const int left = cell.left();
+    const int right = cell.left() + cell.width();
+    const int top = cell.top();
+    const int bottom = cell.top() + cell.height();
+
+    const int width = MaxLineWidth(text, canvas);
+    if (right - left < width)
+        alignment = 0;
+
+    const int height = canvas.fontMetrics().height();
+    const int breaks = int(text.count(QLatin1Char('\r')));
+    int y = (top + bottom) / 2 - (height * (breaks + 1)) / 2;
+    if (y < top)
+        y = top + 1;
+
+    const int middle = (left + right) / 2;
+    int x = left + 2;
+    if (alignment == kAlignCentre)
+        x = middle - width / 2;
+    else if (alignment == kAlignRight)
+        x = right - width - 2;
+
+    if (embossed) {
+        SetPenColor(canvas, Qt::white);
+        ++x;
+        ++y;
+    }
+
+    QBrush brush = canvas.brush();
+    brush.setStyle(Qt::SolidPattern);
+    canvas.setBrush(brush);
+    canvas.fillRect(cell, brush);
+
+    const QStringList lines = DrawnLines(text);
+    const QRect clip(QPoint(x, y), QPoint(right - 2 - 1, bottom - 1));
+    DrawLines(canvas, lines, x, y, middle, right - 2, alignment, clip);
+
+    if (embossed) {
+        // The grey copy keeps the same line layout, one pixel up and left.
+        SetPenColor(canvas, QColor(0x80, 0x80, 0x80));
+        DrawLines(canvas, lines, x - 1, y - 1, middle - 1, right - 3, alignment, clip);
+    }
+}
+
+QColor ColorFromBgr(int bgr)
+{
+    return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
+}

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "platform/MessageBoxes.h"
+
+// The desktop face of the message boxes: a QMessageBox with Spanish buttons (from the message
+// table, so a translation applies), plain text always, the icon and buttons of the kind, Enter
+// on the default button and Escape on Cancel (else No, else OK).
+class QtMessageBoxService final : public vexaldrin::MessageBoxService
+{
+public:
+    int NativeBox(const QString &text, const QString &caption, unsigned flags) override;
+    int Dialog(const QString &text, const QString &title, vexaldrin::DialogKind kind) override;
+
+    // Installs one program-wide instance; the program calls it at start-up.
+    static void Install();
+};
