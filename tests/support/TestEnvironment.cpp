@@ -37,6 +37,17 @@ void PinRegionalSettings(const QString &dir)
     ReloadFormatSettings();
 }
 
+// No box, progress or translation installed by an earlier test reaches the next one.
+void ResetPlatformServices()
+{
+    SetMessageBoxService(nullptr);
+    SetProgressSink(nullptr);
+    SetInformationMemoSink(nullptr);
+    SetMessageTranslation({});
+    while (TformBarPro::IsOpen())
+        TformBarPro::Finish();
+}
+
 class FreshSettingsListener : public ::testing::EmptyTestEventListener
 {
     void OnTestStart(const ::testing::TestInfo &) override
