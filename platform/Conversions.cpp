@@ -3,8 +3,9 @@
 #include "platform/RegionalSettings.h"
 
 #include <QDate>
+#include <QDateTime>
 
-#include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -405,13 +406,13 @@ void AppendDateTimeFormat(QString &out, const QString &format, double value, int
                 out += format.mid(i, count);
             break;
         case '/':
-            count = 1;
             out += fs.dateSeparator;
-            break;
+            i += 1;
+            continue;
         case ':':
-            count = 1;
             out += fs.timeSeparator;
-            break;
+            i += 1;
+            continue;
         default:
             count = 1;
             out += c;
@@ -669,29 +670,28 @@ bool TryStrToFloat(const QString &text, double &value)
     qsizetype i = 0;
     while (i < n && text.at(i) == QLatin1Char(' '))
         ++i;
-    std::string number;
+    bool negative = false;
     if (i < n && (text.at(i) == QLatin1Char('-') || text.at(i) == QLatin1Char('+'))) {
-        if (text.at(i) == QLatin1Char('-'))
-            number += '-';
+        negative = text.at(i) == QLatin1Char('-');
         ++i;
     }
-    int digitCount = 0;
+    std::string digits;
+    qsizetype integerDigits = 0;
     while (i < n && IsDigitChar(text.at(i))) {
-        number += static_cast<char>(text.at(i).unicode());
-        ++digitCount;
+        digits += static_cast<char>(text.at(i).unicode());
+        ++integerDigits;
         ++i;
     }
     if (i < n && text.at(i) == separator) {
-        number += '.';
         ++i;
         while (i < n && IsDigitChar(text.at(i))) {
-            number += static_cast<char>(text.at(i).unicode());
-            ++digitCount;
+            digits += static_cast<char>(text.at(i).unicode());
             ++i;
         }
     }
-    if (digitCount == 0)
+    if (digits.empty())
         return false;
+    long exponent = 0;
     if (i < n && (text.at(i) == QLatin1Char('E') || text.at(i) == QLatin1Char('e'))) {
         ++i;
         bool negativeExponent = false;
@@ -699,30 +699,43 @@ bool TryStrToFloat(const QString &text, double &value)
             negativeExponent = text.at(i) == QLatin1Char('-');
             ++i;
         }
-        int exponentDigits = 0;
-        long exponent = 0;
+        const qsizetype exponentStart = i;
         while (i < n && IsDigitChar(text.at(i))) {
-            if (exponent < 100000)
+            if (exponent < 100000000)
                 exponent = exponent * 10 + DigitOf(text.at(i));
-            ++exponentDigits;
             ++i;
         }
-        if (exponentDigits == 0)
+        if (i == exponentStart)
             return false;
-        number += 'e';
-        number += negativeExponent ? '-' : '+';
-        number += std::to_string(exponent);
+        if (negativeExponent)
+            exponent = -exponent;
     }
     while (i < n && text.at(i) == QLatin1Char(' '))
         ++i;
     if (i != n)
         return false;
-    errno = 0;
-    char *end = nullptr;
-    const double parsed = std::strtod(number.c_str(), &end);
-    if (std::isinf(parsed))
+
+    // Independent of the C library's locale: digits, a point and the exponent.
+    std::string number = digits.substr(0, static_cast<std::size_t>(integerDigits));
+    number += '.';
+    number += digits.substr(static_cast<std::size_t>(integerDigits));
+    number += 'e';
+    number += std::to_string(exponent);
+    double parsed = 0;
+    const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), parsed);
+    if (error == std::errc::result_out_of_range) {
+        // Too small gives zero, too large is no number.
+        const std::size_t firstSignificant = digits.find_first_not_of('0');
+        const long long magnitude = static_cast<long long>(integerDigits) -
+                                    static_cast<long long>(firstSignificant) + exponent;
+        if (magnitude > 0)
+            return false;
+        parsed = 0;
+    } else if (error != std::errc() || end != number.data() + number.size() ||
+               !std::isfinite(parsed)) {
         return false;
-    value = parsed;
+    }
+    value = negative ? -parsed : parsed;
     return true;
 }
 
@@ -812,6 +825,15 @@ double Frac(double value)
 }
 
 // ---- Dates and times ----
+
+TDateTime Now()
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    const QDate date = now.date();
+    const QTime time = now.time();
+    return EncodeDate(date.year(), date.month(), date.day()) +
+           EncodeTime(time.hour(), time.minute(), time.second(), time.msec());
+}
 
 bool IsLeapYear(int year)
 {

@@ -62,6 +62,9 @@ double Frac(double value);
 // origin the time of day is the absolute value of the fraction.
 using TDateTime = double;
 
+// The local date and time of the system clock, to the millisecond.
+TDateTime Now();
+
 bool IsLeapYear(int year);
 int DaysInMonth(int year, int month); // 0 for a month outside 1..12
 
