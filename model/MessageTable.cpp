@@ -29,6 +29,11 @@ QString SpanishMessageText(MessageId id)
     case MessageId::DriveB: return QStringLiteral("la unidad B:");
     case MessageId::PleaseWait: return QStringLiteral("Espere por favor...");
     case MessageId::InformationCaption: return QStringLiteral("Información");
+    case MessageId::GroupUndefined: return QStringLiteral("No definidos");
+    case MessageId::GroupNs: return QStringLiteral("No sabe");
+    case MessageId::GroupNc: return QStringLiteral("No contesta");
+    case MessageId::GroupFiltered: return QStringLiteral("Filtrados");
+    case MessageId::GroupSpecial: return QStringLiteral("Ns/Nc");
     case MessageId::MessageCount: break;
     }
     return QString();

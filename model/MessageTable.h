@@ -34,6 +34,13 @@ enum class MessageId
     PleaseWait,         // "Espere por favor..."
     InformationCaption, // "Información"
 
+    // Texts that label the missing-value groups of a new variable's tables.
+    GroupUndefined, // "No definidos"
+    GroupNs,        // "No sabe"
+    GroupNc,        // "No contesta"
+    GroupFiltered,  // "Filtrados"
+    GroupSpecial,   // "Ns/Nc"
+
     MessageCount
 };
 

@@ -2,6 +2,7 @@
 
 #include "model/Codigo.h"
 #include "model/Lists.h"
+#include "model/MessageTable.h"
 #include "model/Rang.h"
 #include "platform/ByteStream.h"
 #include "platform/Conversions.h"
@@ -249,11 +250,11 @@ TVariable::TVariable(const QString &name, std::uint8_t kind) : m_Kind(kind)
     const TNewVariableDefaults defaults = CurrentVariableDefaults();
     RecordingType = defaults.TipusGravNDD;
     ExportType = defaults.ExportTypeDefault;
-    UndefinedText = QStringLiteral("No definidos");
-    NsText = QStringLiteral("No sabe");
-    NcText = QStringLiteral("No contesta");
-    FilteredText = QStringLiteral("Filtrados");
-    SpecialGroupText = QStringLiteral("Ns/Nc");
+    UndefinedText = LoadMessageText(MessageId::GroupUndefined);
+    NsText = LoadMessageText(MessageId::GroupNs);
+    NcText = LoadMessageText(MessageId::GroupNc);
+    FilteredText = LoadMessageText(MessageId::GroupFiltered);
+    SpecialGroupText = LoadMessageText(MessageId::GroupSpecial);
     m_Decimals = 0;
     StatDecimals = defaults.DecEst;
     PercentDecimals = defaults.DecPer;
