@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+// Language constants of the expression language: the 175 texts of the internal (Spanish) form
+// and of the interface language, the keyword tables the lexer matches against, the function
+// usage hints, and the translation of expression texts between the interface language and the
+// internal form in which study files keep them.
+
+inline constexpr int LanguageTextCount = 175;
+
+// Indexes into the 175-text arrays.
+inline constexpr int FirstKeywordIndex = 19;
+inline constexpr int LastKeywordIndex = 87;
+inline constexpr int RoundKeywordIndex = 65; // "ROUND": in the texts, never registered
+inline constexpr int FirstPartWordIndex = 88;
+inline constexpr int LastPartWordIndex = 93;
+inline constexpr int FirstHintIndex = 94;
+inline constexpr int LastHintIndex = 159;
+
+using TLanguageTexts = std::array<QString, LanguageTextCount>;
+
+// Always the Spanish texts.
+const TLanguageTexts &InternalTexts();
+// The texts of the interface language (Spanish until LoadLanguageTexts chooses another).
+const TLanguageTexts &LanguageTexts();
+
+// "es" 0, "en" 1, "ca" 2, "pt" 3; any other code (exact, case-sensitive) 0.
+int GetLanguageIndex(const QString &code);
+
+// InternalTexts := Spanish; LanguageTexts := the texts of "ca", "en" or "pt", Spanish for any
+// other code.
+void LoadLanguageTexts(const QString &code);
+
+// Keywords filed under one first letter, in registration order.
+struct TKeywordList
+{
+    QStringList Texts;
+    std::vector<std::uint8_t> Tokens;
+};
+
+// Appends a keyword to the list of its first letter ("A".."Z") in the current-language table
+// (current true) or the internal table. A text that does not begin with a letter A-Z is not
+// filed.
+void AddKeyword(const QString &text, std::uint8_t token, bool current);
+
+// Empties both tables, then registers every keyword in its registration order: first all into
+// the current-language table (texts of LanguageTexts), then all into the internal table.
+void BuildKeywordTables();
+
+// The list of one first letter of one table; an empty list for a character outside "A".."Z".
+// The tables are built from the texts in force when first needed and never built.
+const TKeywordList &KeywordList(bool current, QChar letter);
+
+// The usage hints of the interface language, sorted without regard to case (a few functions
+// are left out of it).
+void BuildFunctionHints();
+const QStringList &FunctionHints();
+
+// Start-up: the interface-language texts from the settings, the hints and both keyword tables.
+void InitLanguageTables();
+
+// The first index from 19 to 93 whose text in LanguageTexts (current true) or InternalTexts is
+// exactly the text; 0 when none.
+int FindKeywordIndex(const QString &text, bool current);
+
+// From the interface language to the internal form, and back. Keywords and the date and time
+// part words are exchanged; everything else is copied as it is.
+QString CanonicalizeExpression(const QString &text);
+QString LocalizeExpression(const QString &text);
+
+// True when the first token of the text, read with the internal keywords, is an identifier: the
+// text begins with a name that is not a keyword, a number, a quote or a sign.
+bool StartsWithIdentifier(const QString &text);
+
+// Upper-cases the letters a-z outside double-quoted literals; a quote with no partner leaves the
+// rest as it is. Conditions are kept upper-cased around their literals, whose case is the user's.
+QString UpperCaseOutsideQuotes(const QString &text);
