@@ -688,3 +688,32 @@ TEST(ClockReading, NowIsTodaysDateWithTheTimeOfDay)
     EXPECT_GE(now, std::floor(now));
     EXPECT_LT(now - std::floor(now), 1.0);
 }
+
+TEST(ConversionRobustness, ArbitraryTextsAndMasksNeverBreakTheConversions)
+{
+    const QString alphabet = QStringLiteral("0123456789#.,;:/-+ eE$xXaApPmM'\"dhnsyzct");
+    std::uint32_t seed = 12345;
+    auto next = [&seed]() {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) & 0x7FFF;
+    };
+    const double values[] = {0,     -0.5,    1e308, -1e-320, 123.456, 2958465.99999,
+                             -1e10, 86400.5, 1e-5,  -693594, 1e20,    0.9999999999};
+    for (int round = 0; round < 3000; ++round) {
+        QString text;
+        const int length = next() % 14;
+        for (int i = 0; i < length; ++i)
+            text += alphabet.at(next() % alphabet.size());
+        int integer = 0;
+        double real = 0;
+        TryStrToInt(text, integer);
+        TryStrToFloat(text, real);
+        TryStrToDate(text, real);
+        TryStrToTime(text, real);
+        TryStrToDateTime(text, real);
+        const double value = values[round % std::size(values)];
+        FormatFloat(text, value);
+        FormatDateTime(text, value);
+    }
+    SUCCEED();
+}
