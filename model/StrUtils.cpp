@@ -1,12 +1,75 @@
 #include "model/StrUtils.h"
 
+#include "expr/Evaluador.h"
+#include "model/Misc.h"
 #include "model/Tipo.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
 
 namespace {
 
 bool IsBlankOrControl(QChar c)
 {
     return c.unicode() < 33;
+}
+
+// Fixed-point digits of a finite x with d decimals: the 18 significant digits of its decimal
+// expansion, rounded half away from zero at the last decimal kept (2.5 gives 3, 0.125 gives
+// 0.13). A value that rounds to zero carries no sign.
+QString FixedPoint(double x, int d)
+{
+    constexpr int kSignificant = 18;
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*e", kSignificant - 1, std::fabs(x));
+    // buf holds "D.DDDDDDDDDDDDDDDDDe+XX".
+    std::string mantissa(1, buf[0]);
+    mantissa.append(buf + 2, kSignificant - 1);
+    const int point = std::atoi(std::strchr(buf, 'e') + 1) + 1; // digits before the point
+
+    // All digits from the first integer place on, with the point after intDigits of them.
+    std::string digits;
+    int intDigits = point;
+    if (point <= 0) {
+        digits.assign(static_cast<std::size_t>(-point), '0');
+        intDigits = 0;
+    }
+    digits += mantissa;
+    const std::size_t cut = static_cast<std::size_t>(intDigits + d);
+    if (digits.size() > cut) {
+        const bool up = digits[cut] >= '5';
+        digits.resize(cut);
+        if (up) {
+            std::size_t i = cut;
+            while (i > 0 && digits[i - 1] == '9')
+                digits[--i] = '0';
+            if (i > 0) {
+                ++digits[i - 1];
+            } else {
+                digits.insert(digits.begin(), '1');
+                ++intDigits;
+            }
+        }
+    } else {
+        digits.resize(cut, '0');
+    }
+
+    QString text;
+    const bool zero = digits.find_first_not_of('0') == std::string::npos;
+    if (x < 0 && !zero)
+        text += QLatin1Char('-');
+    if (intDigits == 0)
+        text += QLatin1Char('0');
+    text += QLatin1String(digits.data(), intDigits);
+    if (d > 0) {
+        text += QLatin1Char('.');
+        text += QLatin1String(digits.data() + intDigits, d);
+    }
+    return text;
 }
 
 } // namespace
@@ -116,4 +179,28 @@ QString ExpandCompactTime(const QString &text)
     if (n >= 3)
         return text.left(n - 2) + colon + text.right(2) + QStringLiteral(":00");
     return text;
+}
+
+QString FormatReal(int decimals, bool keepDecimals, double value)
+{
+    if (!TTipo::IsFiniteValue(value))
+        return QString();
+    // More decimals than any text field holds would only cost memory.
+    const int d = std::clamp(decimals, 0, 255);
+    QString text = FixedPoint(value, d);
+    if (d > 0) {
+        const qsizetype point = text.indexOf(QLatin1Char('.'));
+        if (keepDecimals)
+            text.replace(point, 1, TMisc::GetDecimalSeparator());
+        else
+            text.replace(point, d + 1, QString(d + 1, QLatin1Char(' ')));
+    }
+    return text;
+}
+
+double TextToNumber(const QString &text)
+{
+    int pos = 1;
+    double value = 0;
+    return TEvaluador::ScanReal(text, pos, value) ? value : 0;
 }

@@ -22,6 +22,12 @@ int PosFrom(const QString &text, const QString &search, int start);
 QString ExtractField(const QString &text, QChar separator, int field);
 // The text n times; "" for n <= 0.
 QString RepeatText(const QString &text, int n);
+// The value in fixed-point notation with the given decimals (0 to 255; rounded half away from
+// zero) and the locale's decimal separator; "" for a value that is not finite. Without keepDecimals
+// the separator and the decimals become as many blanks, so the text keeps its width.
+QString FormatReal(int decimals, bool keepDecimals, double value);
+// The real number at the start of the text, 0 when there is none.
+double TextToNumber(const QString &text);
 
 // Completes a date typed without separators: more than 6 characters are day, month (2) and year
 // (4); 5 or 6 are day, month (2) and a two-digit year (50-99 -> 19yy, else 20yy). A text holding

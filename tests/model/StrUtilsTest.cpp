@@ -1,6 +1,9 @@
 #include "model/StrUtils.h"
+#include "platform/RegionalSettings.h"
 
 #include <gtest/gtest.h>
+
+#include <limits>
 
 namespace {
 
@@ -154,4 +157,81 @@ TEST(StrUtils, ExpandCompactTime)
         SCOPED_TRACE(c.text);
         EXPECT_EQ(ExpandCompactTime(U(c.text)), U(c.expected));
     }
+}
+
+TEST(StrUtils, FormatRealWritesFixedPointWithTheLocaleSeparator)
+{
+    struct Case
+    {
+        int decimals;
+        bool keep;
+        double value;
+        const char *expected;
+    };
+    const Case cases[] = {
+        {2, true, 12.5, "12,50"},
+        {2, false, 12.5, "12   "},
+        {0, false, 12.4, "12"},
+        {0, true, 2.5, "3"},
+        {0, true, -2.5, "-3"},
+        {0, true, 99.5, "100"},
+        {2, true, 0.125, "0,13"},
+        {2, true, 2.675, "2,67"},
+        {2, true, 1.005, "1,00"},
+        {2, true, 999.995, "1000,00"},
+        {3, true, -1234.5678, "-1234,568"},
+        {3, true, 0.0005, "0,001"},
+        {3, true, 1e-5, "0,000"},
+        {2, true, -0.001, "0,00"},
+        {2, true, 0.0, "0,00"},
+        {1, true, -0.0, "0,0"},
+        {0, true, 1.2345678901234569e+23, "123456789012345686000000"},
+        {-1, true, 2.4, "2"},
+        {2, true, 1e300, ""},
+        {2, true, -1e300, ""},
+        {2, true, -1.67e308, ""},
+        {2, true, std::numeric_limits<double>::quiet_NaN(), ""},
+        {2, true, std::numeric_limits<double>::infinity(), ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.value << " d=" << c.decimals << " keep=" << c.keep);
+        EXPECT_EQ(FormatReal(c.decimals, c.keep, c.value), U(c.expected));
+    }
+}
+
+TEST(StrUtils, FormatRealCapsTheDecimalsAt255)
+{
+    const QString text = FormatReal(100000, true, 1.5);
+    EXPECT_EQ(text.size(), 2 + 255);
+    EXPECT_TRUE(text.startsWith(U("1,5000")));
+}
+
+TEST(StrUtils, TextToNumberReadsTheRealAtTheStartOrGivesZero)
+{
+    struct Case
+    {
+        const char *text;
+        double expected;
+    };
+    const Case cases[] = {
+        {"12,5abc", 12.5}, {"-3", -3.0}, {"--2,5", 2.5}, {"7;8", 7.0}, {"abc", 0.0},
+        {" 5", 0.0},       {"5,", 0.0},  {"", 0.0},      {"0,1", 0.1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(TextToNumber(U(c.text)), c.expected);
+    }
+}
+
+TEST(StrUtils, FormatRealAndTextToNumberFollowTheDecimalSeparatorInForce)
+{
+    const vexaldrin::FormatSettings saved = vexaldrin::CurrentFormatSettings();
+    vexaldrin::FormatSettings point = saved;
+    point.decimalSeparator = QLatin1Char('.');
+    vexaldrin::SetFormatSettings(point);
+    EXPECT_EQ(FormatReal(2, true, 12.5), U("12.50"));
+    EXPECT_EQ(FormatReal(2, false, 12.5), U("12   "));
+    EXPECT_EQ(TextToNumber(U("12.5")), 12.5);
+    EXPECT_EQ(TextToNumber(U("12,5")), 12.0);
+    vexaldrin::SetFormatSettings(saved);
 }
