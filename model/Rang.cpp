@@ -1,5 +1,6 @@
 #include "model/Rang.h"
 
+#include "expr/Evaluador.h"
 #include "model/Globals.h"
 #include "model/Variable.h"
 #include "platform/ByteStream.h"
@@ -13,6 +14,36 @@ namespace {
 
 constexpr double OpenLow = -1e300;
 constexpr double OpenHigh = 1e300;
+
+// A value "a", a range "a_b" with a <= b, "_b" (open below) or "a_" (open above), making up the
+// whole text.
+bool ScanWholeRealRange(const QString &text, double &low, double &high)
+{
+    if (text.isEmpty())
+        return false;
+    int pos = 1;
+    const QChar range = QLatin1Char('_');
+    double a = 0;
+    double b = 0;
+    if (!TEvaluador::ScanReal(text, pos, a)) {
+        if (!TEvaluador::MatchChar(text, pos, range) || !TEvaluador::ScanReal(text, pos, b))
+            return false;
+        low = OpenLow;
+        high = b;
+    } else if (!TEvaluador::MatchChar(text, pos, range)) {
+        low = a;
+        high = a;
+    } else if (TEvaluador::ScanReal(text, pos, b)) {
+        if (b < a)
+            return false;
+        low = a;
+        high = b;
+    } else {
+        low = a;
+        high = OpenHigh;
+    }
+    return pos == text.size() + 1;
+}
 
 } // namespace
 
@@ -78,8 +109,15 @@ bool TRangsList::AddRange(const QString &name, const QString &rangeText)
 {
     if (IndexOf(name) >= 0)
         return false;
-    Q_UNUSED(rangeText);
-    return false;
+    double low = 0;
+    double high = 0;
+    if (!ScanWholeRealRange(rangeText, low, high))
+        return false;
+    auto range = std::make_unique<TRang>();
+    range->SetRange(name, low, high);
+    m_Ranges.push_back(std::move(range));
+    Modified = true;
+    return true;
 }
 
 void TRangsList::SaveToStream(ByteWriter &stream) const

@@ -1,5 +1,6 @@
 #include "model/Variable.h"
 
+#include "expr/Keywords.h"
 #include "model/Codigo.h"
 #include "model/Lists.h"
 #include "model/MessageTable.h"
@@ -54,12 +55,12 @@ bool IsNameNextChar(QChar c)
 }
 
 // A whole text in capitals that names a variable: "$" or A-Z, then "$", digits, A-Z, "_",
-// "Ç" or "Ñ".
+// "Ç" or "Ñ"; and the expression language must read it as a name, not as a keyword.
 bool IsVariableNameText(const QString &text)
 {
     if (text.isEmpty() || !IsNameFirstChar(text.at(0)))
         return false;
-    return std::all_of(text.begin() + 1, text.end(), IsNameNextChar);
+    return std::all_of(text.begin() + 1, text.end(), IsNameNextChar) && StartsWithIdentifier(text);
 }
 
 // One byte text of the definition record: a length byte (the length modulo 256), then the

@@ -221,6 +221,10 @@ TEST_F(VariableBase, NamesAreCheckedTrimmedAndUpperCased)
         {"A B", false, ""},
         {"A-B", false, ""},
         {"A.B", false, ""},
+        {"NO", false, ""},
+        {"max", false, ""},
+        {"Y", false, ""},
+        {"NOTA", true, "NOTA"},
         {"", false, ""},
         {"   ", false, ""},
     };
