@@ -607,3 +607,29 @@ TEST_F(IntegerVariable, ExtensionTailGoldenBytesAndRoundTrip)
     EXPECT_EQ(partial.StatOptionC, 0);
     EXPECT_EQ(partial.StatOptionD, 4);
 }
+
+TEST_F(IntegerVariable, RuleSubBlocksOfAnySizeKeepTheExtensionAligned)
+{
+    // Head: no code data, TableFlag 3, no formulas. Jumps: 2 bytes; filters: size 0;
+    // controls: size -4 (skipped); then the kind's tail.
+    const QByteArray bytes = QByteArray::fromHex("00000000"
+                                                 "03"
+                                                 "00000000"
+                                                 "02000000"
+                                                 "aabb"
+                                                 "00000000"
+                                                 "fcffffff"
+                                                 "01000000"
+                                                 "05"
+                                                 "060708"
+                                                 "01000000"
+                                                 "09");
+    TVariableCatNom v(QStringLiteral("V"));
+    ByteReader reader(bytes);
+    v.LoadExtension(reader);
+    EXPECT_TRUE(reader.atEnd());
+    EXPECT_EQ(v.TableFlag, 3);
+    EXPECT_EQ(v.StatOptionA, 6);
+    EXPECT_EQ(v.StatOptionC, 8);
+    EXPECT_EQ(v.StatOptionD, 9);
+}
