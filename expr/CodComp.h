@@ -225,6 +225,7 @@ private:
     QString OperandText(const TOperando &operand) const;
     void Clear();
 
+protected:
     QStringList FNames;
     std::int32_t FNextTemporary = 1;
     std::vector<TInstruccion> FBuild;

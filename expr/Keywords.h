@@ -54,7 +54,7 @@ void AddKeyword(const QString &text, std::uint8_t token, bool current);
 void BuildKeywordTables();
 
 // The list of one first letter of one table; an empty list for a character outside "A".."Z".
-// The tables are built from the texts in force when first needed and never built.
+// Tables not built yet are built on this first use, from the texts in force.
 const TKeywordList &KeywordList(bool current, QChar letter);
 
 // The usage hints of the interface language, sorted without regard to case (a few functions
