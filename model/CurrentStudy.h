@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+
+class TEstudi;
+class TIntegerList;
+class TVarCell;
+
+// The one current study that the rest of the program works on, and the routines that forward
+// one call each to it.
+
+// Creates the first study (also the start study) unless it exists, and connects new variables
+// to the current study's properties. Called at start-up; CurrentStudy creates the first study
+// on first use when nobody did.
+void CreateCurrentStudy();
+// Makes another study current. The caller keeps owning it and switches back itself; a study
+// being destroyed while current hands the place back to the start study. nullptr is ignored.
+void SetCurrentStudy(TEstudi *study);
+// Never nullptr.
+TEstudi *CurrentStudy();
+// The study created at start; never switched.
+TEstudi *StartStudy();
+// Called by a study's destructor.
+void StudyDestroyed(const TEstudi *study);
+
+QString StudyDescription();
+bool StudyModified();
+void SetStudyModified(bool modified);
+int StudySelectedRecordCount();
+int StudyCurrentRecord();
+// No range check.
+void SetStudyCurrentRecord(int record);
+int StudyWeightVariable();
+bool StudyCalculationGroupFlag1();
+bool StudyCalculationGroupFlag2();
+bool StudyLocked();
+bool StudyShowFieldSize();
+
+bool StudyClear();
+int StudyAddVariable(const QString &name, int kind);
+std::shared_ptr<TVarCell> StudyVariable(int index);
+int StudyVariableCount();
+int StudyIndexOfVariable(const QString &name);
+bool StudyRenameVariable(int index, const QString &name);
+void StudyDeleteVariable(int index);
+void StudyMoveVariable(int from, int to, bool recompile);
+int StudyNonComputedVariableCount();
+QString StudyVariableKindName(std::uint8_t kind);
+
+int StudyRecordCount();
+int StudyAppendRecord(bool fillAllColumns);
+void StudyDeleteRecord(int record);
+void StudyDeleteRecords(int first, int last);
+void StudyRemoveVariableValues(int variable, bool showProgress);
+bool StudyClearVariableValues(int variable);
+void StudySetCellText(int record, int variable, const QString &text);
+QString StudyCellText(int record, int variable);
+QString StudyCellRawText(int record, int variable);
+double StudyMentionCount(int variable);
+
+void StudySetSelection(const QString &condition, const QString &filterName);
+bool StudyIsRecordSelected(int record);
+bool StudyNextSelectedRecord();
+bool StudyPriorSelectedRecord();
+bool StudyFirstSelectedRecord();
+bool StudyLastSelectedRecord();

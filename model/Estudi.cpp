@@ -1,0 +1,983 @@
+#include "model/Estudi.h"
+
+#include "model/BarPro.h"
+#include "model/CurrentStudy.h"
+#include "model/GruposVar.h"
+#include "model/Lin.h"
+#include "model/Lists.h"
+#include "model/Messages.h"
+#include "model/Misc.h"
+#include "model/Propietats.h"
+#include "model/VariableBooleana.h"
+#include "model/VariableEntera.h"
+#include "platform/Conversions.h"
+#include "platform/Cp1252.h"
+
+#include <QStringList>
+
+#include <algorithm>
+#include <array>
+#include <limits>
+#include <new>
+
+using vexaldrin::UpperAsciiLetter;
+using vexaldrin::UpperAsciiLetters;
+
+namespace {
+
+constexpr int MaxNameLength = 20;
+constexpr double NoValue = -1e300;
+constexpr int RecordsPerProgressStep = 25;
+
+const QString SelectionColumnName = QStringLiteral("REG_ACT");
+const QString ResultName = QStringLiteral("RESULT");
+
+// Texts shown by the study.
+QString UntitledPath()
+{
+    return QString::fromUtf8("(Sin título)");
+}
+QString DataEntryCaption()
+{
+    return QStringLiteral("Entrada de datos");
+}
+QString GroupExistsText()
+{
+    return QStringLiteral("Ya existe un grupo con el nombre");
+}
+QString VariableExistsText()
+{
+    return QStringLiteral("Ya existe una variable con el nombre");
+}
+QString DeletingRecordsCaption()
+{
+    return QStringLiteral("Borrando registros");
+}
+QString DeletingVariableValuesCaption()
+{
+    return QStringLiteral("Borrando variable en registros de datos");
+}
+QString ComputingValuesCaption()
+{
+    return QStringLiteral("Calculando valores");
+}
+
+std::array<TVariableFactory, 17> &Factories()
+{
+    static std::array<TVariableFactory, 17> factories = [] {
+        std::array<TVariableFactory, 17> table;
+        table[VarKind::CatNom] = [](const QString &name, const TEstudi &) {
+            return std::unique_ptr<TVariable>(std::make_unique<TVariableCatNom>(name));
+        };
+        table[VarKind::Booleana] = [](const QString &name, const TEstudi &) {
+            return std::unique_ptr<TVariable>(std::make_unique<TVariableBooleana>(name));
+        };
+        return table;
+    }();
+    return factories;
+}
+
+TRecordConditionFactory &ConditionFactory()
+{
+    static TRecordConditionFactory factory;
+    return factory;
+}
+
+// Blanks and control characters at both ends removed.
+QString TrimBlanks(const QString &text)
+{
+    qsizetype first = 0;
+    qsizetype last = text.size();
+    while (first < last && text.at(first).unicode() <= ' ')
+        ++first;
+    while (last > first && text.at(last - 1).unicode() <= ' ')
+        --last;
+    return text.mid(first, last - first);
+}
+
+// Compares a name with a key already in capitals, ignoring the letter case of a-z only.
+bool NameMatchesKey(const QString &name, const QString &key)
+{
+    if (name.size() != key.size())
+        return false;
+    for (qsizetype i = 0; i < name.size(); ++i)
+        if (UpperAsciiLetter(name.at(i)) != key.at(i))
+            return false;
+    return true;
+}
+
+std::uint8_t OwnKind(const TVariable &variable)
+{
+    return variable.GetKind() % 128;
+}
+
+std::uint8_t ValueKindOf(const TVariable &variable)
+{
+    return variable.GetValueKind() % 128;
+}
+
+// Nearest code number, halves to even; a value that is no 32-bit code number stores as empty.
+std::int32_t NearestCode(double value)
+{
+    const std::int64_t rounded = vexaldrin::Round(value);
+    if (rounded < std::numeric_limits<std::int32_t>::min() ||
+        rounded > std::numeric_limits<std::int32_t>::max())
+        return IntEmptyValue;
+    return static_cast<std::int32_t>(rounded);
+}
+
+// The codes of a multiple-response value text: items split at the list separator, "&" -4,
+// "+" -3, "-" -5, any other an integer; repeated codes kept once. An item that is no integer
+// ends the list.
+std::unique_ptr<TIntegerList> ParseCodes(const QString &text)
+{
+    auto list = std::make_unique<TIntegerList>();
+    const QStringList items = text.split(TMisc::GetListSeparator());
+    for (const QString &item : items) {
+        int code = 0;
+        if (item == QLatin1String("&"))
+            code = IntNcValue;
+        else if (item == QLatin1String("+"))
+            code = IntNsValue;
+        else if (item == QLatin1String("-"))
+            code = IntFilteredValue;
+        else if (!vexaldrin::TryStrToInt(item, code))
+            break;
+        if (list->IndexOf(code) < 0)
+            list->Add(code);
+    }
+    return list;
+}
+
+} // namespace
+
+void SetRecordConditionFactory(TRecordConditionFactory factory)
+{
+    ConditionFactory() = std::move(factory);
+}
+
+// ---- creation and reset -------------------------------------------------------------------
+
+TEstudi::TEstudi()
+    : m_selection(std::make_unique<TVariableBooleana>(SelectionColumnName)),
+      m_properties(std::make_unique<TPropietats>()), m_groups(std::make_unique<TGruposVar>())
+{
+}
+
+TEstudi::~TEstudi()
+{
+    m_studyName.clear();
+    for (const TVarCellPtr &cell : m_variables)
+        cell->Detach();
+    StudyDestroyed(this);
+}
+
+void TEstudi::RegisterVariableKind(int kind, TVariableFactory factory)
+{
+    if (kind < 1 || kind > 16)
+        return;
+    Factories()[std::size_t(kind)] = std::move(factory);
+}
+
+bool TEstudi::Clear()
+{
+    // Variables are freed here and now; a synonym still holding a cell sees no target.
+    for (const TVarCellPtr &cell : m_variables)
+        cell->Detach();
+    m_variables.clear();
+    m_groups->Clear();
+    m_properties->Clear();
+    m_studyName.clear();
+    m_filterText.clear();
+    m_filterName.clear();
+    m_selectedCount = 0;
+    m_filePath = UntitledPath();
+    m_description.clear();
+    return true;
+}
+
+// ---- the variable list --------------------------------------------------------------------
+
+int TEstudi::AddVariable(const QString &name, int kind)
+{
+    return CreateVariable(name, kind, true);
+}
+
+int TEstudi::CreateVariable(const QString &name, int kind, bool fillExistingRecords)
+{
+    if (kind < 1 || kind > 16 || !Factories()[std::size_t(kind)])
+        return -1;
+
+    QString base = UpperAsciiLetters(name.left(MaxNameLength));
+    base.replace(QLatin1Char('-'), QLatin1Char('_'));
+    base.replace(QLatin1Char('.'), QLatin1Char('_'));
+    QString candidate = base;
+    for (int n = 1; IndexOfVariable(candidate) != -1; ++n) {
+        const QString suffix = QLatin1Char('_') + QString::number(n);
+        candidate = base + suffix;
+        if (candidate.size() > MaxNameLength)
+            candidate = base.left(std::max<qsizetype>(0, base.size() - suffix.size())) + suffix;
+    }
+
+    std::unique_ptr<TVariable> variable;
+    try {
+        variable = Factories()[std::size_t(kind)](candidate, *this);
+        if (!variable)
+            return -1;
+        // The name is made here; the variable keeps it as it is.
+        variable->SetStoredName(candidate);
+        m_variables.push_back(std::make_shared<TVarCell>(std::move(variable)));
+    } catch (const std::bad_alloc &) {
+        return -1;
+    }
+    const int index = VariableCount() - 1;
+
+    TVariable *created = VariableAt(index);
+    if (fillExistingRecords && OwnKind(*created) < VarKind::Orden) {
+        const int records = RecordCount();
+        for (int record = 0; record < records; ++record)
+            SetCellText(record, index, QString());
+    }
+    ApplyUndefinedCodeMode(index);
+    m_groups->SetVariableGroup(index, -1);
+    m_modified = true;
+    return index;
+}
+
+TVarCellPtr TEstudi::GetVariable(int index) const
+{
+    if (index < 0 || index >= VariableCount())
+        return nullptr;
+    return m_variables[std::size_t(index)];
+}
+
+TVariable *TEstudi::VariableAt(int index) const
+{
+    if (index < 0 || index >= VariableCount())
+        return nullptr;
+    return m_variables[std::size_t(index)]->Variable();
+}
+
+QString TEstudi::GetVariableName(int index) const
+{
+    const TVariable *variable = VariableAt(index);
+    return variable ? variable->GetName() : QString();
+}
+
+int TEstudi::IndexOfVariable(const QString &name) const
+{
+    const QString key = UpperAsciiLetters(TrimBlanks(name));
+    for (int i = 0; i < VariableCount(); ++i)
+        if (NameMatchesKey(m_variables[std::size_t(i)]->Variable()->GetName(), key))
+            return i;
+    return -1;
+}
+
+bool TEstudi::FindVariable(const QString &name, int &index, int &operandClass) const
+{
+    const QString key = UpperAsciiLetters(name);
+    if (key == SelectionColumnName) {
+        index = -1;
+        operandClass = 14;
+        return true;
+    }
+    if (key == ResultName) {
+        index = -2;
+        operandClass = 3;
+        return true;
+    }
+    for (int i = 0; i < VariableCount(); ++i) {
+        TVariable *variable = m_variables[std::size_t(i)]->Variable();
+        if (variable->GetName() != key)
+            continue;
+        const TVariable *target = ResolveVariable(variable);
+        index = i;
+        operandClass = (target ? target : variable)->GetExprClass();
+        return true;
+    }
+    return false;
+}
+
+void TEstudi::DeleteVariable(int index)
+{
+    if (index < 0 || index >= VariableCount())
+        return;
+    const int weight = m_properties->WeightVariable;
+    const QString weightName = GetVariableName(weight);
+
+    m_variables[std::size_t(index)]->Detach();
+    m_variables.erase(m_variables.begin() + index);
+
+    if (weight == index)
+        m_properties->WeightVariable = -1;
+    else if (!weightName.isEmpty())
+        m_properties->WeightVariable = IndexOfVariable(weightName);
+    if (m_properties->WeightVariable == -1)
+        m_properties->Weighted = false;
+
+    m_groups->DeleteVariable(index);
+    RecompileAllExpressions(false);
+    m_modified = true;
+}
+
+void TEstudi::MoveVariable(int from, int to, bool recompile)
+{
+    if (from < 0 || from >= VariableCount() || to < 0 || to >= VariableCount())
+        return;
+    const QString weightName = GetVariableName(m_properties->WeightVariable);
+
+    TVarCellPtr cell = m_variables[std::size_t(from)];
+    m_variables.erase(m_variables.begin() + from);
+    m_variables.insert(m_variables.begin() + to, std::move(cell));
+
+    if (recompile)
+        RecompileAllExpressions(false);
+    m_modified = true;
+    if (!weightName.isEmpty())
+        m_properties->WeightVariable = IndexOfVariable(weightName);
+    m_groups->MoveVariable(from, to);
+}
+
+bool TEstudi::RenameVariable(int index, const QString &newName)
+{
+    TVariable *variable = VariableAt(index);
+    if (!variable)
+        return false;
+    const QString name = UpperAsciiLetters(TrimBlanks(newName));
+    const QString oldName = variable->GetName();
+    if (name == oldName) {
+        m_modified = true;
+        return true;
+    }
+    if (m_groups->IndexOf(name) != -1) {
+        ShowErrorBox(GroupExistsText() + QLatin1Char(' ') + name + QLatin1Char('.'),
+                     DataEntryCaption());
+        return false;
+    }
+    const int other = IndexOfVariable(name);
+    if (other != -1 && other != index) {
+        ShowErrorBox(VariableExistsText() + QLatin1Char(' ') + name + QLatin1Char('.'),
+                     DataEntryCaption());
+        return false;
+    }
+    variable->SetName(name);
+    if (variable->GetName() != name) {
+        variable->SetStoredName(oldName);
+        return false;
+    }
+    RenameInExpressions(oldName, name);
+    m_modified = true;
+    return true;
+}
+
+QString TEstudi::UniqueVariableName(const QString &base) const
+{
+    QString candidate = base;
+    for (int n = 1; IndexOfVariable(candidate) != -1; ++n)
+        candidate = base + QString::number(n);
+    return candidate;
+}
+
+int TEstudi::NonComputedVariableCount() const
+{
+    int count = 0;
+    for (const TVarCellPtr &cell : m_variables) {
+        const std::uint8_t kind = ValueKindOf(*cell->Variable());
+        if (kind != VarKind::ExpAri && kind != VarKind::Virtual)
+            ++count;
+    }
+    return count;
+}
+
+bool TEstudi::ApplyUndefinedCodeMode(int index)
+{
+    const TVarCellPtr cell = GetVariable(index);
+    if (cell && cell->Stored() && cell->Variable()->IsEnteredByUser())
+        cell->Stored()->UndefinedCodeDialog = m_properties->DlgCodNoDef;
+    return true;
+}
+
+TVariable *TEstudi::ResolveVariable(TVariable *variable) const
+{
+    std::vector<const TVariable *> visited;
+    while (variable && OwnKind(*variable) == VarKind::Sinonimo) {
+        if (std::find(visited.begin(), visited.end(), variable) != visited.end())
+            return nullptr; // a chain that comes back to itself has no target
+        visited.push_back(variable);
+        const auto *reference = dynamic_cast<const TCellReference *>(variable);
+        if (!reference)
+            return nullptr;
+        const TVarCellPtr target = reference->TargetCell();
+        if (!target || target->Detached())
+            return nullptr;
+        variable = target->Variable();
+    }
+    return variable;
+}
+
+TVariable *TEstudi::ResolvedAt(int variable) const
+{
+    return ResolveVariable(VariableAt(variable));
+}
+
+int TEstudi::IndexOfCell(const TVarCell *cell) const
+{
+    for (int i = 0; i < VariableCount(); ++i)
+        if (m_variables[std::size_t(i)].get() == cell)
+            return i;
+    return -1;
+}
+
+// ---- expression upkeep ----------------------------------------------------------------------
+
+void TEstudi::RecompileAllExpressions(bool /*showProgress*/) {}
+
+void TEstudi::RenameInExpressions(const QString & /*oldName*/, const QString & /*newName*/) {}
+
+// ---- records --------------------------------------------------------------------------------
+
+int TEstudi::RecordCount() const
+{
+    int count = 0;
+    for (const TVarCellPtr &cell : m_variables)
+        if (const TVariableFisica *stored = cell->Stored())
+            count = std::max(count, stored->RecordCount());
+    return count;
+}
+
+int TEstudi::AppendRecord(bool fillAllColumns)
+{
+    const int record = RecordCount();
+    bool extended = false;
+    try {
+        if (fillAllColumns) {
+            for (const TVarCellPtr &cell : m_variables)
+                if (TVariableFisica *stored = cell->Stored()) {
+                    // A shorter column is padded up to the new record.
+                    stored->InsertFromText(record, QString());
+                    extended = true;
+                }
+        } else {
+            // The longest column grows; the others grow when a value is set.
+            for (const TVarCellPtr &cell : m_variables) {
+                TVariableFisica *stored = cell->Stored();
+                if (stored && stored->RecordCount() == record) {
+                    extended = stored->AppendFromText(QString()) != -1;
+                    break;
+                }
+            }
+        }
+        if (!extended)
+            return -1;
+        const bool wasSelected = IsRecordSelected(record);
+        m_selection->SetValue(record, true);
+        if (!wasSelected)
+            ++m_selectedCount;
+    } catch (const std::bad_alloc &) {
+        if (!extended)
+            return -1;
+        m_modified = true;
+        return RecordCount() - 1;
+    }
+    m_modified = true;
+    return RecordCount() - 1;
+}
+
+void TEstudi::DeleteRecord(int record)
+{
+    if (record < 0 || record >= RecordCount())
+        return;
+    if (IsRecordSelected(record))
+        --m_selectedCount;
+    for (const TVarCellPtr &cell : m_variables)
+        if (TVariableFisica *stored = cell->Stored())
+            stored->DeleteRecord(record);
+    m_selection->DeleteRecord(record);
+    m_modified = true;
+}
+
+int TEstudi::CountSelectedIn(int first, int last) const
+{
+    int count = 0;
+    for (int record = first; record <= last; ++record)
+        if (IsRecordSelected(record))
+            ++count;
+    return count;
+}
+
+void TEstudi::DeleteRecords(int first, int last)
+{
+    first = std::max(first, 0);
+    last = std::min(last, RecordCount() - 1);
+    if (last < first)
+        return;
+    m_selectedCount -= CountSelectedIn(first, last);
+    {
+        TBarProGuard progress(DeletingRecordsCaption(), VariableCount());
+        for (const TVarCellPtr &cell : m_variables) {
+            if (TVariableFisica *stored = cell->Stored())
+                stored->DeleteRecords(first, last);
+            TformBarPro::StepIt();
+        }
+    }
+    m_selection->DeleteRecords(first, std::min(last, m_selection->RecordCount() - 1));
+    m_modified = true;
+}
+
+void TEstudi::RemoveVariableValues(int variable, bool showProgress)
+{
+    const int records = RecordCount();
+    if (records == 0 || !VariableAt(variable))
+        return;
+    if (showProgress) {
+        TBarProGuard progress(DeletingVariableValuesCaption(), records);
+        for (int record = 0; record < records; ++record)
+            TformBarPro::StepIt();
+    }
+    m_modified = true;
+}
+
+bool TEstudi::ClearVariableValues(int variable)
+{
+    if (!VariableAt(variable))
+        return false;
+    const int records = RecordCount();
+    for (int record = 0; record < records; ++record)
+        SetCellText(record, variable, QString());
+    m_modified = true;
+    return true;
+}
+
+// ---- cells ----------------------------------------------------------------------------------
+
+int TEstudi::EntryRowVariable(int variable) const
+{
+    TVariable *own = VariableAt(variable);
+    if (!own || OwnKind(*own) != VarKind::Sinonimo)
+        return variable;
+    // A synonym has no row of its own: the row of its target answers for it.
+    TVariable *target = ResolveVariable(own);
+    if (!target)
+        return -1;
+    for (int i = 0; i < VariableCount(); ++i)
+        if (m_variables[std::size_t(i)]->Variable() == target)
+            return i;
+    return -1;
+}
+
+QString TEstudi::EntryText(int variable) const
+{
+    const int row = EntryRowVariable(variable);
+    return row < 0 ? QString() : GetEntryTextOfVariable(row);
+}
+
+void TEstudi::SetCellText(int record, int variable, const QString &text)
+{
+    TVariable *target = VariableAt(variable);
+    if (!target)
+        return;
+    QString clean = text;
+    clean.remove(QChar(0x90));
+    clean.remove(QLatin1Char('\r'));
+    clean.remove(QLatin1Char('\n'));
+    clean.remove(QLatin1Char('"'));
+
+    const std::uint8_t kind = OwnKind(*target);
+    if (kind == VarKind::Sinonimo)
+        return;
+    if (record >= 0) {
+        switch (kind) {
+        case VarKind::CatNom:
+        case VarKind::NumMet:
+        case VarKind::NumOrd:
+        case VarKind::Orden:
+        case VarKind::Aleatoria:
+        case VarKind::FecGrab:
+        case VarKind::HorGrab:
+            if (auto *integer = dynamic_cast<TVariableEntera *>(target))
+                integer->SetValueFromText(record, clean);
+            // The real and system-filled columns store through their own text setters.
+            break;
+        case VarKind::Fecha:
+        case VarKind::Hora: {
+            // Checked (a text that is no date or time throws before anything changes) and
+            // rewritten in full for the date and time columns' text setters.
+            const QString stored = TimeCellText(kind, clean);
+            Q_UNUSED(stored);
+            break;
+        }
+        case VarKind::Booleana:
+            if (auto *logical = dynamic_cast<TVariableBooleana *>(target))
+                logical->SetValueFromText(record, clean);
+            break;
+        default:
+            // Multiple-response, text and date-time columns store through their own text
+            // setters; computed kinds hold no typed values.
+            break;
+        }
+    }
+    m_modified = true;
+}
+
+void TEstudi::SetCellNumber(int record, int variable, double value)
+{
+    TVariable *target = VariableAt(variable);
+    if (!target || record < 0 || OwnKind(*target) == VarKind::Sinonimo)
+        return;
+    switch (ValueKindOf(*target)) {
+    case VarKind::CatNom:
+        if (auto *integer = dynamic_cast<TVariableEntera *>(target))
+            integer->SetValue(record, NearestCode(value));
+        break;
+    default:
+        // Multiple-response, real, date and time columns take numbers through their own
+        // setters; other kinds take none.
+        break;
+    }
+}
+
+void TEstudi::SetCellInteger(int record, int variable, std::int32_t value)
+{
+    TVariable *target = VariableAt(variable);
+    if (!target || record < 0 || OwnKind(*target) == VarKind::Sinonimo)
+        return;
+    switch (ValueKindOf(*target)) {
+    case VarKind::CatNom:
+        if (auto *integer = dynamic_cast<TVariableEntera *>(target))
+            integer->SetValue(record, value);
+        break;
+    case VarKind::Booleana:
+        if (auto *logical = dynamic_cast<TVariableBooleana *>(target))
+            logical->SetValue(record, value == 1);
+        break;
+    default: break;
+    }
+}
+
+QString TEstudi::GetCellText(int record, int variable) const
+{
+    if (!VariableAt(variable))
+        return QString();
+    if (record < 0)
+        return EntryFormActive ? EntryText(variable) : QString();
+    const TVariable *source = ResolvedAt(variable);
+    if (!source)
+        return QString();
+    switch (ValueKindOf(*source)) {
+    case VarKind::CatNom:
+        if (auto *integer = dynamic_cast<const TVariableEntera *>(source))
+            return integer->GetValueText(record);
+        break;
+    case VarKind::Booleana:
+        if (auto *logical = dynamic_cast<const TVariableBooleana *>(source))
+            return logical->GetValueText(record);
+        break;
+    default: break;
+    }
+    return QString();
+}
+
+QString TEstudi::GetCurrentCellText(int variable) const
+{
+    return GetCellText(m_currentRecord, variable);
+}
+
+QString TEstudi::GetCellRawText(int record, int variable) const
+{
+    if (!VariableAt(variable))
+        return QString();
+    if (record < 0)
+        return EntryFormActive ? EntryText(variable) : QString();
+    const TVariable *source = ResolvedAt(variable);
+    if (!source)
+        return QString();
+    switch (ValueKindOf(*source)) {
+    case VarKind::CatNom:
+        if (auto *integer = dynamic_cast<const TVariableEntera *>(source))
+            return integer->GetStoredText(record);
+        break;
+    case VarKind::Booleana:
+        if (auto *logical = dynamic_cast<const TVariableBooleana *>(source))
+            return logical->GetValueText(record);
+        break;
+    default: break;
+    }
+    return QString();
+}
+
+double TEstudi::GetCellNumber(int record, int variable) const
+{
+    if (!VariableAt(variable))
+        return NoValue;
+    const TVariable *source = ResolvedAt(variable);
+    if (record < 0) {
+        if (!EntryFormActive)
+            return 0.0;
+        if (!source)
+            return NoValue;
+        const QString text = EntryText(variable);
+        double value = NoValue;
+        bool converted = false;
+        switch (ValueKindOf(*source)) {
+        case VarKind::Fecha: converted = vexaldrin::TryStrToDate(text, value); break;
+        case VarKind::Hora: converted = vexaldrin::TryStrToTime(text, value); break;
+        case VarKind::FechaHora: converted = vexaldrin::TryStrToDateTime(text, value); break;
+        default: converted = vexaldrin::TryStrToFloat(text, value); break;
+        }
+        return converted ? value : NoValue;
+    }
+    if (!source)
+        return NoValue;
+    switch (ValueKindOf(*source)) {
+    case VarKind::CatNom:
+        if (auto *integer = dynamic_cast<const TVariableEntera *>(source))
+            return integer->GetValue(record);
+        break;
+    case VarKind::Booleana:
+        if (auto *logical = dynamic_cast<const TVariableBooleana *>(source))
+            return logical->GetValue(record) ? 1.0 : 0.0;
+        break;
+    default:
+        // Real, date, time and computed values come with their kinds; multiple-response,
+        // text and virtual cells hold no number.
+        break;
+    }
+    return NoValue;
+}
+
+double TEstudi::GetCurrentCellNumber(int variable) const
+{
+    return GetCellNumber(m_currentRecord, variable);
+}
+
+std::unique_ptr<TIntegerList> TEstudi::GetCellCodes(int record, int variable) const
+{
+    if (!VariableAt(variable))
+        return nullptr;
+    if (record < 0) {
+        if (!EntryFormActive)
+            return std::make_unique<TIntegerList>();
+        return ParseCodes(EntryText(variable));
+    }
+    // The code lists of multiple-response and virtual cells come with those kinds.
+    return nullptr;
+}
+
+double TEstudi::MentionCount(int variable) const
+{
+    const TVariable *source = ResolvedAt(variable);
+    if (!source)
+        return 0.0;
+    const std::uint8_t kind = ValueKindOf(*source);
+    if (kind != VarKind::Multiple && kind != VarKind::Virtual)
+        return 0.0;
+    const std::unique_ptr<TIntegerList> codes = GetCellCodes(m_currentRecord, variable);
+    if (!codes)
+        return 0.0;
+    // The variable's excluded codes leave the list here once those kinds keep them.
+    if (codes->Count() == 1 && codes->Get(0) < 0)
+        return 0.0;
+    return codes->Count();
+}
+
+bool TEstudi::IsCellFiltered(int record, int variable) const
+{
+    if (!VariableAt(variable))
+        return false;
+    if (record < 0)
+        return EntryText(variable) == QLatin1String("-");
+    const TVariable *source = ResolvedAt(variable);
+    return source && source->IsFiltered(record);
+}
+
+bool TEstudi::IsCellNs(int record, int variable) const
+{
+    if (!VariableAt(variable))
+        return false;
+    if (record < 0)
+        return EntryText(variable) == QLatin1String("+");
+    const TVariable *source = ResolvedAt(variable);
+    return source && source->IsNs(record);
+}
+
+bool TEstudi::IsCellNc(int record, int variable) const
+{
+    if (!VariableAt(variable))
+        return false;
+    if (record < 0)
+        return EntryText(variable) == QLatin1String("&");
+    const TVariable *source = ResolvedAt(variable);
+    return source && source->IsNc(record);
+}
+
+bool TEstudi::IsCellBlank(int record, int variable) const
+{
+    if (!VariableAt(variable))
+        return false;
+    if (record < 0) {
+        const QString text = EntryText(variable);
+        return text.isEmpty() || text == QLatin1String(" ");
+    }
+    const TVariable *source = ResolvedAt(variable);
+    return source && source->IsBlank(record);
+}
+
+bool TEstudi::IsCurrentCellSpecial(int variable) const
+{
+    const TVariable *source = ResolvedAt(variable);
+    return source && source->IsSpecial(m_currentRecord);
+}
+
+// ---- selection and navigation -------------------------------------------------------------
+
+void TEstudi::SetSelection(const QString &condition, const QString &filterName)
+{
+    const int records = RecordCount();
+    // The previous selection comes back when the condition fails.
+    std::unique_ptr<TVariableBooleana> previous = std::move(m_selection);
+    m_selection = std::make_unique<TVariableBooleana>(SelectionColumnName);
+    for (int record = 0; record < records; ++record)
+        m_selection->SetValue(record, true);
+
+    if (condition.isEmpty()) {
+        m_selectedCount = records;
+    } else {
+        bool succeeded = false;
+        try {
+            const TRecordConditionFactory &factory = ConditionFactory();
+            std::unique_ptr<TRecordCondition> evaluator = factory ? factory(*this) : nullptr;
+            succeeded = evaluator && evaluator->Compile(condition);
+            if (succeeded && records > 0) {
+                TBarProGuard progress(ComputingValuesCaption(), records / RecordsPerProgressStep);
+                for (int record = 0; record < records; ++record) {
+                    double value = NoValue;
+                    if (!evaluator->Evaluate(record, value)) {
+                        succeeded = false;
+                        break;
+                    }
+                    m_selection->SetValue(record, value == 1.0);
+                    if (record % RecordsPerProgressStep == 0)
+                        TformBarPro::StepIt();
+                }
+            }
+        } catch (const std::exception &) {
+            succeeded = false;
+        }
+        if (!succeeded) {
+            m_selection = std::move(previous);
+            return;
+        }
+        m_selectedCount = CountSelectedIn(0, records - 1);
+    }
+    m_currentRecord = m_selectedCount;
+    m_filterText = condition;
+    m_filterName = filterName;
+}
+
+bool TEstudi::IsRecordSelected(int record) const
+{
+    return record >= 0 && record < m_selection->RecordCount() && m_selection->GetValue(record);
+}
+
+void TEstudi::SetRecordSelected(int record, bool selected)
+{
+    if (record < 0 || record >= RecordCount())
+        return;
+    const bool was = IsRecordSelected(record);
+    m_selection->SetValue(record, selected);
+    if (was != selected)
+        m_selectedCount += selected ? 1 : -1;
+}
+
+bool TEstudi::NextSelectedRecord()
+{
+    const int records = RecordCount();
+    for (long long record = std::max<long long>(0, (long long)m_currentRecord + 1);
+         record < records; ++record)
+        if (IsRecordSelected(int(record))) {
+            m_currentRecord = int(record);
+            return true;
+        }
+    return false;
+}
+
+bool TEstudi::PriorSelectedRecord()
+{
+    if (m_currentRecord <= 0)
+        return false;
+    for (int record = std::min(m_currentRecord - 1, RecordCount() - 1); record >= 0; --record)
+        if (IsRecordSelected(record)) {
+            m_currentRecord = record;
+            return true;
+        }
+    return false;
+}
+
+bool TEstudi::FirstSelectedRecord()
+{
+    const int previous = m_currentRecord;
+    m_currentRecord = -1;
+    if (NextSelectedRecord())
+        return true;
+    m_currentRecord = previous;
+    return false;
+}
+
+bool TEstudi::LastSelectedRecord()
+{
+    const int previous = m_currentRecord;
+    m_currentRecord = RecordCount();
+    if (PriorSelectedRecord())
+        return true;
+    m_currentRecord = previous;
+    return false;
+}
+
+// ---- free routines --------------------------------------------------------------------------
+
+void VariableKindName(std::uint8_t kind, QString &text)
+{
+    static const char *const names[] = {"No definido",
+                                        "Categoría/Nominal",
+                                        "Múltiple",
+                                        "Numérica métrica",
+                                        "Numérica ordinal",
+                                        "Alfanumérica",
+                                        "Fecha",
+                                        "Hora",
+                                        "Fecha/Hora",
+                                        "Orden de los registros",
+                                        "Número aleatorio",
+                                        "Fecha de grabación",
+                                        "Sinónimo",
+                                        "Expr. aritmética",
+                                        "Virtual",
+                                        "Hora de grabación",
+                                        "Lógica"};
+    const int index = kind % 128;
+    if (index < int(std::size(names)))
+        text = QString::fromUtf8(names[index]);
+}
+
+QString TimeCellText(std::uint8_t kind, const QString &text)
+{
+    if (text.isEmpty() || text == QLatin1String("&") || text == QLatin1String("-") ||
+        text == QLatin1String("+"))
+        return text;
+    const vexaldrin::TDateTime value = vexaldrin::StrToDateTime(text);
+    if (kind % 128 != VarKind::Fecha)
+        return vexaldrin::FormatDateTime(QStringLiteral("hh:nn:ss"), value);
+    // The fields in the order the date is read back in, with the year in full.
+    QStringList fields;
+    for (const QChar field : TMisc::GetDateOrder()) {
+        if (field == QLatin1Char('D'))
+            fields << QStringLiteral("dd");
+        else if (field == QLatin1Char('M'))
+            fields << QStringLiteral("mm");
+        else
+            fields << QStringLiteral("yyyy");
+    }
+    if (fields.size() != 3)
+        fields = {QStringLiteral("dd"), QStringLiteral("mm"), QStringLiteral("yyyy")};
+    return vexaldrin::FormatDateTime(fields.join(QLatin1Char('/')), value);
+}

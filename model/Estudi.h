@@ -1,0 +1,205 @@
+#pragma once
+
+#include "model/VarCell.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class TEstudi;
+class TGruposVar;
+class TIntegerList;
+class TPropietats;
+class TVariable;
+class TVariableBooleana;
+class TVariableFisica;
+
+// Creates the variable object of one kind for a study (the study gives the record count to
+// the system-filled kinds and variable 0's cell to a new synonym). The name is final.
+using TVariableFactory =
+    std::function<std::unique_ptr<TVariable>(const QString &name, const TEstudi &study)>;
+
+// Evaluates one condition record by record for the record filter; the expression language
+// provides it.
+class TRecordCondition
+{
+public:
+    virtual ~TRecordCondition() = default;
+    // Prepares the condition; false when it does not compile as a condition.
+    virtual bool Compile(const QString &condition) = 0;
+    // The condition's value on one record (it holds when the value is exactly 1); false when
+    // the run fails.
+    virtual bool Evaluate(int record, double &value) = 0;
+};
+
+using TRecordConditionFactory = std::function<std::unique_ptr<TRecordCondition>(TEstudi &study)>;
+// Without a factory no record filter can be set (the attempt fails like a bad condition).
+void SetRecordConditionFactory(TRecordConditionFactory factory);
+
+// The study: the ordered variable list (each variable in a shared cell), the records (one value
+// column inside each stored variable), the record-selection column "REG_ACT", the properties,
+// the groups, the file path, the description, the modified flag and the current record.
+class TEstudi
+{
+public:
+    TEstudi();
+    ~TEstudi();
+    TEstudi(const TEstudi &) = delete;
+    TEstudi &operator=(const TEstudi &) = delete;
+
+    // Puts in the kind's factory (an empty one removes the kind). Kinds 1 (categorical) and 16
+    // (logical) are built in; a kind without a factory cannot be created.
+    static void RegisterVariableKind(int kind, TVariableFactory factory);
+
+    // ---- the study itself -------------------------------------------------------------------
+    // Empties the study: variables, bases, groups, properties back to their defaults, names,
+    // filter and description; the modified flag, current record and selection stay.
+    bool Clear();
+
+    TPropietats &Properties() { return *m_properties; }
+    const TPropietats &Properties() const { return *m_properties; }
+    TGruposVar &Groups() { return *m_groups; }
+    const TGruposVar &Groups() const { return *m_groups; }
+    // The record-selection column "REG_ACT".
+    TVariableBooleana &Selection() { return *m_selection; }
+    const TVariableBooleana &Selection() const { return *m_selection; }
+
+    const QString &StudyName() const { return m_studyName; }
+    void SetStudyName(const QString &name) { m_studyName = name; }
+    const QString &FilePath() const { return m_filePath; }
+    void SetFilePath(const QString &path) { m_filePath = path; }
+    const QString &Description() const { return m_description; }
+    void SetDescription(const QString &text) { m_description = text; }
+    bool Modified() const { return m_modified; }
+    void SetModified(bool modified) { m_modified = modified; }
+    const QString &FilterText() const { return m_filterText; }
+    const QString &FilterName() const { return m_filterName; }
+    int SelectedCount() const { return m_selectedCount; }
+    bool CalculationGroupFlag1() const { return m_calculationGroupFlag1; }
+    bool CalculationGroupFlag2() const { return m_calculationGroupFlag2; }
+
+    // ---- the variable list ------------------------------------------------------------------
+    // CreateVariable with filling on.
+    int AddVariable(const QString &name, int kind);
+    // Cuts the name to 20 characters, capitalises it, turns '-' and '.' into '_', makes it
+    // unique with "_1", "_2"... and appends a variable of the kind. -1 for a kind that cannot
+    // be created.
+    int CreateVariable(const QString &name, int kind, bool fillExistingRecords);
+    int VariableCount() const { return int(m_variables.size()); }
+    // The cell, nullptr outside the list.
+    TVarCellPtr GetVariable(int index) const;
+    // The variable object, nullptr outside the list.
+    TVariable *VariableAt(int index) const;
+    QString GetVariableName(int index) const;
+    // Trims the name; letter case ignored; first match; -1 when none.
+    int IndexOfVariable(const QString &name) const;
+    // For the expression compiler: "REG_ACT" gives -1 and class 14, "RESULT" -2 and class 3,
+    // a variable its index and the operand class of the variable (of a synonym's target).
+    // False, the out values untouched, when the name is unknown.
+    bool FindVariable(const QString &name, int &index, int &operandClass) const;
+    void DeleteVariable(int index);
+    void MoveVariable(int from, int to, bool recompile);
+    // True when the name changed (also to its own name in another case); a name taken by a
+    // group or another variable is refused with a message, a name the variable rejects
+    // silently.
+    bool RenameVariable(int index, const QString &newName);
+    // base, else base1, base2... (no separator, no length limit).
+    QString UniqueVariableName(const QString &base) const;
+    // Variables whose value kind is neither 13 nor 14.
+    int NonComputedVariableCount() const;
+    // A variable the user keys takes the properties' undefined-code mode.
+    bool ApplyUndefinedCodeMode(int index);
+
+    // The variable a cell's variable reads its values from: itself, or for a synonym its
+    // target (chains followed); nullptr when a synonym has no target.
+    TVariable *ResolveVariable(TVariable *variable) const;
+
+    // ---- expression upkeep ------------------------------------------------------------------
+    // Stored expressions are recompiled or rewritten here once the study holds compiled
+    // expressions (rules, condition codes, bases and computed variables).
+    void RecompileAllExpressions(bool showProgress);
+    void RenameInExpressions(const QString &oldName, const QString &newName);
+
+    // ---- records ----------------------------------------------------------------------------
+    // The number of records: the longest value column among the stored variables.
+    int RecordCount() const;
+    // Index of the new record; -1 when nothing could be appended.
+    int AppendRecord(bool fillAllColumns);
+    void DeleteRecord(int record);
+    void DeleteRecords(int first, int last);
+    void RemoveVariableValues(int variable, bool showProgress);
+    bool ClearVariableValues(int variable);
+
+    // ---- cells ------------------------------------------------------------------------------
+    // Record -1 is the record being typed in an entry form (read from the entry rows).
+    void SetCellText(int record, int variable, const QString &text);
+    void SetCellNumber(int record, int variable, double value);
+    void SetCellInteger(int record, int variable, std::int32_t value);
+    QString GetCellText(int record, int variable) const;
+    QString GetCurrentCellText(int variable) const;
+    QString GetCellRawText(int record, int variable) const;
+    // -1e300 when the cell holds no number.
+    double GetCellNumber(int record, int variable) const;
+    double GetCurrentCellNumber(int variable) const;
+    // The codes of a multiple-response or virtual cell; nullptr for other kinds.
+    std::unique_ptr<TIntegerList> GetCellCodes(int record, int variable) const;
+    double MentionCount(int variable) const;
+    bool IsCellFiltered(int record, int variable) const;
+    bool IsCellNs(int record, int variable) const;
+    bool IsCellNc(int record, int variable) const;
+    bool IsCellBlank(int record, int variable) const;
+    bool IsCurrentCellSpecial(int variable) const;
+
+    // ---- selection and navigation -----------------------------------------------------------
+    // Selects the records for which the condition holds (every record for ""). A condition
+    // that does not compile or run leaves the selection, filter text, name and current record
+    // as they were.
+    void SetSelection(const QString &condition, const QString &filterName);
+    bool IsRecordSelected(int record) const;
+    void SetRecordSelected(int record, bool selected);
+    bool NextSelectedRecord();
+    bool PriorSelectedRecord();
+    bool FirstSelectedRecord();
+    bool LastSelectedRecord();
+    int CurrentRecord() const { return m_currentRecord; }
+    void SetCurrentRecord(int record) { m_currentRecord = record; }
+
+private:
+    TVariable *ResolvedAt(int variable) const;
+    int IndexOfCell(const TVarCell *cell) const;
+    // The variable whose entry row answers for record -1 (a synonym's target).
+    int EntryRowVariable(int variable) const;
+    QString EntryText(int variable) const;
+    int CountSelectedIn(int first, int last) const;
+    void ReplaceSelectionColumn();
+
+    QString m_filterText;
+    // The calculation bases and the second base list of the stream file's extension blocks
+    // join the study with the bases themselves.
+    std::vector<TVarCellPtr> m_variables;
+    std::unique_ptr<TVariableBooleana> m_selection;
+    QString m_studyName;
+    std::unique_ptr<TPropietats> m_properties;
+    QString m_filePath;
+    QString m_description;
+    bool m_modified = false;
+    int m_currentRecord = 0;
+    QString m_filterName;
+    int m_selectedCount = 0;
+    bool m_calculationGroupFlag1 = false;
+    bool m_calculationGroupFlag2 = false;
+    std::unique_ptr<TGruposVar> m_groups;
+};
+
+// The interface name of a kind byte (top bit ignored); text is left untouched for a byte that
+// names no kind.
+void VariableKindName(std::uint8_t kind, QString &text);
+
+// The text a date (kind 6) or time (kind 7) cell stores for a typed text: the signs "&", "-",
+// "+" and the empty text as they are; any other text read as a date-time and written again in
+// full (four-digit year) in the order of the regional settings, so that reading it back gives
+// the same value. Throws vexaldrin::EConvertError for a text that is no date-time.
+QString TimeCellText(std::uint8_t kind, const QString &text);

@@ -1,0 +1,10 @@
+#include "model/VarCell.h"
+
+#include "model/VariableFisica.h"
+
+TVarCell::TVarCell(std::unique_ptr<TVariable> variable)
+    : m_variable(std::move(variable)), m_stored(dynamic_cast<TVariableFisica *>(m_variable.get()))
+{
+}
+
+TVarCell::~TVarCell() = default;

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <memory>
+
+class TVariable;
+class TVariableFisica;
+
+// One entry of a study's variable list: owns one variable object. Rules, forms and synonyms
+// hold the cell rather than the variable; a change of kind puts the new variable into a new
+// cell. The study marks a cell detached when it removes it from its list, so that a synonym
+// still holding it sees no target from then on.
+class TVarCell
+{
+public:
+    explicit TVarCell(std::unique_ptr<TVariable> variable);
+    ~TVarCell();
+    TVarCell(const TVarCell &) = delete;
+    TVarCell &operator=(const TVarCell &) = delete;
+
+    TVariable *Variable() const { return m_variable.get(); }
+    // The variable as a stored kind; nullptr for a kind that keeps no values.
+    TVariableFisica *Stored() const { return m_stored; }
+
+    bool Detached() const { return m_detached; }
+    void Detach() { m_detached = true; }
+
+private:
+    std::unique_ptr<TVariable> m_variable;
+    TVariableFisica *m_stored = nullptr;
+    bool m_detached = false;
+};
+
+using TVarCellPtr = std::shared_ptr<TVarCell>;
+
+// Implemented by a variable that stands for the variable of another cell (a synonym): the
+// study follows it to read values. An expired or detached cell means no target.
+class TCellReference
+{
+public:
+    virtual ~TCellReference() = default;
+    virtual TVarCellPtr TargetCell() const = 0;
+};
