@@ -663,7 +663,8 @@ TEST(TPropietats, TextsDecimalCharAndLogoRoundTrip)
     p.PeuTex = QStringLiteral("Pie");
     p.SpareText1 = QStringLiteral("s1");
     p.SpareText2 = QStringLiteral("s2");
-    p.Logo = QByteArray("BM\x00\x01\xFF\x80 not a real bitmap", 26);
+    static const char logo[] = "BM\x00\x01\xFF\x80 not a real bitmap";
+    p.Logo = QByteArray(logo, sizeof logo - 1);
     p.TextMedia = QStringLiteral("Promedio");
     p.TextRat = QStringLiteral("Razones");
     p.TextConfMed = QStringLiteral("IC");
