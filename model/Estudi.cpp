@@ -847,6 +847,8 @@ void TEstudi::SetSelection(const QString &condition, const QString &filterName)
             const TRecordConditionFactory &factory = ConditionFactory();
             std::unique_ptr<TRecordCondition> evaluator = factory ? factory(*this) : nullptr;
             succeeded = evaluator && evaluator->Compile(condition);
+            // Computed variables named in the condition will keep a value cache for the run
+            // (SetExpressionCache) once the study holds computed variables.
             if (succeeded && records > 0) {
                 TBarProGuard progress(ComputingValuesCaption(), records / RecordsPerProgressStep);
                 for (int record = 0; record < records; ++record) {
