@@ -1,0 +1,538 @@
+#include "model/VariableDouble.h"
+
+#include "model/Codigo.h"
+#include "model/Globals.h"
+#include "model/Info.h"
+#include "model/Lists.h"
+#include "model/Misc.h"
+#include "platform/ByteStream.h"
+
+#include <algorithm>
+#include <cmath>
+
+using vexaldrin::ByteReader;
+using vexaldrin::ByteWriter;
+using vexaldrin::TDateTime;
+
+namespace {
+
+const QString SignFiltered = QStringLiteral("-");
+const QString SignNs = QStringLiteral("+");
+const QString SignNc = QStringLiteral("&");
+const QString Blank = QStringLiteral(" ");
+
+std::function<TDateTime()> &RecordingClock()
+{
+    static std::function<TDateTime()> clock;
+    return clock;
+}
+
+TDateTime ClockNow()
+{
+    return RecordingClock() ? RecordingClock()() : vexaldrin::Now();
+}
+
+TDateTime Today()
+{
+    return std::floor(ClockNow());
+}
+
+TDateTime TimeOfDay()
+{
+    const TDateTime now = ClockNow();
+    return now - std::floor(now);
+}
+
+QString SpecialSign(double value)
+{
+    if (value == RealNsValue)
+        return SignNs;
+    if (value == RealNcValue)
+        return SignNc;
+    if (value == RealFilteredValue)
+        return SignFiltered;
+    return QString();
+}
+
+// Dates of years 1..9999: the values the date texts can show.
+bool IsDateTimeValue(double value)
+{
+    static const double first = vexaldrin::EncodeDate(1, 1, 1);
+    static const double afterLast = vexaldrin::EncodeDate(9999, 12, 31) + 1;
+    return std::isfinite(value) && value >= first && value < afterLast;
+}
+
+bool IsTimeKind(std::uint8_t valueKind)
+{
+    return valueKind == VarKind::Hora || valueKind == VarKind::HorGrab;
+}
+
+} // namespace
+
+void SetRecordingClock(std::function<TDateTime()> clock)
+{
+    RecordingClock() = std::move(clock);
+}
+
+// ---- the double column ----------------------------------------------------------------------
+
+TVariableDouble::TVariableDouble(const QString &name, std::uint8_t kind)
+    : TVariableFisica(name, kind)
+{
+    Length1 = 8;
+    TVariable::SetDecimals(2);
+}
+
+TVariableDouble::~TVariableDouble() = default;
+
+double TVariableDouble::GetValue(int record) const
+{
+    if (record < 0 || record >= RecordCount())
+        return RealEmptyValue;
+    return m_Column[static_cast<std::size_t>(record)];
+}
+
+void TVariableDouble::WriteValue(int record, double value)
+{
+    if (record >= RecordCount())
+        m_Column.resize(static_cast<std::size_t>(record) + 1, RealEmptyValue);
+    m_Column[static_cast<std::size_t>(record)] = value;
+}
+
+void TVariableDouble::SetRecordCount(int n)
+{
+    m_Column.resize(static_cast<std::size_t>(std::max(n, 0)), RealEmptyValue);
+}
+
+void TVariableDouble::RecomputeStandardCodes()
+{
+    m_StandardCodes = m_FilteredCode == RealFilteredValue && m_NsCode == RealNsValue &&
+                      m_NcCode == RealNcValue && m_BlankCode == RealEmptyValue;
+}
+
+bool TVariableDouble::IsFiltered(int record) const
+{
+    const double value = GetValue(record);
+    return FloatEquals(value, RealFilteredValue) || FloatEquals(value, m_FilteredCode);
+}
+
+bool TVariableDouble::IsNs(int record) const
+{
+    const double value = GetValue(record);
+    return FloatEquals(value, RealNsValue) || FloatEquals(value, m_NsCode);
+}
+
+bool TVariableDouble::IsNc(int record) const
+{
+    const double value = GetValue(record);
+    return FloatEquals(value, RealNcValue) || FloatEquals(value, m_NcCode);
+}
+
+bool TVariableDouble::IsBlank(int record) const
+{
+    const double value = GetValue(record);
+    return FloatEquals(value, RealEmptyValue) || FloatEquals(value, m_BlankCode);
+}
+
+bool TVariableDouble::IsSpecial(int record) const
+{
+    const double value = GetValue(record);
+    return value < RealSpecialLimit || FloatEquals(value, m_FilteredCode) ||
+           FloatEquals(value, m_NsCode) || FloatEquals(value, m_NcCode) ||
+           FloatEquals(value, m_BlankCode);
+}
+
+std::unique_ptr<TIntegerList> TVariableDouble::FindCodes(int record) const
+{
+    if (!Codes())
+        return std::make_unique<TIntegerList>();
+    return Codes()->FindByValue(GetValue(record));
+}
+
+QString TVariableDouble::GetCodeLabels(int record) const
+{
+    const std::unique_ptr<TIntegerList> found = FindCodes(record);
+    if (found->Count() > 0) {
+        QStringList labels;
+        for (const std::int32_t index : *found)
+            labels.append(GetCodeLabel(index));
+        return labels.join(TInfo::ListSeparator());
+    }
+    const double value = GetValue(record);
+    if (value <= RealSpecialLimit)
+        return SpecialSign(value);
+    if (!m_StandardCodes) {
+        if (FloatEquals(value, m_NsCode))
+            return SignNs;
+        if (FloatEquals(value, m_NcCode))
+            return SignNc;
+        if (FloatEquals(value, m_FilteredCode))
+            return SignFiltered;
+        if (FloatEquals(value, m_BlankCode))
+            return QString();
+    }
+    return vexaldrin::FloatToStr(value);
+}
+
+void TVariableDouble::DeleteRecord(int index)
+{
+    if (index < 0 || index >= RecordCount())
+        return;
+    m_Column.erase(m_Column.begin() + index);
+}
+
+void TVariableDouble::DeleteRecords(int a, int b)
+{
+    b = std::min(b, RecordCount() - 1);
+    if (a < 0 || b < a)
+        return;
+    m_Column.erase(m_Column.begin() + a, m_Column.begin() + b + 1);
+}
+
+void TVariableDouble::ExchangeRecords(int a, int b)
+{
+    const int count = RecordCount();
+    if (a < 0 || b < 0 || a >= count || b >= count)
+        return;
+    std::swap(m_Column[static_cast<std::size_t>(a)], m_Column[static_cast<std::size_t>(b)]);
+    Modified = true;
+}
+
+void TVariableDouble::SaveToStream(ByteWriter &stream, bool withData)
+{
+    TVariableFisica::SaveToStream(stream, withData);
+    stream.writeDouble(m_EnterValue);
+    stream.writeDouble(m_BlankCode);
+    stream.writeDouble(m_NsCode);
+    stream.writeDouble(m_NcCode);
+    stream.writeDouble(m_FilteredCode);
+    const int count = withData ? RecordCount() : 0;
+    stream.writeInt32(count);
+    for (int i = 0; i < count; ++i)
+        stream.writeDouble(m_Column[static_cast<std::size_t>(i)]);
+}
+
+void TVariableDouble::LoadFromStream(ByteReader &stream, bool withData)
+{
+    TVariableFisica::LoadFromStream(stream, withData);
+    double enter = 0;
+    double blank = 0;
+    double ns = 0;
+    double nc = 0;
+    double filtered = 0;
+    std::int32_t count = 0;
+    stream.readDouble(enter);
+    stream.readDouble(blank);
+    stream.readDouble(ns);
+    stream.readDouble(nc);
+    stream.readDouble(filtered);
+    stream.readInt32(count);
+    if (!stream.ok())
+        throw EVariableReadError("date variable: codes");
+    m_EnterValue = enter;
+    m_BlankCode = blank;
+    m_NsCode = ns;
+    m_NcCode = nc;
+    m_FilteredCode = filtered;
+    RecomputeStandardCodes();
+    if (!withData) {
+        if (count > 0 && !stream.skip(std::int64_t(count) * 8))
+            throw EVariableReadError("date variable: column");
+        return;
+    }
+    m_Column.clear();
+    if (count <= 0)
+        return;
+    if (!stream.CanHold(count, 8))
+        throw EVariableReadError("date variable: column");
+    m_Column.resize(static_cast<std::size_t>(count));
+    for (double &value : m_Column) {
+        if (!stream.readDouble(value))
+            throw EVariableReadError("date variable: column");
+    }
+}
+
+// ---- texts by the value kind ----------------------------------------------------------------
+
+TVariableTiempo::TVariableTiempo(const QString &name, std::uint8_t kind,
+                                 std::uint8_t enterConversion)
+    : TVariableDouble(name, kind)
+{
+    double enter = 0;
+    m_EnterValue =
+        TextToValue(enterConversion, CurrentVariableDefaults().IntGra, enter) ? enter : RealNcValue;
+    const bool timeKind = IsTimeKind(kind);
+    const TDateTime now = ClockNow();
+    const QString current = timeKind ? vexaldrin::TimeToStr(now - std::floor(now))
+                                     : vexaldrin::DateToStr(std::floor(now));
+    GrowWidth(static_cast<int>(current.size()));
+}
+
+bool TVariableTiempo::TextToValue(std::uint8_t valueKind, const QString &text, double &value)
+{
+    switch (valueKind) {
+    case VarKind::Fecha:
+    case VarKind::FecGrab: return vexaldrin::TryStrToDate(text, value);
+    case VarKind::Hora:
+    case VarKind::HorGrab: return vexaldrin::TryStrToTime(text, value);
+    case VarKind::FechaHora: return vexaldrin::TryStrToDateTime(text, value);
+    default: return false;
+    }
+}
+
+QString TVariableTiempo::KindText(double value) const
+{
+    switch (GetValueKind()) {
+    case VarKind::Hora:
+    case VarKind::HorGrab: return vexaldrin::TimeToStr(value);
+    case VarKind::FechaHora: return vexaldrin::DateTimeToStr(value);
+    default: return vexaldrin::DateToStr(value);
+    }
+}
+
+void TVariableTiempo::SetValue(int record, double value)
+{
+    if (record < 0)
+        return;
+    WriteValue(record, value);
+    Modified = true;
+}
+
+bool TVariableTiempo::IsValidText(const QString &text) const
+{
+    if (text.isEmpty() || text == SignNc || text == SignFiltered || text == SignNs || text == Blank)
+        return true;
+    double value = 0;
+    return TextToValue(GetValueKind(), text, value);
+}
+
+void TVariableTiempo::SetValueFromText(int record, const QString &text)
+{
+    if (record < 0)
+        return;
+    double value = RealEmptyValue;
+    if (text == SignNs)
+        value = RealNsValue;
+    else if (text == SignNc)
+        value = RealNcValue;
+    else if (text == SignFiltered)
+        value = RealFilteredValue;
+    else if (text.isEmpty() || text == Blank)
+        value = RealEmptyValue;
+    else if (!TextToValue(GetValueKind(), text, value))
+        return;
+    WriteValue(record, value);
+}
+
+QString TVariableTiempo::GetValueText(int record) const
+{
+    if (record < 0 || record >= RecordCount())
+        return QString();
+    double value = GetValue(record);
+    if (std::isnan(value))
+        return QString();
+    if (value > RealSpecialLimit && !IsDateTimeValue(value))
+        value = m_BlankCode;
+    if (value <= RealSpecialLimit)
+        return SpecialSign(value);
+    const bool time = IsTimeKind(GetValueKind());
+    auto shown = [time](double v) {
+        return time ? vexaldrin::TimeToStr(v) : vexaldrin::DateToStr(v);
+    };
+    if (m_StandardCodes)
+        return shown(value);
+    if (FloatEquals(value, m_NsCode))
+        return SignNs;
+    if (FloatEquals(value, m_NcCode))
+        return SignNc;
+    if (FloatEquals(value, m_FilteredCode))
+        return SignFiltered;
+    if (FloatEquals(value, m_BlankCode))
+        return QString();
+    return shown(value);
+}
+
+QString TVariableTiempo::GetStoredText(int record) const
+{
+    if (record < 0 || record >= RecordCount())
+        return QString();
+    const double value = GetValue(record);
+    if (std::isnan(value))
+        return QString();
+    if (value <= RealSpecialLimit)
+        return SpecialSign(value);
+    if (!IsDateTimeValue(value))
+        return QString();
+    return IsTimeKind(GetValueKind()) ? vexaldrin::TimeToStr(value) : vexaldrin::DateToStr(value);
+}
+
+// ---- enter value and special codes ----------------------------------------------------------
+
+QString TVariableTiempo::GetEnterValue() const
+{
+    if (m_EnterValue <= RealSpecialLimit)
+        return SpecialSign(m_EnterValue);
+    return IsDateTimeValue(m_EnterValue) ? KindText(m_EnterValue) : QString();
+}
+
+void TVariableTiempo::SetEnterValue(const QString &text)
+{
+    if (text == SignNs) {
+        m_EnterValue = RealNsValue;
+    } else if (text == SignNc) {
+        m_EnterValue = RealNcValue;
+    } else if (text == SignFiltered) {
+        m_EnterValue = RealFilteredValue;
+    } else if (text.isEmpty() || text == Blank) {
+        m_EnterValue = RealEmptyValue;
+    } else {
+        double value = 0;
+        if (TextToValue(GetValueKind(), text, value))
+            m_EnterValue = value;
+    }
+}
+
+QString TVariableTiempo::CodeText(double code, double standard, const QString &sign) const
+{
+    if (code == standard)
+        return sign;
+    return IsDateTimeValue(code) ? KindText(code) : vexaldrin::FloatToStr(code);
+}
+
+QString TVariableTiempo::GetFilteredCode() const
+{
+    return CodeText(m_FilteredCode, RealFilteredValue, SignFiltered);
+}
+
+QString TVariableTiempo::GetBlankCode() const
+{
+    return CodeText(m_BlankCode, RealEmptyValue, QString());
+}
+
+QString TVariableTiempo::GetNsCode() const
+{
+    return CodeText(m_NsCode, RealNsValue, SignNs);
+}
+
+QString TVariableTiempo::GetNcCode() const
+{
+    return CodeText(m_NcCode, RealNcValue, SignNc);
+}
+
+void TVariableTiempo::SetFilteredCode(const QString &text)
+{
+    double value = RealFilteredValue;
+    if (text != SignFiltered && !TextToValue(VarKind::FechaHora, text, value))
+        return;
+    m_FilteredCode = value;
+    RecomputeStandardCodes();
+}
+
+void TVariableTiempo::SetBlankCode(const QString &text)
+{
+    double value = RealEmptyValue;
+    if (!text.isEmpty() && text != Blank && !TextToValue(VarKind::FechaHora, text, value))
+        return;
+    m_BlankCode = value;
+    RecomputeStandardCodes();
+}
+
+void TVariableTiempo::SetNsCode(const QString &text)
+{
+    double value = RealNsValue;
+    if (text != SignNs && !TextToValue(VarKind::FechaHora, text, value))
+        value = RealNsValue;
+    m_NsCode = value;
+    RecomputeStandardCodes();
+}
+
+void TVariableTiempo::SetNcCode(const QString &text)
+{
+    double value = RealNcValue;
+    if (text != SignNc && !TextToValue(VarKind::FechaHora, text, value))
+        return;
+    m_NcCode = value;
+    RecomputeStandardCodes();
+}
+
+// ---- record operations ----------------------------------------------------------------------
+
+int TVariableTiempo::AppendFromText(const QString &text)
+{
+    const int count = RecordCount();
+    SetValueFromText(count, text);
+    return RecordCount() == count ? -1 : count + 1;
+}
+
+void TVariableTiempo::InsertFromText(int index, const QString &text)
+{
+    if (index < 0)
+        return;
+    if (index < RecordCount()) {
+        // The new record starts empty, so a refused text leaves no made-up date behind.
+        m_Column.insert(m_Column.begin() + index, RealEmptyValue);
+        Modified = true;
+    }
+    SetValueFromText(index, text);
+}
+
+// ---- the kinds ------------------------------------------------------------------------------
+
+TVariableFecha::TVariableFecha(const QString &name)
+    : TVariableTiempo(name, VarKind::Fecha, VarKind::Fecha)
+{
+}
+
+TVariableFecha::TVariableFecha(const QString &name, std::uint8_t kind, std::uint8_t enterConversion)
+    : TVariableTiempo(name, kind, enterConversion)
+{
+}
+
+TVariableHora::TVariableHora(const QString &name)
+    : TVariableTiempo(name, VarKind::Hora, VarKind::Hora)
+{
+}
+
+TVariableHora::TVariableHora(const QString &name, std::uint8_t kind, std::uint8_t enterConversion)
+    : TVariableTiempo(name, kind, enterConversion)
+{
+}
+
+TVariableFechaHora::TVariableFechaHora(const QString &name)
+    : TVariableTiempo(name, VarKind::FechaHora, VarKind::FechaHora)
+{
+}
+
+TVariableFecGrab::TVariableFecGrab(const QString &name, int existingRecords)
+    : TVariableFecha(name, VarKind::FecGrab, VarKind::FechaHora)
+{
+    for (int record = 0; record < existingRecords; ++record)
+        TVariableFecGrab::SetValue(record, 0);
+}
+
+void TVariableFecGrab::SetValue(int record, double)
+{
+    TVariableTiempo::SetValue(record, Today());
+}
+
+void TVariableFecGrab::SetValueFromText(int record, const QString &)
+{
+    TVariableTiempo::SetValueFromText(record, vexaldrin::DateToStr(Today()));
+}
+
+TVariableHorGrab::TVariableHorGrab(const QString &name, int existingRecords)
+    : TVariableHora(name, VarKind::HorGrab, VarKind::FechaHora)
+{
+    for (int record = 0; record < existingRecords; ++record)
+        TVariableHorGrab::SetValue(record, 0);
+}
+
+void TVariableHorGrab::SetValue(int record, double)
+{
+    TVariableTiempo::SetValue(record, TimeOfDay());
+}
+
+void TVariableHorGrab::SetValueFromText(int record, const QString &)
+{
+    TVariableTiempo::SetValueFromText(record, TimeToText(TimeOfDay()));
+}

@@ -1,0 +1,700 @@
+#include "model/VariableReal.h"
+
+#include "model/Codigo.h"
+#include "model/Globals.h"
+#include "model/Info.h"
+#include "model/Lists.h"
+#include "model/StrUtils.h"
+#include "platform/ByteStream.h"
+#include "platform/Conversions.h"
+
+#include <QRandomGenerator>
+
+#include <algorithm>
+
+using vexaldrin::ByteReader;
+using vexaldrin::ByteWriter;
+
+namespace {
+
+// A compact column never codes more distinct values than this: the next store turns it raw.
+constexpr int MaxCompactValues = 255;
+
+// Open bounds of a range.
+constexpr double OpenLow = -1e300;
+constexpr double OpenHigh = 1e300;
+
+const QString SignFiltered = QStringLiteral("-");
+const QString SignNs = QStringLiteral("+");
+const QString SignNc = QStringLiteral("&");
+const QString Blank = QStringLiteral(" ");
+
+TValuesControlHook &ValuesControlHook()
+{
+    static TValuesControlHook hook;
+    return hook;
+}
+
+QString Trimmed(QString text)
+{
+    TrimLeftInPlace(text);
+    TrimRightInPlace(text);
+    return text;
+}
+
+// Sign of a built-in special value; the empty text for any other value at or below the limit.
+QString SpecialSign(double value)
+{
+    if (value == RealNsValue)
+        return SignNs;
+    if (value == RealNcValue)
+        return SignNc;
+    if (value == RealFilteredValue)
+        return SignFiltered;
+    return QString();
+}
+
+QString BoundText(double bound)
+{
+    return vexaldrin::IntToStr(vexaldrin::Round(bound));
+}
+
+} // namespace
+
+void SetValuesControlHook(TValuesControlHook hook)
+{
+    ValuesControlHook() = std::move(hook);
+}
+
+QString ValuesControlCondition(const QString &name,
+                               const std::vector<std::pair<double, double>> &ranges)
+{
+    const QString quotedName =
+        name.contains(QLatin1Char(' ')) ? QLatin1Char('"') + name + QLatin1Char('"') : name;
+    QStringList parts;
+    for (const auto &[low, high] : ranges) {
+        if (FloatEquals(low, high))
+            parts.append(BoundText(low));
+        else if (FloatEquals(low, OpenLow))
+            parts.append(QLatin1Char('_') + BoundText(high));
+        else if (FloatEquals(high, OpenHigh))
+            parts.append(BoundText(low) + QLatin1Char('_'));
+        else
+            parts.append(BoundText(low) + QLatin1Char('_') + BoundText(high));
+    }
+    return QStringLiteral("NO (") + quotedName + QStringLiteral("=(") +
+           parts.join(QLatin1Char(';')) + QStringLiteral(")") + QStringLiteral(" O ") + quotedName +
+           QStringLiteral("=&") + QStringLiteral(" O ") + quotedName + QStringLiteral("=+)");
+}
+
+// ---- creation -------------------------------------------------------------------------------
+
+TVariableReal::TVariableReal(const QString &name, std::uint8_t kind)
+    : TVariableFisica(name, kind), m_Dictionary(std::make_unique<TListaDobles>())
+{
+    const TNewVariableDefaults defaults = CurrentVariableDefaults();
+    double enter = 0;
+    m_EnterValue = vexaldrin::TryStrToFloat(defaults.IntGra, enter) ? enter : RealNcValue;
+    StatOptionA = defaults.EstBasMit ? 1 : 0;
+    StatOptionB = defaults.EstBasDes ? 1 : 0;
+    StatOptionC = defaults.EstBasBas ? 1 : 0;
+    StatOptionD = defaults.EstNom ? 1 : 0;
+    Length1 = 8;
+    TVariableReal::SetDecimals(2);
+}
+
+TVariableReal::~TVariableReal() = default;
+
+TVariableNumMet::TVariableNumMet(const QString &name) : TVariableReal(name, VarKind::NumMet) {}
+
+TvariableNumOrd::TvariableNumOrd(const QString &name) : TVariableReal(name, VarKind::NumOrd)
+{
+    Length1 = 4;
+    TVariableReal::SetDecimals(0);
+}
+
+TVariableOrden::TVariableOrden(const QString &name, int existingRecords)
+    : TVariableReal(name, VarKind::Orden)
+{
+    for (int record = 0; record < existingRecords; ++record)
+        TVariableOrden::SetValue(record, 0);
+}
+
+TVariableAleatoria::TVariableAleatoria(const QString &name, int existingRecords)
+    : TVariableReal(name, VarKind::Aleatoria)
+{
+    for (int record = 0; record < existingRecords; ++record)
+        TVariableAleatoria::SetValue(record, 0);
+}
+
+// ---- definition texts -----------------------------------------------------------------------
+
+void TVariableReal::SetDecimals(std::int32_t n)
+{
+    TVariable::SetDecimals(n);
+    m_DisplayMask = n != 0 ? QStringLiteral("0.") + QString(std::max(n, 0), QLatin1Char('#'))
+                           : QStringLiteral("0");
+}
+
+void TVariableReal::SetValuesText(const QString &text)
+{
+    if (text == GetValuesText())
+        return;
+    TVariable::SetValuesText(text);
+    if (ValuesControlHook())
+        ValuesControlHook()(*this);
+}
+
+// ---- the column -----------------------------------------------------------------------------
+
+int TVariableReal::RecordCount() const
+{
+    return static_cast<int>(m_DictionaryMode ? m_Codes.size() : m_Raw.size());
+}
+
+double TVariableReal::ReadValue(int record) const
+{
+    if (m_DictionaryMode)
+        return m_Dictionary->Get(m_Codes[static_cast<std::size_t>(record)]);
+    return m_Raw[static_cast<std::size_t>(record)];
+}
+
+void TVariableReal::StoreValue(int record, double value)
+{
+    // Callers store at most one record past the end.
+    const auto at = static_cast<std::size_t>(record);
+    Modified = true;
+    if (!m_DictionaryMode) {
+        if (at == m_Raw.size())
+            m_Raw.push_back(value);
+        else
+            m_Raw[at] = value;
+        return;
+    }
+    const std::uint8_t code = m_Dictionary->Add(value);
+    if (at == m_Codes.size())
+        m_Codes.push_back(code);
+    else
+        m_Codes[at] = code;
+    if (m_Dictionary->ValueCount() >= MaxCompactValues)
+        ConvertToRaw();
+}
+
+void TVariableReal::ConvertToRaw()
+{
+    std::vector<double> raw;
+    raw.reserve(m_Codes.size());
+    for (const std::uint8_t code : m_Codes)
+        raw.push_back(m_Dictionary->Get(code));
+    m_Raw = std::move(raw);
+    m_Codes.clear();
+    m_Codes.shrink_to_fit();
+    m_Dictionary.reset();
+    m_DictionaryMode = false;
+}
+
+double TVariableReal::GetValue(int record) const
+{
+    if (record < 0 || record >= RecordCount())
+        return RealEmptyValue;
+    return ReadValue(record);
+}
+
+void TVariableReal::SetValue(int record, double value)
+{
+    if (record < 0)
+        return;
+    if (record > RecordCount())
+        SetRecordCount(record);
+    StoreValue(record, value);
+}
+
+void TVariableReal::SetRecordCount(int n)
+{
+    n = std::max(n, 0);
+    const int count = RecordCount();
+    if (n < count) {
+        if (m_DictionaryMode)
+            m_Codes.resize(static_cast<std::size_t>(n));
+        else
+            m_Raw.resize(static_cast<std::size_t>(n));
+        return;
+    }
+    if (n == count)
+        return;
+    // New records are empty, never a stray zero. The first takes the empty value through the
+    // dictionary (which may turn the column raw); the others copy its slot.
+    StoreValue(count, RealEmptyValue);
+    if (m_DictionaryMode)
+        m_Codes.resize(static_cast<std::size_t>(n), m_Codes.back());
+    else
+        m_Raw.resize(static_cast<std::size_t>(n), RealEmptyValue);
+}
+
+bool TVariableReal::IsValidText(const QString &text)
+{
+    static const QStringList signs = {SignNc, SignFiltered,        Blank,
+                                      SignNs, QStringLiteral(","), QStringLiteral(".")};
+    if (text.isEmpty() || signs.contains(text))
+        return true;
+    double value = 0;
+    return vexaldrin::TryStrToFloat(text, value);
+}
+
+void TVariableReal::SetValueFromText(int record, const QString &text)
+{
+    if (record < 0 || !IsValidText(text))
+        return;
+    double value = RealEmptyValue;
+    if (text.size() >= 2) {
+        value = vexaldrin::StrToFloat(text);
+    } else if (text.size() == 1) {
+        const QChar c = text.at(0);
+        if (c == QLatin1Char('+'))
+            value = RealNsValue;
+        else if (c == QLatin1Char('&') || c == QLatin1Char(',') || c == QLatin1Char('.'))
+            value = RealNcValue;
+        else if (c == QLatin1Char('-'))
+            value = RealFilteredValue;
+        else if (c == QLatin1Char(' '))
+            value = RealEmptyValue;
+        else
+            value = c.unicode() - '0';
+    }
+    SetValue(record, value);
+    GrowWidth(static_cast<int>(text.size()));
+}
+
+QString TVariableReal::GetValueText(int record) const
+{
+    const double value = GetValue(record);
+    if (value <= RealSpecialLimit)
+        return SpecialSign(value);
+    if (m_StandardCodes)
+        return Trimmed(vexaldrin::FormatFloat(m_DisplayMask, value));
+    if (FloatEquals(value, m_NsCode))
+        return SignNs;
+    if (FloatEquals(value, m_NcCode))
+        return SignNc;
+    if (FloatEquals(value, m_FilteredCode))
+        return SignFiltered;
+    if (FloatEquals(value, m_BlankCode))
+        return QString();
+    return Trimmed(vexaldrin::FormatFloat(m_DisplayMask, value));
+}
+
+QString TVariableReal::GetStoredText(int record) const
+{
+    const double value = GetValue(record);
+    if (value > RealSpecialLimit)
+        return Trimmed(vexaldrin::FormatFloat(m_DisplayMask, value));
+    return SpecialSign(value);
+}
+
+// ---- special values -------------------------------------------------------------------------
+
+bool TVariableReal::IsFiltered(int record) const
+{
+    const double value = GetValue(record);
+    return FloatEquals(value, RealFilteredValue) || FloatEquals(value, m_FilteredCode);
+}
+
+bool TVariableReal::IsNs(int record) const
+{
+    const double value = GetValue(record);
+    return FloatEquals(value, RealNsValue) || FloatEquals(value, m_NsCode);
+}
+
+bool TVariableReal::IsNc(int record) const
+{
+    const double value = GetValue(record);
+    return FloatEquals(value, RealNcValue) || FloatEquals(value, m_NcCode);
+}
+
+bool TVariableReal::IsBlank(int record) const
+{
+    const double value = GetValue(record);
+    return FloatEquals(value, RealEmptyValue) || FloatEquals(value, m_BlankCode);
+}
+
+bool TVariableReal::IsSpecial(int record) const
+{
+    const double value = GetValue(record);
+    return value < RealSpecialLimit || FloatEquals(value, m_FilteredCode) ||
+           FloatEquals(value, m_NsCode) || FloatEquals(value, m_NcCode) ||
+           FloatEquals(value, m_BlankCode);
+}
+
+QString TVariableReal::GetFilteredCode() const
+{
+    return m_FilteredCode == RealFilteredValue ? SignFiltered
+                                               : vexaldrin::FloatToStr(m_FilteredCode);
+}
+
+QString TVariableReal::GetBlankCode() const
+{
+    return m_BlankCode == RealEmptyValue ? QString() : vexaldrin::FloatToStr(m_BlankCode);
+}
+
+QString TVariableReal::GetNsCode() const
+{
+    return m_NsCode == RealNsValue ? SignNs : vexaldrin::FloatToStr(m_NsCode);
+}
+
+QString TVariableReal::GetNcCode() const
+{
+    return m_NcCode == RealNcValue ? SignNc : vexaldrin::FloatToStr(m_NcCode);
+}
+
+void TVariableReal::SetSpecialCode(double &code, double standard, const QString &text,
+                                   const QString &ignoredA, const QString &ignoredB,
+                                   const QString &standardSign)
+{
+    if (text == ignoredA || text == ignoredB)
+        return;
+    if (text.isEmpty() || text == standardSign) {
+        code = standard;
+    } else {
+        double value = 0;
+        if (!vexaldrin::TryStrToFloat(text, value))
+            return;
+        code = value;
+    }
+    RecomputeStandardCodes();
+}
+
+void TVariableReal::SetFilteredCode(const QString &text)
+{
+    SetSpecialCode(m_FilteredCode, RealFilteredValue, text, SignNc, SignNs, SignFiltered);
+}
+
+void TVariableReal::SetBlankCode(const QString &text)
+{
+    SetSpecialCode(m_BlankCode, RealEmptyValue, text, SignNc, SignFiltered, Blank);
+}
+
+void TVariableReal::SetNsCode(const QString &text)
+{
+    SetSpecialCode(m_NsCode, RealNsValue, text, SignNc, SignFiltered, SignNs);
+}
+
+void TVariableReal::SetNcCode(const QString &text)
+{
+    SetSpecialCode(m_NcCode, RealNcValue, text, SignNs, SignFiltered, SignNc);
+}
+
+void TVariableReal::RecomputeStandardCodes()
+{
+    m_StandardCodes = m_FilteredCode == RealFilteredValue && m_NsCode == RealNsValue &&
+                      m_NcCode == RealNcValue && m_BlankCode == RealEmptyValue;
+}
+
+// ---- codes ----------------------------------------------------------------------------------
+
+std::unique_ptr<TIntegerList> TVariableReal::FindCodes(int record) const
+{
+    if (!Codes())
+        return std::make_unique<TIntegerList>();
+    return Codes()->FindByValue(GetValue(record));
+}
+
+QString TVariableReal::GetCodeLabels(int record) const
+{
+    const std::unique_ptr<TIntegerList> found = FindCodes(record);
+    if (found->Count() == 0)
+        return GetValueText(record);
+    QStringList labels;
+    for (const std::int32_t index : *found)
+        labels.append(GetCodeLabel(index));
+    return labels.join(TInfo::ListSeparator());
+}
+
+// ---- value of an empty entry ----------------------------------------------------------------
+
+QString TVariableReal::GetEnterValue() const
+{
+    if (m_EnterValue > RealSpecialLimit)
+        return vexaldrin::FloatToStr(m_EnterValue);
+    return SpecialSign(m_EnterValue);
+}
+
+void TVariableReal::SetEnterValue(const QString &text)
+{
+    if (text == SignNs) {
+        m_EnterValue = RealNsValue;
+    } else if (text == SignNc) {
+        m_EnterValue = RealNcValue;
+    } else if (text == SignFiltered) {
+        m_EnterValue = RealFilteredValue;
+    } else if (text.isEmpty() || text == Blank) {
+        m_EnterValue = RealEmptyValue;
+    } else {
+        double value = 0;
+        if (vexaldrin::TryStrToFloat(text, value))
+            m_EnterValue = value;
+    }
+}
+
+// ---- record operations ----------------------------------------------------------------------
+
+int TVariableReal::AppendFromText(const QString &text)
+{
+    const int count = RecordCount();
+    SetValueFromText(count, text);
+    return RecordCount() == count ? -1 : count + 1;
+}
+
+void TVariableReal::InsertFromText(int index, const QString &text)
+{
+    if (index < 0)
+        return;
+    const int count = RecordCount();
+    if (index < count) {
+        // A new empty last slot rotated into place: a refused text leaves the new record empty
+        // rather than a copy of its neighbour.
+        SetRecordCount(count + 1);
+        if (m_DictionaryMode)
+            std::rotate(m_Codes.begin() + index, m_Codes.end() - 1, m_Codes.end());
+        else
+            std::rotate(m_Raw.begin() + index, m_Raw.end() - 1, m_Raw.end());
+    }
+    SetValueFromText(index, text);
+}
+
+void TVariableReal::DeleteRecord(int index)
+{
+    if (index < 0 || index >= RecordCount())
+        return;
+    if (m_DictionaryMode)
+        m_Codes.erase(m_Codes.begin() + index);
+    else
+        m_Raw.erase(m_Raw.begin() + index);
+}
+
+void TVariableReal::DeleteRecords(int a, int b)
+{
+    const int count = RecordCount();
+    b = std::min(b, count - 1);
+    if (a < 0 || b < a)
+        return;
+    if (m_DictionaryMode)
+        m_Codes.erase(m_Codes.begin() + a, m_Codes.begin() + b + 1);
+    else
+        m_Raw.erase(m_Raw.begin() + a, m_Raw.begin() + b + 1);
+}
+
+void TVariableReal::ExchangeRecords(int a, int b)
+{
+    const int count = RecordCount();
+    if (a < 0 || b < 0 || a >= count || b >= count)
+        return;
+    // The slots themselves change places: the record-order numbers travel with their records.
+    if (m_DictionaryMode)
+        std::swap(m_Codes[static_cast<std::size_t>(a)], m_Codes[static_cast<std::size_t>(b)]);
+    else
+        std::swap(m_Raw[static_cast<std::size_t>(a)], m_Raw[static_cast<std::size_t>(b)]);
+    Modified = true;
+}
+
+void TVariableReal::ClearValues()
+{
+    m_Codes.clear();
+    m_Raw.clear();
+    if (m_DictionaryMode)
+        m_Dictionary = std::make_unique<TListaDobles>();
+}
+
+// ---- definition record tail -----------------------------------------------------------------
+
+void TVariableReal::SaveToStream(ByteWriter &stream, bool withData)
+{
+    TVariableFisica::SaveToStream(stream, withData);
+    stream.writeDouble(m_EnterValue);
+    stream.writeDouble(m_BlankCode);
+    stream.writeDouble(m_NsCode);
+    stream.writeDouble(m_NcCode);
+    stream.writeDouble(m_FilteredCode);
+    stream.writeUInt8(StatOptionA);
+    stream.writeUInt8(StatOptionB);
+    stream.writeUInt8(StatOptionC);
+    stream.writeUInt8(m_DictionaryMode ? 1 : 0);
+    const int count = withData ? RecordCount() : 0;
+    stream.writeInt32(count);
+    if (count <= 0)
+        return;
+    if (m_DictionaryMode) {
+        stream.writeBytes(QByteArray(reinterpret_cast<const char *>(m_Codes.data()),
+                                     static_cast<qsizetype>(m_Codes.size())));
+        m_Dictionary->SaveToStream(stream, true);
+    } else {
+        for (const double value : m_Raw)
+            stream.writeDouble(value);
+    }
+}
+
+void TVariableReal::LoadFromStream(ByteReader &stream, bool withData)
+{
+    TVariableFisica::LoadFromStream(stream, withData);
+    double enter = 0;
+    double blank = 0;
+    double ns = 0;
+    double nc = 0;
+    double filtered = 0;
+    std::uint8_t a = 0;
+    std::uint8_t b = 0;
+    std::uint8_t c = 0;
+    std::uint8_t mode = 0;
+    std::int32_t count = 0;
+    stream.readDouble(enter);
+    stream.readDouble(blank);
+    stream.readDouble(ns);
+    stream.readDouble(nc);
+    stream.readDouble(filtered);
+    stream.readUInt8(a);
+    stream.readUInt8(b);
+    stream.readUInt8(c);
+    stream.readUInt8(mode);
+    stream.readInt32(count);
+    if (!stream.ok())
+        throw EVariableReadError("real variable: codes");
+    m_EnterValue = enter;
+    m_BlankCode = blank;
+    m_NsCode = ns;
+    m_NcCode = nc;
+    m_FilteredCode = filtered;
+    StatOptionA = a;
+    StatOptionB = b;
+    StatOptionC = c;
+    RecomputeStandardCodes();
+    SetDecimals(GetDecimals());
+
+    const bool compact = mode != 0;
+    const int width = compact ? 1 : 8;
+    if (!withData) {
+        // The definition of another study: its column is passed over and ours stays as it is.
+        if (count <= 0)
+            return;
+        if (!stream.skip(std::int64_t(count) * width))
+            throw EVariableReadError("real variable: column");
+        if (compact) {
+            TListaDobles skipped;
+            skipped.LoadFromStream(stream, false);
+        }
+        return;
+    }
+
+    m_DictionaryMode = compact;
+    m_Codes.clear();
+    m_Raw.clear();
+    if (compact)
+        m_Dictionary = std::make_unique<TListaDobles>();
+    else
+        m_Dictionary.reset();
+    if (count <= 0)
+        return;
+    if (!stream.CanHold(count, width))
+        throw EVariableReadError("real variable: column");
+    if (compact) {
+        QByteArray codes;
+        if (!stream.readBytes(count, codes))
+            throw EVariableReadError("real variable: column");
+        m_Codes.assign(codes.begin(), codes.end());
+        m_Dictionary->LoadFromStream(stream, true);
+        if (m_Dictionary->ValueCount() >= MaxCompactValues)
+            ConvertToRaw();
+    } else {
+        m_Raw.resize(static_cast<std::size_t>(count));
+        for (double &value : m_Raw) {
+            if (!stream.readDouble(value))
+                throw EVariableReadError("real variable: column");
+        }
+    }
+}
+
+// ---- extension block tail -------------------------------------------------------------------
+
+void TVariableReal::SaveExtension(ByteWriter &stream)
+{
+    TVariableFisica::SaveExtension(stream);
+    stream.writeInt32(1);
+    stream.writeUInt8(StatOptionD);
+}
+
+void TVariableReal::LoadExtension(ByteReader &stream)
+{
+    TVariableFisica::LoadExtension(stream);
+    std::int32_t size = 0;
+    if (!stream.readInt32(size) || size <= 0)
+        return;
+    QByteArray block;
+    if (stream.readBytes(size, block))
+        StatOptionD = static_cast<std::uint8_t>(block.at(0));
+}
+
+// ---- record order ---------------------------------------------------------------------------
+
+void TVariableOrden::SetValue(int record, double)
+{
+    if (record < 0)
+        return;
+    m_Counter += 1;
+    TVariableReal::SetValue(record, m_Counter);
+}
+
+void TVariableOrden::SaveToStream(ByteWriter &stream, bool withData)
+{
+    TVariableReal::SaveToStream(stream, withData);
+    stream.writeDouble(m_Counter);
+}
+
+void TVariableOrden::LoadFromStream(ByteReader &stream, bool withData)
+{
+    TVariableReal::LoadFromStream(stream, withData);
+    double counter = 0;
+    if (!stream.readDouble(counter))
+        throw EVariableReadError("record order: counter");
+    // Without data our records keep their numbers: a smaller counter would give them again.
+    m_Counter = withData ? counter : std::max(m_Counter, counter);
+}
+
+// ---- random number --------------------------------------------------------------------------
+
+double TVariableAleatoria::Draw() const
+{
+    const std::int64_t span = std::int64_t(RandomMax) - RandomMin;
+    if (span <= 0)
+        return RandomMin;
+    return double(RandomMin) + double(QRandomGenerator::global()->bounded(quint64(span) + 1));
+}
+
+void TVariableAleatoria::SetValue(int record, double)
+{
+    TVariableReal::SetValue(record, Draw());
+}
+
+void TVariableAleatoria::SetValueFromText(int record, const QString &text)
+{
+    if (!IsValidText(text))
+        return;
+    TVariableReal::SetValueFromText(record, vexaldrin::FloatToStr(Draw()));
+}
+
+void TVariableAleatoria::SaveToStream(ByteWriter &stream, bool withData)
+{
+    TVariableReal::SaveToStream(stream, withData);
+    stream.writeInt32(RandomMin);
+    stream.writeInt32(RandomMax);
+}
+
+void TVariableAleatoria::LoadFromStream(ByteReader &stream, bool withData)
+{
+    TVariableReal::LoadFromStream(stream, withData);
+    std::int32_t low = 0;
+    std::int32_t high = 0;
+    stream.readInt32(low);
+    stream.readInt32(high);
+    if (!stream.ok())
+        throw EVariableReadError("random number: range");
+    RandomMin = low;
+    RandomMax = high;
+}
