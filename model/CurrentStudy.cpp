@@ -3,6 +3,7 @@
 #include "model/Estudi.h"
 #include "model/Propietats.h"
 #include "model/Variable.h"
+#include "model/VariableSinonimo.h"
 
 namespace {
 
@@ -88,6 +89,9 @@ void CreateCurrentStudy()
     // being read names its weighting variable from the current study's list.
     SetVariableDefaultsSource([] { return VariableDefaultsOf(CurrentStudy()->Properties()); });
     SetVariableNameLookup([](int index) { return CurrentStudy()->GetVariableName(index); });
+    SetSynonymStudyLookups(
+        [](const QString &name) { return CurrentStudy()->IndexOfVariable(name); },
+        [](int index) { return CurrentStudy()->GetVariable(index); });
     // The global expression compiler is created here, bound to this study, once the
     // expression language has one.
 }

@@ -8,8 +8,13 @@
 #include "model/Messages.h"
 #include "model/Misc.h"
 #include "model/Propietats.h"
+#include "model/VariableAlfanumerica.h"
 #include "model/VariableBooleana.h"
+#include "model/VariableDouble.h"
 #include "model/VariableEntera.h"
+#include "model/VariableMultiple.h"
+#include "model/VariableReal.h"
+#include "model/VariableSinonimo.h"
 #include "platform/Conversions.h"
 #include "platform/Cp1252.h"
 
@@ -19,6 +24,7 @@
 #include <array>
 #include <limits>
 #include <new>
+#include <utility>
 
 using vexaldrin::UpperAsciiLetter;
 using vexaldrin::UpperAsciiLetters;
@@ -62,16 +68,43 @@ QString ComputingValuesCaption()
     return QStringLiteral("Calculando valores");
 }
 
+// A factory for a kind built from its name alone.
+template <class T> TVariableFactory Plain()
+{
+    return [](const QString &name, const TEstudi &) {
+        return std::unique_ptr<TVariable>(std::make_unique<T>(name));
+    };
+}
+
+// A factory for a system-filled kind: it fills every existing record at once.
+template <class T> TVariableFactory FilledForRecords()
+{
+    return [](const QString &name, const TEstudi &study) {
+        return std::unique_ptr<TVariable>(std::make_unique<T>(name, study.RecordCount()));
+    };
+}
+
 std::array<TVariableFactory, 17> &Factories()
 {
     static std::array<TVariableFactory, 17> factories = [] {
         std::array<TVariableFactory, 17> table;
-        table[VarKind::CatNom] = [](const QString &name, const TEstudi &) {
-            return std::unique_ptr<TVariable>(std::make_unique<TVariableCatNom>(name));
+        table[VarKind::CatNom] = Plain<TVariableCatNom>();
+        table[VarKind::Multiple] = Plain<TVariableMultiple>();
+        table[VarKind::NumMet] = Plain<TVariableNumMet>();
+        table[VarKind::NumOrd] = Plain<TvariableNumOrd>();
+        table[VarKind::Alfanumerica] = Plain<TVariableAlfanumerica>();
+        table[VarKind::Fecha] = Plain<TVariableFecha>();
+        table[VarKind::Hora] = Plain<TVariableHora>();
+        table[VarKind::FechaHora] = Plain<TVariableFechaHora>();
+        table[VarKind::Orden] = FilledForRecords<TVariableOrden>();
+        table[VarKind::Aleatoria] = FilledForRecords<TVariableAleatoria>();
+        table[VarKind::FecGrab] = FilledForRecords<TVariableFecGrab>();
+        table[VarKind::Sinonimo] = [](const QString &name, const TEstudi &study) {
+            return std::unique_ptr<TVariable>(
+                std::make_unique<TVariableSinonimo>(name, study.GetVariable(0)));
         };
-        table[VarKind::Booleana] = [](const QString &name, const TEstudi &) {
-            return std::unique_ptr<TVariable>(std::make_unique<TVariableBooleana>(name));
-        };
+        table[VarKind::HorGrab] = FilledForRecords<TVariableHorGrab>();
+        table[VarKind::Booleana] = Plain<TVariableBooleana>();
         return table;
     }();
     return factories;
@@ -116,14 +149,60 @@ std::uint8_t ValueKindOf(const TVariable &variable)
     return variable.GetValueKind() % 128;
 }
 
-// Nearest code number, halves to even; a value that is no 32-bit code number stores as empty.
-std::int32_t NearestCode(double value)
+// Nearest 32-bit integer, halves to even; false for a value that has none.
+bool NearestInteger(double value, std::int32_t &integer)
 {
     const std::int64_t rounded = vexaldrin::Round(value);
     if (rounded < std::numeric_limits<std::int32_t>::min() ||
         rounded > std::numeric_limits<std::int32_t>::max())
-        return IntEmptyValue;
-    return static_cast<std::int32_t>(rounded);
+        return false;
+    integer = static_cast<std::int32_t>(rounded);
+    return true;
+}
+
+// Stores a typed text through the text setter of the variable's class.
+void StoreText(TVariable *variable, int record, const QString &text)
+{
+    if (auto *integer = dynamic_cast<TVariableEntera *>(variable))
+        integer->SetValueFromText(record, text);
+    else if (auto *real = dynamic_cast<TVariableReal *>(variable))
+        real->SetValueFromText(record, text);
+    else if (auto *time = dynamic_cast<TVariableTiempo *>(variable))
+        time->SetValueFromText(record, text);
+    else if (auto *multiple = dynamic_cast<TVariableMultiple *>(variable))
+        multiple->SetValueFromText(record, text);
+    else if (auto *alpha = dynamic_cast<TVariableAlfanumerica *>(variable))
+        alpha->SetValueFromText(record, text);
+    else if (auto *logical = dynamic_cast<TVariableBooleana *>(variable))
+        logical->SetValueFromText(record, text);
+}
+
+// The display text (or, raw, the text as stored) of a cell by the class of its variable.
+QString ValueText(const TVariable *variable, int record, bool raw)
+{
+    if (auto *integer = dynamic_cast<const TVariableEntera *>(variable))
+        return raw ? integer->GetStoredText(record) : integer->GetValueText(record);
+    if (auto *real = dynamic_cast<const TVariableReal *>(variable))
+        return raw ? real->GetStoredText(record) : real->GetValueText(record);
+    if (auto *time = dynamic_cast<const TVariableTiempo *>(variable))
+        return raw ? time->GetStoredText(record) : time->GetValueText(record);
+    if (auto *multiple = dynamic_cast<const TVariableMultiple *>(variable))
+        return raw ? multiple->GetStoredText(record) : multiple->GetValueText(record);
+    if (auto *alpha = dynamic_cast<const TVariableAlfanumerica *>(variable))
+        return alpha->GetValueText(record);
+    if (auto *logical = dynamic_cast<const TVariableBooleana *>(variable))
+        return logical->GetValueText(record);
+    return QString();
+}
+
+// The codes a variable leaves out of its mention count.
+const TIntegerList *ExcludedCodesOf(const TVariable *variable)
+{
+    if (auto *multiple = dynamic_cast<const TVariableMultiple *>(variable))
+        return &multiple->ExcludedCodes();
+    if (auto *synonym = dynamic_cast<const TVariableSinonimo *>(variable))
+        return &synonym->ExcludedCodes();
+    return nullptr;
 }
 
 // The codes of a multiple-response value text: items split at the list separator, "&" -4,
@@ -172,11 +251,11 @@ TEstudi::~TEstudi()
     StudyDestroyed(this);
 }
 
-void TEstudi::RegisterVariableKind(int kind, TVariableFactory factory)
+TVariableFactory TEstudi::RegisterVariableKind(int kind, TVariableFactory factory)
 {
     if (kind < 1 || kind > 16)
-        return;
-    Factories()[std::size_t(kind)] = std::move(factory);
+        return {};
+    return std::exchange(Factories()[std::size_t(kind)], std::move(factory));
 }
 
 bool TEstudi::Clear()
@@ -587,33 +666,15 @@ void TEstudi::SetCellText(int record, int variable, const QString &text)
         return;
     if (record >= 0) {
         switch (kind) {
-        case VarKind::CatNom:
-        case VarKind::NumMet:
-        case VarKind::NumOrd:
-        case VarKind::Orden:
-        case VarKind::Aleatoria:
-        case VarKind::FecGrab:
-        case VarKind::HorGrab:
-            if (auto *integer = dynamic_cast<TVariableEntera *>(target))
-                integer->SetValueFromText(record, clean);
-            // The real and system-filled columns store through their own text setters.
-            break;
         case VarKind::Fecha:
-        case VarKind::Hora: {
-            // Checked (a text that is no date or time throws before anything changes) and
-            // rewritten in full for the date and time columns' text setters.
-            const QString stored = TimeCellText(kind, clean);
-            Q_UNUSED(stored);
+        case VarKind::Hora:
+            // A text that is no date or time throws before anything changes.
+            StoreText(target, record, TimeCellText(kind, clean));
             break;
-        }
-        case VarKind::Booleana:
-            if (auto *logical = dynamic_cast<TVariableBooleana *>(target))
-                logical->SetValueFromText(record, clean);
-            break;
-        default:
-            // Multiple-response, text and date-time columns store through their own text
-            // setters; computed kinds hold no typed values.
-            break;
+        case VarKind::ExpAri:
+        case VarKind::Virtual:
+        case VarKind::Undefined: break; // computed kinds hold no typed values
+        default: StoreText(target, record, clean); break;
         }
     }
     m_modified = true;
@@ -624,15 +685,29 @@ void TEstudi::SetCellNumber(int record, int variable, double value)
     TVariable *target = VariableAt(variable);
     if (!target || record < 0 || OwnKind(*target) == VarKind::Sinonimo)
         return;
+    std::int32_t integer = 0;
     switch (ValueKindOf(*target)) {
     case VarKind::CatNom:
-        if (auto *integer = dynamic_cast<TVariableEntera *>(target))
-            integer->SetValue(record, NearestCode(value));
+        if (auto *column = dynamic_cast<TVariableEntera *>(target))
+            column->SetValue(record, NearestInteger(value, integer) ? integer : IntEmptyValue);
         break;
-    default:
-        // Multiple-response, real, date and time columns take numbers through their own
-        // setters; other kinds take none.
+    case VarKind::Multiple:
+        if (auto *column = dynamic_cast<TVariableMultiple *>(target))
+            column->SetValueFromText(
+                record, NearestInteger(value, integer) ? QString::number(integer) : QString());
         break;
+    case VarKind::NumMet:
+    case VarKind::NumOrd:
+        if (auto *column = dynamic_cast<TVariableReal *>(target))
+            column->SetValue(record, value);
+        break;
+    case VarKind::Fecha:
+    case VarKind::Hora:
+    case VarKind::FechaHora:
+        if (auto *column = dynamic_cast<TVariableTiempo *>(target))
+            column->SetValue(record, value);
+        break;
+    default: break;
     }
 }
 
@@ -660,21 +735,9 @@ QString TEstudi::GetCellText(int record, int variable) const
         return QString();
     if (record < 0)
         return EntryFormActive ? EntryText(variable) : QString();
+    // Arithmetic-expression and virtual values come with those kinds.
     const TVariable *source = ResolvedAt(variable);
-    if (!source)
-        return QString();
-    switch (ValueKindOf(*source)) {
-    case VarKind::CatNom:
-        if (auto *integer = dynamic_cast<const TVariableEntera *>(source))
-            return integer->GetValueText(record);
-        break;
-    case VarKind::Booleana:
-        if (auto *logical = dynamic_cast<const TVariableBooleana *>(source))
-            return logical->GetValueText(record);
-        break;
-    default: break;
-    }
-    return QString();
+    return source ? ValueText(source, record, false) : QString();
 }
 
 QString TEstudi::GetCurrentCellText(int variable) const
@@ -689,20 +752,7 @@ QString TEstudi::GetCellRawText(int record, int variable) const
     if (record < 0)
         return EntryFormActive ? EntryText(variable) : QString();
     const TVariable *source = ResolvedAt(variable);
-    if (!source)
-        return QString();
-    switch (ValueKindOf(*source)) {
-    case VarKind::CatNom:
-        if (auto *integer = dynamic_cast<const TVariableEntera *>(source))
-            return integer->GetStoredText(record);
-        break;
-    case VarKind::Booleana:
-        if (auto *logical = dynamic_cast<const TVariableBooleana *>(source))
-            return logical->GetValueText(record);
-        break;
-    default: break;
-    }
-    return QString();
+    return source ? ValueText(source, record, true) : QString();
 }
 
 double TEstudi::GetCellNumber(int record, int variable) const
@@ -733,13 +783,24 @@ double TEstudi::GetCellNumber(int record, int variable) const
         if (auto *integer = dynamic_cast<const TVariableEntera *>(source))
             return integer->GetValue(record);
         break;
+    case VarKind::NumMet:
+    case VarKind::NumOrd:
+        if (auto *real = dynamic_cast<const TVariableReal *>(source))
+            return real->GetValue(record);
+        break;
+    case VarKind::Fecha:
+    case VarKind::Hora:
+    case VarKind::FechaHora:
+        if (auto *time = dynamic_cast<const TVariableDouble *>(source))
+            return time->GetValue(record);
+        break;
     case VarKind::Booleana:
         if (auto *logical = dynamic_cast<const TVariableBooleana *>(source))
             return logical->GetValue(record) ? 1.0 : 0.0;
         break;
     default:
-        // Real, date, time and computed values come with their kinds; multiple-response,
-        // text and virtual cells hold no number.
+        // Arithmetic-expression values come with that kind; multiple-response, text and
+        // virtual cells hold no number.
         break;
     }
     return NoValue;
@@ -759,7 +820,13 @@ std::unique_ptr<TIntegerList> TEstudi::GetCellCodes(int record, int variable) co
             return std::make_unique<TIntegerList>();
         return ParseCodes(EntryText(variable));
     }
-    // The code lists of multiple-response and virtual cells come with those kinds.
+    const TVariable *source = ResolvedAt(variable);
+    if (!source)
+        return nullptr;
+    if (ValueKindOf(*source) == VarKind::Multiple)
+        if (auto *multiple = dynamic_cast<const TVariableMultiple *>(source))
+            return multiple->GetValueList(record);
+    // Virtual cells give their code lists once that kind exists.
     return nullptr;
 }
 
@@ -774,7 +841,12 @@ double TEstudi::MentionCount(int variable) const
     const std::unique_ptr<TIntegerList> codes = GetCellCodes(m_currentRecord, variable);
     if (!codes)
         return 0.0;
-    // The variable's excluded codes leave the list here once those kinds keep them.
+    if (const TIntegerList *excluded = ExcludedCodesOf(VariableAt(variable)))
+        for (const std::int32_t code : *excluded) {
+            const int at = codes->IndexOf(code);
+            if (at >= 0)
+                codes->Delete(at);
+        }
     if (codes->Count() == 1 && codes->Get(0) < 0)
         return 0.0;
     return codes->Count();

@@ -50,9 +50,10 @@ public:
     TEstudi(const TEstudi &) = delete;
     TEstudi &operator=(const TEstudi &) = delete;
 
-    // Puts in the kind's factory (an empty one removes the kind). Kinds 1 (categorical) and 16
-    // (logical) are built in; a kind without a factory cannot be created.
-    static void RegisterVariableKind(int kind, TVariableFactory factory);
+    // Puts in the kind's factory (an empty one removes the kind) and gives back the one it
+    // replaces. Every stored kind and the synonym are built in; a kind without a factory
+    // cannot be created.
+    static TVariableFactory RegisterVariableKind(int kind, TVariableFactory factory);
 
     // ---- the study itself -------------------------------------------------------------------
     // Empties the study: variables, bases, groups, properties back to their defaults, names,
@@ -144,7 +145,8 @@ public:
     // -1e300 when the cell holds no number.
     double GetCellNumber(int record, int variable) const;
     double GetCurrentCellNumber(int variable) const;
-    // The codes of a multiple-response or virtual cell; nullptr for other kinds.
+    // The codes of a multiple-response or virtual cell; nullptr for other kinds. Throws
+    // vexaldrin::EConvertError for a stored line holding a part that is no integer.
     std::unique_ptr<TIntegerList> GetCellCodes(int record, int variable) const;
     double MentionCount(int variable) const;
     bool IsCellFiltered(int record, int variable) const;

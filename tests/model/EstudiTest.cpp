@@ -8,6 +8,7 @@
 #include "model/Propietats.h"
 #include "model/VariableBooleana.h"
 #include "model/VariableEntera.h"
+#include "model/VariableMultiple.h"
 #include "platform/Conversions.h"
 #include "platform/RegionalSettings.h"
 #include "support/MessageBoxRecorder.h"
@@ -85,7 +86,8 @@ protected:
         FreeEntryLines();
         EntryFormActive = false;
         SetRecordConditionFactory({});
-        TEstudi::RegisterVariableKind(VarKind::Sinonimo, {});
+        if (m_builtInSynonym)
+            TEstudi::RegisterVariableKind(VarKind::Sinonimo, std::move(m_builtInSynonym));
     }
 
     // Variables A (categorical) and L (logical) with the given values of A; L holds True on
@@ -102,12 +104,14 @@ protected:
         }
     }
 
+    // A synonym that lets the test point it anywhere, cycles included.
     void RegisterFakeSynonyms()
     {
-        TEstudi::RegisterVariableKind(VarKind::Sinonimo, [](const QString &name, const TEstudi &s) {
-            return std::unique_ptr<TVariable>(
-                std::make_unique<FakeSynonym>(name, s.GetVariable(0)));
-        });
+        m_builtInSynonym = TEstudi::RegisterVariableKind(
+            VarKind::Sinonimo, [](const QString &name, const TEstudi &s) {
+                return std::unique_ptr<TVariable>(
+                    std::make_unique<FakeSynonym>(name, s.GetVariable(0)));
+            });
     }
 
     FakeSynonym *SynonymAt(int index)
@@ -117,6 +121,9 @@ protected:
 
     TEstudi study;
     MessageBoxRecorder boxes;
+
+private:
+    TVariableFactory m_builtInSynonym;
 };
 
 } // namespace
@@ -170,7 +177,7 @@ TEST_F(Study, NewVariableNamesAreCutCapitalisedAndMadeUnique)
 
 TEST_F(Study, KindsWithoutAFactoryAreNotCreated)
 {
-    for (int kind : {0, 2, 3, 5, 6, 9, 12, 13, 14, 15, 17, -1, 200}) {
+    for (int kind : {0, 13, 14, 17, -1, 200}) {
         EXPECT_EQ(study.AddVariable(QStringLiteral("X"), kind), -1) << kind;
     }
     EXPECT_EQ(study.VariableCount(), 0);
@@ -1096,4 +1103,116 @@ TEST_F(Study, SetRecordSelectedCountsOnlyChangesWithinTheRecords)
     study.SetRecordSelected(-1, false);
     EXPECT_EQ(study.SelectedCount(), 1);
     EXPECT_EQ(study.Selection().RecordCount(), 2);
+}
+
+// ---- every stored kind and the synonym through the cell operations ---------------------------
+
+TEST_F(Study, SystemFilledVariablesHoldAValueForEveryRecordAtOnce)
+{
+    FillRecords({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")});
+    for (int kind : {VarKind::Orden, VarKind::Aleatoria, VarKind::FecGrab, VarKind::HorGrab}) {
+        const int index = study.AddVariable(QStringLiteral("AUTO"), kind);
+        ASSERT_GE(index, 0) << kind;
+        EXPECT_EQ(study.VariableAt(index)->GetKind(), kind);
+        ASSERT_EQ(study.GetVariable(index)->Stored()->RecordCount(), 3) << kind;
+        for (int record = 0; record < 3; ++record) {
+            EXPECT_FALSE(study.IsCellBlank(record, index)) << kind << " record " << record;
+            EXPECT_GT(study.GetCellNumber(record, index), NoValue) << kind;
+        }
+    }
+    EXPECT_EQ(study.RecordCount(), 3);
+}
+
+TEST_F(Study, DateCellsStoreTheTypedDateAndTheSigns)
+{
+    const int date = study.AddVariable(QStringLiteral("F"), VarKind::Fecha);
+    study.SetCellText(0, date, QStringLiteral("12/05/2004"));
+    EXPECT_EQ(study.GetCellText(0, date), QStringLiteral("12/05/2004"));
+    EXPECT_EQ(study.GetCellNumber(0, date), vexaldrin::EncodeDate(2004, 5, 12));
+    study.SetCellText(0, date, QStringLiteral("1/2/2020"));
+    EXPECT_EQ(study.GetCellNumber(0, date), vexaldrin::EncodeDate(2020, 2, 1));
+    study.SetCellText(1, date, QStringLiteral("&"));
+    EXPECT_EQ(study.GetCellNumber(1, date), RealNcValue);
+    EXPECT_EQ(study.GetCellText(1, date), QStringLiteral("&"));
+    EXPECT_TRUE(study.IsCellNc(1, date));
+
+    const int time = study.AddVariable(QStringLiteral("H"), VarKind::Hora);
+    study.SetCellText(0, time, QStringLiteral("9:05"));
+    EXPECT_EQ(study.GetCellNumber(0, time), vexaldrin::EncodeTime(9, 5, 0, 0));
+
+    const int both = study.AddVariable(QStringLiteral("FH"), VarKind::FechaHora);
+    study.SetCellText(0, both, QStringLiteral("12/05/2004 10:30"));
+    EXPECT_DOUBLE_EQ(study.GetCellNumber(0, both),
+                     vexaldrin::EncodeDate(2004, 5, 12) + vexaldrin::EncodeTime(10, 30, 0, 0));
+    study.SetCellNumber(1, both, 3.25);
+    EXPECT_EQ(study.GetCellNumber(1, both), 3.25);
+}
+
+TEST_F(Study, TextThatIsNoDateThrowsAndChangesNothing)
+{
+    const int date = study.AddVariable(QStringLiteral("F"), VarKind::Fecha);
+    study.SetModified(false);
+    EXPECT_THROW(study.SetCellText(0, date, QStringLiteral("31/02/2004")),
+                 vexaldrin::EConvertError);
+    EXPECT_THROW(study.SetCellText(0, date, QStringLiteral("ayer")), vexaldrin::EConvertError);
+    EXPECT_EQ(study.RecordCount(), 0);
+    EXPECT_FALSE(study.Modified());
+}
+
+TEST_F(Study, RealCellsTakeTextAndNumbers)
+{
+    const int real = study.AddVariable(QStringLiteral("R"), VarKind::NumMet);
+    study.SetCellText(0, real, QStringLiteral("3,5"));
+    EXPECT_EQ(study.GetCellNumber(0, real), 3.5);
+    study.SetCellText(1, real, QStringLiteral("+"));
+    EXPECT_EQ(study.GetCellNumber(1, real), RealNsValue);
+    EXPECT_EQ(study.GetCellText(1, real), QStringLiteral("+"));
+    study.SetCellNumber(2, real, 2.25);
+    EXPECT_EQ(study.GetCellNumber(2, real), 2.25);
+    EXPECT_EQ(study.GetCellCodes(0, real), nullptr);
+}
+
+TEST_F(Study, MultipleResponseCellsGiveCodesAndMentionCounts)
+{
+    const int multiple = study.AddVariable(QStringLiteral("M"), VarKind::Multiple);
+    study.SetCellText(0, multiple, QStringLiteral("1;3;5"));
+    EXPECT_EQ(study.GetCellText(0, multiple), QStringLiteral("1;3;5"));
+    auto codes = study.GetCellCodes(0, multiple);
+    ASSERT_NE(codes, nullptr);
+    EXPECT_EQ(std::vector<int>(codes->begin(), codes->end()), (std::vector<int>{1, 3, 5}));
+    EXPECT_EQ(study.GetCellNumber(0, multiple), NoValue);
+
+    study.SetCurrentRecord(0);
+    EXPECT_EQ(study.MentionCount(multiple), 3.0);
+    dynamic_cast<TVariableMultiple *>(study.VariableAt(multiple))->ExcludedCodes().Add(3);
+    EXPECT_EQ(study.MentionCount(multiple), 2.0);
+    study.SetCellText(0, multiple, QStringLiteral("&"));
+    EXPECT_EQ(study.MentionCount(multiple), 0.0);
+
+    study.SetCellNumber(1, multiple, 2.5);
+    EXPECT_EQ(study.GetCellText(1, multiple), QStringLiteral("2"));
+}
+
+TEST_F(Study, TextCellsHoldNoNumber)
+{
+    const int text = study.AddVariable(QStringLiteral("T"), VarKind::Alfanumerica);
+    study.SetCellText(0, text, QStringLiteral("Juan \"el\" Pérez"));
+    EXPECT_EQ(study.GetCellText(0, text), QStringLiteral("Juan el Pérez"));
+    EXPECT_EQ(study.GetCellRawText(0, text), QStringLiteral("Juan el Pérez"));
+    EXPECT_EQ(study.GetCellNumber(0, text), NoValue);
+    EXPECT_EQ(study.GetCellCodes(0, text), nullptr);
+}
+
+TEST_F(Study, BuiltInSynonymReadsItsTargetAndLosesItWhenDeleted)
+{
+    FillRecords({QStringLiteral("4")});
+    const int synonym = study.AddVariable(QStringLiteral("S"), VarKind::Sinonimo);
+    ASSERT_EQ(synonym, 2);
+    EXPECT_EQ(study.VariableAt(synonym)->GetKind(), VarKind::Sinonimo);
+    EXPECT_EQ(study.GetCellText(0, synonym), QStringLiteral("4"));
+    study.SetCellText(0, synonym, QStringLiteral("5"));
+    EXPECT_EQ(study.GetCellText(0, 0), QStringLiteral("4"));
+    study.DeleteVariable(0);
+    EXPECT_EQ(study.GetCellText(0, synonym - 1), QString());
+    EXPECT_EQ(study.VariableAt(synonym - 1)->GetValueKind(), 0);
 }
