@@ -1,0 +1,200 @@
+#pragma once
+
+#include "expr/CodComp.h"
+#include "model/Estudi.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+// Marks an evaluation in progress on one object. Entering again while the first entry runs is
+// refused, so an expression that reads itself, directly or through other computed values, ends
+// with the missing result instead of recursing without end. The computed kinds of variables
+// keep one flag each and guard their evaluation with it, as the executor guards its runs.
+class TReentryGuard
+{
+public:
+    explicit TReentryGuard(bool &busy) : m_busy(busy), m_entered(!busy) { m_busy = true; }
+    ~TReentryGuard()
+    {
+        if (m_entered)
+            m_busy = false;
+    }
+    TReentryGuard(const TReentryGuard &) = delete;
+    TReentryGuard &operator=(const TReentryGuard &) = delete;
+
+    // False when the object was already busy: the caller must give up at once.
+    bool Entered() const { return m_entered; }
+
+private:
+    bool &m_busy;
+    bool m_entered;
+};
+
+// How the conditional statistics (COND.MEDIA and the like) compile their condition and tell
+// whether it holds on a record; the expression language installs it next to the record
+// filter's. Without one, conditional statistics have no value.
+void SetStatisticsConditionFactory(TRecordConditionFactory factory);
+
+// Column statistics of one variable, over the selected records, under one condition (empty for
+// the plain column statistics).
+struct TEstadisticas
+{
+    std::int32_t Variable = -1;
+    QString Condition;
+    double Count = 0;
+    double Mean = 0;
+    double StdDev = 0;
+    double Sum = 0;
+    double SumSquares = 0;
+    double Maximum = MissingResult;
+    double Minimum = 1e300;
+};
+
+// Runs compiled code over the records of its study: binds the study variables of the code to
+// one record's values, executes the instructions from the first to FIN and stores the target's
+// value back into that record.
+//
+// The code is checked before every run and refused, as if absent, unless every operand suits
+// its instruction, every jump lands forward inside the code, every variable, symbol and text
+// reference exists and the argument carriers of the list functions are where their count says.
+// No run executes more instructions per record than its bound.
+class TEjeCodComp : public TCodComp
+{
+public:
+    enum RunMode : std::int32_t
+    {
+        rmAllRecords = 0,
+        rmSelectedRecords = 1,
+        rmCurrentRecord = 2,
+        rmGivenRecord = 3,
+    };
+
+    explicit TEjeCodComp(TEstudi *study = nullptr);
+    ~TEjeCodComp() override;
+
+    // Runs the code: every record (mode 0), the selected records in order (1), the study's
+    // current record (2) or the given record (3). False when nothing could run or the run was
+    // cut short: no study, code refused, a run of this code already in progress, the step bound
+    // reached, or an error of the study; the run result is then the missing result. A run that
+    // finds no record to run (an empty study, an empty selection) is true with the missing
+    // result.
+    bool Run(std::int32_t record, std::int32_t mode);
+    // The target's number after the last record of the last run; the missing result while a run
+    // is in progress.
+    double RunResult() const { return m_running ? MissingResult : m_runResult; }
+
+    // Checks the code and resolves its operands for a run; false when the code is refused.
+    bool PrepareCode();
+
+    // Instructions executed per record before a run is stopped; 0 restores the default, which
+    // is the code's length (every jump goes forward, so no record needs more).
+    void SetStepLimit(std::int64_t steps) { m_stepLimit = steps; }
+
+    // The statistics cache: the entry of a variable under a condition, -1 when absent.
+    int FindCachedStatistics(std::int32_t variable, const QString &condition) const;
+    int CachedStatisticsCount() const { return static_cast<int>(m_cache.size()); }
+    const TEstadisticas &CachedStatistics(int index) const { return m_cache.at(index); }
+
+protected:
+    // Whether a jump from an instruction (0-based) to another is accepted.
+    virtual bool AcceptsJump(int from, int to) const { return to > from; }
+
+    // Executes the code once for the bound record and stores the target; false when the step
+    // bound was reached (nothing is stored then).
+    bool ExecuteInstructions();
+    // The handlers of the instruction classes; true when the instruction jumped (the counter
+    // then already holds the jump target).
+    bool ExecuteNumeric();
+    bool ExecuteInterval();
+    bool ExecuteMultiple();
+    bool ExecuteMultipleInterval();
+    bool ExecuteText();
+
+private:
+    struct TPreparedOperand
+    {
+        std::uint8_t Kind = okNone;
+        TSimbolo *Symbol = nullptr; // variable operands
+        bool Study = false;         // a study variable (place 0)
+        double Number = 0;          // number constants; the low bound of an interval
+        double High = 0;            // the high bound of an interval
+        QString Text;               // text constants and the low text of a text interval; for
+                                    // text instructions, the decimal text of a number constant
+        QString HighText;
+    };
+    struct TPreparedInstruction
+    {
+        std::uint8_t Opcode = Op::NADA;
+        std::uint8_t Class = icNone;
+        TPreparedOperand First;
+        TPreparedOperand Second;
+        TSimbolo *Target = nullptr; // the symbol a result is written into
+        std::int32_t Jump = -1;     // 0-based
+        std::int32_t Carriers = 0;  // argument carriers following a list function
+    };
+
+    bool CheckInstruction(int index) const;
+    bool CheckOperandReference(const TOperando &operand) const;
+    void PrepareOperand(const TOperando &operand, bool textForm, TPreparedOperand &prepared);
+
+    void BindSymbols();
+    double CellNumber(std::int32_t variable) const;
+    void StoreTarget();
+
+    double ComputeNumber(const TPreparedInstruction &instruction, double x, double y);
+    double ListStatistic(std::uint8_t opcode, int count);
+    double ColumnStatistic(const TPreparedInstruction &instruction, double x);
+    double ConditionalStatistic(const TPreparedInstruction &instruction);
+    int ComputeColumnStatistics(std::int32_t variable);
+    int ComputeConditionalStatistics(std::int32_t variable, const QString &condition);
+    double MentionsOfRecord(std::int32_t variable) const;
+    double LastCode(std::int32_t variable) const;
+    double ClassMark(std::int32_t variable) const;
+    double IsDefinedValue(std::int32_t variable, double value) const;
+
+    bool Jump();
+
+    std::vector<TPreparedInstruction> m_prepared;
+    const TPreparedInstruction *m_current = nullptr;
+
+    std::int32_t m_record = -1;
+    double m_firstValue = 0;
+    double m_firstHigh = 0;
+    double m_secondValue = 0;
+    double m_secondHigh = 0;
+    const TIntegerList *m_firstList = nullptr;
+    const TIntegerList *m_secondList = nullptr;
+    QString m_firstText;
+    QString m_firstHighText;
+    QString m_secondText;
+    QString m_secondHighText;
+    bool m_firstIsTextInterval = false;
+    bool m_secondIsTextInterval = false;
+    bool m_firstIsInterval = false;
+    bool m_secondIsInterval = false;
+    std::int32_t m_from = 0;
+    std::int32_t m_to = 0;
+    double m_resultValue = 0;
+    QString m_resultText;
+    double m_lastStored = 0;
+    double m_lastGroupValue = MissingResult;
+    QString m_lastGroupText;
+    std::int32_t m_jumpTarget = 0;
+    std::int32_t m_counter = 0;
+    bool m_finished = false;
+    std::vector<double> m_arguments;
+
+    std::vector<TEstadisticas> m_cache;
+    bool m_cacheExists = false;
+
+    double m_runResult = MissingResult;
+    bool m_running = false;
+    std::int64_t m_stepLimit = 0;
+};
+
+// Text equality with wildcards in one of the two texts: '?' stands for any one character; a '*'
+// at the end for any characters, a '*' followed by more text for at least one character.
+// Wildcards in both texts never match.
+bool WildcardMatch(const QString &a, const QString &b);

@@ -1,0 +1,367 @@
+#include "expr/Funciones.h"
+
+#include "expr/CodComp.h"
+#include "platform/Conversions.h"
+
+#include <QRandomGenerator>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+constexpr double NoValue = MissingResult;
+constexpr double OpenHigh = 1e300;
+// Special answers lie at or below this; a missing result lies above it.
+constexpr double SpecialAnswerLimit = -1e308;
+// Beyond this magnitude a double has no fractional part left to round.
+constexpr double NoFractionLimit = 4503599627370496.0; // 2^52
+
+bool Usable(double value)
+{
+    return value > NoValue;
+}
+
+// Year, month and day of a date; false when it cannot be decoded.
+bool DecodeDateChecked(double date, int &year, int &month, int &day)
+{
+    vexaldrin::DecodeDate(date, year, month, day);
+    return year != 0;
+}
+
+// Hour, minute and second of the time of day; false when the value is no date-time.
+bool DecodeTimeChecked(double time, int &hour, int &minute, int &second)
+{
+    if (!std::isfinite(time) || std::fabs(time) >= 1e11)
+        return false;
+    int msec = 0;
+    vexaldrin::DecodeTime(time, hour, minute, second, msec);
+    return true;
+}
+
+// A rounded value as an int, false outside the int range.
+bool ToInt(double rounded, int &value)
+{
+    if (!(rounded >= std::numeric_limits<int>::min() && rounded <= std::numeric_limits<int>::max()))
+        return false;
+    value = static_cast<int>(rounded);
+    return true;
+}
+
+// The first date of a year and month, minus one day.
+double MonthStartMinusOne(double year, double month)
+{
+    int y = 0;
+    int m = 0;
+    vexaldrin::TDateTime date = 0;
+    if (!ToInt(RoundHalfEven(year), y) || !ToInt(RoundHalfEven(month), m) ||
+        !vexaldrin::TryEncodeDate(y, m, 1, date))
+        return NoValue;
+    return date - 1;
+}
+
+double CreateTime(double seconds)
+{
+    if (!(std::fabs(seconds) < 1e12))
+        return NoValue;
+    const auto whole = static_cast<std::int64_t>(RoundHalfEven(seconds));
+    const std::int64_t second = whole % 60;
+    const auto hour = static_cast<std::int64_t>(std::trunc(seconds / 3600));
+    const std::int64_t minute =
+        static_cast<std::int64_t>(std::trunc(seconds - 3600.0 * static_cast<double>(hour))) / 60;
+    vexaldrin::TDateTime time = 0;
+    if (hour > 23 || hour < 0 ||
+        !vexaldrin::TryEncodeTime(static_cast<int>(hour), static_cast<int>(minute),
+                                  static_cast<int>(second), 0, time))
+        return NoValue;
+    return time;
+}
+
+double RandomBelow(double limit)
+{
+    const double n = RoundHalfEven(limit);
+    if (n <= 0)
+        return 0;
+    int bound = 0;
+    if (!ToInt(n, bound))
+        return NoValue;
+    return QRandomGenerator::global()->bounded(bound);
+}
+
+} // namespace
+
+// ---- list statistics -----------------------------------------------------------------------
+
+double ListMaximum(std::span<const double> values, int &position)
+{
+    double maximum = NoValue;
+    position = -1;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (Usable(values[i]) && (position < 0 || values[i] > maximum)) {
+            maximum = values[i];
+            position = static_cast<int>(i);
+        }
+    }
+    return maximum;
+}
+
+double ListMinimum(std::span<const double> values, int &position)
+{
+    double minimum = OpenHigh;
+    bool missing = false;
+    position = -1;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const double value = values[i];
+        if (!(value < minimum) || value <= SpecialAnswerLimit)
+            continue;
+        if (value <= NoValue) {
+            missing = true;
+            continue;
+        }
+        minimum = value;
+        position = static_cast<int>(i);
+        missing = false;
+    }
+    return missing ? NoValue : minimum;
+}
+
+double ListRange(std::span<const double> values)
+{
+    bool any = false;
+    double low = 0;
+    double high = 0;
+    for (const double value : values) {
+        if (!Usable(value))
+            continue;
+        if (!any || value < low)
+            low = value;
+        if (!any || value > high)
+            high = value;
+        any = true;
+    }
+    return any ? high - low : NoValue;
+}
+
+double ListTopGap(std::span<const double> values)
+{
+    int position = -1;
+    const double top = ListMaximum(values, position);
+    if (position < 0)
+        return 0;
+    bool found = false;
+    double next = 0;
+    for (const double value : values) {
+        if (Usable(value) && value < top && (!found || value > next)) {
+            next = value;
+            found = true;
+        }
+    }
+    return found ? top - next : 0;
+}
+
+namespace {
+
+// Count, sum and sum of squares of the usable values; false when strict and one is not usable.
+bool Accumulate(std::span<const double> values, bool strict, int &count, double &sum,
+                double &squares)
+{
+    count = 0;
+    sum = 0;
+    squares = 0;
+    for (const double value : values) {
+        if (!Usable(value)) {
+            if (strict)
+                return false;
+            continue;
+        }
+        ++count;
+        sum += value;
+        squares += value * value;
+    }
+    return true;
+}
+
+} // namespace
+
+double ListSum(std::span<const double> values, bool strict)
+{
+    int count = 0;
+    double sum = 0;
+    double squares = 0;
+    return Accumulate(values, strict, count, sum, squares) ? sum : NoValue;
+}
+
+double ListMean(std::span<const double> values, bool strict)
+{
+    int count = 0;
+    double sum = 0;
+    double squares = 0;
+    if (!Accumulate(values, strict, count, sum, squares) || count == 0)
+        return NoValue;
+    return sum / count;
+}
+
+double ListVariance(std::span<const double> values, bool strict)
+{
+    int count = 0;
+    double sum = 0;
+    double squares = 0;
+    if (!Accumulate(values, strict, count, sum, squares) || count == 0)
+        return NoValue;
+    const double mean = sum / count;
+    const double variance = (squares + count * mean * mean - 2 * mean * sum) / count;
+    // Rounding can leave equal values a hair below zero.
+    return variance < 0 ? 0 : variance;
+}
+
+double ListStdDev(std::span<const double> values, bool strict)
+{
+    const double variance = ListVariance(values, strict);
+    return variance <= NoValue ? NoValue : std::sqrt(variance);
+}
+
+double ListProduct(std::span<const double> values)
+{
+    double product = 1;
+    bool allSpecial = !values.empty();
+    for (const double value : values) {
+        if (!(value < NoValue))
+            allSpecial = false;
+        if (Usable(value))
+            product *= value;
+    }
+    return allSpecial ? NoValue : product;
+}
+
+// ---- dates and times -----------------------------------------------------------------------
+
+double DateDifference(std::uint8_t opcode, double first, double second)
+{
+    if (opcode == Op::DIAS)
+        return RoundHalfEven(second - first);
+    int y1 = 0, m1 = 0, d1 = 0, y2 = 0, m2 = 0, d2 = 0;
+    if (!DecodeDateChecked(first, y1, m1, d1) || !DecodeDateChecked(second, y2, m2, d2))
+        return NoValue;
+    if (opcode == Op::ANYOS)
+        return y2 - y1;
+    if (opcode == Op::MESES)
+        return (m2 - m1) + 12.0 * (y2 - y1);
+    return NoValue;
+}
+
+double TimeDifference(std::uint8_t opcode, double first, double second)
+{
+    int h1 = 0, n1 = 0, s1 = 0, h2 = 0, n2 = 0, s2 = 0;
+    if (!DecodeTimeChecked(first, h1, n1, s1) || !DecodeTimeChecked(second, h2, n2, s2))
+        return NoValue;
+    const double hours = h2 - h1;
+    const double minutes = n2 - n1;
+    switch (opcode) {
+    case Op::HORAS: return hours;
+    case Op::MINUT: return minutes + 60 * hours;
+    case Op::SEGUN: return (s2 - s1) + 60 * minutes + 3600 * hours;
+    default: return NoValue;
+    }
+}
+
+// ---- rounding ------------------------------------------------------------------------------
+
+std::int64_t IntPower(std::int64_t base, int exponent)
+{
+    std::int64_t result = 1;
+    for (int i = 0; i < exponent; ++i)
+        result *= base;
+    return result;
+}
+
+double RoundHalfUp(double value)
+{
+    const double whole = std::trunc(value);
+    const double fraction = value - whole;
+    return fraction == 0 || fraction < 0.5 ? whole : whole + 1;
+}
+
+double RoundToDecimals(int decimals, double value)
+{
+    double factor = 1;
+    if (decimals > 0)
+        factor =
+            decimals <= 18 ? static_cast<double>(IntPower(10, decimals)) : std::pow(10.0, decimals);
+    const double scaled = value * factor;
+    // At that scale the value has no fraction left: rounding keeps it.
+    if (!std::isfinite(factor) || !std::isfinite(scaled) || std::fabs(scaled) >= NoFractionLimit)
+        return value;
+    return RoundHalfUp(scaled) / factor;
+}
+
+double RoundHalfEven(double value)
+{
+    // The default rounding mode rounds halves to the even neighbour.
+    return std::nearbyint(value);
+}
+
+// ---- the functions of one or two numbers ---------------------------------------------------
+
+bool ComputeNumericFunction(std::uint8_t opcode, double x, double y, double &result)
+{
+    switch (opcode) {
+    case Op::RSUM: result = x + y; break;
+    case Op::RDIF: result = x - y; break;
+    case Op::RMULT: result = x * y; break;
+    case Op::RDIVI: result = y == 0 ? NoValue : x / y; break;
+    case Op::RSIG: result = -x; break;
+    case Op::RABS: result = std::fabs(x); break;
+    case Op::RMAX: result = x > y ? x : y; break;
+    case Op::RMIN: result = x < y ? x : y; break;
+    case Op::POWER: result = std::pow(x, y); break;
+    case Op::RASIG: result = x; break;
+    case Op::EXPON: result = std::exp(x); break;
+    case Op::LN: result = x > 0 ? std::log(x) : NoValue; break;
+    case Op::LOG: result = x > 0 ? std::log10(x) : NoValue; break;
+    case Op::RANDOM: result = RandomBelow(x); break;
+    case Op::RAIZC: result = x >= 0 ? std::sqrt(x) : NoValue; break;
+    case Op::RAIZN: result = x == 0 ? NoValue : std::pow(y, 1 / x); break;
+    case Op::REDON: {
+        const double n = RoundHalfEven(y);
+        // Only the sign matters below zero; far above, nothing is left to round.
+        const int decimals = n < 0 ? 0 : n > 400 ? 400 : static_cast<int>(n);
+        result = RoundToDecimals(decimals, x);
+        break;
+    }
+    case Op::TRUNCA: result = std::trunc(x); break;
+    case Op::CAMESC: result = y + 1 - x; break;
+    case Op::ANYOS:
+    case Op::MESES:
+    case Op::DIAS: result = DateDifference(opcode, x, y); break;
+    case Op::HORAS:
+    case Op::MINUT:
+    case Op::SEGUN: result = TimeDifference(opcode, x, y); break;
+    case Op::SUMFEC: result = y == 0 ? x / 365 : y == 1 ? x / 30 : x; break;
+    case Op::SUMHOR: result = y == 0 ? x / 3600 : y == 1 ? x / 60 : x; break;
+    case Op::EXTFEC: {
+        int year = 0, month = 0, day = 0;
+        if (!DecodeDateChecked(x, year, month, day))
+            result = NoValue;
+        else
+            result = y == 0 ? year : y == 1 ? month : day;
+        break;
+    }
+    case Op::EXTHOR: {
+        int hour = 0, minute = 0, second = 0;
+        if (!DecodeTimeChecked(x, hour, minute, second))
+            result = NoValue;
+        else
+            result = y == 0 ? hour : y == 1 ? minute : second;
+        break;
+    }
+    case Op::CREAF: result = x; break;
+    case Op::CREAH: result = CreateTime(x); break;
+    case Op::CREAANO: result = MonthStartMinusOne(x, 1); break;
+    case Op::CREAMES: result = MonthStartMinusOne(x, y); break;
+    case Op::DECIM: result = x - std::trunc(x); break;
+    default: return false;
+    }
+    if (!std::isfinite(result))
+        result = NoValue;
+    return true;
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+// The built-in functions of the expression language that compute a number from numbers: list
+// statistics, date and time arithmetic, rounding and the other mathematical functions. Every
+// one of them answers -1e300 (the missing result) where it has no value; none of them raises.
+
+// ---- statistics over a list of arguments ---------------------------------------------------
+// A value is usable when it is above -1e300. The strict forms give -1e300 as soon as one
+// argument is at or below -1e300.
+
+// The largest usable value and its 0-based position (the first on ties); -1e300 and -1 when
+// there is none.
+double ListMaximum(std::span<const double> values, int &position);
+// The smallest value; special answers are skipped, a missing result makes the result missing
+// until a later usable value replaces it. +1e300 and position -1 when nothing was usable.
+double ListMinimum(std::span<const double> values, int &position);
+// Largest minus smallest usable value; -1e300 when there is none.
+double ListRange(std::span<const double> values);
+// Largest usable value minus the largest usable value below it; 0 when there is no such pair.
+double ListTopGap(std::span<const double> values);
+double ListSum(std::span<const double> values, bool strict);
+double ListMean(std::span<const double> values, bool strict);
+// Population variance and standard deviation.
+double ListVariance(std::span<const double> values, bool strict);
+double ListStdDev(std::span<const double> values, bool strict);
+// Product of the usable values (1 when none); -1e300 when every argument is a special answer.
+double ListProduct(std::span<const double> values);
+
+// ---- dates and times -----------------------------------------------------------------------
+
+// AÑOS, MESES and DIAS from the first date to the second (opcodes 43-45); -1e300 for a date
+// that cannot be decoded or another opcode.
+double DateDifference(std::uint8_t opcode, double first, double second);
+// HORAS, MINUTOS and SEGUNDOS between the times of day (opcodes 46-48).
+double TimeDifference(std::uint8_t opcode, double first, double second);
+
+// ---- rounding ------------------------------------------------------------------------------
+
+// base to the exponent by repeated multiplication (1 for an exponent of 0 or less).
+std::int64_t IntPower(std::int64_t base, int exponent);
+// Halves up for positive values; a negative value is truncated toward zero (its fraction is
+// negative, hence below one half).
+double RoundHalfUp(double value);
+// REDONDEA: the value rounded half up to n decimals (to an integer for n of 0 or less).
+double RoundToDecimals(int decimals, double value);
+// Nearest integer, halves to even, kept as a double (no range limit).
+double RoundHalfEven(double value);
+
+// ---- the functions of one or two numbers ---------------------------------------------------
+
+// The arithmetic opcodes, the mathematical functions and the date and time functions that need
+// nothing but their two operands (x the first, y the second). The result is the missing result
+// for a domain error, a zero division, an overflow or an invalid date or time. False for an
+// opcode that is not one of these.
+bool ComputeNumericFunction(std::uint8_t opcode, double x, double y, double &result);
