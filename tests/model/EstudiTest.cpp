@@ -917,6 +917,11 @@ TEST(TimeCellText, MonthFirstSettingsReadBackTheSameDate)
     const QString stored = TimeCellText(6, QStringLiteral("2/13/2020"));
     EXPECT_EQ(stored, QStringLiteral("02/13/2020"));
     EXPECT_EQ(vexaldrin::StrToDate(stored), vexaldrin::EncodeDate(2020, 2, 13));
+
+    TEstudi study;
+    const int date = study.AddVariable(QStringLiteral("F"), VarKind::Fecha);
+    study.SetCellText(0, date, QStringLiteral("2/3/2020"));
+    EXPECT_EQ(study.GetCellNumber(0, date), vexaldrin::EncodeDate(2020, 2, 3));
     vexaldrin::ReloadFormatSettings();
 }
 
