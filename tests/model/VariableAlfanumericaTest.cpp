@@ -243,3 +243,13 @@ TEST_F(TextVariable, DefinitionRecordReadsBackWithAndWithoutData)
     ByteReader cut(out.data().chopped(2));
     EXPECT_THROW(damaged.LoadFromStream(cut, true), EVariableReadError);
 }
+
+TEST_F(TextVariable, CodeLabelsNameTheCodesOfTheWholeText)
+{
+    TVariableAlfanumerica v(QStringLiteral("T"));
+    ASSERT_TRUE(v.AddCode(QStringLiteral("Color rojo"), QStringLiteral("\"rojo\"")));
+    v.AppendFromText(QStringLiteral("rojo"));
+    v.AppendFromText(QStringLiteral("rojo claro"));
+    EXPECT_EQ(v.GetCodeLabels(0), QStringLiteral("Color rojo"));
+    EXPECT_EQ(v.GetCodeLabels(1), QStringLiteral("rojo claro"));
+}

@@ -456,3 +456,13 @@ TEST_F(DateVariable, DefinitionRecordReadsBackWithAndWithoutData)
     TVariableHora damaged(QStringLiteral("Z"));
     EXPECT_THROW(damaged.LoadFromStream(cut, true), EVariableReadError);
 }
+
+TEST_F(DateVariable, CodeLabelsNameTheCodesHoldingTheDate)
+{
+    TVariableFecha v(QStringLiteral("F"));
+    ASSERT_TRUE(v.AddCode(QStringLiteral("Mayo"), QStringLiteral("01/05/2004_31/05/2004")));
+    v.AppendFromText(QStringLiteral("12/05/2004"));
+    v.AppendFromText(QStringLiteral("12/06/2004"));
+    EXPECT_EQ(v.GetCodeLabels(0), QStringLiteral("Mayo"));
+    EXPECT_EQ(v.GetCodeLabels(1), QStringLiteral("38150"));
+}

@@ -359,3 +359,17 @@ TEST_F(MultipleVariable, DefinitionRecordReadsBackWithAndWithoutData)
         EXPECT_THROW(damaged.LoadFromStream(short_, true), EVariableReadError) << cut;
     }
 }
+
+TEST_F(MultipleVariable, CodesOfARecordAreFoundOnceInOrderOfFinding)
+{
+    TVariableMultiple v(QStringLiteral("M"));
+    ASSERT_TRUE(v.AddCode(QStringLiteral("Uno"), QStringLiteral("1")));
+    ASSERT_TRUE(v.AddCode(QStringLiteral("Medio"), QStringLiteral("3_5")));
+    v.AppendFromText(QStringLiteral("5;1;3;8"));
+    v.AppendFromText(QStringLiteral("8"));
+    EXPECT_EQ(Codes(*v.FindCodes(0)), (std::vector<std::int32_t>{1, 0}));
+    EXPECT_EQ(v.GetCodeLabels(0), QStringLiteral("Medio;Uno"));
+    EXPECT_EQ(v.GetCodeLabels(1), QStringLiteral("8"));
+    EXPECT_EQ(v.KeepDefinedCodes(QStringLiteral("1;9;x")), QStringLiteral("1"));
+    EXPECT_EQ(v.KeepDefinedCodes(QStringLiteral("9;x")), QStringLiteral("9;x"));
+}

@@ -603,3 +603,14 @@ TEST_F(RealVariable, ExtensionCarriesTheFourthStatisticOption)
     back.LoadExtension(in);
     EXPECT_EQ(back.StatOptionD, 1);
 }
+
+TEST_F(RealVariable, CodeLabelsNameTheCodesHoldingTheValue)
+{
+    TVariableNumMet v(QStringLiteral("V"));
+    ASSERT_TRUE(v.AddCode(QStringLiteral("Bajo"), QStringLiteral("1_5")));
+    ASSERT_TRUE(v.AddCode(QStringLiteral("Tres"), QStringLiteral("3")));
+    v.AppendFromText(QStringLiteral("3"));
+    v.AppendFromText(QStringLiteral("7,5"));
+    EXPECT_EQ(v.GetCodeLabels(0), QStringLiteral("Bajo;Tres"));
+    EXPECT_EQ(v.GetCodeLabels(1), QStringLiteral("7,5"));
+}
