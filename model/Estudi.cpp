@@ -5,6 +5,7 @@
 #include "model/GruposVar.h"
 #include "model/Lin.h"
 #include "model/Lists.h"
+#include "model/MessageTable.h"
 #include "model/Messages.h"
 #include "model/Misc.h"
 #include "model/Propietats.h"
@@ -37,36 +38,6 @@ constexpr int RecordsPerProgressStep = 25;
 
 const QString SelectionColumnName = QStringLiteral("REG_ACT");
 const QString ResultName = QStringLiteral("RESULT");
-
-// Texts shown by the study.
-QString UntitledPath()
-{
-    return QString::fromUtf8("(Sin título)");
-}
-QString DataEntryCaption()
-{
-    return QStringLiteral("Entrada de datos");
-}
-QString GroupExistsText()
-{
-    return QStringLiteral("Ya existe un grupo con el nombre");
-}
-QString VariableExistsText()
-{
-    return QStringLiteral("Ya existe una variable con el nombre");
-}
-QString DeletingRecordsCaption()
-{
-    return QStringLiteral("Borrando registros");
-}
-QString DeletingVariableValuesCaption()
-{
-    return QStringLiteral("Borrando variable en registros de datos");
-}
-QString ComputingValuesCaption()
-{
-    return QStringLiteral("Calculando valores");
-}
 
 // A factory for a kind built from its name alone.
 template <class T> TVariableFactory Plain()
@@ -270,7 +241,7 @@ bool TEstudi::Clear()
     m_filterText.clear();
     m_filterName.clear();
     m_selectedCount = 0;
-    m_filePath = UntitledPath();
+    m_filePath = LoadMessageText(MessageId::Untitled);
     m_description.clear();
     return true;
 }
@@ -429,14 +400,16 @@ bool TEstudi::RenameVariable(int index, const QString &newName)
         return true;
     }
     if (m_groups->IndexOf(name) != -1) {
-        ShowErrorBox(GroupExistsText() + QLatin1Char(' ') + name + QLatin1Char('.'),
-                     DataEntryCaption());
+        ShowErrorBox(LoadMessageText(MessageId::GroupNameExists) + QLatin1Char(' ') + name +
+                         QLatin1Char('.'),
+                     LoadMessageText(MessageId::DataEntryCaption));
         return false;
     }
     const int other = IndexOfVariable(name);
     if (other != -1 && other != index) {
-        ShowErrorBox(VariableExistsText() + QLatin1Char(' ') + name + QLatin1Char('.'),
-                     DataEntryCaption());
+        ShowErrorBox(LoadMessageText(MessageId::VariableNameExists) + QLatin1Char(' ') + name +
+                         QLatin1Char('.'),
+                     LoadMessageText(MessageId::DataEntryCaption));
         return false;
     }
     variable->SetName(name);
@@ -592,7 +565,7 @@ void TEstudi::DeleteRecords(int first, int last)
         return;
     m_selectedCount -= CountSelectedIn(first, last);
     {
-        TBarProGuard progress(DeletingRecordsCaption(), VariableCount());
+        TBarProGuard progress(LoadMessageText(MessageId::DeletingRecords), VariableCount());
         for (const TVarCellPtr &cell : m_variables) {
             if (TVariableFisica *stored = cell->Stored())
                 stored->DeleteRecords(first, last);
@@ -609,7 +582,7 @@ void TEstudi::RemoveVariableValues(int variable, bool showProgress)
     if (records == 0 || !VariableAt(variable))
         return;
     if (showProgress) {
-        TBarProGuard progress(DeletingVariableValuesCaption(), records);
+        TBarProGuard progress(LoadMessageText(MessageId::DeletingVariableInRecords), records);
         for (int record = 0; record < records; ++record)
             TformBarPro::StepIt();
     }
@@ -922,7 +895,8 @@ void TEstudi::SetSelection(const QString &condition, const QString &filterName)
             // Computed variables named in the condition will keep a value cache for the run
             // (SetExpressionCache) once the study holds computed variables.
             if (succeeded && records > 0) {
-                TBarProGuard progress(ComputingValuesCaption(), records / RecordsPerProgressStep);
+                TBarProGuard progress(LoadMessageText(MessageId::ComputingValues),
+                                      records / RecordsPerProgressStep);
                 for (int record = 0; record < records; ++record) {
                     double value = NoValue;
                     if (!evaluator->Evaluate(record, value)) {
@@ -1011,26 +985,9 @@ bool TEstudi::LastSelectedRecord()
 
 void VariableKindName(std::uint8_t kind, QString &text)
 {
-    static const char *const names[] = {"No definido",
-                                        "Categoría/Nominal",
-                                        "Múltiple",
-                                        "Numérica métrica",
-                                        "Numérica ordinal",
-                                        "Alfanumérica",
-                                        "Fecha",
-                                        "Hora",
-                                        "Fecha/Hora",
-                                        "Orden de los registros",
-                                        "Número aleatorio",
-                                        "Fecha de grabación",
-                                        "Sinónimo",
-                                        "Expr. aritmética",
-                                        "Virtual",
-                                        "Hora de grabación",
-                                        "Lógica"};
     const int index = kind % 128;
-    if (index < int(std::size(names)))
-        text = QString::fromUtf8(names[index]);
+    if (index <= int(VarKind::Booleana))
+        text = LoadMessageText(MessageId(int(MessageId::KindName0) + index));
 }
 
 QString TimeCellText(std::uint8_t kind, const QString &text)

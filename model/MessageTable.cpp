@@ -34,6 +34,32 @@ QString SpanishMessageText(MessageId id)
     case MessageId::GroupNc: return QStringLiteral("No contesta");
     case MessageId::GroupFiltered: return QStringLiteral("Filtrados");
     case MessageId::GroupSpecial: return QStringLiteral("Ns/Nc");
+    case MessageId::Untitled: return QStringLiteral("(Sin título)");
+    case MessageId::DataEntryCaption: return QStringLiteral("Entrada de datos");
+    case MessageId::GroupNameExists: return QStringLiteral("Ya existe un grupo con el nombre");
+    case MessageId::VariableNameExists:
+        return QStringLiteral("Ya existe una variable con el nombre");
+    case MessageId::DeletingRecords: return QStringLiteral("Borrando registros");
+    case MessageId::DeletingVariableInRecords:
+        return QStringLiteral("Borrando variable en registros de datos");
+    case MessageId::ComputingValues: return QStringLiteral("Calculando valores");
+    case MessageId::KindName0: return QStringLiteral("No definido");
+    case MessageId::KindName1: return QStringLiteral("Categoría/Nominal");
+    case MessageId::KindName2: return QStringLiteral("Múltiple");
+    case MessageId::KindName3: return QStringLiteral("Numérica métrica");
+    case MessageId::KindName4: return QStringLiteral("Numérica ordinal");
+    case MessageId::KindName5: return QStringLiteral("Alfanumérica");
+    case MessageId::KindName6: return QStringLiteral("Fecha");
+    case MessageId::KindName7: return QStringLiteral("Hora");
+    case MessageId::KindName8: return QStringLiteral("Fecha/Hora");
+    case MessageId::KindName9: return QStringLiteral("Orden de los registros");
+    case MessageId::KindName10: return QStringLiteral("Número aleatorio");
+    case MessageId::KindName11: return QStringLiteral("Fecha de grabación");
+    case MessageId::KindName12: return QStringLiteral("Sinónimo");
+    case MessageId::KindName13: return QStringLiteral("Expr. aritmética");
+    case MessageId::KindName14: return QStringLiteral("Virtual");
+    case MessageId::KindName15: return QStringLiteral("Hora de grabación");
+    case MessageId::KindName16: return QStringLiteral("Lógica");
     case MessageId::MessageCount: break;
     }
     return QString();

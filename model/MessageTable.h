@@ -41,6 +41,34 @@ enum class MessageId
     GroupFiltered,  // "Filtrados"
     GroupSpecial,   // "Ns/Nc"
 
+    // The study and its records.
+    Untitled,                  // "(Sin título)"
+    DataEntryCaption,          // "Entrada de datos"
+    GroupNameExists,           // "Ya existe un grupo con el nombre"
+    VariableNameExists,        // "Ya existe una variable con el nombre"
+    DeletingRecords,           // "Borrando registros"
+    DeletingVariableInRecords, // "Borrando variable en registros de datos"
+    ComputingValues,           // "Calculando valores"
+
+    // Names of the variable kinds, in kind order (0 = no kind).
+    KindName0,  // "No definido"
+    KindName1,  // "Categoría/Nominal"
+    KindName2,  // "Múltiple"
+    KindName3,  // "Numérica métrica"
+    KindName4,  // "Numérica ordinal"
+    KindName5,  // "Alfanumérica"
+    KindName6,  // "Fecha"
+    KindName7,  // "Hora"
+    KindName8,  // "Fecha/Hora"
+    KindName9,  // "Orden de los registros"
+    KindName10, // "Número aleatorio"
+    KindName11, // "Fecha de grabación"
+    KindName12, // "Sinónimo"
+    KindName13, // "Expr. aritmética"
+    KindName14, // "Virtual"
+    KindName15, // "Hora de grabación"
+    KindName16, // "Lógica"
+
     MessageCount
 };
 
