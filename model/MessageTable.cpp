@@ -60,6 +60,21 @@ QString SpanishMessageText(MessageId id)
     case MessageId::KindName14: return QStringLiteral("Virtual");
     case MessageId::KindName15: return QStringLiteral("Hora de grabación");
     case MessageId::KindName16: return QStringLiteral("Lógica");
+    case MessageId::SavingStudy: return QStringLiteral("Guardando estudio");
+    case MessageId::LoadingStudy: return QStringLiteral("Cargando estudio");
+    case MessageId::SaveCaption: return QStringLiteral("Guardar");
+    case MessageId::SaveError: return QStringLiteral("Error al guardar");
+    case MessageId::SaveStageProperties: return QStringLiteral("las propiedades del estudio");
+    case MessageId::SaveStageVariableList: return QStringLiteral("la lista de variables");
+    case MessageId::SaveStageBases: return QStringLiteral("las bases");
+    case MessageId::SaveStageVariable: return QStringLiteral("La variable");
+    case MessageId::SaveStageGroups: return QStringLiteral("grupos de variables");
+    case MessageId::SaveStageRecordLists: return QStringLiteral("registros bloqueados");
+    case MessageId::SaveStageNewProperties: return QStringLiteral("las nuevas propiedades");
+    case MessageId::WarningCaption: return QStringLiteral("Advertencia");
+    case MessageId::TableLibraryExtension:
+        return QStringLiteral("Se va a guardar con extensión de librería de tablas.");
+    case MessageId::ContinueQuestion: return QStringLiteral("¿ Desea continuar ?");
     case MessageId::MessageCount: break;
     }
     return QString();

@@ -69,6 +69,22 @@ enum class MessageId
     KindName15, // "Hora de grabación"
     KindName16, // "Lógica"
 
+    // Saving and opening study files.
+    SavingStudy,            // "Guardando estudio"
+    LoadingStudy,           // "Cargando estudio"
+    SaveCaption,            // "Guardar"
+    SaveError,              // "Error al guardar"
+    SaveStageProperties,    // "las propiedades del estudio"
+    SaveStageVariableList,  // "la lista de variables"
+    SaveStageBases,         // "las bases"
+    SaveStageVariable,      // "La variable"
+    SaveStageGroups,        // "grupos de variables"
+    SaveStageRecordLists,   // "registros bloqueados"
+    SaveStageNewProperties, // "las nuevas propiedades"
+    WarningCaption,         // "Advertencia"
+    TableLibraryExtension,  // "Se va a guardar con extensión de librería de tablas."
+    ContinueQuestion,       // "¿ Desea continuar ?"
+
     MessageCount
 };
 
