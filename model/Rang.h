@@ -47,6 +47,7 @@ public:
     bool Add(std::unique_ptr<TRang> range);
     // A value "a", "a_b" with a <= b, "_b" or "a_"; false for a taken name or a bad text.
     bool AddRange(const QString &name, const QString &rangeText);
+    void Clear() { m_Ranges.clear(); }
 
     void SaveToStream(vexaldrin::ByteWriter &stream) const;
     // Appends the stored ranges (a name already in the list is dropped). Throws

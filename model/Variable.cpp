@@ -784,6 +784,8 @@ void TVariable::LoadFromStream(ByteReader &stream, bool)
     Require(stream, "variable: table options");
     ReadIntegerList(stream, m_Bases ? *m_Bases : scratch, "variable: bases");
     if (m_Ranges) {
+        // A definition read replaces the named ranges, like every other list of the record.
+        m_Ranges->Clear();
         m_Ranges->LoadFromStream(stream);
     } else {
         TRangsList().LoadFromStream(stream);

@@ -115,3 +115,18 @@ TEST(Ranges, AVariablesRangesTravelInItsDefinition)
     EXPECT_EQ(w.RangeCount(), 2);
     EXPECT_EQ(w.GetRangeText(0), QStringLiteral("18_30"));
 }
+
+TEST(Ranges, ReadingADefinitionReplacesTheRangesAVariableHad)
+{
+    TVariableCatNom source(QStringLiteral("EDAD"));
+    ASSERT_TRUE(source.AddRange(QStringLiteral("Jovenes"), QStringLiteral("18_30")));
+    ByteWriter writer;
+    source.SaveToStream(writer, false);
+
+    TVariableCatNom target(QStringLiteral("W"));
+    ASSERT_TRUE(target.AddRange(QStringLiteral("Viejo"), QStringLiteral("1_2")));
+    ByteReader reader(writer.data());
+    target.LoadFromStream(reader, false);
+    EXPECT_EQ(target.RangeCount(), 1);
+    EXPECT_EQ(target.GetRangeName(0), QStringLiteral("Jovenes"));
+}
