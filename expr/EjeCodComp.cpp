@@ -796,8 +796,7 @@ void FinishStatistics(TEstadisticas &entry)
     const double variance =
         (entry.Count * entry.Mean * entry.Mean + entry.SumSquares - 2 * entry.Mean * entry.Sum) /
         entry.Count;
-    // Rounding can leave equal values a hair below zero.
-    entry.StdDev = variance > 0 ? std::sqrt(variance) : 0;
+    entry.StdDev = std::sqrt(VarianceAboveNoise(variance, entry.SumSquares / entry.Count));
 }
 
 double PickStatistic(std::uint8_t opcode, const TEstadisticas &entry)
@@ -1271,9 +1270,9 @@ bool WildcardMatch(const QString &a, const QString &b)
     }
     // The text begins with what stands before the first '*' and ends with what follows it.
     const qsizetype star1 = pattern.indexOf(star) + 1;
-    if (!text.startsWith(pattern.left(star1 - 1)))
+    if (text.left(star1 - 1) != pattern.left(star1 - 1))
         return false;
     const QString tail = pattern.mid(star1, 1000);
     const QString rest = text.mid(star1, 1000);
-    return tail.size() <= rest.size() && rest.endsWith(tail);
+    return tail.size() <= rest.size() && rest.right(tail.size()) == tail;
 }

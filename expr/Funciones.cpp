@@ -210,8 +210,7 @@ double ListVariance(std::span<const double> values, bool strict)
         return NoValue;
     const double mean = sum / count;
     const double variance = (squares + count * mean * mean - 2 * mean * sum) / count;
-    // Rounding can leave equal values a hair below zero.
-    return variance < 0 ? 0 : variance;
+    return VarianceAboveNoise(variance, squares / count);
 }
 
 double ListStdDev(std::span<const double> values, bool strict)
@@ -231,6 +230,13 @@ double ListProduct(std::span<const double> values)
             product *= value;
     }
     return allSpecial ? NoValue : product;
+}
+
+double VarianceAboveNoise(double variance, double meanSquare)
+{
+    // The sums cancel: what is left below their rounding error is no spread.
+    constexpr double Noise = 64 * std::numeric_limits<double>::epsilon();
+    return variance <= Noise * meanSquare ? 0 : variance;
 }
 
 // ---- dates and times -----------------------------------------------------------------------

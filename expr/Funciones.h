@@ -26,6 +26,9 @@ double ListMean(std::span<const double> values, bool strict);
 // Population variance and standard deviation.
 double ListVariance(std::span<const double> values, bool strict);
 double ListStdDev(std::span<const double> values, bool strict);
+// A variance computed from sums (meanSquare the mean of the squared values); 0 when it lies
+// within the rounding error of those sums, so that equal values have no spread.
+double VarianceAboveNoise(double variance, double meanSquare);
 // Product of the usable values (1 when none); -1e300 when every argument is a special answer.
 double ListProduct(std::span<const double> values);
 

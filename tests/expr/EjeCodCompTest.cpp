@@ -1,0 +1,1511 @@
+#include "expr/EjeCodComp.h"
+
+#include "model/Codigo.h"
+#include "model/Estudi.h"
+#include "model/Lin.h"
+#include "model/Lists.h"
+#include "model/Variable.h"
+#include "platform/ByteStream.h"
+#include "platform/Conversions.h"
+#include "support/ProgressRecorder.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <vector>
+
+using vexaldrin::test::ProgressEvent;
+using vexaldrin::test::ProgressRecorder;
+
+namespace {
+
+constexpr double NoValue = -1e300;
+constexpr double DontKnow = ExprDontKnowValue;
+constexpr double NoAnswer = ExprNoAnswerValue;
+constexpr double Filtered = ExprFilteredValue;
+constexpr double Empty = ExprEmptyValue;
+
+double Date(int year, int month, int day)
+{
+    return vexaldrin::EncodeDate(year, month, day);
+}
+
+double Time(int hour, int minute, int second)
+{
+    return vexaldrin::EncodeTime(hour, minute, second, 0);
+}
+
+// An operand as a table writes it: variables by name, texts by their characters.
+struct Arg
+{
+    enum Kind
+    {
+        Int,
+        Real,
+        Var,
+        Text,
+        Range,
+        TextRange,
+        None
+    } kind = None;
+    double a = 0;
+    double b = 0;
+    const char *s = "";
+    const char *s2 = "";
+};
+
+Arg I(int value)
+{
+    return {Arg::Int, double(value)};
+}
+Arg R(double value)
+{
+    return {Arg::Real, value};
+}
+Arg V(const char *name)
+{
+    return {Arg::Var, 0, 0, name};
+}
+Arg Txt(const char *text)
+{
+    return {Arg::Text, 0, 0, text};
+}
+Arg Rng(double low, double high)
+{
+    return {Arg::Range, low, high};
+}
+Arg TRng(const char *low, const char *high)
+{
+    return {Arg::TextRange, 0, 0, low, high};
+}
+Arg NoArg()
+{
+    return {};
+}
+
+// Builds code by hand the way the compiler does: the target's symbol first, then the operands'
+// symbols and text constants as the instructions need them.
+class Program
+{
+public:
+    explicit Program(TEstudi &study, const char *target = "RESULT") : code(&study), m_study(study)
+    {
+        code.Reset();
+        m_target = Operand(V(target));
+    }
+
+    TOperando Operand(const Arg &arg)
+    {
+        switch (arg.kind) {
+        case Arg::Int: return TOperando::Integer(static_cast<std::int32_t>(arg.a));
+        case Arg::Real: return TOperando::RealValue(arg.a);
+        case Arg::Var: {
+            int index = 0;
+            int operandClass = 0;
+            const QString name = QString::fromUtf8(arg.s);
+            EXPECT_TRUE(m_study.FindVariable(name, index, operandClass)) << arg.s;
+            code.AddVariableSymbol(name, index, static_cast<std::uint8_t>(operandClass));
+            return TOperando::Variable(index, PlaceStudy);
+        }
+        case Arg::Text: return TOperando::Text(code.AddString(QString::fromUtf8(arg.s)));
+        case Arg::Range: return TOperando::Interval(arg.a, arg.b);
+        case Arg::TextRange: {
+            const std::int32_t low = code.AddString(QString::fromUtf8(arg.s));
+            const std::int32_t high = code.AddString(QString::fromUtf8(arg.s2));
+            return TOperando::TextInterval(low, high);
+        }
+        default: return TOperando::None();
+        }
+    }
+
+    const TOperando &Target() const { return m_target; }
+    TOperando Temporary(std::uint8_t kind = 3)
+    {
+        return TOperando::Variable(code.NewTemporary(kind), PlaceTemporary);
+    }
+
+    int Emit(std::uint8_t opcode, const TOperando &first, const TOperando &second,
+             const TOperando &result)
+    {
+        return code.Emit(opcode, first, second, result);
+    }
+    // target := opcode (a, b)
+    void Compute(std::uint8_t opcode, const Arg &a, const Arg &b)
+    {
+        const TOperando first = Operand(a);
+        const TOperando second = Operand(b);
+        Emit(opcode, first, second, m_target);
+    }
+    // target := 1 when the jump is taken, else 0
+    void Condition(std::uint8_t opcode, const Arg &a, const Arg &b)
+    {
+        const TOperando first = Operand(a);
+        const TOperando second = Operand(b);
+        const int n = code.NextInstructionNumber();
+        Emit(opcode, first, second, TOperando::Label(n + 3));
+        Emit(Op::RASIG, TOperando::Integer(0), TOperando::None(), m_target);
+        Emit(Op::GOTOS, TOperando::None(), TOperando::None(), TOperando::Label(n + 4));
+        Emit(Op::RASIG, TOperando::Integer(1), TOperando::None(), m_target);
+    }
+    // target := a list function over the arguments, carried two by two
+    void List(std::uint8_t opcode, const std::vector<Arg> &arguments)
+    {
+        std::vector<TOperando> operands;
+        for (const Arg &arg : arguments)
+            operands.push_back(Operand(arg));
+        Emit(opcode, TOperando::RealValue(double(operands.size())), TOperando::None(), m_target);
+        for (std::size_t i = 0; i < operands.size(); i += 2)
+            Emit(Op::NADA, operands[i],
+                 i + 1 < operands.size() ? operands[i + 1] : TOperando::None(), TOperando::None());
+    }
+    void Finish() { code.Finish(); }
+
+    // Runs on one record and gives the run result.
+    double RunAt(int record)
+    {
+        EXPECT_TRUE(code.Run(record, TEjeCodComp::rmGivenRecord));
+        return code.RunResult();
+    }
+
+    TEjeCodComp code;
+
+private:
+    TEstudi &m_study;
+    TOperando m_target;
+};
+
+// Cells of one record, in the order of the fixture's variables.
+struct Row
+{
+    const char *a, *x, *m, *s, *f, *h, *l, *y, *n;
+};
+
+class Executor : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const std::pair<const char *, int> variables[] = {
+            {"A", VarKind::CatNom},       {"X", VarKind::NumMet}, {"M", VarKind::Multiple},
+            {"S", VarKind::Alfanumerica}, {"F", VarKind::Fecha},  {"H", VarKind::Hora},
+            {"L", VarKind::Booleana},     {"Y", VarKind::NumMet}, {"N", VarKind::Multiple},
+            {"Z", VarKind::CatNom},       {"W", VarKind::NumMet}, {"T", VarKind::Alfanumerica},
+        };
+        for (const auto &[name, kind] : variables)
+            ASSERT_GE(study.AddVariable(QString::fromLatin1(name), kind), 0) << name;
+        const Row rows[] = {
+            {"2", "2,5", "1;2", "Bravo", "31/12/2000", "10:30:15", "1", "4", "1;2;3"},
+            {"+", "+", "+", "+", "+", "+", "0", "1", "5"},
+            {"&", "&", "&", "&", "&", "&", "1", "-1", "2"},
+            {"-", "-", "-", "-", "-", "-", "0", "0", "1;2"},
+            {"", "", "", "", "", "", "1", "3", "3"},
+            {"9", "7", "1;2", "", "", "", "0", "", "5"},
+            {"3", "", "12;5;3", "", "", "", "0", "", "3;12;5"},
+        };
+        for (const Row &row : rows)
+            AddRecord(row);
+    }
+
+    void TearDown() override
+    {
+        FreeEntryLines();
+        EntryFormActive = false;
+        SetStatisticsConditionFactory({});
+    }
+
+    void AddRecord(const Row &row)
+    {
+        const int record = study.AppendRecord(true);
+        ASSERT_GE(record, 0);
+        const char *cells[] = {row.a, row.x, row.m, row.s, row.f, row.h, row.l, row.y, row.n};
+        for (int v = 0; v < 9; ++v)
+            study.SetCellText(record, v, QString::fromUtf8(cells[v]));
+    }
+
+    int Index(const char *name) const { return study.IndexOfVariable(QString::fromLatin1(name)); }
+
+    TEstudi study;
+};
+
+// ---- arithmetic and functions of one or two numbers -------------------------------------------
+
+struct NumericCase
+{
+    const char *name;
+    std::uint8_t opcode;
+    Arg a;
+    Arg b;
+    double expected;
+    int record = 0;
+};
+
+TEST_F(Executor, ComputesEveryNumericOperatorAndFunction)
+{
+    const double thirtyFirst = Date(2000, 12, 31);
+    const double newYear = Date(2001, 1, 1);
+    const NumericCase cases[] = {
+        {"sum of a variable and an integer", Op::RSUM, V("X"), I(3), 5.5},
+        {"difference", Op::RDIF, I(10), V("Y"), 6},
+        {"product", Op::RMULT, V("X"), V("Y"), 10},
+        {"quotient", Op::RDIVI, V("Y"), I(8), 0.5},
+        {"division by zero", Op::RDIVI, V("Y"), I(0), NoValue},
+        {"zero by zero", Op::RDIVI, I(0), R(0), NoValue},
+        {"sign change", Op::RSIG, V("X"), NoArg(), -2.5},
+        {"absolute value", Op::RABS, R(-3), NoArg(), 3},
+        {"larger of two", Op::RMAX, I(2), I(5), 5},
+        {"smaller of two", Op::RMIN, I(2), I(5), 2},
+        {"power", Op::POWER, I(2), I(10), 1024},
+        {"power of a negative base to a fraction", Op::POWER, R(-8), R(1.0 / 3), NoValue},
+        {"zero to a negative power", Op::POWER, I(0), I(-1), NoValue},
+        {"overflowing power", Op::POWER, I(10), I(400), NoValue},
+        {"assignment", Op::RASIG, V("X"), NoArg(), 2.5},
+        {"exponential", Op::EXPON, I(0), NoArg(), 1},
+        {"overflowing exponential", Op::EXPON, I(1000), NoArg(), NoValue},
+        {"natural logarithm of 1", Op::LN, I(1), NoArg(), 0},
+        {"natural logarithm of 0", Op::LN, I(0), NoArg(), NoValue},
+        {"natural logarithm of a negative", Op::LN, I(-1), NoArg(), NoValue},
+        {"decimal logarithm", Op::LOG, I(1000), NoArg(), 3},
+        {"decimal logarithm of 0", Op::LOG, I(0), NoArg(), NoValue},
+        {"square root", Op::RAIZC, I(16), NoArg(), 4},
+        {"square root of a negative", Op::RAIZC, I(-4), NoArg(), NoValue},
+        {"n-th root", Op::RAIZN, I(2), I(16), 4},
+        {"cube root", Op::RAIZN, I(3), I(27), 3},
+        {"zeroth root", Op::RAIZN, I(0), I(16), NoValue},
+        {"rounding to two decimals", Op::REDON, R(2.375), I(2), 2.38},
+        {"rounding a negative value truncates", Op::REDON, R(-2.7), I(0), -2},
+        {"rounding a half up", Op::REDON, R(2.5), I(0), 3},
+        {"rounding with negative decimals", Op::REDON, R(1234.5678), I(-2), 1235},
+        {"rounding to decimals given as a half", Op::REDON, R(2.375), R(2.5), 2.38},
+        {"rounding far beyond 32 bits", Op::REDON, R(123456789.125), I(2), 123456789.13},
+        {"rounding to many decimals", Op::REDON, R(0.1), I(30), 0.1},
+        {"truncation", Op::TRUNCA, R(-2.7), NoArg(), -2},
+        {"scale reversal", Op::CAMESC, I(2), I(5), 4},
+        {"fraction", Op::DECIM, R(-2.75), NoArg(), -0.75},
+        {"years between dates", Op::ANYOS, R(thirtyFirst), R(newYear), 1},
+        {"months between dates", Op::MESES, R(Date(2001, 1, 31)), R(Date(2001, 2, 1)), 1},
+        {"days between dates", Op::DIAS, R(Date(2001, 1, 31)), R(Date(2001, 2, 1)), 1},
+        {"days from a date variable", Op::DIAS, V("F"), R(newYear), 1},
+        {"years before the calendar", Op::ANYOS, R(-700000), R(newYear), NoValue},
+        {"hours between times", Op::HORAS, V("H"), R(Time(12, 10, 5)), 2},
+        {"minutes between times", Op::MINUT, V("H"), R(Time(12, 10, 5)), 100},
+        {"seconds between times", Op::SEGUN, V("H"), R(Time(12, 10, 5)), 5990},
+        {"hours ignore the date", Op::HORAS, R(1.5), R(0.25), -6},
+        {"day count in years", Op::SUMFEC, I(730), I(0), 2},
+        {"day count in months", Op::SUMFEC, I(60), I(1), 2},
+        {"day count in days", Op::SUMFEC, I(60), I(2), 60},
+        {"second count in hours", Op::SUMHOR, I(7200), I(0), 2},
+        {"second count in minutes", Op::SUMHOR, I(7200), I(1), 120},
+        {"second count in seconds", Op::SUMHOR, I(7200), I(2), 7200},
+        {"year of a date", Op::EXTFEC, V("F"), I(0), 2000},
+        {"month of a date", Op::EXTFEC, V("F"), I(1), 12},
+        {"day of a date", Op::EXTFEC, V("F"), I(2), 31},
+        {"hour of a time", Op::EXTHOR, V("H"), I(0), 10},
+        {"minute of a time", Op::EXTHOR, V("H"), I(1), 30},
+        {"second of a time", Op::EXTHOR, V("H"), I(2), 15},
+        {"date from a day number", Op::CREAF, R(36000), NoArg(), 36000},
+        {"time from seconds", Op::CREAH, I(5415), NoArg(), Time(1, 30, 15)},
+        {"time of 25 hours", Op::CREAH, I(90000), NoArg(), NoValue},
+        {"time of negative seconds", Op::CREAH, I(-10), NoArg(), NoValue},
+        {"day before a month", Op::CREAMES, I(2001), I(2), Date(2001, 1, 31)},
+        {"month 13", Op::CREAMES, I(2001), I(13), NoValue},
+        {"day before a year", Op::CREAANO, I(2001), NoArg(), Date(2000, 12, 31)},
+        // A missing answer on either side gives the missing result.
+        {"sum with a don't-know answer", Op::RSUM, V("X"), I(1), NoValue, 1},
+        {"sum with a no-answer on the right", Op::RSUM, I(1), V("X"), NoValue, 2},
+        {"product with a filtered answer", Op::RMULT, V("X"), I(2), NoValue, 3},
+        {"quotient with a blank answer", Op::RDIVI, I(2), V("X"), NoValue, 4},
+        {"function of a don't-know answer", Op::RABS, V("X"), NoArg(), NoValue, 1},
+        {"sum with a missing-result constant", Op::RSUM, I(1), R(NoValue), NoValue},
+        {"date part of a blank date", Op::EXTFEC, V("F"), I(0), NoValue, 4},
+    };
+    for (const NumericCase &c : cases) {
+        Program program(study);
+        program.Compute(c.opcode, c.a, c.b);
+        program.Finish();
+        const double result = program.RunAt(c.record);
+        if (c.expected == NoValue)
+            EXPECT_EQ(result, NoValue) << c.name;
+        else
+            EXPECT_NEAR(result, c.expected, 1e-9 * std::max(1.0, std::fabs(c.expected))) << c.name;
+    }
+}
+
+TEST_F(Executor, RandomNumbersStayBelowTheirLimit)
+{
+    Program program(study);
+    program.Compute(Op::RANDOM, I(3), NoArg());
+    program.Finish();
+    for (int i = 0; i < 50; ++i) {
+        const double value = program.RunAt(0);
+        EXPECT_TRUE(value == 0 || value == 1 || value == 2) << value;
+    }
+    Program none(study);
+    none.Compute(Op::RANDOM, I(0), NoArg());
+    none.Finish();
+    EXPECT_EQ(none.RunAt(0), 0);
+}
+
+// ---- comparisons ------------------------------------------------------------------------------
+
+struct ComparisonCase
+{
+    const char *name;
+    std::uint8_t opcode;
+    Arg a;
+    Arg b;
+    bool holds;
+    int record = 0;
+};
+
+void CheckComparisons(TEstudi &study, const std::vector<ComparisonCase> &cases)
+{
+    for (const ComparisonCase &c : cases) {
+        Program program(study);
+        program.Condition(c.opcode, c.a, c.b);
+        program.Finish();
+        EXPECT_EQ(program.RunAt(c.record), c.holds ? 1 : 0) << c.name;
+    }
+}
+
+TEST_F(Executor, ComparesNumbersWithTheTolerance)
+{
+    CheckComparisons(study, {
+                                {"equal", Op::RIGUAL, V("X"), R(2.5), true},
+                                {"equal within 1e-6", Op::RIGUAL, V("X"), R(2.5000001), true},
+                                {"not equal beyond 1e-6", Op::RIGUAL, V("X"), R(2.50001), false},
+                                {"different", Op::RDIST, V("X"), R(2.5), false},
+                                {"different values", Op::RDIST, V("X"), I(3), true},
+                                {"strict equality", Op::RIIGUAL, V("A"), I(2), true},
+                                {"strict difference", Op::RDDIST, V("A"), I(2), false},
+                                {"less", Op::RMEN, V("X"), I(3), true},
+                                {"not less", Op::RMEN, V("X"), R(2.5), false},
+                                {"less or equal", Op::RMENEQ, V("X"), R(2.5), true},
+                                {"greater", Op::RMAY, V("Y"), V("X"), true},
+                                {"greater or equal", Op::RMAYEQ, V("X"), R(2.5), true},
+                                {"logical variable", Op::RIGUAL, V("L"), I(1), true},
+                                {"logical variable false", Op::RIGUAL, V("L"), I(1), false, 1},
+                                {"integer-coded variable", Op::RMAY, V("A"), I(1), true},
+                            });
+}
+
+TEST_F(Executor, SpecialAnswersCompareAsTheNumbersTheyAre)
+{
+    CheckComparisons(
+        study,
+        {
+            {"less than 5 never holds for a special answer", Op::RMEN, V("X"), I(5), false, 1},
+            {"less or equal neither", Op::RMENEQ, V("X"), I(5), false, 2},
+            {"greater than 5 never holds for a special answer", Op::RMAY, V("X"), I(5), false, 3},
+            {"5 greater than a special answer holds", Op::RMAY, I(5), V("X"), true, 1},
+            {"a blank is greater than a don't-know answer", Op::RMAY, R(Empty), R(DontKnow), true},
+            {"strict equality with don't know", Op::RIIGUAL, V("X"), R(DontKnow), true, 1},
+            {"blank categorical equals the blank constant", Op::RIGUAL, V("A"), R(Empty), true, 4},
+            {"date variable filtered", Op::RIGUAL, V("F"), R(Filtered), true, 3},
+            {"text-coded record -5 of a missing-result", Op::RMEN, R(NoValue), I(0), false},
+        });
+}
+
+TEST_F(Executor, EachMissingAnswerSignMatchesOnlyItsOwnConstant)
+{
+    // Records 1-4 hold "+", "&", "-" and the blank in X and A; the constants are the
+    // expression side's don't know, no answer, filtered and blank.
+    const double constants[] = {DontKnow, NoAnswer, Filtered, Empty};
+    for (const char *variable : {"X", "A", "F"}) {
+        for (int record = 1; record <= 4; ++record) {
+            for (int k = 0; k < 4; ++k) {
+                for (const bool constantFirst : {false, true}) {
+                    Program program(study);
+                    if (constantFirst)
+                        program.Condition(Op::RIGUAL, R(constants[k]), V(variable));
+                    else
+                        program.Condition(Op::RIGUAL, V(variable), R(constants[k]));
+                    program.Finish();
+                    EXPECT_EQ(program.RunAt(record), k == record - 1 ? 1 : 0)
+                        << variable << " record " << record << " constant " << k;
+                }
+            }
+        }
+    }
+}
+
+TEST_F(Executor, IntervalsIncludeTheirBoundsAndKeepSpecialsOut)
+{
+    CheckComparisons(
+        study,
+        {
+            {"inside", Op::RIGUAL, V("X"), Rng(1, 3), true},
+            {"outside", Op::RIGUAL, V("X"), Rng(3, 5), false},
+            {"interval first", Op::RIGUAL, Rng(1, 3), V("X"), true},
+            {"both bounds included", Op::RIGUAL, V("X"), Rng(2.5, 2.5), true},
+            {"different when outside", Op::RDIST, V("X"), Rng(3, 5), true},
+            {"not different when inside", Op::RDIST, V("X"), Rng(1, 3), false},
+            {"strict forms", Op::RIIGUAL, V("X"), Rng(1, 3), true},
+            {"strict difference", Op::RDDIST, V("X"), Rng(1, 3), false},
+            {"open low bound keeps specials out", Op::RIGUAL, V("X"), Rng(-1e300, 5), false, 1},
+            {"open high bound", Op::RIGUAL, V("Y"), Rng(3, 1e300), true},
+            {"order comparisons do nothing", Op::RMEN, V("X"), Rng(3, 5), false},
+        });
+}
+
+TEST_F(Executor, ComparesMultipleResponseValues)
+{
+    // M = {1, 2}; N = {1, 2, 3} on record 0 and {5} on record 5.
+    CheckComparisons(study,
+                     {
+                         {"M = 1", Op::RIGUAL, V("M"), I(1), true},
+                         {"M <> 1", Op::RDIST, V("M"), I(1), false},
+                         {"M <> 7", Op::RDIST, V("M"), I(7), true},
+                         {"M == 2", Op::RIIGUAL, V("M"), I(2), true},
+                         {"M != 2 jumps like =", Op::RDDIST, V("M"), I(2), true},
+                         {"number first", Op::RIGUAL, I(1), V("M"), true},
+                         {"real value near a code", Op::RIGUAL, V("M"), R(2.0000001), true},
+                         {"M = N: the shorter lies inside", Op::RIGUAL, V("M"), V("N"), true},
+                         {"M == N", Op::RIIGUAL, V("M"), V("N"), false},
+                         {"M != N", Op::RDDIST, V("M"), V("N"), true},
+                         {"M <> N", Op::RDIST, V("M"), V("N"), true},
+                         {"M = {5}", Op::RIGUAL, V("M"), V("N"), false, 5},
+                         {"M == {5}", Op::RIIGUAL, V("M"), V("N"), false, 5},
+                         {"M != {5}", Op::RDDIST, V("M"), V("N"), false, 5},
+                         {"M <> {5}", Op::RDIST, V("M"), V("N"), true, 5},
+                         {"equal lists in another order", Op::RIIGUAL, V("M"), V("N"), true, 6},
+                         {"equal lists are not <>", Op::RDIST, V("M"), V("N"), false, 6},
+                         {"don't know marker", Op::RIGUAL, V("M"), R(DontKnow), true, 1},
+                         {"no-answer marker", Op::RIGUAL, V("M"), R(NoAnswer), true, 2},
+                         {"filtered marker", Op::RIGUAL, V("M"), R(Filtered), true, 3},
+                         {"blank marker", Op::RIGUAL, V("M"), R(Empty), true, 4},
+                         {"another marker", Op::RIGUAL, V("M"), R(NoAnswer), false, 1},
+                         {"codes in an interval", Op::RIGUAL, V("M"), Rng(2, 5), true},
+                         {"no code in the interval", Op::RIGUAL, V("M"), Rng(3, 5), false},
+                         {"no code in the interval: different", Op::RDIST, V("M"), Rng(3, 5), true},
+                         {"interval first", Op::RIIGUAL, Rng(0, 1), V("M"), true},
+                         {"mention count equal", Op::ELON, V("M"), R(2), true},
+                         {"mention count different", Op::ELON, V("M"), R(3), false},
+                         {"a single value counts once", Op::ELON, V("X"), R(1), true},
+                         {"a single value is no pair", Op::ELON, V("X"), R(2), false},
+                     });
+}
+
+TEST_F(Executor, ComparesTextsByCodePageOrderWithWildcardsAndRanges)
+{
+    CheckComparisons(
+        study, {
+                   {"equal", Op::RIGUAL, V("S"), Txt("Bravo"), true},
+                   {"letter case counts", Op::RIGUAL, V("S"), Txt("bravo"), false},
+                   {"star", Op::RIGUAL, V("S"), Txt("Br*"), true},
+                   {"question mark", Op::RIGUAL, V("S"), Txt("B?avo"), true},
+                   {"pattern first", Op::RIGUAL, Txt("*o"), V("S"), true},
+                   {"different", Op::RDIST, V("S"), Txt("Bravo"), false},
+                   {"different from a pattern that fails", Op::RDIST, V("S"), Txt("C*"), true},
+                   {"inside a text range", Op::RIGUAL, V("S"), TRng("A", "C"), true},
+                   {"range first", Op::RIIGUAL, TRng("A", "C"), V("S"), true},
+                   {"not different from the range", Op::RDIST, V("S"), TRng("A", "C"), false},
+                   {"different from a range above", Op::RDDIST, V("S"), TRng("C", "D"), true},
+                   {"below", Op::RMEN, V("S"), Txt("Charlie"), true},
+                   {"below or equal", Op::RMENEQ, V("S"), Txt("Bravo"), true},
+                   {"above", Op::RMAY, V("S"), Txt("Alfa"), true},
+                   {"above or equal", Op::RMAYEQ, V("S"), Txt("Charlie"), false},
+                   {"code page order", Op::RMEN, Txt("€"), Txt("Ž"), true},
+                   {"code page order reversed", Op::RMAY, Txt("€"), Txt("Ž"), false},
+                   {"contains", Op::SUBCAD, V("S"), Txt("av"), true},
+                   {"does not contain", Op::SUBCAD, V("S"), Txt("x"), false},
+                   {"an empty text never occurs", Op::SUBCAD, V("S"), Txt(""), false},
+                   {"a special answer's sign", Op::RIGUAL, V("S"), Txt("+"), true, 1},
+                   {"a number as text", Op::RIGUAL, V("X"), Txt("2,5"), true},
+               });
+}
+
+TEST(WildcardMatch, MatchesOneSideAgainstTheOther)
+{
+    const struct
+    {
+        const char *a;
+        const char *b;
+        bool match;
+    } cases[] = {
+        {"AB", "AB", true},    {"AB", "AC", false},   {"AB*", "AB", true},    {"AB*", "ABC", true},
+        {"ABC", "AB*", true},  {"A*C", "ABC", true},  {"A*C", "ABBC", true},  {"A*C", "AC", false},
+        {"A*C", "ABD", false}, {"A?C", "ABC", true},  {"A?C", "ABBC", false}, {"?B", "AB", true},
+        {"A?", "?B", false},   {"A*", "*B", false},   {"*", "", true},        {"*", "X", true},
+        {"?", "", false},      {"A?*", "ABC", false}, {"A?*", "ABCD", false}, {"AB*", "A", false},
+        {"*C", "C", false},    {"", "", true},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(WildcardMatch(QString::fromLatin1(c.a), QString::fromLatin1(c.b)), c.match)
+            << c.a << " / " << c.b;
+}
+
+// ---- text operations ---------------------------------------------------------------------------
+
+TEST_F(Executor, TextOperationsStoreTextsAndNumbers)
+{
+    const struct
+    {
+        const char *name;
+        std::uint8_t opcode;
+        Arg a;
+        Arg b;
+        const char *text;
+        int record;
+    } texts[] = {
+        {"number as text", Op::TIPCAD, V("X"), NoArg(), "2,5", 0},
+        {"integer constant as text", Op::TIPCAD, I(42), NoArg(), "42", 0},
+        {"real constant as text", Op::FS, R(0.5), NoArg(), "0,5", 0},
+        {"special answer as text", Op::IS, V("X"), NoArg(), "+", 1},
+        {"blank as text", Op::IS, V("X"), NoArg(), "", 4},
+        {"text assignment", Op::RASIG, Txt("hola"), NoArg(), "hola", 0},
+        {"substring", Op::SUBSTR, V("S"), Rng(2, 4), "rav", 0},
+        {"substring past both ends", Op::SUBSTR, V("S"), Rng(0, 100), "Bravo", 0},
+        {"substring to an open bound", Op::SUBSTR, V("S"), Rng(3, 1e300), "avo", 0},
+        {"empty substring", Op::SUBSTR, V("S"), Rng(4, 2), "", 0},
+    };
+    for (const auto &c : texts) {
+        Program program(study, "T");
+        program.Compute(c.opcode, c.a, c.b);
+        program.Finish();
+        ASSERT_TRUE(program.code.Run(c.record, TEjeCodComp::rmGivenRecord)) << c.name;
+        EXPECT_EQ(study.GetCellText(c.record, Index("T")), QString::fromUtf8(c.text)) << c.name;
+    }
+
+    const struct
+    {
+        const char *name;
+        std::uint8_t opcode;
+        const char *text;
+        double value;
+    } numbers[] = {
+        {"text to integer, half to even", Op::SI, "2,5", 2},
+        {"text to integer, half to even upward", Op::SI, "3,5", 4},
+        {"text to integer of no number", Op::SI, "abc", NoValue},
+        {"text to real", Op::SF, "2,5", 2.5},
+        {"empty text to real", Op::SF, "", NoValue},
+    };
+    for (const auto &c : numbers) {
+        Program program(study);
+        program.Compute(c.opcode, Txt(c.text), NoArg());
+        program.Finish();
+        EXPECT_EQ(program.RunAt(0), c.value) << c.name;
+    }
+}
+
+TEST_F(Executor, LongTextsAreCutTo150Characters)
+{
+    const QString text(200, QLatin1Char('x'));
+    study.SetCellText(0, Index("S"), text);
+    Program program(study, "T");
+    program.Compute(Op::RASIG, V("S"), NoArg());
+    program.Finish();
+    ASSERT_TRUE(program.code.Run(0, TEjeCodComp::rmGivenRecord));
+    EXPECT_EQ(study.GetCellText(0, Index("T")), QString(150, QLatin1Char('x')));
+}
+
+// ---- the store ---------------------------------------------------------------------------------
+
+TEST_F(Executor, StoresTheTargetByItsKind)
+{
+    const int z = Index("Z");
+    const int w = Index("W");
+    // Integer codes are rounded to the nearest, halves to even; no value blanks the cell.
+    const struct
+    {
+        double value;
+        double stored;
+    } integers[] = {{2.5, 2}, {3.5, 4},           {4.5, 4},       {-6.5, -6},
+                    {7, 7},   {NoValue, NoValue}, {1e20, NoValue}};
+    for (const auto &c : integers) {
+        study.SetCellText(0, z, QStringLiteral("1"));
+        Program program(study, "Z");
+        program.Compute(Op::RASIG, R(c.value), NoArg());
+        program.Finish();
+        ASSERT_TRUE(program.code.Run(0, TEjeCodComp::rmGivenRecord));
+        if (c.stored == NoValue)
+            EXPECT_TRUE(study.IsCellBlank(0, z)) << c.value;
+        else
+            EXPECT_EQ(study.GetCellNumber(0, z), c.stored) << c.value;
+    }
+
+    // A missing result blanks the cell: never a don't-know answer.
+    Program sum(study, "W");
+    sum.Compute(Op::RSUM, V("X"), V("Y"));
+    sum.Finish();
+    ASSERT_TRUE(sum.code.Run(0, TEjeCodComp::rmGivenRecord));
+    EXPECT_DOUBLE_EQ(study.GetCellNumber(0, w), 6.5);
+    ASSERT_TRUE(sum.code.Run(1, TEjeCodComp::rmGivenRecord));
+    EXPECT_TRUE(study.IsCellBlank(1, w));
+    EXPECT_FALSE(study.IsCellNs(1, w));
+
+    // A special answer copied is no value either.
+    Program copy(study, "W");
+    copy.Compute(Op::RASIG, V("X"), NoArg());
+    copy.Finish();
+    study.SetCellText(2, w, QStringLiteral("5"));
+    ASSERT_TRUE(copy.code.Run(2, TEjeCodComp::rmGivenRecord));
+    EXPECT_TRUE(study.IsCellBlank(2, w));
+
+    Program logical(study, "L");
+    logical.Compute(Op::RASIG, I(0), NoArg());
+    logical.Finish();
+    ASSERT_TRUE(logical.code.Run(0, TEjeCodComp::rmGivenRecord));
+    EXPECT_EQ(study.GetCellNumber(0, Index("L")), 0);
+}
+
+TEST_F(Executor, SelectsARecordOnlyForExactlyOne)
+{
+    const struct
+    {
+        double value;
+        bool selected;
+    } cases[] = {{1, true}, {0, false}, {1.0000001, false}, {2, false}, {NoValue, false}};
+    for (const auto &c : cases) {
+        study.SetRecordSelected(2, !c.selected);
+        Program program(study, "REG_ACT");
+        program.Compute(Op::RASIG, R(c.value), NoArg());
+        program.Finish();
+        ASSERT_TRUE(program.code.Run(2, TEjeCodComp::rmGivenRecord));
+        EXPECT_EQ(study.IsRecordSelected(2), c.selected) << c.value;
+    }
+}
+
+TEST_F(Executor, ReadsTheSelectionThroughRegAct)
+{
+    study.SetRecordSelected(1, false);
+    Program program(study);
+    program.Compute(Op::RASIG, V("REG_ACT"), NoArg());
+    program.Finish();
+    EXPECT_EQ(program.RunAt(0), 1);
+    EXPECT_EQ(program.RunAt(1), 0);
+}
+
+TEST_F(Executor, ResultTargetStoresNothing)
+{
+    study.SetModified(false);
+    Program program(study);
+    program.Compute(Op::RASIG, I(5), NoArg());
+    program.Finish();
+    EXPECT_EQ(program.RunAt(0), 5);
+    EXPECT_FALSE(study.Modified());
+}
+
+// ---- runs over records ------------------------------------------------------------------------
+
+TEST_F(Executor, RunsOverEveryRecordCarryingTheLastStoredValue)
+{
+    // W := ACUMULADO(Y); Y holds 4, 1, -1, 0, 3, blank, blank.
+    Program program(study, "W");
+    program.Compute(Op::ACUM, V("Y"), NoArg());
+    program.Finish();
+    ASSERT_TRUE(program.code.Run(0, TEjeCodComp::rmAllRecords));
+    const int w = Index("W");
+    const double expected[] = {4, 5, 4, 4, 7};
+    for (int record = 0; record < 5; ++record)
+        EXPECT_EQ(study.GetCellNumber(record, w), expected[record]) << record;
+    EXPECT_TRUE(study.IsCellBlank(5, w));
+    EXPECT_TRUE(study.IsCellBlank(6, w));
+    EXPECT_EQ(program.code.RunResult(), NoValue);
+
+    // Each run starts again from 0: one record gives its own value.
+    study.SetCurrentRecord(4);
+    ASSERT_TRUE(program.code.Run(0, TEjeCodComp::rmCurrentRecord));
+    EXPECT_EQ(study.GetCellNumber(4, w), 3);
+}
+
+TEST_F(Executor, NumbersRecordsAndGroups)
+{
+    // NUMERAR with maximum 3 over five records gives 1, 2, 3, 1, 2.
+    TEstudi numbered;
+    ASSERT_EQ(numbered.AddVariable(QStringLiteral("K"), VarKind::CatNom), 0);
+    const char *groups[] = {"5", "5", "7", "5", "5"};
+    for (const char *value : groups)
+        numbered.SetCellText(numbered.AppendRecord(true), 0, QString::fromLatin1(value));
+    ASSERT_EQ(numbered.AddVariable(QStringLiteral("G"), VarKind::CatNom), 1);
+    ASSERT_EQ(numbered.AddVariable(QStringLiteral("E"), VarKind::Alfanumerica), 2);
+    const char *texts[] = {"a", "a", "b", "b", "a"};
+    for (int record = 0; record < 5; ++record)
+        numbered.SetCellText(record, 2, QString::fromLatin1(texts[record]));
+
+    Program numbering(numbered, "G");
+    numbering.Compute(Op::NUMERA, I(3), NoArg());
+    numbering.Finish();
+    ASSERT_TRUE(numbering.code.Run(0, TEjeCodComp::rmAllRecords));
+    std::vector<double> values;
+    for (int record = 0; record < 5; ++record)
+        values.push_back(numbered.GetCellNumber(record, 1));
+    EXPECT_EQ(values, (std::vector<double>{1, 2, 3, 1, 2}));
+
+    // GRUPOS over 5, 5, 7, 5, 5 gives 1, 1, 2, 3, 3.
+    Program grouping(numbered, "G");
+    grouping.Compute(Op::GRUPOS, V("K"), NoArg());
+    grouping.Finish();
+    ASSERT_TRUE(grouping.code.Run(0, TEjeCodComp::rmAllRecords));
+    values.clear();
+    for (int record = 0; record < 5; ++record)
+        values.push_back(numbered.GetCellNumber(record, 1));
+    EXPECT_EQ(values, (std::vector<double>{1, 1, 2, 3, 3}));
+
+    // The text form: a, a, b, b, a gives 1, 1, 2, 2, 3.
+    Program textGroups(numbered, "G");
+    textGroups.Compute(Op::GRUPOS, V("E"), NoArg());
+    textGroups.Finish();
+    ASSERT_TRUE(textGroups.code.Run(0, TEjeCodComp::rmAllRecords));
+    values.clear();
+    for (int record = 0; record < 5; ++record)
+        values.push_back(numbered.GetCellNumber(record, 1));
+    EXPECT_EQ(values, (std::vector<double>{1, 1, 2, 2, 3}));
+}
+
+TEST_F(Executor, RunsTheSelectedRecordsWithoutMovingTheCurrentOne)
+{
+    for (int record = 0; record < study.RecordCount(); ++record)
+        study.SetRecordSelected(record, record == 1 || record == 3);
+    study.SetCurrentRecord(5);
+    Program program(study, "W");
+    program.Compute(Op::NUMERA, I(100), NoArg());
+    program.Finish();
+    ASSERT_TRUE(program.code.Run(0, TEjeCodComp::rmSelectedRecords));
+    const int w = Index("W");
+    EXPECT_EQ(study.GetCellNumber(1, w), 1);
+    EXPECT_EQ(study.GetCellNumber(3, w), 2);
+    EXPECT_TRUE(study.IsCellBlank(0, w));
+    EXPECT_TRUE(study.IsCellBlank(2, w));
+    EXPECT_EQ(study.CurrentRecord(), 5);
+    EXPECT_EQ(program.code.RunResult(), 2);
+}
+
+TEST_F(Executor, RunsTheCurrentOrTheGivenRecordOnly)
+{
+    const int w = Index("W");
+    Program program(study, "W");
+    program.Compute(Op::RASIG, V("Y"), NoArg());
+    program.Finish();
+    study.SetCurrentRecord(2);
+    ASSERT_TRUE(program.code.Run(4, TEjeCodComp::rmCurrentRecord));
+    EXPECT_EQ(study.GetCellNumber(2, w), -1);
+    EXPECT_TRUE(study.IsCellBlank(4, w));
+    ASSERT_TRUE(program.code.Run(4, TEjeCodComp::rmGivenRecord));
+    EXPECT_EQ(study.GetCellNumber(4, w), 3);
+    EXPECT_TRUE(study.IsCellBlank(0, w));
+    EXPECT_FALSE(program.code.Run(0, 4)) << "no such mode";
+    EXPECT_FALSE(program.code.Run(0, -1));
+}
+
+TEST_F(Executor, RunsNothingWithoutRecordsOrSelection)
+{
+    TEstudi empty;
+    ASSERT_EQ(empty.AddVariable(QStringLiteral("V"), VarKind::CatNom), 0);
+    ProgressRecorder progress;
+    Program program(empty);
+    program.Compute(Op::RASIG, I(1), NoArg());
+    program.Finish();
+    EXPECT_TRUE(program.code.Run(0, TEjeCodComp::rmAllRecords));
+    EXPECT_EQ(program.code.RunResult(), NoValue);
+
+    for (int record = 0; record < study.RecordCount(); ++record)
+        study.SetRecordSelected(record, false);
+    Program selected(study);
+    selected.Compute(Op::RASIG, I(1), NoArg());
+    selected.Finish();
+    EXPECT_TRUE(selected.code.Run(0, TEjeCodComp::rmSelectedRecords));
+    EXPECT_EQ(selected.code.RunResult(), NoValue);
+    EXPECT_TRUE(progress.Events().empty());
+}
+
+TEST(ExecutorProgress, StepsOncePer25Records)
+{
+    const struct
+    {
+        int records;
+        int maximum;
+    } cases[] = {{1000, 40}, {26, 1}, {24, 0}};
+    for (const auto &c : cases) {
+        TEstudi study;
+        ASSERT_EQ(study.AddVariable(QStringLiteral("V"), VarKind::CatNom), 0);
+        for (int i = 0; i < c.records; ++i)
+            ASSERT_GE(study.AppendRecord(true), 0);
+        ProgressRecorder progress;
+        Program program(study, "V");
+        program.Compute(Op::RASIG, I(1), NoArg());
+        program.Finish();
+        ASSERT_TRUE(program.code.Run(0, TEjeCodComp::rmAllRecords));
+        const auto &events = progress.Events();
+        ASSERT_GE(events.size(), 3u) << c.records;
+        EXPECT_EQ(events.front(),
+                  (ProgressEvent{ProgressEvent::Kind::Show, QStringLiteral("Calculando valores"),
+                                 c.maximum, 0}))
+            << c.records;
+        EXPECT_EQ(events[events.size() - 2],
+                  (ProgressEvent{ProgressEvent::Kind::Position, QString(), 0, c.maximum}))
+            << c.records;
+        EXPECT_EQ(events.back().kind, ProgressEvent::Kind::Close);
+        EXPECT_EQ(study.GetCellNumber(c.records - 1, 0), 1);
+    }
+}
+
+TEST(ExecutorProgress, ShowsNothingWhenSwitchedOffOrOnOneRecord)
+{
+    TEstudi study;
+    ASSERT_EQ(study.AddVariable(QStringLiteral("V"), VarKind::CatNom), 0);
+    for (int i = 0; i < 60; ++i)
+        ASSERT_GE(study.AppendRecord(true), 0);
+    ProgressRecorder progress;
+    Program program(study, "V");
+    program.Compute(Op::RASIG, I(1), NoArg());
+    program.Finish();
+    ASSERT_TRUE(program.code.Run(3, TEjeCodComp::rmGivenRecord));
+    ASSERT_TRUE(program.code.Run(0, TEjeCodComp::rmCurrentRecord));
+    program.code.SetShowProgress(false);
+    ASSERT_TRUE(program.code.Run(0, TEjeCodComp::rmAllRecords));
+    EXPECT_TRUE(progress.Events().empty());
+}
+
+// ---- the record being typed --------------------------------------------------------------------
+
+TEST_F(Executor, ReadsTheRecordBeingTypedFromTheEntryRows)
+{
+    CreateEntryLines();
+    EntryFormActive = true;
+    AddEntryLine(Index("X"), 0, QStringLiteral("7,5"));
+    AddEntryLine(Index("M"), 0, QStringLiteral("1;4;7"));
+    AddEntryLine(Index("S"), 0, QStringLiteral("hola"));
+    AddEntryLine(Index("N"), 0, QString());
+    AddEntryLine(Index("Y"), 0, QStringLiteral("+"));
+
+    Program sum(study);
+    sum.Compute(Op::RSUM, V("X"), I(1));
+    sum.Finish();
+    EXPECT_EQ(sum.RunAt(-1), 8.5);
+
+    CheckComparisons(
+        study, {
+                   {"typed code", Op::RIGUAL, V("M"), I(4), true, -1},
+                   {"typed text", Op::RIGUAL, V("S"), Txt("hola"), true, -1},
+                   {"typed don't know", Op::RIGUAL, V("Y"), R(DontKnow), true, -1},
+                   {"blank multiple is the blank marker", Op::RIGUAL, V("N"), R(Empty), true, -1},
+                   {"blank multiple has one mention", Op::ELON, V("N"), R(1), true, -1},
+               });
+
+    Program mentions(study);
+    mentions.Compute(Op::MENCIO, V("M"), NoArg());
+    mentions.Finish();
+    EXPECT_EQ(mentions.RunAt(-1), 3);
+
+    Program mark(study);
+    mark.Compute(Op::MARCA, V("A"), NoArg());
+    mark.Finish();
+    EXPECT_EQ(mark.RunAt(-1), NoValue);
+}
+
+// ---- list functions ----------------------------------------------------------------------------
+
+TEST_F(Executor, ListFunctionsReadTheirArgumentsFromTheCarriers)
+{
+    const struct
+    {
+        const char *name;
+        std::uint8_t opcode;
+        std::vector<Arg> arguments;
+        double expected;
+    } cases[] = {
+        {"SUMA with a don't-know answer", Op::SUMA, {I(1), I(2), R(DontKnow)}, NoValue},
+        {"XSUMA skips it", Op::XSUMA, {I(1), I(2), R(DontKnow)}, 3},
+        {"MEDIA", Op::MEDIA, {I(2), I(4)}, 3},
+        {"MEDIA with a variable", Op::MEDIA, {V("Y"), I(2), V("X")}, 8.5 / 3},
+        {"XMEDIA", Op::XMEDIA, {I(2), R(NoAnswer), I(4)}, 3},
+        {"XVARIANZA", Op::XVARI, {I(1), I(3)}, 1},
+        {"VARIANZA strict", Op::VARIAN, {I(1), I(3), R(NoValue)}, NoValue},
+        {"DESVTIP", Op::DESV, {I(1), I(3)}, 1},
+        {"XDESVTIP", Op::XDESV, {I(1), R(Filtered), I(3)}, 1},
+        {"MAX", Op::MAXIMO, {I(3), I(7), I(5)}, 7},
+        {"MIN", Op::MINIMO, {I(3), I(7), I(5)}, 3},
+        {"MAXINDEX", Op::MAXIDX, {I(3), I(7), I(7)}, 2},
+        {"MININDEX of specials", Op::MINIDX, {R(DontKnow), R(NoAnswer), R(Filtered)}, 0},
+        {"MIN of specials", Op::MINIMO, {R(DontKnow), R(NoAnswer), R(Filtered)}, 1e300},
+        {"MIN of a missing result then 5", Op::MINIMO, {R(NoValue), I(5)}, 5},
+        {"MIN of 5 then a missing result", Op::MINIMO, {I(5), R(NoValue)}, NoValue},
+        {"MINRANGO", Op::MINRAN, {I(1), I(5), I(9)}, 4},
+        {"MINRANGO of equal values", Op::MINRAN, {I(5), I(5)}, 0},
+        {"MAXRANGO", Op::MAXRAN, {I(1), I(5), I(9)}, 8},
+        {"XPRODUCTO", Op::PRODUCTO, {I(2), R(DontKnow), I(3)}, 6},
+        {"XPRODUCTO of specials", Op::PRODUCTO, {R(DontKnow), R(NoAnswer)}, NoValue},
+        {"one argument", Op::MAXIMO, {I(4)}, 4},
+    };
+    for (const auto &c : cases) {
+        Program program(study);
+        program.List(c.opcode, c.arguments);
+        program.Finish();
+        EXPECT_NEAR(program.RunAt(0), c.expected, 1e-12 * std::max(1.0, std::fabs(c.expected)))
+            << c.name;
+    }
+}
+
+TEST_F(Executor, RunsOnAfterTheCarriers)
+{
+    // RESULT := MAX(1; 2; 3) + 10
+    Program program(study);
+    const TOperando t1 = program.Temporary();
+    const TOperando t2 = program.Temporary();
+    program.Emit(Op::MAXIMO, TOperando::RealValue(3), TOperando::None(), t1);
+    program.Emit(Op::NADA, TOperando::Integer(1), TOperando::Integer(2), TOperando::None());
+    program.Emit(Op::NADA, TOperando::Integer(3), TOperando::None(), TOperando::None());
+    program.Emit(Op::RSUM, t1, TOperando::Integer(10), t2);
+    program.Emit(Op::RASIG, t2, TOperando::None(), program.Target());
+    program.Finish();
+    EXPECT_EQ(program.RunAt(0), 13);
+}
+
+// ---- functions on a variable's codes -----------------------------------------------------------
+
+TEST_F(Executor, CountsMentionsOnTheRecordBeingRun)
+{
+    // The study's current record holds a don't-know answer; the run is on record 0.
+    study.SetCurrentRecord(1);
+    Program program(study);
+    program.Compute(Op::MENCIO, V("M"), NoArg());
+    program.Finish();
+    EXPECT_EQ(program.RunAt(0), 2);
+    EXPECT_EQ(program.RunAt(1), 0) << "a special answer alone is no mention";
+    EXPECT_EQ(program.RunAt(4), 0) << "a blank is no mention";
+    EXPECT_EQ(study.CurrentRecord(), 1);
+
+    Program numeric(study);
+    numeric.Compute(Op::MENCIO, V("X"), NoArg());
+    numeric.Finish();
+    EXPECT_EQ(numeric.RunAt(0), 0);
+}
+
+TEST_F(Executor, TakesTheLastCodeOfAValue)
+{
+    Program program(study);
+    program.Compute(Op::LAST, V("N"), NoArg());
+    program.Finish();
+    EXPECT_EQ(program.RunAt(6), 5);
+    EXPECT_EQ(program.RunAt(0), 3);
+    EXPECT_EQ(program.RunAt(1), 5);
+    EXPECT_EQ(program.RunAt(5), 5);
+
+    Program blank(study);
+    blank.Compute(Op::LAST, V("M"), NoArg());
+    blank.Finish();
+    EXPECT_EQ(blank.RunAt(4), NoValue);
+    EXPECT_EQ(blank.RunAt(1), NoValue) << "a sign is no code";
+}
+
+// Gives the codes of a categorical variable class marks (NaN for none) through their stream
+// form, where the mark is the double that closes each code's record.
+void SetClassMarks(TVariable &variable, const std::vector<std::pair<QString, double>> &codes)
+{
+    std::vector<std::int64_t> offsets;
+    for (const auto &code : codes) {
+        ASSERT_TRUE(variable.AddCode(code.first, code.first)) << code.first.toStdString();
+        vexaldrin::ByteWriter partial;
+        variable.Codes()->SaveToStream(partial);
+        offsets.push_back(partial.size() - 16);
+    }
+    vexaldrin::ByteWriter full;
+    variable.Codes()->SaveToStream(full);
+    QByteArray bytes = full.data();
+    for (std::size_t i = 0; i < codes.size(); ++i) {
+        if (std::isnan(codes[i].second))
+            continue;
+        vexaldrin::ByteWriter mark;
+        mark.writeDouble(codes[i].second);
+        bytes.replace(offsets[i], 8, mark.data());
+    }
+    vexaldrin::ByteReader reader(bytes);
+    variable.Codes()->LoadFromStream(reader);
+}
+
+TEST_F(Executor, ReadsClassMarksAndDefinedValues)
+{
+    TVariable *a = study.VariableAt(Index("A"));
+    SetClassMarks(*a, {{QStringLiteral("1_2"), 1.5},
+                       {QStringLiteral("2_3"), std::nan("")},
+                       {QStringLiteral("3_4"), 3.5}});
+    ASSERT_EQ(a->CodeCount(), 3);
+    ASSERT_EQ(a->GetCodeClassMark(0), QStringLiteral("1,5"));
+
+    Program mark(study);
+    mark.Compute(Op::MARCA, V("A"), NoArg());
+    mark.Finish();
+    EXPECT_EQ(mark.RunAt(0), 1.5) << "2 lies in the first code with a mark";
+    EXPECT_EQ(mark.RunAt(6), 3.5) << "3: the second code has no mark, the third has";
+    EXPECT_EQ(mark.RunAt(5), NoValue) << "9 lies in no code";
+    EXPECT_EQ(mark.RunAt(1), NoValue) << "a special answer";
+
+    Program defined(study);
+    defined.Compute(Op::INDEF, V("A"), NoArg());
+    defined.Finish();
+    EXPECT_EQ(defined.RunAt(0), 1);
+    EXPECT_EQ(defined.RunAt(5), 0);
+    EXPECT_EQ(defined.RunAt(1), NoValue);
+
+    Program noCodes(study);
+    noCodes.Compute(Op::INDEF, V("Z"), NoArg());
+    noCodes.Finish();
+    study.SetCellText(0, Index("Z"), QStringLiteral("1"));
+    EXPECT_EQ(noCodes.RunAt(0), 0);
+}
+
+// ---- column and conditional statistics ----------------------------------------------------------
+
+TEST_F(Executor, ComputesColumnStatisticsOverTheSelection)
+{
+    // Y holds 4, 1, -1, 0, 3 and two blanks.
+    const double mean = 1.4;
+    const double variance = 3.44;
+    const struct
+    {
+        std::uint8_t opcode;
+        double expected;
+    } cases[] = {
+        {Op::VMEDIA, mean},
+        {Op::VSUMA, 7},
+        {Op::VMAX, 4},
+        {Op::VMIN, -1},
+        {Op::VDESV, std::sqrt(variance)},
+        {Op::VVARI, variance},
+        {Op::VALORZ1, (4 - mean) / std::sqrt(variance)},
+    };
+    for (const auto &c : cases) {
+        Program program(study);
+        program.Compute(c.opcode, V("Y"), NoArg());
+        program.Finish();
+        EXPECT_NEAR(program.RunAt(0), c.expected, 1e-12) << OpcodeName(c.opcode).toStdString();
+    }
+
+    // The z-score of a special answer has no value; the column statistics still do.
+    Program z(study);
+    z.Compute(Op::VALORZ1, V("X"), NoArg());
+    z.Finish();
+    EXPECT_EQ(z.RunAt(1), NoValue);
+    Program meanOfX(study);
+    meanOfX.Compute(Op::VMEDIA, V("X"), NoArg());
+    meanOfX.Finish();
+    EXPECT_EQ(meanOfX.RunAt(1), (2.5 + 7) / 2);
+
+    // Only the selected records count.
+    study.SetRecordSelected(0, false);
+    Program selected(study);
+    selected.Compute(Op::VSUMA, V("Y"), NoArg());
+    selected.Finish();
+    EXPECT_EQ(selected.RunAt(0), 3);
+}
+
+TEST_F(Executor, StatisticsWithoutValuesHaveNone)
+{
+    for (int record = 0; record < study.RecordCount(); ++record)
+        study.SetRecordSelected(record, false);
+    Program empty(study);
+    empty.Compute(Op::VMEDIA, V("Y"), NoArg());
+    empty.Finish();
+    EXPECT_EQ(empty.RunAt(0), NoValue);
+
+    // Equal values: a deviation of 0, and no z-score.
+    for (int record = 0; record < study.RecordCount(); ++record)
+        study.SetRecordSelected(record, true);
+    const int w = Index("W");
+    for (int record = 0; record < study.RecordCount(); ++record)
+        study.SetCellText(record, w, QStringLiteral("0,1"));
+    Program deviation(study);
+    deviation.Compute(Op::VDESV, V("W"), NoArg());
+    deviation.Finish();
+    EXPECT_EQ(deviation.RunAt(0), 0);
+    Program z(study);
+    z.Compute(Op::VALORZ1, V("W"), NoArg());
+    z.Finish();
+    EXPECT_EQ(z.RunAt(0), NoValue);
+}
+
+TEST_F(Executor, ColumnStatisticsAreComputedOncePerRun)
+{
+    Program program(study, "W");
+    program.Compute(Op::VMAX, V("Y"), NoArg());
+    program.Finish();
+    ASSERT_TRUE(program.code.Run(0, TEjeCodComp::rmAllRecords));
+    EXPECT_EQ(study.GetCellNumber(6, Index("W")), 4);
+    EXPECT_EQ(program.code.CachedStatisticsCount(), 0) << "freed after the run";
+
+    program.code.SetKeepStatistics(true);
+    ASSERT_TRUE(program.code.Run(0, TEjeCodComp::rmAllRecords));
+    EXPECT_EQ(program.code.CachedStatisticsCount(), 1);
+    EXPECT_EQ(program.code.FindCachedStatistics(Index("Y"), QString()), 0);
+
+    // A kept cache survives the next run, data changed in between or not.
+    study.SetCellText(0, Index("Y"), QStringLiteral("40"));
+    ASSERT_TRUE(program.code.Run(0, TEjeCodComp::rmGivenRecord));
+    EXPECT_EQ(program.code.RunResult(), 4);
+    program.code.SetKeepStatistics(false);
+    ASSERT_TRUE(program.code.Run(0, TEjeCodComp::rmGivenRecord));
+    EXPECT_EQ(program.code.RunResult(), 40);
+}
+
+// A condition that holds on the even records and is refused when written "MAL"; it notes the
+// study's current record on every evaluation.
+struct EvenRecords final : TRecordCondition
+{
+    TEstudi *study = nullptr;
+    std::vector<int> *seen = nullptr;
+    std::function<void()> onEvaluate;
+    bool Compile(const QString &condition) override { return condition != QLatin1String("MAL"); }
+    bool Evaluate(int record, double &value) override
+    {
+        if (seen)
+            seen->push_back(study->CurrentRecord() == record ? record : -100);
+        if (onEvaluate)
+            onEvaluate();
+        value = record % 2 == 0 ? 1 : 0;
+        return true;
+    }
+};
+
+TEST_F(Executor, ComputesConditionalStatisticsOnTheRecordsWhereTheConditionHolds)
+{
+    std::vector<int> seen;
+    SetStatisticsConditionFactory([&seen](TEstudi &s) {
+        auto condition = std::make_unique<EvenRecords>();
+        condition->study = &s;
+        condition->seen = &seen;
+        return std::unique_ptr<TRecordCondition>(std::move(condition));
+    });
+    // Y on the even records 0, 2, 4, 6: 4, -1, 3 and a blank.
+    const struct
+    {
+        std::uint8_t opcode;
+        const char *condition;
+        double expected;
+    } cases[] = {
+        {Op::CMEDIA, "par", 2},
+        {Op::CSUMA, "par", 6},
+        {Op::CMAX, "par", 4},
+        {Op::CMIN, "par", -1},
+        {Op::CDESV, "par", std::sqrt(14.0 / 3)},
+        {Op::CVARI, "par", 14.0 / 3},
+        {Op::CMEDIA, "MAL", NoValue},
+        {Op::CMEDIA, "", 1.4},
+    };
+    study.SetCurrentRecord(3);
+    for (const auto &c : cases) {
+        Program program(study);
+        program.Compute(c.opcode, V("Y"), Txt(c.condition));
+        program.Finish();
+        EXPECT_NEAR(program.RunAt(1), c.expected, 1e-12)
+            << OpcodeName(c.opcode).toStdString() << " " << c.condition;
+        EXPECT_EQ(study.CurrentRecord(), 3);
+    }
+    EXPECT_EQ(seen,
+              (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 0, 1, 2, 3, 4, 5, 6, 0, 1, 2, 3, 4, 5, 6,
+                                0, 1, 2, 3, 4, 5, 6, 0, 1, 2, 3, 4, 5, 6, 0, 1, 2, 3, 4, 5, 6}))
+        << "each run walks every selected record once, on the study's current record";
+
+    // A condition that cannot be evaluated is computed once per run, not once per record.
+    Program refused(study, "W");
+    refused.Compute(Op::CSUMA, V("Y"), Txt("MAL"));
+    refused.Finish();
+    refused.code.SetKeepStatistics(true);
+    ASSERT_TRUE(refused.code.Run(0, TEjeCodComp::rmAllRecords));
+    EXPECT_EQ(refused.code.CachedStatisticsCount(), 1);
+    EXPECT_TRUE(study.IsCellBlank(0, Index("W")));
+}
+
+TEST_F(Executor, ConditionalStatisticsWithoutAColumnOrAnEvaluatorHaveNoValue)
+{
+    Program noEvaluator(study);
+    noEvaluator.Compute(Op::CMEDIA, V("Y"), Txt("par"));
+    noEvaluator.Finish();
+    EXPECT_EQ(noEvaluator.RunAt(0), NoValue);
+
+    // A temporary names no column of the study.
+    SetStatisticsConditionFactory([](TEstudi &) {
+        return std::unique_ptr<TRecordCondition>(std::make_unique<EvenRecords>());
+    });
+    Program temporary(study);
+    const TOperando t = temporary.Temporary();
+    temporary.Emit(Op::RASIG, TOperando::Integer(1), TOperando::None(), t);
+    temporary.Emit(Op::CMEDIA, t, temporary.Operand(Txt("par")), temporary.Target());
+    temporary.Finish();
+    EXPECT_EQ(temporary.RunAt(0), NoValue);
+}
+
+TEST_F(Executor, ARunThatReentersItselfIsRefused)
+{
+    Program program(study);
+    program.Compute(Op::CMEDIA, V("Y"), Txt("par"));
+    program.Finish();
+    std::vector<bool> inner;
+    std::vector<double> results;
+    SetStatisticsConditionFactory([&](TEstudi &s) {
+        auto condition = std::make_unique<EvenRecords>();
+        condition->study = &s;
+        condition->onEvaluate = [&] {
+            inner.push_back(program.code.Run(0, TEjeCodComp::rmGivenRecord));
+            results.push_back(program.code.RunResult());
+        };
+        return std::unique_ptr<TRecordCondition>(std::move(condition));
+    });
+    EXPECT_EQ(program.RunAt(0), 2);
+    ASSERT_FALSE(inner.empty());
+    for (const bool ran : inner)
+        EXPECT_FALSE(ran);
+    for (const double result : results)
+        EXPECT_EQ(result, NoValue);
+}
+
+TEST(ReentryGuard, RefusesTheSecondEntryOnly)
+{
+    bool busy = false;
+    {
+        TReentryGuard outer(busy);
+        EXPECT_TRUE(outer.Entered());
+        EXPECT_TRUE(busy);
+        {
+            TReentryGuard inner(busy);
+            EXPECT_FALSE(inner.Entered());
+        }
+        EXPECT_TRUE(busy) << "the refused entry leaves the first one in place";
+    }
+    EXPECT_FALSE(busy);
+}
+
+// ---- code that must not run
+// ----------------------------------------------------------------------
+
+// Exposes the code's tables so that a test can damage them.
+class CraftedCode : public TEjeCodComp
+{
+public:
+    using TEjeCodComp::TEjeCodComp;
+    std::vector<TInstruccion> &Instructions() { return FCode; }
+    std::vector<TSimbolo> &Variables() { return FVariables; }
+};
+
+// RESULT:=X>1 with a sum of X into a temporary in front and a MAX over X and 2 behind:
+// 1 RSUM X, 1 -> T1; 2 RMAY X, 1 -> 5; 3 RASIG 0 -> RESULT; 4 GOTOS -> 6; 5 RASIG 1 -> RESULT;
+// 6 MAXIMO 2 -> T2; 7 NADA X, 2; 8 SUBCAD "ab", "b" -> 9; 9 FIN
+void BuildCrafted(CraftedCode &code, TEstudi &study)
+{
+    int x = 0;
+    int operandClass = 0;
+    ASSERT_TRUE(study.FindVariable(QStringLiteral("X"), x, operandClass));
+    code.Reset();
+    code.AddVariableSymbol(QStringLiteral("RESULT"), KeyResult, 3);
+    code.AddVariableSymbol(QStringLiteral("X"), x, static_cast<std::uint8_t>(operandClass));
+    const TOperando target = TOperando::Variable(KeyResult, PlaceStudy);
+    const TOperando variable = TOperando::Variable(x, PlaceStudy);
+    const TOperando t1 = TOperando::Variable(code.NewTemporary(3), PlaceTemporary);
+    const TOperando t2 = TOperando::Variable(code.NewTemporary(3), PlaceTemporary);
+    code.Emit(Op::RSUM, variable, TOperando::Integer(1), t1);
+    code.Emit(Op::RMAY, variable, TOperando::Integer(1), TOperando::Label(5));
+    code.Emit(Op::RASIG, TOperando::Integer(0), TOperando::None(), target);
+    code.Emit(Op::GOTOS, TOperando::None(), TOperando::None(), TOperando::Label(6));
+    code.Emit(Op::RASIG, TOperando::Integer(1), TOperando::None(), target);
+    code.Emit(Op::MAXIMO, TOperando::RealValue(2), TOperando::None(), t2);
+    code.Emit(Op::NADA, variable, TOperando::Integer(2), TOperando::None());
+    code.Emit(Op::SUBCAD, TOperando::Text(code.AddString(QStringLiteral("ab"))),
+              TOperando::Text(code.AddString(QStringLiteral("b"))), TOperando::Label(9));
+    code.Finish();
+}
+
+TEST_F(Executor, RefusesEveryKindOfDamagedCode)
+{
+    using Damage = std::function<void(CraftedCode &)>;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct
+    {
+        const char *name;
+        Damage damage;
+    } cases[] = {
+        {"an opcode without meaning",
+         [](CraftedCode &c) { c.Instructions()[0].Opcode = Op::CONV; }},
+        {"a number that is no opcode", [](CraftedCode &c) { c.Instructions()[0].Opcode = 200; }},
+        {"a jump to instruction 0",
+         [](CraftedCode &c) { c.Instructions()[1].Result = TOperando::Label(0); }},
+        {"a jump past the end",
+         [](CraftedCode &c) { c.Instructions()[1].Result = TOperando::Label(10); }},
+        {"a jump backward",
+         [](CraftedCode &c) { c.Instructions()[3].Result = TOperando::Label(2); }},
+        {"a jump to itself",
+         [](CraftedCode &c) { c.Instructions()[3].Result = TOperando::Label(4); }},
+        {"a label as a value",
+         [](CraftedCode &c) { c.Instructions()[0].First = TOperando::Label(5); }},
+        {"a constant as a result",
+         [](CraftedCode &c) { c.Instructions()[0].Result = TOperando::Integer(0); }},
+        {"a jump without label",
+         [](CraftedCode &c) {
+             c.Instructions()[1].Result = TOperando::Variable(KeyResult, PlaceStudy);
+         }},
+        {"a result into a label",
+         [](CraftedCode &c) { c.Instructions()[0].Result = TOperando::Label(5); }},
+        {"a text where a variable must be",
+         [](CraftedCode &c) { c.Instructions()[5].Result = TOperando::Text(0); }},
+        {"an operand where none belongs",
+         [](CraftedCode &c) { c.Instructions()[2].Second = TOperando::Integer(1); }},
+        {"an operand kind beyond the table",
+         [](CraftedCode &c) { c.Instructions()[0].Second.Kind = 9; }},
+        {"a variable without symbol",
+         [](CraftedCode &c) { c.Instructions()[0].First = TOperando::Variable(5, PlaceStudy); }},
+        {"a temporary without symbol",
+         [](CraftedCode &c) {
+             c.Instructions()[0].Result = TOperando::Variable(9, PlaceTemporary);
+         }},
+        {"a variable in no table",
+         [](CraftedCode &c) { c.Instructions()[0].First = TOperando::Variable(1, 2); }},
+        {"a study variable beyond the study",
+         [](CraftedCode &c) {
+             c.Variables()[1].Key = 99;
+             c.Instructions()[0].First = TOperando::Variable(99, PlaceStudy);
+         }},
+        {"an unused symbol beyond the study", [](CraftedCode &c) { c.Variables()[1].Key = -7; }},
+        {"a text beyond the table",
+         [](CraftedCode &c) { c.Instructions()[7].Second = TOperando::Text(2); }},
+        {"a negative text index",
+         [](CraftedCode &c) { c.Instructions()[7].First = TOperando::Text(-1); }},
+        {"a text range beyond the table",
+         [](CraftedCode &c) { c.Instructions()[1].Second = TOperando::TextInterval(0, 5); }},
+        {"a real that is not a number",
+         [nan](CraftedCode &c) { c.Instructions()[0].Second = TOperando::RealValue(nan); }},
+        {"an infinite real",
+         [inf](CraftedCode &c) { c.Instructions()[0].Second = TOperando::RealValue(inf); }},
+        {"an interval bound that is not a number",
+         [nan](CraftedCode &c) { c.Instructions()[1].Second = TOperando::Interval(nan, 1); }},
+        {"more arguments than carriers",
+         [](CraftedCode &c) { c.Instructions()[5].First = TOperando::RealValue(4); }},
+        {"a huge argument count",
+         [](CraftedCode &c) { c.Instructions()[5].First = TOperando::RealValue(1e9); }},
+        {"a fractional argument count",
+         [](CraftedCode &c) { c.Instructions()[5].First = TOperando::RealValue(1.5); }},
+        {"a negative argument count",
+         [](CraftedCode &c) { c.Instructions()[5].First = TOperando::Integer(-2); }},
+        {"a carrier that is no NADA",
+         [](CraftedCode &c) { c.Instructions()[6].Opcode = Op::RSUM; }},
+        {"a carrier holding a text",
+         [](CraftedCode &c) { c.Instructions()[6].Second = TOperando::Text(0); }},
+        {"a count given by a variable",
+         [](CraftedCode &c) { c.Instructions()[5].First = c.Instructions()[0].First; }},
+        {"no FIN at the end", [](CraftedCode &c) { c.Instructions().pop_back(); }},
+        {"no instruction", [](CraftedCode &c) { c.Instructions().clear(); }},
+        {"no target", [](CraftedCode &c) { c.Variables().clear(); }},
+    };
+
+    CraftedCode intact(&study);
+    BuildCrafted(intact, study);
+    ASSERT_TRUE(intact.PrepareCode()) << intact.ListCode().toStdString();
+    ASSERT_TRUE(intact.Run(0, TEjeCodComp::rmGivenRecord));
+    EXPECT_EQ(intact.RunResult(), 1);
+
+    for (const auto &c : cases) {
+        CraftedCode code(&study);
+        BuildCrafted(code, study);
+        c.damage(code);
+        EXPECT_FALSE(code.PrepareCode()) << c.name;
+        EXPECT_FALSE(code.Run(0, TEjeCodComp::rmGivenRecord)) << c.name;
+        EXPECT_EQ(code.RunResult(), NoValue) << c.name;
+    }
+
+    CraftedCode noStudy(nullptr);
+    BuildCrafted(noStudy, study);
+    EXPECT_FALSE(noStudy.Run(0, TEjeCodComp::rmGivenRecord));
+}
+
+TEST_F(Executor, DamagedCodeReadFromAStreamDoesNotRun)
+{
+    const int w = Index("W");
+    Program program(study, "W");
+    program.Condition(Op::RMAY, V("X"), I(1));
+    program.Finish();
+    vexaldrin::ByteWriter writer;
+    program.code.SaveToStream(writer);
+    const QByteArray intact = writer.data();
+
+    // Symbols: W (int32 key, kind) and X; no temporaries, no texts; then the instruction block.
+    const int instructions = 4 + 2 * 5 + 4 + 4 + 4;
+    const auto labelOffset = [instructions](int instruction) {
+        // opcode word, first and second operands, then the result's kind and payload
+        return instructions + 68 * instruction + 4 + 20 + 20 + 4;
+    };
+    const auto patchInt32 = [](QByteArray bytes, int offset, std::int32_t value) {
+        vexaldrin::ByteWriter patch;
+        patch.writeInt32(value);
+        bytes.replace(offset, 4, patch.data());
+        return bytes;
+    };
+    const struct
+    {
+        const char *name;
+        QByteArray bytes;
+    } cases[] = {
+        {"a backward jump", patchInt32(intact, labelOffset(2), 1)},
+        {"a jump to itself", patchInt32(intact, labelOffset(0), 1)},
+        {"a target beyond the study", patchInt32(intact, 4, 500)},
+        {"a variable beyond the study", patchInt32(intact, 9, -3)},
+    };
+    for (const auto &c : cases) {
+        TEjeCodComp loaded(&study);
+        vexaldrin::ByteReader reader(c.bytes);
+        ASSERT_TRUE(loaded.LoadFromStream(reader)) << c.name;
+        study.SetCellText(0, w, QStringLiteral("7"));
+        EXPECT_FALSE(loaded.Run(0, TEjeCodComp::rmGivenRecord)) << c.name;
+        EXPECT_EQ(study.GetCellNumber(0, w), 7) << c.name << ": nothing stored";
+    }
+
+    TEjeCodComp loaded(&study);
+    vexaldrin::ByteReader reader(intact);
+    ASSERT_TRUE(loaded.LoadFromStream(reader));
+    ASSERT_TRUE(loaded.Run(0, TEjeCodComp::rmGivenRecord));
+    EXPECT_EQ(study.GetCellNumber(0, w), 1);
+}
+
+// Accepts any jump inside the code, as no checked code may.
+class LoopingCode : public TEjeCodComp
+{
+public:
+    using TEjeCodComp::TEjeCodComp;
+
+protected:
+    bool AcceptsJump(int, int) const override { return true; }
+};
+
+TEST_F(Executor, TheStepBoundStopsALoop)
+{
+    LoopingCode code(&study);
+    code.Reset();
+    code.AddVariableSymbol(QStringLiteral("RESULT"), KeyResult, 3);
+    const TOperando target = TOperando::Variable(KeyResult, PlaceStudy);
+    code.Emit(Op::RSUM, target, TOperando::Integer(1), target);
+    code.Emit(Op::GOTOS, TOperando::None(), TOperando::None(), TOperando::Label(1));
+    code.Finish();
+    ASSERT_TRUE(code.PrepareCode());
+    EXPECT_FALSE(code.Run(0, TEjeCodComp::rmGivenRecord));
+    EXPECT_EQ(code.RunResult(), NoValue);
+    EXPECT_FALSE(code.Run(0, TEjeCodComp::rmAllRecords));
+}
+
+TEST_F(Executor, TheStepLimitCutsARunShort)
+{
+    const int w = Index("W");
+    Program program(study, "W");
+    program.Condition(Op::RMAY, V("X"), I(1));
+    program.Finish();
+    program.code.SetStepLimit(2);
+    EXPECT_FALSE(program.code.Run(0, TEjeCodComp::rmGivenRecord));
+    EXPECT_TRUE(study.IsCellBlank(0, w)) << "nothing stored";
+    program.code.SetStepLimit(0);
+    EXPECT_TRUE(program.code.Run(0, TEjeCodComp::rmGivenRecord));
+    EXPECT_EQ(study.GetCellNumber(0, w), 1);
+}
+
+TEST_F(Executor, AStudyThatCannotReadACellEndsTheRun)
+{
+    // A stored multiple-response line holding a part that is no integer.
+    study.SetCellText(0, Index("M"), QStringLiteral("1;x"));
+    Program program(study);
+    program.Condition(Op::RIGUAL, V("M"), I(1));
+    program.Finish();
+    bool ran = true;
+    EXPECT_NO_THROW(ran = program.code.Run(0, TEjeCodComp::rmGivenRecord));
+    EXPECT_FALSE(ran);
+    EXPECT_EQ(program.code.RunResult(), NoValue);
+    EXPECT_EQ(program.RunAt(5), 1) << "the next run reads its record";
+}
+
+} // namespace
