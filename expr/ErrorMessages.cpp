@@ -37,6 +37,8 @@ QString TErrorMessages::operator[](int code) const
     case 110: return QStringLiteral("No se puede operar con variables alfanum\u00e9ricas");
     case 111: return QStringLiteral("No se pueden comparar una cadena con otros valores");
     case 112: return QStringLiteral("No puede operarse con valores vac\u00edos");
+    // Text constants are kept with a one-byte length.
+    case 116: return QStringLiteral("Cadena de caracteres demasiado larga (m\u00e1ximo 255)");
     // These entries hold their own number.
     case 49:
     case 69:

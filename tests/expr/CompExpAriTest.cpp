@@ -1,0 +1,515 @@
+#include "expr/CompExpAri.h"
+
+#include "expr/ErrorMessages.h"
+#include "expr/Keywords.h"
+#include "model/Codigo.h"
+#include "model/CurrentStudy.h"
+#include "model/Estudi.h"
+#include "model/Variable.h"
+#include "model/VariableAlfanumerica.h"
+#include "model/VariableDouble.h"
+#include "model/VariableMultiple.h"
+#include "model/VariableReal.h"
+#include "model/VariableSinonimo.h"
+#include "platform/ByteStream.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+using vexaldrin::ByteReader;
+using vexaldrin::ByteWriter;
+
+namespace {
+
+// The study every test compiles against; the comment gives each variable's index.
+void RegisterKinds()
+{
+    TEstudi::RegisterVariableKind(VarKind::Multiple, [](const QString &name, const TEstudi &) {
+        return std::make_unique<TVariableMultiple>(name);
+    });
+    TEstudi::RegisterVariableKind(VarKind::NumMet, [](const QString &name, const TEstudi &) {
+        return std::make_unique<TVariableNumMet>(name);
+    });
+    TEstudi::RegisterVariableKind(VarKind::NumOrd, [](const QString &name, const TEstudi &) {
+        return std::make_unique<TvariableNumOrd>(name);
+    });
+    TEstudi::RegisterVariableKind(VarKind::Alfanumerica, [](const QString &name, const TEstudi &) {
+        return std::make_unique<TVariableAlfanumerica>(name);
+    });
+    TEstudi::RegisterVariableKind(VarKind::Fecha, [](const QString &name, const TEstudi &) {
+        return std::make_unique<TVariableFecha>(name);
+    });
+    TEstudi::RegisterVariableKind(VarKind::Hora, [](const QString &name, const TEstudi &) {
+        return std::make_unique<TVariableHora>(name);
+    });
+    TEstudi::RegisterVariableKind(VarKind::Sinonimo, [](const QString &name, const TEstudi &s) {
+        return std::make_unique<TVariableSinonimo>(name, s.GetVariable(0));
+    });
+}
+
+void FillStudy(TEstudi &study)
+{
+    RegisterKinds();
+    const struct
+    {
+        const char *name;
+        int kind;
+    } variables[] = {
+        {"EDAD", VarKind::NumMet},         // 0, numeric
+        {"SEXO", VarKind::CatNom},         // 1, categorical
+        {"NOMBRE", VarKind::Alfanumerica}, // 2, text
+        {"MULT", VarKind::Multiple},       // 3, multiple response
+        {"FECHA", VarKind::Fecha},         // 4, date
+        {"L", VarKind::Booleana},          // 5, logical
+        {"A", VarKind::NumMet},            // 6
+        {"M", VarKind::NumMet},            // 7
+        {"D", VarKind::NumMet},            // 8
+        {"HORA", VarKind::Hora},           // 9, time
+        {"V1", VarKind::NumMet},           // 10
+        {"V2", VarKind::NumMet},           // 11
+        {"V3", VarKind::CatNom},           // 12
+        {"V4", VarKind::NumMet},           // 13
+        {"V5", VarKind::NumMet},           // 14
+        {"ORD", VarKind::NumOrd},          // 15, ordinal
+        {"SIN", VarKind::Sinonimo},        // 16, synonym of EDAD
+        {"P_1", VarKind::NumMet},          // 17
+    };
+    for (const auto &v : variables)
+        ASSERT_GE(study.AddVariable(QString::fromLatin1(v.name), v.kind), 0) << v.name;
+}
+
+// Gives code 0 of a categorical variable a class mark, as a study file would carry it.
+void GiveClassMark(TVariable &variable, double mark)
+{
+    TCodigoList *codes = variable.Codes();
+    ByteWriter writer;
+    codes->SaveToStream(writer);
+    QByteArray bytes = writer.data();
+    // The mark is the last field of the (only) code, before the two empty group counts.
+    std::memcpy(bytes.data() + bytes.size() - 16, &mark, sizeof mark);
+    ByteReader reader(bytes);
+    codes->LoadFromStream(reader);
+}
+
+// Every jump of the code lands on an instruction of it.
+bool AllJumpsResolved(const TCodComp &code)
+{
+    const int count = code.InstructionCount();
+    for (const TInstruccion &instruction : code.Code()) {
+        const bool jump = instruction.Opcode == Op::GOTOS || instruction.Opcode == Op::ELON ||
+                          instruction.Opcode == Op::SUBCAD ||
+                          (instruction.Opcode >= Op::RIGUAL && instruction.Opcode <= Op::RMAYEQ) ||
+                          instruction.Opcode == Op::RIIGUAL || instruction.Opcode == Op::RDDIST;
+        if (jump && (instruction.Result.Kind != okLabel || instruction.Result.Value < 1 ||
+                     instruction.Result.Value > count))
+            return false;
+    }
+    return true;
+}
+
+// Texts compared as UTF-8, so that a failure shows them.
+std::string U8(const QString &text)
+{
+    return text.toStdString();
+}
+
+QString Lines(std::initializer_list<const char *> lines)
+{
+    QStringList list;
+    for (const char *line : lines)
+        list << QString::fromUtf8(line);
+    return list.join(QLatin1Char('\n'));
+}
+
+// The error log of the given (position, code) reports.
+QString Log(std::initializer_list<std::pair<int, int>> reports)
+{
+    QString log;
+    for (const auto &[position, code] : reports)
+        log += QStringLiteral("=> ") + QString::number(position) + QLatin1Char(':') +
+               ErrorMessages[code] + QLatin1Char('\r');
+    return log;
+}
+
+class ExprCompiler : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        LoadLanguageTexts(QStringLiteral("es"));
+        BuildKeywordTables();
+        FillStudy(study);
+    }
+    void TearDown() override
+    {
+        LoadLanguageTexts(QStringLiteral("es"));
+        BuildKeywordTables();
+    }
+
+    struct Result
+    {
+        std::uint8_t type = 0;
+        bool failed = false;
+        int errors = 0;
+        QString log;
+        QString listing;
+        bool resolved = false;
+    };
+
+    Result Compile(const QString &text)
+    {
+        TCompExpAri compiler(&study, text);
+        compiler.SetLogSwitch(true);
+        compiler.Compile();
+        return {compiler.ResultType(),      compiler.Failed(),
+                compiler.ErrorCount(),      compiler.ErrorLog(),
+                compiler.Code().ListCode(), AllJumpsResolved(compiler.Code())};
+    }
+
+    TEstudi study;
+};
+
+// ---- texts that compile: type and code ------------------------------------------------------
+
+TEST_F(ExprCompiler, CompilesTextsToTheirTypeAndCode)
+{
+    study.VariableAt(1)->AddCode(QStringLiteral("Hombre"), QStringLiteral("1"));
+    GiveClassMark(*study.VariableAt(1), 2.5);
+
+    const struct
+    {
+        const char *text;
+        std::uint8_t type;
+        QString listing;
+    } cases[] = {
+        // A condition leaves 0 or 1 in RESULT; the jump to the next instruction goes.
+        {"RESULT:=EDAD>18;", 2,
+         Lines({"1 RMAY V0, 18 -> L5 [0]", "2 NADA -, - -> - [255]", "3 RASIG 0, - -> RESULT [0]",
+                "4 GOTOS -, - -> L6 [255]", "5 RASIG 1, - -> RESULT [0]",
+                "6 FIN -, - -> - [255]"})},
+        // Any element of the list makes it true.
+        {"RESULT:=SEXO=(1;2);", 2,
+         Lines({"1 RIGUAL V1, 1 -> L6 [0]", "2 RIGUAL V1, 2 -> L6 [0]", "3 NADA -, - -> - [255]",
+                "4 RASIG 0, - -> RESULT [0]", "5 GOTOS -, - -> L7 [255]",
+                "6 RASIG 1, - -> RESULT [0]", "7 FIN -, - -> - [255]"})},
+        // Every element must be there, then the number of mentions must match.
+        {"RESULT:=MULT==(1;2);", 2,
+         Lines({"1 RIGUAL V3, 1 -> L3 [2]", "2 GOTOS -, - -> L8 [255]", "3 RIGUAL V3, 2 -> L5 [2]",
+                "4 GOTOS -, - -> L8 [255]", "5 ELON V3, 2 -> L10 [3]", "6 GOTOS -, - -> L8 [255]",
+                "7 NADA -, - -> - [255]", "8 RASIG 0, - -> RESULT [0]", "9 GOTOS -, - -> L11 [255]",
+                "10 RASIG 1, - -> RESULT [0]", "11 FIN -, - -> - [255]"})},
+        // A single value in parentheses after "==" is a list of one.
+        {"RESULT:=MULT==(4);", 2,
+         Lines({"1 RIGUAL V3, 4 -> L3 [2]", "2 GOTOS -, - -> L6 [255]", "3 ELON V3, 1 -> L8 [3]",
+                "4 GOTOS -, - -> L6 [255]", "5 NADA -, - -> - [255]", "6 RASIG 0, - -> RESULT [0]",
+                "7 GOTOS -, - -> L9 [255]", "8 RASIG 1, - -> RESULT [0]",
+                "9 FIN -, - -> - [255]"})},
+        // The addition goes straight into the target.
+        {"EDAD:=EDAD+1;", 1,
+         Lines({"1 RSUM V0, 1 -> V0 [0]", "2 NADA -, - -> - [0]", "3 FIN -, - -> - [255]"})},
+        {"EDAD:=1+EDAD*2;", 1,
+         Lines({"1 RMULT V0, 2 -> T1 [0]", "2 RSUM 1, T1 -> V0 [0]", "3 NADA -, - -> - [0]",
+                "4 FIN -, - -> - [255]"})},
+        // A "-" after a closing parenthesis or a function call subtracts.
+        {"EDAD:=(A+M)-1;", 1,
+         Lines({"1 RSUM V6, V7 -> T1 [0]", "2 RDIF T1, 1 -> V0 [0]", "3 NADA -, - -> - [0]",
+                "4 FIN -, - -> - [255]"})},
+        {"EDAD:=ABS(A)-1;", 1,
+         Lines({"1 RABS V6, - -> T1 [0]", "2 RDIF T1, 1 -> V0 [0]", "3 NADA -, - -> - [0]",
+                "4 FIN -, - -> - [255]"})},
+        {"EDAD:=A/2;", 1,
+         Lines({"1 RDIVI V6, 2 -> V0 [0]", "2 NADA -, - -> - [0]", "3 FIN -, - -> - [255]"})},
+        // The arguments of a list function ride on NADA instructions, two by two.
+        {"EDAD:=MAX(A;M;D);", 1,
+         Lines({"1 MAXIMO 3, - -> T1 [0]", "2 NADA V6, V7 -> - [0]", "3 NADA V8, - -> - [0]",
+                "4 RASIG T1, - -> V0 [0]", "5 FIN -, - -> - [255]"})},
+        // A range takes the variables after its start with the start's value kind.
+        {"EDAD:=MAX(V1..V5);", 1,
+         Lines({"1 MAXIMO 4, - -> T1 [0]", "2 NADA V10, V11 -> - [0]", "3 NADA V13, V14 -> - [0]",
+                "4 RASIG T1, - -> V0 [0]", "5 FIN -, - -> - [255]"})},
+        {"EDAD:=MININDEX(1;2);", 1,
+         Lines({"1 MINIDX 2, - -> T1 [0]", "2 NADA 1, 2 -> - [0]", "3 RASIG T1, - -> V0 [0]",
+                "4 FIN -, - -> - [255]"})},
+        {"RESULT:=EDAD=1_5;", 2,
+         Lines({"1 RIGUAL V0, [1..5] -> L5 [1]", "2 NADA -, - -> - [255]",
+                "3 RASIG 0, - -> RESULT [0]", "4 GOTOS -, - -> L6 [255]",
+                "5 RASIG 1, - -> RESULT [0]", "6 FIN -, - -> - [255]"})},
+        {"RESULT:=NOMBRE=\"a\"_\"c\";", 2,
+         Lines({"1 RIGUAL V2, [\"a\"..\"c\"] -> L5 [4]", "2 NADA -, - -> - [255]",
+                "3 RASIG 0, - -> RESULT [0]", "4 GOTOS -, - -> L6 [255]",
+                "5 RASIG 1, - -> RESULT [0]", "6 FIN -, - -> - [255]"})},
+        // A logical variable is false when it holds 0.
+        {"RESULT:=L;", 2,
+         Lines({"1 RIGUAL V5, 0 -> L3 [0]", "2 GOTOS -, - -> L5 [255]",
+                "3 RASIG 0, - -> RESULT [0]", "4 GOTOS -, - -> L6 [255]",
+                "5 RASIG 1, - -> RESULT [0]", "6 FIN -, - -> - [255]"})},
+        // A condition compared as a value is first turned into 0 or 1.
+        {"RESULT:=L=1;", 2,
+         Lines({"1 RIGUAL V5, 0 -> L3 [0]", "2 GOTOS -, - -> L5 [255]", "3 RASIG 0, - -> T1 [0]",
+                "4 GOTOS -, - -> L6 [255]", "5 RASIG 1, - -> T1 [0]", "6 RIGUAL T1, 1 -> L10 [0]",
+                "7 NADA -, - -> - [255]", "8 RASIG 0, - -> RESULT [0]", "9 GOTOS -, - -> L11 [255]",
+                "10 RASIG 1, - -> RESULT [0]", "11 FIN -, - -> - [255]"})},
+        // Two conditions added: the count of those that hold.
+        {"RESULT:=(EDAD>1)+(A>1);", 0,
+         Lines({"1 RMAY V0, 1 -> L5 [0]", "2 NADA -, - -> - [255]", "3 RASIG 0, - -> T1 [0]",
+                "4 GOTOS -, - -> L6 [255]", "5 RASIG 1, - -> T1 [0]", "6 RMAY V6, 1 -> L10 [0]",
+                "7 NADA -, - -> - [255]", "8 RASIG 0, - -> T2 [0]", "9 GOTOS -, - -> L11 [255]",
+                "10 RASIG 1, - -> T2 [0]", "11 RSUM T1, T2 -> RESULT [0]", "12 NADA -, - -> - [0]",
+                "13 FIN -, - -> - [255]"})},
+        // O: a false left side tests the right side; Y binds tighter.
+        {"RESULT:=EDAD>1 O A>1 Y M>1;", 2,
+         Lines({"1 RMAY V0, 1 -> L9 [0]", "2 NADA -, - -> - [255]", "3 RMAY V6, 1 -> L5 [0]",
+                "4 GOTOS -, - -> L7 [255]", "5 RMAY V7, 1 -> L9 [0]", "6 NADA -, - -> - [255]",
+                "7 RASIG 0, - -> RESULT [0]", "8 GOTOS -, - -> L10 [255]",
+                "9 RASIG 1, - -> RESULT [0]", "10 FIN -, - -> - [255]"})},
+        {"RESULT:=NO EDAD>1;", 2,
+         Lines({"1 RMAY V0, 1 -> L3 [0]", "2 GOTOS -, - -> L5 [255]", "3 RASIG 0, - -> RESULT [0]",
+                "4 GOTOS -, - -> L6 [255]", "5 RASIG 1, - -> RESULT [0]",
+                "6 FIN -, - -> - [255]"})},
+        {"RESULT:=SUBCADENA(NOMBRE, \"ab\");", 2,
+         Lines({"1 SUBCAD V2, \"ab\" -> L5 [4]", "2 NADA -, - -> - [255]",
+                "3 RASIG 0, - -> RESULT [0]", "4 GOTOS -, - -> L6 [255]",
+                "5 RASIG 1, - -> RESULT [0]", "6 FIN -, - -> - [255]"})},
+        // Years, months and days become days; the month word gives unit 1.
+        {"EDAD:=SUMAFECHA(A; M; D; \"Mes\");", 1,
+         Lines({"1 RMULT V6, 365 -> T1 [0]", "2 RMULT V7, 30 -> T2 [0]", "3 RSUM T1, T2 -> T2 [0]",
+                "4 RSUM T2, V8 -> T2 [0]", "5 SUMFEC T2, 1 -> V0 [0]", "6 NADA -, - -> - [0]",
+                "7 FIN -, - -> - [255]"})},
+        {"EDAD:=SUMAHORA(A; M; D; \"S\");", 1,
+         Lines({"1 RMULT V6, 3600 -> T1 [0]", "2 RMULT V7, 60 -> T2 [0]", "3 RSUM T1, T2 -> T2 [0]",
+                "4 RSUM T2, V8 -> T2 [0]", "5 SUMHOR T2, 2 -> V0 [0]", "6 NADA -, - -> - [0]",
+                "7 FIN -, - -> - [255]"})},
+        {"EDAD:=CREARFECHA(A; M; D);", 1,
+         Lines({"1 CREAMES V6, V7 -> T2 [0]", "2 RSUM T2, V8 -> T2 [0]", "3 CREAF T2, - -> V0 [0]",
+                "4 NADA -, - -> - [0]", "5 FIN -, - -> - [255]"})},
+        {"EDAD:=CREARHORA(A; M; D);", 1,
+         Lines({"1 RMULT V6, 3600 -> T1 [0]", "2 RMULT V7, 60 -> T2 [0]", "3 RSUM T1, T2 -> T2 [0]",
+                "4 RSUM T2, V8 -> T2 [0]", "5 CREAH T2, - -> V0 [0]", "6 NADA -, - -> - [0]",
+                "7 FIN -, - -> - [255]"})},
+        {"EDAD:=EXTRAEFECHA(FECHA; \"A\");", 1,
+         Lines({"1 EXTFEC V4, 0 -> V0 [0]", "2 NADA -, - -> - [0]", "3 FIN -, - -> - [255]"})},
+        {"EDAD:=EXTRAEHORA(HORA; \"Min\");", 1,
+         Lines({"1 EXTHOR V9, 1 -> V0 [0]", "2 NADA -, - -> - [0]", "3 FIN -, - -> - [255]"})},
+        {"NOMBRE:=CADENA(EDAD);", 3,
+         Lines({"1 TIPCAD V0, - -> V2 [4]", "2 NADA -, - -> - [4]", "3 FIN -, - -> - [255]"})},
+        {"NOMBRE:=CADENA(L);", 3,
+         Lines({"1 RIGUAL V5, 0 -> L3 [0]", "2 GOTOS -, - -> L5 [255]", "3 RASIG 0, - -> T1 [0]",
+                "4 GOTOS -, - -> L6 [255]", "5 RASIG 1, - -> T1 [0]", "6 TIPCAD T1, - -> V2 [4]",
+                "7 NADA -, - -> - [4]", "8 FIN -, - -> - [255]"})},
+        {"EDAD:=COND.MEDIA(EDAD; \"SEXO=1\");", 1,
+         Lines({"1 CMEDIA V0, \"SEXO=1\" -> V0 [0]", "2 NADA -, - -> - [0]",
+                "3 FIN -, - -> - [255]"})},
+        {"EDAD:=VALOR.DESVTIP(A);", 1,
+         Lines({"1 VDESV V6, - -> V0 [0]", "2 NADA -, - -> - [0]", "3 FIN -, - -> - [255]"})},
+        {"EDAD:=MENCIONES(MULT);", 1,
+         Lines({"1 MENCIO V3, - -> V0 [0]", "2 NADA -, - -> - [0]", "3 FIN -, - -> - [255]"})},
+        {"EDAD:=@SEXO;", 1,
+         Lines({"1 MARCA V1, - -> V0 [0]", "2 NADA -, - -> - [0]", "3 FIN -, - -> - [255]"})},
+        {"EDAD:=SUBSTR(NOMBRE, 1_3)=\"ab\";", 2, QString()},
+        // The special answers of the expression side.
+        {"RESULT:=EDAD=&;", 2, QString()},
+        {"EDAD:=*;", 1, Lines({"1 RASIG -1.69e+308, - -> V0 [0]", "2 FIN -, - -> - [255]"})},
+        {"EDAD:=\"\";", 1, Lines({"1 RASIG -1.67e+308, - -> V0 [0]", "2 FIN -, - -> - [255]"})},
+        {"NOMBRE:=|;", 3, Lines({"1 RASIG \"\", - -> V2 [4]", "2 FIN -, - -> - [255]"})},
+        // A whole number beyond 32 bits is a real constant.
+        {"EDAD:=3000000000;", 1, Lines({"1 RASIG 3e+09, - -> V0 [0]", "2 FIN -, - -> - [255]"})},
+        // What follows the ";" is not read.
+        {"EDAD:=5; 6", 0, Lines({"1 RASIG 5, - -> V0 [0]", "2 FIN -, - -> - [255]"})},
+        {"\"Edad\":=1;", 0, Lines({"1 RASIG 1, - -> V0 [0]", "2 FIN -, - -> - [255]"})},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        const Result result = Compile(QString::fromUtf8(c.text));
+        EXPECT_FALSE(result.failed) << qPrintable(result.log);
+        EXPECT_EQ(result.type, c.type);
+        EXPECT_TRUE(result.resolved);
+        if (!c.listing.isEmpty())
+            EXPECT_EQ(U8(result.listing), U8(c.listing));
+    }
+}
+
+// ---- the type a text gets -------------------------------------------------------------------
+
+TEST_F(ExprCompiler, GivesEachAcceptedTextItsType)
+{
+    const struct
+    {
+        const char *text;
+        std::uint8_t type;
+    } cases[] = {
+        {"RESULT:=MAX(EDAD; 5);", 1},         // a numeric argument makes the list numeric
+        {"RESULT:=MAX(SEXO; EDAD);", 1},      //
+        {"RESULT:=MAXINDEX(1; 2);", 1},       // integers alone suit the index functions
+        {"RESULT:=1+EDAD;", 1},               // integer constant plus numeric variable
+        {"SEXO:=1+2;", 0},                    // integer constants take arithmetic
+        {"RESULT:=5/2;", 1},                  // a division is numeric
+        {"SEXO:=EXP(SEXO);", 0},              // EXP keeps its argument's type
+        {"RESULT:=EXP(EDAD);", 1},            //
+        {"RESULT:=TRUNCA(ORD);", 1},          //
+        {"RESULT:=CREARFECHA(A; M; D);", 1},  // numeric variables suit CREARFECHA
+        {"NOMBRE:=INTTOSTR(EDAD);", 3},       //
+        {"NOMBRE:=FLOATTOSTR(SEXO);", 3},     //
+        {"RESULT:=STRTOINT(NOMBRE);", 1},     //
+        {"RESULT:=GRUPOS(NOMBRE);", 1},       //
+        {"RESULT:=POWER(SEXO; 2);", 1},       //
+        {"RESULT:=DIAS(FECHA; FECHA);", 1},   //
+        {"RESULT:=NUMERAR(5);", 0},           //
+        {"RESULT:=DECIMALES(EDAD);", 1},      //
+        {"RESULT:=ACUMULADO(EDAD);", 1},      // the variable's type
+        {"SEXO:=INDEFINIDA(SEXO);", 0},       //
+        {"SEXO:=ACUMULADO(L);", 0},           // a logical variable's sum is a number
+        {"RESULT:=LAST(MULT);", 1},           //
+        {"RESULT:=VALOR.Z(EDAD);", 1},        //
+        {"RESULT:=SIN+1;", 1},                // a synonym has its target's type
+        {"RESULT:=\"EDAD\">1;", 2},           // a quoted name of a variable is the variable
+        {"NOMBRE:=\"hola\";", 3},             // a quoted text that names none is a text
+        {"REG_ACT:=EDAD>1;", 2},              //
+        {"L:=L;", 2},                         //
+        {"SEXO:=L;", 2},                      // a categorical target takes 0 or 1
+        {"RESULT:=3000000000+EDAD;", 1},      //
+        {"RESULT:=NOMBRE=\"a\"_\"c\";", 2},   // a text against a text interval
+        {"RESULT:=MULT=(1;2);", 2},           //
+        {"RESULT:=(EDAD>1)=(A>1);", 2},       // conditions compared by their values
+        {"RESULT:=L+L;", 0},                  //
+        {"RESULT:=GRUPOS((EDAD>1));", 1},     // arguments are sums: a condition needs parentheses
+        {"RESULT:=MULT;", 5},                 //
+        {"RESULT:=5 O 6;", 0},                // no conditions: nothing to join
+        {"RESULT:=HORAS(HORA; HORA)*60;", 1}, //
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        const Result result = Compile(QString::fromUtf8(c.text));
+        EXPECT_FALSE(result.failed) << qPrintable(result.log);
+        EXPECT_EQ(result.type, c.type);
+        EXPECT_TRUE(result.resolved) << qPrintable(result.listing);
+    }
+}
+
+// ---- texts that do not compile ---------------------------------------------------------------
+
+TEST_F(ExprCompiler, LogsEachErrorWithItsPositionAndText)
+{
+    const Result result = Compile(QStringLiteral("EDAD:=5 6;"));
+    EXPECT_TRUE(result.failed);
+    EXPECT_EQ(U8(result.log), "=> 10:Error al salir de TERMINO\r");
+    EXPECT_EQ(U8(Compile(QStringLiteral("RESULT:=NOMBRE=1.5;")).log),
+              "=> 20:Los tipos en la expresion son diferentes.\r"
+              "=> 20:No se pueden comparar una cadena con otros valores\r");
+    EXPECT_EQ(U8(Compile(QStringLiteral("MULT:=1;")).log),
+              "=> 5:No se puede asignar un valor a una múltiple\r");
+}
+
+TEST_F(ExprCompiler, ReportsTheErrorsOfWrongTexts)
+{
+    const QString longText =
+        QStringLiteral("NOMBRE:=\"") + QString(256, QLatin1Char('x')) + QStringLiteral("\";");
+    const struct
+    {
+        QString text;
+        QString log;
+    } cases[] = {
+        {QStringLiteral("EDAD:=5 6;"), Log({{10, 66}})},
+        {QStringLiteral("RESULT:=FOO>1;"), Log({{12, 72}})},
+        {QStringLiteral("RESULT:=FOO+1;"), Log({{12, 72}, {15, 84}})},
+        {QStringLiteral("RESULT:=SEXO+1;"), Log({{16, 84}})},
+        {QStringLiteral("RESULT:=FECHA+1;"), Log({{17, 84}})},
+        {QStringLiteral("RESULT:=L+1;"), Log({{13, 84}})},
+        {QStringLiteral("RESULT:=L*2;"), Log({{13, 85}})},
+        {QStringLiteral("RESULT:=MULT+1;"), Log({{16, 109}})},
+        {QStringLiteral("RESULT:=NOMBRE+1;"), Log({{18, 110}})},
+        {QStringLiteral("RESULT:=NOMBRE=1.5;"), Log({{20, 83}, {20, 111}})},
+        {QStringLiteral("RESULT:=NOMBRE=1;"), Log({{18, 111}})},
+        {QStringLiteral("RESULT:=EDAD+;"), Log({{15, 39}, {15, 112}})},
+        {QStringLiteral("RESULT:=EDAD>;"), Log({{15, 38}, {15, 83}, {15, 112}})},
+        {QStringLiteral("RESULT:=(1;2)=(3;4);"), Log({{21, 103}})},
+        {QStringLiteral("RESULT:=1_5=2_6;"), Log({{17, 105}})},
+        {QStringLiteral("RESULT:=EDAD>1_5;"), Log({{18, 106}})},
+        {QStringLiteral("RESULT:=EDAD>(1;2);"), Log({{20, 102}})},
+        {QStringLiteral("RESULT:=EDAD=(1;(2;3));"), Log({{20, 101}, {23, 107}, {24, 83}})},
+        {QStringLiteral("RESULT:=((1;2);3)=EDAD;"), Log({{16, 101}, {24, 83}})},
+        {QStringLiteral("RESULT:=EDAD=(1;L);"), Log({{19, 107}, {20, 83}})},
+        {QStringLiteral("RESULT:=EDAD=(1;2)*2;"), Log({{20, 66}})},
+        {QStringLiteral("RESULT:=EDAD=(1;2;"), Log({{19, 37}})},
+        {QStringLiteral(":=1;"), Log({{3, 50}})},
+        {QStringLiteral("EDAD 1;"), Log({{7, 67}, {8, 73}})},
+        {QStringLiteral("EDAD;"), Log({{6, 73}})},
+        {QStringLiteral("EDAD:=NOMBRE;"), Log({{14, 73}})},
+        {QStringLiteral("SEXO:=EDAD;"), Log({{12, 73}})},
+        {QStringLiteral("L:=EDAD;"), Log({{9, 73}})},
+        {QStringLiteral("RESULT:=1_5;"), Log({{13, 73}})},
+        {QStringLiteral("RESULT:=\"a\"_\"c\";"), Log({{17, 73}})},
+        {QStringLiteral("SEXO:=MULT;"), Log({{12, 73}})},
+        {QStringLiteral("RESULT:=\"c\"_\"a\"=NOMBRE;"), Log({{16, 104}})},
+        {QStringLiteral("RESULT:=EDAD=5_1;"), Log({{17, 104}})},
+        {QStringLiteral("RESULT:=1_5+1;"), Log({{15, 84}})},
+        {QStringLiteral("RESULT:=EDAD=(1;2)+1;"), Log({{22, 84}, {22, 83}})},
+        {QStringLiteral("RESULT:=EDAD>1 O 5;"), Log({{20, 83}})},
+        {QStringLiteral("RESULT:=EDAD>1 O;"), Log({{18, 37}})},
+        {QStringLiteral("RESULT:=ABS(EDAD;"), Log({{18, 41}})},
+        {QStringLiteral("RESULT:=ABS EDAD);"), Log({{17, 40}})},
+        {QStringLiteral("RESULT:=SUBCADENA(NOMBRE; \"ab\");"), Log({{26, 40}, {26, 41}})},
+        {QStringLiteral("RESULT:=MAX(EDAD;5;"), Log({{20, 38}})},
+        {QStringLiteral("RESULT:=MAX EDAD);"), Log({{17, 54}})},
+        {QStringLiteral("RESULT:=ACUMULADO(5);"), Log({{20, 18}})},
+        {QStringLiteral("RESULT:=ACUMULADO(EDAD 1);"), Log({{25, 19}})},
+        {QStringLiteral("RESULT:=ACUMULADO(FOO);"), Log({{22, 72}})},
+        {QStringLiteral("RESULT:=VALOR.MEDIA(EDAD;"), Log({{26, 18}})},
+        {QStringLiteral("RESULT:=COND.MEDIA(EDAD; SEXO=1);"), Log({{31, 40}})},
+        {QStringLiteral("RESULT:=SUMAFECHA(A;M;D);"), Log({{25, 40}})},
+        {QStringLiteral("RESULT:=EDAD ? 1;"), Log({{14, 3}, {17, 66}})},
+        {longText, Log({{267, ErrTextTooLong}})},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(qPrintable(c.text));
+        const Result result = Compile(c.text);
+        EXPECT_TRUE(result.failed);
+        EXPECT_EQ(U8(result.log), U8(c.log));
+    }
+}
+
+TEST_F(ExprCompiler, RefusesFunctionArgumentsOfTheWrongTypeWithoutAMessage)
+{
+    const char *const texts[] = {
+        "RESULT:=MAX(1; 2);",                      // integers alone are no numeric list
+        "RESULT:=MAX(EDAD; NOMBRE);",              // a text among numbers
+        "RESULT:=MAX(L; EDAD);",                   //
+        "RESULT:=MAX(V1..EDAD);",                  // a range must run forward
+        "RESULT:=MAX(ABS(EDAD)..V5);",             // and join two variables
+        "RESULT:=ABS(SEXO);",                      // ABS takes numbers only
+        "RESULT:=ABS(2);",                         //
+        "RESULT:=CREARFECHA(2003; 5; 1);",         // integer constants are refused
+        "RESULT:=SUMAFECHA(2; 3; 4; \"Mes\");",    //
+        "RESULT:=SUMAFECHA(A; M; D; \"mes\");",    // the part word in another case
+        "RESULT:=SUMAFECHA(A; M; D; \"Mon\");",    // or of another language
+        "RESULT:=EXTRAEHORA(HORA; MULT);",         //
+        "RESULT:=@EDAD;",                          // class marks of numbers
+        "RESULT:=@SEXO;",                          // a categorical variable without marks
+        "RESULT:=@5;",                             //
+        "RESULT:=COND.MEDIA(EDAD; \"SEXO=\");",    // a condition that does not compile
+        "RESULT:=COND.MEDIA(5; \"SEXO=1\");",      // a constant has no column
+        "RESULT:=COND.MEDIA(NOMBRE; \"SEXO=1\");", //
+        "RESULT:=MENCIONES(EDAD);",                //
+        "RESULT:=VALOR.MEDIA(SEXO);",              //
+        "RESULT:=ACUMULADO(EDAD; A);",             // exactly one variable
+        "RESULT:=STRTOINT(EDAD);",                 //
+        "RESULT:=INTTOSTR(NOMBRE);",               //
+        "RESULT:=FLOATTOSTR(L);",                  //
+        "RESULT:=SUBSTR(NOMBRE, 5);",              //
+        "RESULT:=SUBCADENA(NOMBRE, 5);",           //
+        "RESULT:=DIAS(FECHA; NOMBRE);",            //
+        "RESULT:=DECIMALES(SEXO);",                //
+    };
+    for (const char *text : texts) {
+        SCOPED_TRACE(text);
+        const Result result = Compile(QString::fromUtf8(text));
+        EXPECT_TRUE(result.failed);
+        EXPECT_EQ(result.type, ExprType::Error);
+        EXPECT_EQ(U8(result.log), "");
+        EXPECT_EQ(U8(result.listing), "");
+    }
+}
+
+} // namespace
