@@ -1,8 +1,10 @@
 #pragma once
 
+#include "model/CodigoVir.h"
 #include "model/VarCell.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <functional>
@@ -16,6 +18,8 @@ class TPropietats;
 class TVariable;
 class TVariableBooleana;
 class TVariableFisica;
+class TSalto;
+class TControl;
 
 // Creates the variable object of one kind for a study (the study gives the record count to
 // the system-filled kinds and variable 0's cell to a new synonym). The name is final.
@@ -124,6 +128,65 @@ public:
     void RecompileAllExpressions(bool showProgress);
     void RenameInExpressions(const QString &oldName, const QString &newName);
 
+    // ---- rules and calculation bases --------------------------------------------------------
+    // The rules of a stored variable by (variable, rule) index. Adding with compile keeps a
+    // rule only when its target and condition are accepted; without compile the texts are
+    // stored as given. Replacing sets the message (and warning flag) and, with compile, a
+    // refused condition leaves the rule without condition (a jump also without target).
+    // Indexes out of range and variables without rules change nothing and read "", false, 0 or
+    // nullptr.
+    bool AddJump(int variable, const QString &target, bool compile, const QString &message,
+                 const QString &condition);
+    bool AddFilter(int variable, const QString &target, bool compile, const QString &message,
+                   const QString &condition);
+    bool AddControl(int variable, const QString &condition, const QString &message,
+                    bool isWarning, bool compile);
+    void SetJump(int variable, int index, bool compile, const QString &message,
+                 const QString &condition, const QString &target);
+    void SetFilter(int variable, int index, bool compile, const QString &message,
+                   const QString &condition, const QString &target);
+    void SetControl(int variable, int index, const QString &message, bool isWarning,
+                    bool compile, const QString &condition);
+    QString GetJumpTarget(int variable, int index) const;
+    QString GetFilterTarget(int variable, int index) const;
+    QString GetJumpCondition(int variable, int index) const;
+    QString GetFilterCondition(int variable, int index) const;
+    QString GetControlCondition(int variable, int index) const;
+    QString GetJumpMessage(int variable, int index) const;
+    QString GetFilterMessage(int variable, int index) const;
+    QString GetControlMessage(int variable, int index) const;
+    bool ControlIsWarning(int variable, int index) const;
+    int JumpCount(int variable) const;
+    int FilterCount(int variable) const;
+    int ControlCount(int variable) const;
+    void DeleteJump(int variable, int index);
+    void DeleteFilter(int variable, int index);
+    void DeleteControl(int variable, int index);
+    TSalto *GetJump(int variable, int index) const;
+    TSalto *GetFilter(int variable, int index) const;
+    TControl *GetControl(int variable, int index) const;
+
+    // Replaces the expression of the base with that name (exact comparison) or appends a new
+    // base; with compile an expression that does not compile leaves the base without one.
+    // False only when the new base could not be appended.
+    bool SetBase(const QString &name, const QString &expression, bool compile);
+    QString GetBaseName(int index) const;
+    QString GetBaseExpression(int index) const;
+    int BaseCount() const;
+    void DeleteBase(int index);
+    int IndexOfBase(const QString &name) const;
+    TBaseList &Bases() { return *m_bases; }
+    const TBaseList &Bases() const { return *m_bases; }
+    // The second base list, kept only in the extension blocks of a stream study file.
+    TBaseList &ExtraBases() { return *m_extraBases; }
+    const TBaseList &ExtraBases() const { return *m_extraBases; }
+
+    // One line per condition read from the study file that does not compile here (rules,
+    // condition codes, bases): such conditions are kept as stored and never run.
+    QStringList UnrunnableExpressionLines() const;
+    // Shows those lines in the information memo; false when there are none.
+    bool ReportUnrunnableExpressions() const;
+
     // ---- records ----------------------------------------------------------------------------
     // The number of records: the longest value column among the stored variables.
     int RecordCount() const;
@@ -179,8 +242,8 @@ private:
     void ReplaceSelectionColumn();
 
     QString m_filterText;
-    // The calculation bases and the second base list of the stream file's extension blocks
-    // join the study with the bases themselves.
+    std::unique_ptr<TBaseList> m_bases = std::make_unique<TBaseList>(0);
+    std::unique_ptr<TBaseList> m_extraBases = std::make_unique<TBaseList>(0);
     std::vector<TVarCellPtr> m_variables;
     std::unique_ptr<TVariableBooleana> m_selection;
     QString m_studyName;
