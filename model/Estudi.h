@@ -128,6 +128,35 @@ public:
     void RecompileAllExpressions(bool showProgress);
     void RenameInExpressions(const QString &oldName, const QString &newName);
 
+    // ---- definitions by index (codes, groups, entry fields) ---------------------------------
+    // Indexes out of range are ignored: getters give "", 0 or -1.
+    int CodeCount(int variable) const;
+    // False when the variable has no code list, the values do not compile or the same code
+    // exists.
+    bool AddCode(int variable, const QString &label, const QString &value);
+    void SetCode(int variable, int index, const QString &value, const QString &label);
+    QString GetCodeName(int variable, int index) const;
+    QString GetCodeValue(int variable, int index) const;
+    // The first code whose value text is exactly the text; an empty text gives the first code.
+    int IndexOfCodeValue(int variable, const QString &valueText) const;
+    // Categorical variables only; "" for the others.
+    QString GetCodeClassMark(int variable, int index) const;
+    int GroupCount() const;
+    void AddGroup(const QString &name, const QString &description);
+    QString GetGroupName(int group) const;
+    QString GetGroupDescription(int group) const;
+    // group -1: no group. Ignored for an index outside the variable list.
+    void SetVariableGroup(int variable, int group);
+    int GetVariableGroup(int variable) const;
+    void DeleteGroup(int group);
+    // Default width in characters of the variable's entry field (0 for computed and logical
+    // values).
+    int ComputeEntrySize(int variable) const;
+    // Characters the entry editor accepts for the variable's values.
+    int EntryMaxLength(int variable) const;
+    // The kind that a typed value suggests: 3, 2, 6, 7 or 5.
+    static int GuessKind(const QString &text);
+
     // ---- rules and calculation bases --------------------------------------------------------
     // The rules of a stored variable by (variable, rule) index. Adding with compile keeps a
     // rule only when its target and condition are accepted; without compile the texts are
@@ -268,3 +297,6 @@ void VariableKindName(std::uint8_t kind, QString &text);
 // full (four-digit year) in the order of the regional settings, so that reading it back gives
 // the same value. Throws vexaldrin::EConvertError for a text that is no date-time.
 QString TimeCellText(std::uint8_t kind, const QString &text);
+
+// Decimal digits of k's magnitude: 1 for 0..9, at most 9.
+int DigitCount(std::int64_t k);
