@@ -18,6 +18,11 @@ class TPropietats;
 class TVariable;
 class TVariableBooleana;
 class TVariableFisica;
+
+namespace vexaldrin {
+class ByteReader;
+class ByteWriter;
+} // namespace vexaldrin
 class TSalto;
 class TControl;
 
@@ -261,6 +266,23 @@ public:
     int CurrentRecord() const { return m_currentRecord; }
     void SetCurrentRecord(int record) { m_currentRecord = record; }
 
+    // ---- study files ------------------------------------------------------------------------
+    // Reads a study file of any format, chosen by its first six bytes. False when the file
+    // cannot be read; the study is then left empty, untitled and unmodified.
+    bool Open(const QString &fileName, bool withData, bool showProgress);
+    // Writes the study as a "KVT4.0" file (".kvt" added to a name without extension). The file
+    // is built in memory and put in place of the old one only when complete, so a failed save
+    // leaves the previous file untouched. Failures are shown in an error box. False when
+    // nothing was written, the ".TAB" warning declined included.
+    bool SaveToFile(const QString &fileName, bool withData);
+    // Reads a "KVT4.0" file in place of the study's contents. Nothing in the file is trusted:
+    // any damage gives false, and the study is then left empty, untitled and unmodified.
+    bool LoadFromFile(const QString &fileName, bool withData, bool showProgress);
+    // Writes the number tokens of an expression text again with the study's decimal
+    // character; quoted texts, names, keywords and ".." are left as they are. True when a
+    // character was replaced. Texts shorter than 2 characters are left alone.
+    bool NormalizeDecimalSeparator(QString &text) const;
+
 private:
     TVariable *ResolvedAt(int variable) const;
     int IndexOfCell(const TVarCell *cell) const;
@@ -269,6 +291,14 @@ private:
     QString EntryText(int variable) const;
     int CountSelectedIn(int first, int last) const;
     void ReplaceSelectionColumn();
+    // The blocks of a "KVT4.0" file; the reader throws on a damaged file. stage and
+    // stageVariable tell how far the writer got.
+    void ReadStreamFile(vexaldrin::ByteReader &reader, const QString &fileName, bool withData,
+                        bool showProgress);
+    void WriteStreamFile(vexaldrin::ByteWriter &writer, bool withData, int &stage,
+                         QString &stageVariable);
+    // Empties the study after a failed read: untitled, unmodified, no records selected.
+    void ClearAfterFailedLoad();
 
     QString m_filterText;
     std::unique_ptr<TBaseList> m_bases = std::make_unique<TBaseList>(0);

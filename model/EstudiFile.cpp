@@ -1,0 +1,565 @@
+// The study's own file format, "KVT4.0": the frame of blocks around the properties, the variable
+// records, the groups and the extension blocks, and opening a study file of any format.
+
+#include "model/Estudi.h"
+
+#include "expr/AnaLex.h"
+#include "model/BarPro.h"
+#include "model/CurrentStudy.h"
+#include "model/GruposVar.h"
+#include "model/MessageTable.h"
+#include "model/Messages.h"
+#include "model/Misc.h"
+#include "model/Propietats.h"
+#include "model/Registry.h"
+#include "model/Variable.h"
+#include "model/VariableSinonimo.h"
+#include "platform/ByteStream.h"
+#include "platform/Cp1252.h"
+#include "platform/MessageBoxes.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <stdexcept>
+
+using vexaldrin::ByteReader;
+using vexaldrin::ByteWriter;
+
+namespace {
+
+const QByteArray StreamMagic = QByteArrayLiteral("KVT4.0");
+const QByteArray StreamMagicAlias = QByteArrayLiteral("VZK4.0");
+constexpr int MagicSize = 6;
+constexpr int VariablesPerProgressStep = 5;
+// Kind byte, name length and values-text length of a variable header.
+constexpr int MinHeaderBytes = 9;
+
+// The stages of a save, in order; each names what was being written when a save failed.
+enum SaveStage
+{
+    StageProperties,
+    StageVariableList,
+    StageBases,
+    StageVariables,
+    StageGroups,
+    StageRecordLists,
+    StageNewProperties,
+    StageDone
+};
+
+// A file that is not a sound "KVT4.0" file; the reader stops and the load fails.
+class EStudyFileError : public std::runtime_error
+{
+public:
+    explicit EStudyFileError(const char *what) : std::runtime_error(what) {}
+};
+
+void Require(bool condition, const char *what)
+{
+    if (!condition)
+        throw EStudyFileError(what);
+}
+
+// The extension of a file name, its dot included: from the last '.' after the last folder
+// separator; "" when there is none.
+QString FileExtension(const QString &fileName)
+{
+    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+    const qsizetype slash = fileName.lastIndexOf(QLatin1Char('/'));
+    return dot > slash ? fileName.mid(dot) : QString();
+}
+
+// The folder part of a file name with its trailing separator; "" when there is none.
+QString FileFolder(const QString &fileName)
+{
+    return fileName.left(fileName.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+// The file name without its folder, cut before the first occurrence of its extension, in
+// capitals.
+QString StudyNameOf(const QString &fileName)
+{
+    QString name = fileName.mid(fileName.lastIndexOf(QLatin1Char('/')) + 1);
+    const QString extension = FileExtension(name);
+    if (!extension.isEmpty())
+        name.truncate(name.indexOf(extension));
+    return vexaldrin::UpperAsciiLetters(name);
+}
+
+// Value kinds that can weight a table: numeric, record order, random number, expression.
+bool CanWeight(const TVariable *variable)
+{
+    if (!variable)
+        return false;
+    switch (variable->GetValueKind() % 128) {
+    case VarKind::NumMet:
+    case VarKind::NumOrd:
+    case VarKind::Orden:
+    case VarKind::Aleatoria:
+    case VarKind::ExpAri: return true;
+    default: return false;
+    }
+}
+
+// A weighting variable that no longer exists or cannot weight leaves the study unweighted.
+void CheckWeightVariable(TEstudi &study)
+{
+    TPropietats &properties = study.Properties();
+    if (properties.WeightVariable != -1 &&
+        !CanWeight(study.VariableAt(properties.WeightVariable))) {
+        properties.WeightVariable = -1;
+        properties.Weighted = false;
+    }
+}
+
+// The calculation bases and the extra base list. The study holds none yet: both lists are
+// written empty, and a file that holds bases is refused rather than losing them when it is
+// saved again.
+void WriteBaseList(ByteWriter &writer)
+{
+    writer.writeInt32(0);
+}
+
+void WriteBaseExtensions(ByteWriter &) {}
+
+void ReadBaseList(ByteReader &reader)
+{
+    std::int32_t count = 0;
+    Require(reader.readInt32(count), "bases: count");
+    Require(count == 0, "bases: not supported");
+}
+
+void WriteIntegerList(ByteWriter &writer, const TIntegerList &list)
+{
+    writer.writeInt32(list.Count());
+    for (const std::int32_t value : list)
+        writer.writeInt32(value);
+}
+
+void ReadIntegerList(ByteReader &reader, TIntegerList &list)
+{
+    std::int32_t count = 0;
+    Require(reader.readInt32(count) && reader.CanHold(count, 4), "record list: count");
+    for (std::int32_t i = 0; i < count; ++i) {
+        std::int32_t value = 0;
+        reader.readInt32(value);
+        list.Add(value);
+    }
+    Require(reader.ok(), "record list: values");
+}
+
+// One extension block: int32 size, then the bytes its owner wrote.
+template <class Fill> void WriteBlock(ByteWriter &writer, Fill fill)
+{
+    ByteWriter block;
+    fill(block);
+    if (block.size() > std::numeric_limits<std::int32_t>::max())
+        throw std::length_error("extension block too large");
+    writer.writeInt32(static_cast<std::int32_t>(block.size()));
+    writer.writeBytes(block.data());
+}
+
+// Reads one extension block; its bytes are empty for a block of size 0.
+QByteArray ReadBlock(ByteReader &reader)
+{
+    std::int32_t size = 0;
+    QByteArray bytes;
+    Require(reader.readInt32(size) && reader.readBytes(size, bytes), "extension block");
+    return bytes;
+}
+
+// Makes the study being read or written the current one while its variables read or write
+// themselves (a synonym finds its target, a definition its weighting variable's name, through
+// the current study).
+class CurrentStudySwitch
+{
+public:
+    explicit CurrentStudySwitch(TEstudi *study) : m_previous(CurrentStudy())
+    {
+        SetCurrentStudy(study);
+    }
+    ~CurrentStudySwitch() { SetCurrentStudy(m_previous); }
+    CurrentStudySwitch(const CurrentStudySwitch &) = delete;
+    CurrentStudySwitch &operator=(const CurrentStudySwitch &) = delete;
+
+private:
+    TEstudi *m_previous;
+};
+
+QString StageText(int stage, const QString &variableName)
+{
+    switch (stage) {
+    case StageProperties: return LoadMessageText(MessageId::SaveStageProperties);
+    case StageVariableList: return LoadMessageText(MessageId::SaveStageVariableList);
+    case StageBases: return LoadMessageText(MessageId::SaveStageBases);
+    case StageVariables:
+        return LoadMessageText(MessageId::SaveStageVariable) + QLatin1Char(' ') + variableName;
+    case StageGroups: return LoadMessageText(MessageId::SaveStageGroups);
+    case StageRecordLists: return LoadMessageText(MessageId::SaveStageRecordLists);
+    case StageNewProperties: return LoadMessageText(MessageId::SaveStageNewProperties);
+    default: return QString();
+    }
+}
+
+void ShowSaveError(const QString &what)
+{
+    ShowErrorBox(LoadMessageText(MessageId::SaveError) + QLatin1Char(' ') + what,
+                 LoadMessageText(MessageId::SaveCaption));
+}
+
+} // namespace
+
+// ---- opening --------------------------------------------------------------------------------
+
+bool TEstudi::Open(const QString &fileName, bool withData, bool showProgress)
+{
+    QByteArray magic;
+    QFile file(fileName);
+    if (file.open(QIODevice::ReadOnly))
+        magic = file.read(MagicSize);
+    file.close();
+    if (magic == StreamMagic || magic == StreamMagicAlias)
+        return LoadFromFile(fileName, withData, showProgress);
+    // The older formats have no reader in this program.
+    ClearAfterFailedLoad();
+    return false;
+}
+
+void TEstudi::ClearAfterFailedLoad()
+{
+    Clear();
+    SetSelection(QString(), QString());
+    m_modified = false;
+}
+
+// ---- reading --------------------------------------------------------------------------------
+
+bool TEstudi::LoadFromFile(const QString &fileName, bool withData, bool showProgress)
+{
+    // The file replaces whatever the study held, so that its blocks meet their variables by
+    // position.
+    Clear();
+    bool loaded = false;
+    try {
+        QFile file(fileName);
+        if (file.open(QIODevice::ReadOnly)) {
+            QByteArray bytes = file.readAll();
+            if (file.error() == QFileDevice::NoError) {
+                file.close();
+                ByteReader reader(std::move(bytes));
+                const CurrentStudySwitch current(this);
+                ReadStreamFile(reader, fileName, withData, showProgress);
+                loaded = true;
+            }
+        }
+    } catch (const std::exception &) {
+        // A damaged file, or one too large for memory: nothing of it is kept.
+        loaded = false;
+    }
+    if (!loaded) {
+        ClearAfterFailedLoad();
+        return false;
+    }
+
+    SetSelection(QString(), QString());
+    // The global expression compiler is bound to the study here once the expression language
+    // provides it.
+
+    const QString localeDecimal = TMisc::GetDecimalSeparator();
+    if (!localeDecimal.isEmpty() && m_properties->DecimalChar != localeDecimal.at(0)) {
+        m_properties->DecimalChar = localeDecimal.at(0);
+        // The conditions of the rules and bases are rewritten here through
+        // NormalizeDecimalSeparator once the study holds them.
+    }
+
+    CheckWeightVariable(*this);
+    m_properties->Weighted = m_properties->WeightVariable >= 0;
+    m_modified = false;
+    // Variables without a recording field receive their computed entry size here once the
+    // study computes entry sizes.
+    m_studyName = StudyNameOf(fileName);
+    return true;
+}
+
+void TEstudi::ReadStreamFile(ByteReader &reader, const QString &fileName, bool withData,
+                             bool showProgress)
+{
+    QByteArray magic;
+    Require(reader.readBytes(MagicSize, magic) && magic == StreamMagic, "magic");
+
+    m_filePath = fileName;
+    m_properties->FileOrigin = TPropietats::OriginStream;
+    m_calculationGroupFlag1 = false;
+    m_calculationGroupFlag2 = false;
+    m_properties->WeightVariable = -1;
+    m_properties->Weighted = false;
+    m_filterText.clear();
+    m_filterName.clear();
+
+    std::int32_t storedRecordCount = 0;
+    Require(reader.readString(m_description) && reader.readInt32(storedRecordCount), "description");
+    Require(m_properties->LoadFromStream(reader), "properties");
+    std::int32_t count = 0;
+    Require(reader.readInt32(count) && reader.CanHold(count, MinHeaderBytes), "variable count");
+
+    std::optional<TBarProGuard> progress;
+    if (showProgress)
+        progress.emplace(LoadMessageText(MessageId::LoadingStudy),
+                         count / VariablesPerProgressStep);
+
+    const QString weightName = QStringLiteral("PONDERACIÓN");
+    bool hasLinkedKinds = false;
+    for (std::int32_t i = 0; i < count; ++i) {
+        std::uint8_t kind = 0;
+        QString name;
+        QString values;
+        reader.readUInt8(kind);
+        reader.readString(name);
+        reader.readString(values);
+        Require(reader.ok(), "variable header");
+        const int index = CreateVariable(name, kind, false);
+        Require(index == i, "variable kind");
+        VariableAt(index)->SetValuesText(values);
+        if (name == weightName &&
+            (kind == VarKind::NumMet || kind == VarKind::NumOrd || kind == VarKind::ExpAri)) {
+            m_properties->WeightVariable = index;
+            m_properties->Weighted = true;
+        }
+        if (kind == VarKind::Sinonimo || kind == VarKind::ExpAri || kind == VarKind::Virtual)
+            hasLinkedKinds = true;
+    }
+
+    ReadBaseList(reader);
+
+    for (std::int32_t i = 0; i < count; ++i) {
+        VariableAt(i)->LoadFromStream(reader, withData);
+        Require(reader.ok(), "variable record");
+        if (progress && i % VariablesPerProgressStep == 0)
+            TformBarPro::StepIt();
+    }
+
+    if (hasLinkedKinds) {
+        for (std::int32_t i = 0; i < count; ++i) {
+            if (auto *synonym = dynamic_cast<TVariableSinonimo *>(VariableAt(i)))
+                synonym->SetTarget(GetVariable(synonym->TargetIndex));
+            // Expression and virtual variables bind their compilers to the study here once
+            // they exist.
+        }
+    }
+
+    Require(m_groups->LoadFromStream(reader), "groups");
+    m_groups->SetVariableCount(count);
+
+    if (m_properties->HasRecordLists) {
+        ReadIntegerList(reader, m_properties->RecordListA);
+        ReadIntegerList(reader, m_properties->RecordListB);
+        std::int32_t length = 0;
+        Require(reader.readInt32(length), "record list text");
+        if (length > 0) {
+            QByteArray text;
+            Require(reader.readBytes(length, text), "record list text");
+            m_properties->RecordListText = vexaldrin::FromCp1252(text);
+        }
+    }
+
+    progress.reset();
+
+    // Files written before the extension blocks existed end here.
+    if (reader.atEnd())
+        return;
+    const QByteArray propertiesBlock = ReadBlock(reader);
+    if (!propertiesBlock.isEmpty()) {
+        ByteReader block(propertiesBlock);
+        m_properties->LoadExtension(block);
+    }
+    // The base list holds no bases, so its extension area holds no blocks.
+    ReadBlock(reader);
+    for (std::int32_t i = 0; i < count; ++i) {
+        const QByteArray variableBlock = ReadBlock(reader);
+        if (!variableBlock.isEmpty()) {
+            ByteReader block(variableBlock);
+            VariableAt(i)->LoadExtension(block);
+        }
+    }
+    const QByteArray groupsBlock = ReadBlock(reader);
+    if (!groupsBlock.isEmpty()) {
+        ByteReader block(groupsBlock);
+        m_groups->LoadExtension(block);
+    }
+
+    if (reader.atEnd())
+        return;
+    const QByteArray extraBasesBlock = ReadBlock(reader);
+    if (!extraBasesBlock.isEmpty()) {
+        ByteReader block(extraBasesBlock);
+        ReadBaseList(block);
+    }
+
+    if (reader.atEnd())
+        return;
+    const QByteArray tableOptionsBlock = ReadBlock(reader);
+    if (!tableOptionsBlock.isEmpty()) {
+        ByteReader block(tableOptionsBlock);
+        for (std::int32_t i = 0; i < count; ++i)
+            VariableAt(i)->LoadTableOptions(block);
+    }
+}
+
+// ---- writing --------------------------------------------------------------------------------
+
+bool TEstudi::SaveToFile(const QString &fileName, bool withData)
+{
+    QString name = fileName;
+    if (FileExtension(name).isEmpty())
+        name += QStringLiteral(".kvt");
+
+    QString folder = FileFolder(name);
+    if (folder.isEmpty())
+        folder = ReadRegistryString(QStringLiteral("Internes"), QStringLiteral("UltimDir"));
+    if (folder.isEmpty())
+        folder = QDir::currentPath();
+    QDir().mkpath(folder);
+
+    if (vexaldrin::UpperAsciiLetters(FileExtension(name)) == QLatin1String(".TAB") &&
+        AskYesNo(LoadMessageText(MessageId::TableLibraryExtension) + QLatin1Char('\r') +
+                     LoadMessageText(MessageId::ContinueQuestion),
+                 LoadMessageText(MessageId::WarningCaption)) != vexaldrin::IdYes)
+        return false;
+
+    // The new file is written beside the old one and takes its place only when complete.
+    QSaveFile file(name);
+    if (!file.open(QIODevice::WriteOnly)) {
+        ShowSaveError(StageText(StageProperties, QString()));
+        return false;
+    }
+
+    int stage = StageProperties;
+    QString stageVariable;
+    ByteWriter writer;
+    try {
+        const CurrentStudySwitch current(this);
+        WriteStreamFile(writer, withData, stage, stageVariable);
+    } catch (const std::exception &) {
+        // Memory exhausted while the file was being built.
+        file.cancelWriting();
+        ShowSaveError(StageText(stage, stageVariable));
+        return false;
+    }
+
+    const QByteArray &bytes = writer.data();
+    if (file.write(bytes) != bytes.size() || !file.commit()) {
+        ShowSaveError(name);
+        return false;
+    }
+
+    m_modified = false;
+    m_filePath = name;
+    m_properties->FileOrigin = TPropietats::OriginStream;
+    return true;
+}
+
+void TEstudi::WriteStreamFile(ByteWriter &writer, bool withData, int &stage, QString &stageVariable)
+{
+    const int count = VariableCount();
+
+    writer.writeBytes(StreamMagic);
+    writer.writeString(m_description);
+    writer.writeInt32(RecordCount());
+    CheckWeightVariable(*this);
+    m_properties->SaveToStream(writer);
+    stage = StageVariableList;
+
+    TBarProGuard progress(LoadMessageText(MessageId::SavingStudy),
+                          count / VariablesPerProgressStep);
+    writer.writeInt32(count);
+    for (int i = 0; i < count; ++i) {
+        const TVariable *variable = VariableAt(i);
+        writer.writeUInt8(variable->GetKind());
+        writer.writeString(variable->GetName());
+        writer.writeString(variable->GetValuesText());
+    }
+    stage = StageBases;
+
+    WriteBaseList(writer);
+    stage = StageVariables;
+
+    for (int i = 0; i < count; ++i) {
+        TVariable *variable = VariableAt(i);
+        stageVariable = variable->GetName();
+        variable->SaveToStream(writer, withData);
+        if (i % VariablesPerProgressStep == 0)
+            TformBarPro::StepIt();
+    }
+    stage = StageGroups;
+
+    m_groups->SaveToStream(writer);
+    stage = StageRecordLists;
+
+    // The properties block announces the lists whenever any of the three holds something.
+    if (m_properties->RecordListsPresent()) {
+        WriteIntegerList(writer, m_properties->RecordListA);
+        WriteIntegerList(writer, m_properties->RecordListB);
+        writer.writeString(m_properties->RecordListText);
+    }
+    stage = StageNewProperties;
+
+    WriteBlock(writer, [this](ByteWriter &block) { m_properties->SaveExtension(block); });
+    WriteBlock(writer, [](ByteWriter &block) { WriteBaseExtensions(block); });
+    for (int i = 0; i < count; ++i)
+        WriteBlock(writer, [this, i](ByteWriter &block) { VariableAt(i)->SaveExtension(block); });
+    WriteBlock(writer, [this](ByteWriter &block) { m_groups->SaveExtension(block); });
+    WriteBlock(writer, [](ByteWriter &block) {
+        WriteBaseList(block);
+        WriteBaseExtensions(block);
+    });
+    WriteBlock(writer, [this, count](ByteWriter &block) {
+        for (int i = 0; i < count; ++i)
+            VariableAt(i)->SaveTableOptions(block);
+    });
+    stage = StageDone;
+}
+
+// ---- decimal character ----------------------------------------------------------------------
+
+bool TEstudi::NormalizeDecimalSeparator(QString &text) const
+{
+    if (text.size() < 2)
+        return false;
+    const QChar decimal = m_properties->DecimalChar;
+    TAnaLex lexer;
+    lexer.SetKeywordTable(KeywordTableCurrent);
+    lexer.LoadText(text);
+    QString result = text;
+    bool replaced = false;
+    // Every call reads at least one character, so the text's length bounds the loop.
+    for (int guard = 0; guard <= text.size(); ++guard) {
+        const int errorsBefore = lexer.ErrorCount();
+        lexer.NextToken();
+        const std::uint8_t token = lexer.Token();
+        if (token == tkEnd && lexer.Position() > lexer.Length())
+            break;
+        // Only a number the lexer read as one; dates between quotes stay as typed.
+        if ((token != tkNumber && token != tkRange) || lexer.ErrorCount() != errorsBefore)
+            continue;
+        const int start = std::max(0, lexer.TokenStart());
+        const int end = std::min<int>(lexer.TokenEnd(), int(text.size()));
+        if (QStringView(text).mid(start, end - start).contains(QLatin1Char('"')))
+            continue;
+        for (int i = start; i < end; ++i) {
+            const QChar c = text.at(i);
+            if ((c == QLatin1Char('.') || c == QLatin1Char(',')) && c != decimal) {
+                result[i] = decimal;
+                replaced = true;
+            }
+        }
+    }
+    if (replaced)
+        text = result;
+    return replaced;
+}

@@ -1,0 +1,809 @@
+#include "model/Estudi.h"
+
+#include "model/BarPro.h"
+#include "model/GruposVar.h"
+#include "model/Lists.h"
+#include "model/Propietats.h"
+#include "model/Variable.h"
+#include "model/VariableSinonimo.h"
+#include "platform/ByteStream.h"
+#include "platform/MessageBoxes.h"
+#include "platform/RegionalSettings.h"
+#include "support/MessageBoxRecorder.h"
+#include "support/ProgressRecorder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <new>
+#include <utility>
+#include <vector>
+
+using vexaldrin::ByteWriter;
+using vexaldrin::test::MessageBoxRecorder;
+using vexaldrin::test::ProgressEvent;
+using vexaldrin::test::ProgressRecorder;
+
+namespace {
+
+QByteArray ReadAll(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+void WriteAll(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+QByteArray Int32(std::int32_t value)
+{
+    ByteWriter writer;
+    writer.writeInt32(value);
+    return writer.data();
+}
+
+void PatchInt32(QByteArray &bytes, qsizetype offset, std::int32_t value)
+{
+    bytes.replace(offset, 4, Int32(value));
+}
+
+// One variable of every kind the study can hold values for, in kind order.
+struct KindSample
+{
+    const char *name;
+    int kind;
+    const char *value; // an ordinary answer typed in record 0
+};
+
+const std::vector<KindSample> &Samples()
+{
+    static const std::vector<KindSample> samples = {
+        {"CAT", VarKind::CatNom, "2"},
+        {"MUL", VarKind::Multiple, "1;3"},
+        {"MET", VarKind::NumMet, "1,5"},
+        {"ORD", VarKind::NumOrd, "7"},
+        {"ALF", VarKind::Alfanumerica, "Texto \xc3\xb1"},
+        {"FEC", VarKind::Fecha, "01/02/2003"},
+        {"HOR", VarKind::Hora, "10:20:30"},
+        {"FH", VarKind::FechaHora, "01/02/2003 10:20:30"},
+        {"ORDEN", VarKind::Orden, ""},
+        {"ALEA", VarKind::Aleatoria, ""},
+        {"FGRAB", VarKind::FecGrab, ""},
+        {"SIN", VarKind::Sinonimo, ""},
+        {"HGRAB", VarKind::HorGrab, ""},
+        {"LOG", VarKind::Booleana, "1"},
+    };
+    return samples;
+}
+
+// Record 0 holds ordinary answers, records 1-4 every missing answer: "+", "&", "-" and empty.
+const std::vector<QString> &RecordAnswers()
+{
+    static const std::vector<QString> answers = {
+        QString(), QStringLiteral("+"), QStringLiteral("&"), QStringLiteral("-"), QString()};
+    return answers;
+}
+
+// A study that puts something into every block of the file.
+void BuildRichStudy(TEstudi &study)
+{
+    for (const KindSample &sample : Samples())
+        ASSERT_GE(study.AddVariable(QString::fromUtf8(sample.name), sample.kind), 0);
+    for (int record = 0; record < int(RecordAnswers().size()); ++record) {
+        ASSERT_EQ(study.AppendRecord(true), record);
+        for (int v = 0; v < study.VariableCount(); ++v) {
+            const QString text =
+                record == 0 ? QString::fromUtf8(Samples()[v].value) : RecordAnswers()[record];
+            study.SetCellText(record, v, text);
+        }
+    }
+    auto *synonym = dynamic_cast<TVariableSinonimo *>(study.VariableAt(11));
+    ASSERT_NE(synonym, nullptr);
+    synonym->SetTarget(study.GetVariable(2));
+
+    study.SetDescription(QString::fromUtf8("Estudio de prueba \xc3\xb1"));
+    TVariable *categorical = study.VariableAt(0);
+    categorical->SetLabel(QStringLiteral("Edad del entrevistado"));
+    ASSERT_TRUE(categorical->AddCode(QStringLiteral("Uno"), QStringLiteral("1")));
+    ASSERT_TRUE(categorical->AddCode(QStringLiteral("Dos"), QStringLiteral("2")));
+    categorical->StatLabels[0] = QStringLiteral("Media X");
+    study.VariableAt(3)->SetValuesText(QStringLiteral("1_9"));
+
+    study.Groups().AddGroup(QStringLiteral("G1"), QStringLiteral("Grupo uno"));
+    study.Groups().SetVariableGroup(0, 0);
+    study.Groups().SetVariableGroup(2, 0);
+
+    TPropietats &properties = study.Properties();
+    properties.RecordListA.Add(1);
+    properties.RecordListA.Add(3);
+    properties.RecordListB.Add(2);
+    properties.RecordListText = QStringLiteral("bloqueados");
+    properties.WeightVariable = 2;
+    properties.Weighted = true;
+    properties.TextMedia = QStringLiteral("Mediana");
+}
+
+// Byte sizes of the blocks at the end of a file saved from the study, for finding the places
+// where a file may end.
+struct TailSizes
+{
+    qsizetype extensions11aTo11d = 0; // size prefixes included
+    qsizetype extraBases = 0;
+    qsizetype tableOptions = 0;
+};
+
+TailSizes MeasureTail(TEstudi &study)
+{
+    TailSizes sizes;
+    ByteWriter properties;
+    study.Properties().SaveExtension(properties);
+    sizes.extensions11aTo11d = 4 + properties.size() + 4 + 4;
+    for (int i = 0; i < study.VariableCount(); ++i) {
+        ByteWriter block;
+        study.VariableAt(i)->SaveExtension(block);
+        sizes.extensions11aTo11d += 4 + block.size();
+    }
+    sizes.extraBases = 8;
+    ByteWriter options;
+    for (int i = 0; i < study.VariableCount(); ++i)
+        study.VariableAt(i)->SaveTableOptions(options);
+    sizes.tableOptions = 4 + options.size();
+    return sizes;
+}
+
+void ExpectCleared(const TEstudi &study)
+{
+    EXPECT_EQ(study.VariableCount(), 0);
+    EXPECT_EQ(study.RecordCount(), 0);
+    EXPECT_EQ(study.FilePath(), QString::fromUtf8("(Sin t\xc3\xadtulo)"));
+    EXPECT_FALSE(study.Modified());
+    EXPECT_EQ(study.Description(), QString());
+    EXPECT_EQ(study.StudyName(), QString());
+    EXPECT_EQ(study.SelectedCount(), 0);
+    EXPECT_EQ(study.Groups().Count(), 0);
+    EXPECT_EQ(study.Properties().RecordListA.Count(), 0);
+    EXPECT_EQ(TformBarPro::Depth(), 0);
+}
+
+// A variable whose definition cannot be written, as when memory runs out.
+class UnwritableVariable final : public TVariable
+{
+public:
+    explicit UnwritableVariable(const QString &name) : TVariable(name, VarKind::ExpAri) {}
+    std::uint8_t GetValueKind() const override { return VarKind::ExpAri; }
+    std::uint8_t GetExprClass() const override { return 1; }
+    bool IsEnteredByUser() const override { return false; }
+    bool HasStoredValues() const override { return false; }
+    void SaveToStream(ByteWriter &, bool) override { throw std::bad_alloc(); }
+};
+
+class StudyFile : public ::testing::Test
+{
+protected:
+    QString Path(const QString &name) const { return dir.filePath(name); }
+
+    // Saves the rich study and gives the file's bytes.
+    QByteArray SaveRich(const QString &name)
+    {
+        TEstudi study;
+        BuildRichStudy(study);
+        EXPECT_TRUE(study.SaveToFile(Path(name), true));
+        return ReadAll(Path(name));
+    }
+
+    QTemporaryDir dir;
+    MessageBoxRecorder boxes;
+};
+
+} // namespace
+
+// ---- the bytes of the file ------------------------------------------------------------------
+
+TEST_F(StudyFile, EmptyStudyIsWrittenAsTheFrameAroundItsBlocks)
+{
+    TEstudi study;
+    ASSERT_TRUE(study.SaveToFile(Path(QStringLiteral("vacio.kvt")), true));
+
+    ByteWriter properties;
+    study.Properties().SaveToStream(properties);
+    ByteWriter groups;
+    study.Groups().SaveToStream(groups);
+    ByteWriter propertiesExtension;
+    study.Properties().SaveExtension(propertiesExtension);
+
+    QByteArray expected = QByteArrayLiteral("KVT4.0");
+    expected += Int32(0); // description
+    expected += Int32(0); // records
+    expected += properties.data();
+    expected += Int32(0); // variables
+    expected += Int32(0); // bases
+    expected += groups.data();
+    expected += Int32(int(propertiesExtension.size())) + propertiesExtension.data();
+    expected += Int32(0);            // bases extension
+    expected += Int32(0);            // groups extension
+    expected += Int32(4) + Int32(0); // extra bases: an empty list
+    expected += Int32(0);            // table options of no variable
+    EXPECT_EQ(ReadAll(Path(QStringLiteral("vacio.kvt"))).toHex(), expected.toHex());
+}
+
+TEST_F(StudyFile, HeadersHoldKindNameAndValuesTextOfEachVariable)
+{
+    TEstudi study;
+    study.SetDescription(QStringLiteral("D"));
+    study.AddVariable(QStringLiteral("edad"), VarKind::CatNom);
+    study.VariableAt(0)->SetValuesText(QStringLiteral("1_99"));
+    study.AddVariable(QStringLiteral("NOTA"), VarKind::NumMet);
+    study.AppendRecord(true);
+    study.AppendRecord(true);
+    ASSERT_TRUE(study.SaveToFile(Path(QStringLiteral("h.kvt")), true));
+    const QByteArray bytes = ReadAll(Path(QStringLiteral("h.kvt")));
+
+    ByteWriter properties;
+    study.Properties().SaveToStream(properties);
+    const qsizetype headers = 6 + 5 + 4 + properties.size();
+    EXPECT_EQ(bytes.mid(6, 9).toHex(), (Int32(1) + "D" + Int32(2)).toHex());
+    const QByteArray expected = Int32(2) + '\x01' + Int32(4) + "EDAD" + Int32(4) + "1_99" + '\x03' +
+                                Int32(4) + "NOTA" + Int32(0) + Int32(0);
+    EXPECT_EQ(bytes.mid(headers, expected.size()).toHex(), expected.toHex());
+}
+
+TEST_F(StudyFile, SavedReopenedAndSavedAgainGivesTheSameBytes)
+{
+    const QByteArray first = SaveRich(QStringLiteral("uno.kvt"));
+    ASSERT_FALSE(first.isEmpty());
+
+    TEstudi reopened;
+    ASSERT_TRUE(reopened.LoadFromFile(Path(QStringLiteral("uno.kvt")), true, false));
+    ASSERT_TRUE(reopened.SaveToFile(Path(QStringLiteral("dos.kvt")), true));
+    EXPECT_EQ(ReadAll(Path(QStringLiteral("dos.kvt"))).toHex(), first.toHex());
+}
+
+TEST_F(StudyFile, ReopenedStudyHoldsEveryVariableValueAndBlock)
+{
+    TEstudi original;
+    BuildRichStudy(original);
+    ASSERT_TRUE(original.SaveToFile(Path(QStringLiteral("rico.kvt")), true));
+
+    TEstudi study;
+    ASSERT_TRUE(study.LoadFromFile(Path(QStringLiteral("rico.kvt")), true, false));
+    ASSERT_EQ(study.VariableCount(), int(Samples().size()));
+    ASSERT_EQ(study.RecordCount(), 5);
+    for (int v = 0; v < study.VariableCount(); ++v) {
+        EXPECT_EQ(study.GetVariableName(v), QString::fromUtf8(Samples()[v].name));
+        EXPECT_EQ(study.VariableAt(v)->GetKind(), Samples()[v].kind);
+        for (int record = 0; record < 5; ++record)
+            EXPECT_EQ(study.GetCellRawText(record, v), original.GetCellRawText(record, v))
+                << Samples()[v].name << " record " << record;
+    }
+    EXPECT_EQ(study.GetCellText(0, 2), QStringLiteral("1,5"));
+    EXPECT_EQ(study.GetCellText(2, 0), QStringLiteral("&"));
+    EXPECT_EQ(study.GetCellText(0, 11), QStringLiteral("1,5")); // the synonym reads MET
+    EXPECT_EQ(study.VariableAt(0)->GetLabel(), QStringLiteral("Edad del entrevistado"));
+    EXPECT_EQ(study.VariableAt(0)->CodeCount(), 2);
+    EXPECT_EQ(study.VariableAt(0)->StatLabels[0], QStringLiteral("Media X"));
+    EXPECT_EQ(study.VariableAt(3)->GetValuesText(), QStringLiteral("1_9"));
+    EXPECT_EQ(study.Description(), QString::fromUtf8("Estudio de prueba \xc3\xb1"));
+    EXPECT_EQ(study.Groups().GetGroupName(0), QStringLiteral("G1"));
+    EXPECT_EQ(study.Groups().GetVariableGroup(2), 0);
+    EXPECT_EQ(study.Groups().GetVariableGroup(1), -1);
+    EXPECT_EQ(study.Groups().MapCount(), study.VariableCount());
+
+    const TPropietats &properties = study.Properties();
+    ASSERT_EQ(properties.RecordListA.Count(), 2);
+    EXPECT_EQ(properties.RecordListA.Get(1), 3);
+    ASSERT_EQ(properties.RecordListB.Count(), 1);
+    EXPECT_EQ(properties.RecordListText, QStringLiteral("bloqueados"));
+    EXPECT_EQ(properties.WeightVariable, 2);
+    EXPECT_TRUE(properties.Weighted);
+    EXPECT_EQ(properties.TextMedia, QStringLiteral("Mediana"));
+    EXPECT_EQ(properties.FileOrigin, TPropietats::OriginStream);
+
+    EXPECT_FALSE(study.Modified());
+    EXPECT_EQ(study.FilePath(), Path(QStringLiteral("rico.kvt")));
+    EXPECT_EQ(study.StudyName(), QStringLiteral("RICO"));
+    EXPECT_EQ(study.SelectedCount(), 5);
+    EXPECT_EQ(study.CurrentRecord(), 5);
+    for (int record = 0; record < 5; ++record)
+        EXPECT_TRUE(study.IsRecordSelected(record));
+}
+
+TEST_F(StudyFile, SavedWithoutDataKeepsDefinitionsButNoRecords)
+{
+    TEstudi original;
+    BuildRichStudy(original);
+    ASSERT_TRUE(original.SaveToFile(Path(QStringLiteral("def.kvt")), false));
+
+    TEstudi study;
+    ASSERT_TRUE(study.LoadFromFile(Path(QStringLiteral("def.kvt")), true, false));
+    EXPECT_EQ(study.VariableCount(), int(Samples().size()));
+    EXPECT_EQ(study.RecordCount(), 0);
+    EXPECT_EQ(study.VariableAt(0)->CodeCount(), 2);
+}
+
+TEST_F(StudyFile, LoadingReplacesWhatTheStudyHeld)
+{
+    TEstudi small;
+    small.AddVariable(QStringLiteral("SOLA"), VarKind::NumMet);
+    ASSERT_TRUE(small.SaveToFile(Path(QStringLiteral("sola.kvt")), true));
+
+    TEstudi study;
+    BuildRichStudy(study);
+    ASSERT_TRUE(study.LoadFromFile(Path(QStringLiteral("sola.kvt")), true, false));
+    ASSERT_EQ(study.VariableCount(), 1);
+    EXPECT_EQ(study.GetVariableName(0), QStringLiteral("SOLA"));
+    EXPECT_EQ(study.Groups().Count(), 0);
+    EXPECT_EQ(study.Properties().RecordListA.Count(), 0);
+}
+
+TEST_F(StudyFile, BlocksAreMatchedToVariablesByPositionWhenANameChangesOnReading)
+{
+    TEstudi original;
+    original.AddVariable(QStringLiteral("A"), VarKind::NumMet);
+    original.AddVariable(QStringLiteral("B"), VarKind::Alfanumerica);
+    original.AppendRecord(true);
+    original.SetCellText(0, 0, QStringLiteral("3"));
+    original.SetCellText(0, 1, QStringLiteral("texto"));
+    ASSERT_TRUE(original.SaveToFile(Path(QStringLiteral("ab.kvt")), true));
+
+    // The second header names A again: the reader has to rename that variable.
+    QByteArray bytes = ReadAll(Path(QStringLiteral("ab.kvt")));
+    const QByteArray header = '\x05' + Int32(1) + 'B';
+    const qsizetype at = bytes.indexOf(header);
+    ASSERT_GT(at, 0);
+    bytes[at + 5] = 'A';
+    WriteAll(Path(QStringLiteral("ab.kvt")), bytes);
+
+    TEstudi study;
+    ASSERT_TRUE(study.LoadFromFile(Path(QStringLiteral("ab.kvt")), true, false));
+    ASSERT_EQ(study.VariableCount(), 2);
+    EXPECT_EQ(study.VariableAt(1)->GetKind(), VarKind::Alfanumerica);
+    EXPECT_EQ(study.GetCellText(0, 0), QStringLiteral("3"));
+    EXPECT_EQ(study.GetCellText(0, 1), QStringLiteral("texto"));
+}
+
+TEST_F(StudyFile, RecordListsAreKeptWhenOnlyTheirTextHoldsSomething)
+{
+    TEstudi original;
+    original.AddVariable(QStringLiteral("A"), VarKind::CatNom);
+    original.Properties().RecordListText = QStringLiteral("nota");
+    original.Properties().RecordListB.Add(4);
+    ASSERT_TRUE(original.SaveToFile(Path(QStringLiteral("r.kvt")), true));
+
+    TEstudi study;
+    ASSERT_TRUE(study.LoadFromFile(Path(QStringLiteral("r.kvt")), true, false));
+    EXPECT_EQ(study.Properties().RecordListText, QStringLiteral("nota"));
+    ASSERT_EQ(study.Properties().RecordListB.Count(), 1);
+    EXPECT_EQ(study.Properties().RecordListB.Get(0), 4);
+}
+
+// ---- damaged and shortened files ------------------------------------------------------------
+
+TEST_F(StudyFile, FileCutAnywhereFailsCleanlyExceptWhereItMayEnd)
+{
+    TEstudi original;
+    BuildRichStudy(original);
+    ASSERT_TRUE(original.SaveToFile(Path(QStringLiteral("todo.kvt")), true));
+    const QByteArray bytes = ReadAll(Path(QStringLiteral("todo.kvt")));
+    const TailSizes tail = MeasureTail(original);
+    const qsizetype afterExtraBases = bytes.size() - tail.tableOptions;
+    const qsizetype afterGroupsExtension = afterExtraBases - tail.extraBases;
+    const qsizetype afterRecordLists = afterGroupsExtension - tail.extensions11aTo11d;
+
+    const QString cut = Path(QStringLiteral("corto.kvt"));
+    TEstudi study;
+    for (qsizetype length = 0; length < bytes.size(); ++length) {
+        WriteAll(cut, bytes.left(length));
+        study.AddVariable(QStringLiteral("PREVIA"), VarKind::CatNom);
+        const bool mayEnd = length == afterRecordLists || length == afterGroupsExtension ||
+                            length == afterExtraBases;
+        const bool loaded = study.LoadFromFile(cut, true, true);
+        ASSERT_EQ(loaded, mayEnd) << "length " << length << " of " << bytes.size();
+        if (!loaded) {
+            ExpectCleared(study);
+            if (::testing::Test::HasFailure())
+                FAIL() << "length " << length;
+        }
+    }
+}
+
+TEST_F(StudyFile, FileEndingAfterTheRecordListsLoadsEveryBlockBeforeThem)
+{
+    TEstudi original;
+    BuildRichStudy(original);
+    ASSERT_TRUE(original.SaveToFile(Path(QStringLiteral("todo.kvt")), true));
+    const QByteArray bytes = ReadAll(Path(QStringLiteral("todo.kvt")));
+    const TailSizes tail = MeasureTail(original);
+    const qsizetype end =
+        bytes.size() - tail.tableOptions - tail.extraBases - tail.extensions11aTo11d;
+    WriteAll(Path(QStringLiteral("viejo.kvt")), bytes.left(end));
+
+    TEstudi study;
+    ASSERT_TRUE(study.LoadFromFile(Path(QStringLiteral("viejo.kvt")), true, false));
+    EXPECT_EQ(study.VariableCount(), int(Samples().size()));
+    EXPECT_EQ(study.GetCellText(0, 0), QStringLiteral("2"));
+    EXPECT_EQ(study.Groups().GetVariableGroup(2), 0);
+    EXPECT_EQ(study.Properties().RecordListText, QStringLiteral("bloqueados"));
+    // What only the extension blocks carry keeps its defaults.
+    EXPECT_NE(study.VariableAt(0)->StatLabels[0], QStringLiteral("Media X"));
+    EXPECT_NE(study.Properties().TextMedia, QStringLiteral("Mediana"));
+}
+
+TEST_F(StudyFile, AbsurdCountsAndSizesFailCleanly)
+{
+    TEstudi original;
+    BuildRichStudy(original);
+    ASSERT_TRUE(original.SaveToFile(Path(QStringLiteral("todo.kvt")), true));
+    const QByteArray bytes = ReadAll(Path(QStringLiteral("todo.kvt")));
+    const TailSizes tail = MeasureTail(original);
+    ByteWriter properties;
+    original.Properties().SaveToStream(properties);
+    const qsizetype descriptionLength = 6;
+    const qsizetype variableCount = 6 + 4 + original.Description().size() + 4 + properties.size();
+    const qsizetype firstNameLength = variableCount + 4 + 1;
+    const qsizetype tableOptionsSize = bytes.size() - tail.tableOptions;
+    const qsizetype extraBasesSize = tableOptionsSize - tail.extraBases;
+    const qsizetype propertiesExtensionSize = extraBasesSize - tail.extensions11aTo11d;
+    const qsizetype recordListA = propertiesExtensionSize - (4 + 4 * 2) - (4 + 4 * 1) - (4 + 10);
+    ASSERT_EQ(bytes.mid(recordListA, 4), Int32(2));
+
+    struct Case
+    {
+        const char *field;
+        qsizetype offset;
+    };
+    const Case cases[] = {
+        {"description length", descriptionLength},
+        {"variable count", variableCount},
+        {"first name length", firstNameLength},
+        {"record list count", recordListA},
+        {"properties extension size", propertiesExtensionSize},
+        {"extra bases size", extraBasesSize},
+        {"table options size", tableOptionsSize},
+    };
+    const QString damaged = Path(QStringLiteral("malo.kvt"));
+    for (const Case &c : cases) {
+        for (const std::int32_t value : {INT_MAX, -1, INT_MIN}) {
+            QByteArray patched = bytes;
+            PatchInt32(patched, c.offset, value);
+            WriteAll(damaged, patched);
+            TEstudi study;
+            EXPECT_FALSE(study.LoadFromFile(damaged, true, true)) << c.field << " " << value;
+            ExpectCleared(study);
+        }
+    }
+}
+
+TEST_F(StudyFile, FileHoldingCalculationBasesIsRefused)
+{
+    TEstudi original;
+    original.AddVariable(QStringLiteral("A"), VarKind::CatNom);
+    ASSERT_TRUE(original.SaveToFile(Path(QStringLiteral("b.kvt")), true));
+    QByteArray bytes = ReadAll(Path(QStringLiteral("b.kvt")));
+    ByteWriter properties;
+    original.Properties().SaveToStream(properties);
+    const qsizetype bases = 6 + 4 + 4 + properties.size() + 4 + 1 + 4 + 1 + 4;
+    ASSERT_EQ(bytes.mid(bases, 4), Int32(0));
+    PatchInt32(bytes, bases, 1);
+    WriteAll(Path(QStringLiteral("b.kvt")), bytes);
+
+    TEstudi study;
+    EXPECT_FALSE(study.LoadFromFile(Path(QStringLiteral("b.kvt")), true, false));
+    ExpectCleared(study);
+}
+
+TEST_F(StudyFile, UnknownKindInAHeaderFailsCleanly)
+{
+    TEstudi original;
+    original.AddVariable(QStringLiteral("A"), VarKind::CatNom);
+    ASSERT_TRUE(original.SaveToFile(Path(QStringLiteral("k.kvt")), true));
+    QByteArray bytes = ReadAll(Path(QStringLiteral("k.kvt")));
+    const qsizetype header = bytes.indexOf('\x01' + Int32(1) + 'A');
+    ASSERT_GT(header, 0);
+    for (const char kind : {'\x00', '\x11', '\x81', '\xff'}) {
+        bytes[header] = kind;
+        WriteAll(Path(QStringLiteral("k.kvt")), bytes);
+        TEstudi study;
+        EXPECT_FALSE(study.LoadFromFile(Path(QStringLiteral("k.kvt")), true, false))
+            << int(static_cast<unsigned char>(kind));
+        ExpectCleared(study);
+    }
+}
+
+// ---- opening ----------------------------------------------------------------------------------
+
+TEST_F(StudyFile, OpenReadsAStreamFileByItsMagic)
+{
+    TEstudi original;
+    original.AddVariable(QStringLiteral("A"), VarKind::CatNom);
+    ASSERT_TRUE(original.SaveToFile(Path(QStringLiteral("o.kvt")), true));
+    TEstudi study;
+    EXPECT_TRUE(study.Open(Path(QStringLiteral("o.kvt")), true, false));
+    EXPECT_EQ(study.VariableCount(), 1);
+}
+
+TEST_F(StudyFile, FailedOpenLeavesTheStudyEmptyUntitledAndUnmodified)
+{
+    TEstudi original;
+    original.AddVariable(QStringLiteral("A"), VarKind::CatNom);
+    ASSERT_TRUE(original.SaveToFile(Path(QStringLiteral("o.kvt")), true));
+    QByteArray alias = ReadAll(Path(QStringLiteral("o.kvt")));
+    alias.replace(0, 6, "VZK4.0");
+    WriteAll(Path(QStringLiteral("alias.kvt")), alias);
+    WriteAll(Path(QStringLiteral("otro.kvt")), QByteArrayLiteral("KVT1.5 old"));
+    WriteAll(Path(QStringLiteral("corto.kvt")), QByteArrayLiteral("KV"));
+    WriteAll(Path(QStringLiteral("vacio.kvt")), QByteArray());
+
+    for (const char *name :
+         {"alias.kvt", "otro.kvt", "corto.kvt", "vacio.kvt", "no-existe.kvt", "."}) {
+        TEstudi study;
+        BuildRichStudy(study);
+        study.SetFilePath(QStringLiteral("/antes.kvt"));
+        EXPECT_FALSE(study.Open(Path(QString::fromUtf8(name)), true, true)) << name;
+        ExpectCleared(study);
+    }
+}
+
+TEST_F(StudyFile, StudyNameIsTheFileNameCutBeforeItsExtensionInCapitals)
+{
+    TEstudi original;
+    ASSERT_TRUE(original.SaveToFile(Path(QStringLiteral("base.kvt")), true));
+    const QByteArray bytes = ReadAll(Path(QStringLiteral("base.kvt")));
+    const std::pair<const char *, const char *> cases[] = {
+        {"encuesta.kvt", "ENCUESTA"},       {"Mi.Estudio.KVT", "MI.ESTUDIO"},
+        {"doble.kvt.kvt", "DOBLE"},         {"a\xc3\xb1o.kvt", "A\xc3\xb1O"},
+        {"sin_extension", "SIN_EXTENSION"},
+    };
+    for (const auto &[file, name] : cases) {
+        const QString path = Path(QString::fromUtf8(file));
+        WriteAll(path, bytes);
+        TEstudi study;
+        ASSERT_TRUE(study.LoadFromFile(path, true, false)) << file;
+        EXPECT_EQ(study.StudyName(), QString::fromUtf8(name));
+        EXPECT_EQ(study.FilePath(), path);
+    }
+}
+
+// ---- saving -----------------------------------------------------------------------------------
+
+TEST_F(StudyFile, NameWithoutExtensionInAMissingFolderCreatesTheFolderAndAddsKvt)
+{
+    TEstudi study;
+    study.AddVariable(QStringLiteral("A"), VarKind::CatNom);
+    ASSERT_TRUE(study.Modified());
+    const QString name = Path(QStringLiteral("nueva/carpeta/estudio"));
+    ASSERT_TRUE(study.SaveToFile(name, true));
+    EXPECT_TRUE(QFile::exists(name + QStringLiteral(".kvt")));
+    EXPECT_FALSE(QFile::exists(name));
+    EXPECT_EQ(study.FilePath(), name + QStringLiteral(".kvt"));
+    EXPECT_FALSE(study.Modified());
+    EXPECT_EQ(study.Properties().FileOrigin, TPropietats::OriginStream);
+    EXPECT_TRUE(boxes.Boxes().empty());
+}
+
+TEST_F(StudyFile, TableLibraryExtensionAsksFirstAndNoWritesNothing)
+{
+    const QString expectedText =
+        QString::fromUtf8("Se va a guardar con extensi\xc3\xb3n de librer\xc3\xad"
+                          "a de tablas.\r\xc2\xbf Desea continuar ?");
+    for (const char *name : {"t.TAB", "t.tab"}) {
+        TEstudi study;
+        study.AddVariable(QStringLiteral("A"), VarKind::CatNom);
+        boxes.Clear();
+        boxes.Answer(vexaldrin::IdNo);
+        const QString path = Path(QString::fromUtf8(name));
+        EXPECT_FALSE(study.SaveToFile(path, true)) << name;
+        ASSERT_EQ(boxes.Boxes().size(), 1u);
+        EXPECT_EQ(boxes.Last().text, expectedText);
+        EXPECT_EQ(boxes.Last().caption, QStringLiteral("Advertencia"));
+        EXPECT_FALSE(QFile::exists(path));
+        EXPECT_TRUE(study.Modified());
+
+        boxes.Answer(vexaldrin::IdYes);
+        EXPECT_TRUE(study.SaveToFile(path, true)) << name;
+        EXPECT_TRUE(QFile::exists(path));
+        EXPECT_FALSE(study.Modified());
+        QFile::remove(path);
+    }
+}
+
+TEST_F(StudyFile, FolderThatCannotBeCreatedGivesTheFirstStageMessage)
+{
+    WriteAll(Path(QStringLiteral("fichero")), QByteArrayLiteral("x"));
+    TEstudi study;
+    study.AddVariable(QStringLiteral("A"), VarKind::CatNom);
+    study.SetFilePath(Path(QStringLiteral("antes.kvt")));
+    EXPECT_FALSE(study.SaveToFile(Path(QStringLiteral("fichero/sub/e.kvt")), true));
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Last().text, QStringLiteral("Error al guardar las propiedades del estudio"));
+    EXPECT_EQ(boxes.Last().caption, QStringLiteral("Guardar"));
+    EXPECT_TRUE(study.Modified());
+    EXPECT_EQ(study.FilePath(), Path(QStringLiteral("antes.kvt")));
+    EXPECT_EQ(ReadAll(Path(QStringLiteral("fichero"))), QByteArrayLiteral("x"));
+    EXPECT_EQ(TformBarPro::Depth(), 0);
+}
+
+TEST_F(StudyFile, FailedSaveNamesTheVariableAndLeavesThePreviousFileUntouched)
+{
+    TVariableFactory builtIn =
+        TEstudi::RegisterVariableKind(VarKind::ExpAri, [](const QString &name, const TEstudi &) {
+            return std::unique_ptr<TVariable>(std::make_unique<UnwritableVariable>(name));
+        });
+    const QString path = Path(QStringLiteral("estudio.kvt"));
+    {
+        TEstudi study;
+        BuildRichStudy(study);
+        ASSERT_TRUE(study.SaveToFile(path, true));
+        const QByteArray previous = ReadAll(path);
+
+        ASSERT_GE(study.AddVariable(QStringLiteral("CALC"), VarKind::ExpAri), 0);
+        ProgressRecorder progress;
+        EXPECT_FALSE(study.SaveToFile(path, true));
+        ASSERT_EQ(boxes.Boxes().size(), 1u);
+        EXPECT_EQ(boxes.Last().text, QStringLiteral("Error al guardar La variable CALC"));
+        EXPECT_EQ(boxes.Last().caption, QStringLiteral("Guardar"));
+        EXPECT_TRUE(study.Modified());
+        EXPECT_EQ(ReadAll(path), previous);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+                  QStringList{QStringLiteral("estudio.kvt")});
+        EXPECT_EQ(TformBarPro::Depth(), 0);
+        ASSERT_FALSE(progress.Events().empty());
+        EXPECT_EQ(progress.Events().back().kind, ProgressEvent::Kind::Close);
+    }
+    TEstudi::RegisterVariableKind(VarKind::ExpAri, std::move(builtIn));
+}
+
+TEST_F(StudyFile, WeightingVariableThatCannotWeightIsDroppedOnSave)
+{
+    struct Case
+    {
+        int kind;
+        int weight;
+        int expected;
+    };
+    const Case cases[] = {
+        {VarKind::NumMet, 1, 1},    {VarKind::NumOrd, 1, 1},   {VarKind::Orden, 1, 1},
+        {VarKind::Aleatoria, 1, 1}, {VarKind::CatNom, 1, -1},  {VarKind::Alfanumerica, 1, -1},
+        {VarKind::Booleana, 1, -1}, {VarKind::FecGrab, 1, -1}, {VarKind::NumMet, 2, -1},
+        {VarKind::NumMet, -7, -1},
+    };
+    for (const Case &c : cases) {
+        TEstudi study;
+        study.AddVariable(QStringLiteral("A"), VarKind::CatNom);
+        study.AddVariable(QStringLiteral("P"), c.kind);
+        study.Properties().WeightVariable = c.weight;
+        study.Properties().Weighted = true;
+        const QString path = Path(QStringLiteral("p.kvt"));
+        ASSERT_TRUE(study.SaveToFile(path, true));
+        EXPECT_EQ(study.Properties().WeightVariable, c.expected) << c.kind << " " << c.weight;
+        EXPECT_EQ(study.Properties().Weighted, c.expected >= 0);
+
+        TEstudi reopened;
+        ASSERT_TRUE(reopened.LoadFromFile(path, true, false));
+        EXPECT_EQ(reopened.Properties().WeightVariable, c.expected) << c.kind;
+        EXPECT_EQ(reopened.Properties().Weighted, c.expected >= 0);
+    }
+}
+
+TEST_F(StudyFile, VariableNamedPonderacionBecomesTheWeightingVariableOnLoad)
+{
+    const std::pair<int, int> cases[] = {
+        {VarKind::NumMet, 1},
+        {VarKind::NumOrd, 1},
+        {VarKind::CatNom, -1},
+        {VarKind::Alfanumerica, -1},
+    };
+    for (const auto &[kind, expected] : cases) {
+        TEstudi original;
+        original.AddVariable(QStringLiteral("A"), VarKind::CatNom);
+        original.AddVariable(QString::fromUtf8("PONDERACI\xc3\x93N"), kind);
+        ASSERT_EQ(original.Properties().WeightVariable, -1);
+        const QString path = Path(QStringLiteral("pond.kvt"));
+        ASSERT_TRUE(original.SaveToFile(path, true));
+
+        TEstudi study;
+        ASSERT_TRUE(study.LoadFromFile(path, true, false));
+        EXPECT_EQ(study.Properties().WeightVariable, expected) << kind;
+        EXPECT_EQ(study.Properties().Weighted, expected >= 0);
+    }
+}
+
+TEST_F(StudyFile, ProgressShowsOneStepPerFiveVariablesAndAlwaysCloses)
+{
+    TEstudi study;
+    BuildRichStudy(study);
+    {
+        ProgressRecorder progress;
+        ASSERT_TRUE(study.SaveToFile(Path(QStringLiteral("p.kvt")), true));
+        ASSERT_GE(progress.Events().size(), 2u);
+        EXPECT_EQ(
+            progress.Events().front(),
+            (ProgressEvent{ProgressEvent::Kind::Show, QStringLiteral("Guardando estudio"), 2, 0}));
+        EXPECT_EQ(progress.Events().back().kind, ProgressEvent::Kind::Close);
+    }
+    {
+        ProgressRecorder progress;
+        TEstudi reopened;
+        ASSERT_TRUE(reopened.LoadFromFile(Path(QStringLiteral("p.kvt")), true, true));
+        ASSERT_GE(progress.Events().size(), 2u);
+        EXPECT_EQ(
+            progress.Events().front(),
+            (ProgressEvent{ProgressEvent::Kind::Show, QStringLiteral("Cargando estudio"), 2, 0}));
+        EXPECT_EQ(progress.Events().back().kind, ProgressEvent::Kind::Close);
+    }
+    {
+        ProgressRecorder progress;
+        TEstudi reopened;
+        ASSERT_TRUE(reopened.LoadFromFile(Path(QStringLiteral("p.kvt")), true, false));
+        EXPECT_TRUE(progress.Events().empty());
+    }
+    EXPECT_EQ(TformBarPro::Depth(), 0);
+}
+
+// ---- decimal character ------------------------------------------------------------------------
+
+TEST_F(StudyFile, OpeningAdoptsTheDecimalCharacterOfTheRegionalSettings)
+{
+    TEstudi original;
+    original.AddVariable(QStringLiteral("A"), VarKind::NumMet);
+    original.Properties().DecimalChar = QLatin1Char('.');
+    ASSERT_TRUE(original.SaveToFile(Path(QStringLiteral("d.kvt")), true));
+
+    TEstudi study;
+    ASSERT_TRUE(study.LoadFromFile(Path(QStringLiteral("d.kvt")), true, false));
+    EXPECT_EQ(study.Properties().DecimalChar, QLatin1Char(','));
+    EXPECT_FALSE(study.Modified());
+
+    vexaldrin::FormatSettings dotted = vexaldrin::CurrentFormatSettings();
+    dotted.decimalSeparator = QLatin1Char('.');
+    vexaldrin::SetFormatSettings(dotted);
+    ASSERT_TRUE(study.SaveToFile(Path(QStringLiteral("d.kvt")), true));
+    TEstudi again;
+    ASSERT_TRUE(again.LoadFromFile(Path(QStringLiteral("d.kvt")), true, false));
+    EXPECT_EQ(again.Properties().DecimalChar, QLatin1Char('.'));
+    vexaldrin::ReloadFormatSettings();
+}
+
+TEST_F(StudyFile, NumberTokensAreWrittenAgainWithTheStudysDecimalCharacter)
+{
+    struct Case
+    {
+        char decimal;
+        const char *text;
+        const char *expected;
+        bool replaced;
+    };
+    const Case cases[] = {
+        {',', "EDAD > 1.5", "EDAD > 1,5", true},
+        {',', "EDAD > 1.5 Y NOTA < -2.25", "EDAD > 1,5 Y NOTA < -2,25", true},
+        {',', "NOMBRE = \"1.5\" Y NOTA > 2.5", "NOMBRE = \"1.5\" Y NOTA > 2,5", true},
+        {',', "NOTA = 1.5_2.5", "NOTA = 1,5_2,5", true},
+        {',', "NOTA = _2.5", "NOTA = _2,5", true},
+        {',', "FECHA = \"01.02.2003\"", "FECHA = \"01.02.2003\"", false},
+        {',', "A..B", "A..B", false},
+        {',', "NOTA = 1..5", "NOTA = 1..5", false},
+        {',', "P1.5 > 0", "P1.5 > 0", false},
+        {',', "NOTA > 1,5", "NOTA > 1,5", false},
+        {',', "EDAD > 15", "EDAD > 15", false},
+        {',', "5", "5", false},
+        {'.', "EDAD > 1,5", "EDAD > 1.5", true},
+        {'.', "EDAD > 1.5", "EDAD > 1.5", false},
+        {'.', "X = \"a,b\" O Y > 0,25", "X = \"a,b\" O Y > 0.25", true},
+    };
+    TEstudi study;
+    for (const Case &c : cases) {
+        study.Properties().DecimalChar = QLatin1Char(c.decimal);
+        QString text = QString::fromUtf8(c.text);
+        EXPECT_EQ(study.NormalizeDecimalSeparator(text), c.replaced) << c.text;
+        EXPECT_EQ(text, QString::fromUtf8(c.expected));
+    }
+}
