@@ -270,7 +270,7 @@ TCompExpAri &GlobalCompiler()
 // ---- life cycle and interface ---------------------------------------------------------------
 
 TCompExpAri::TCompExpAri(TEstudi *study, const QString &text)
-    : FStudy(study), FCode(std::make_unique<TEjeCodCompHolder>(study)), FExpression(text)
+    : FStudy(study), FCode(std::make_unique<TEjeCodComp>(study)), FExpression(text)
 {
     SetKeywordTable(KeywordTableCurrent);
 }
@@ -292,7 +292,7 @@ void TCompExpAri::Compile()
     LoadText(FExpression);
 
     // The new code is built apart: the code held so far stays until this one is sound.
-    auto build = std::make_unique<TEjeCodCompHolder>(FStudy);
+    auto build = std::make_unique<TEjeCodComp>(FStudy);
     build->SetShowProgress(FCode->ShowProgress());
     build->SetKeepStatistics(FCode->KeepStatistics());
     build->Reset();
@@ -323,15 +323,13 @@ void TCompExpAri::Compile()
 
 void TCompExpAri::Run(int mode)
 {
-    if (mode < 0)
-        return;
-    // The executor runs the code held from record 0 in the mode.
-    Q_UNUSED(mode);
+    if (mode >= 0)
+        FCode->Run(0, mode);
 }
 
 double TCompExpAri::GetResult() const
 {
-    return MissingResult;
+    return FCode->RunResult();
 }
 
 void TCompExpAri::SaveToStream(vexaldrin::ByteWriter &stream) const

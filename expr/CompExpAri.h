@@ -2,6 +2,7 @@
 
 #include "expr/AnaLex.h"
 #include "expr/CodComp.h"
+#include "expr/EjeCodComp.h"
 
 #include <QString>
 
@@ -11,9 +12,6 @@
 #include <vector>
 
 class TEstudi;
-
-// Until the executor lands the compiled code is held by its base.
-using TEjeCodCompHolder = TCodComp;
 
 namespace vexaldrin {
 class ByteReader;
@@ -113,8 +111,8 @@ public:
     QString ConvertFromOldFormat(const QString &text) const;
 
     // The code held (valid until the next successful compilation or load).
-    const TEjeCodCompHolder &Code() const { return *FCode; }
-    TEjeCodCompHolder &Code() { return *FCode; }
+    const TEjeCodComp &Code() const { return *FCode; }
+    TEjeCodComp &Code() { return *FCode; }
 
 protected:
     // Grammar rules, one per production.
@@ -182,7 +180,7 @@ private:
     bool JumpsResolved(const TCodComp &code) const;
 
     TEstudi *FStudy = nullptr;
-    std::unique_ptr<TEjeCodCompHolder> FCode;
+    std::unique_ptr<TEjeCodComp> FCode;
     bool FInList = false;
     bool FDirty = true;
     std::uint8_t FLastToken = tkEmpty;

@@ -157,6 +157,7 @@ protected:
         QString log;
         QString listing;
         bool resolved = false;
+        bool runnable = false;
     };
 
     Result Compile(const QString &text)
@@ -164,9 +165,10 @@ protected:
         TCompExpAri compiler(&study, text);
         compiler.SetLogSwitch(true);
         compiler.Compile();
-        return {compiler.ResultType(),      compiler.Failed(),
-                compiler.ErrorCount(),      compiler.ErrorLog(),
-                compiler.Code().ListCode(), AllJumpsResolved(compiler.Code())};
+        return {compiler.ResultType(),        compiler.Failed(),
+                compiler.ErrorCount(),        compiler.ErrorLog(),
+                compiler.Code().ListCode(),   AllJumpsResolved(compiler.Code()),
+                compiler.Code().PrepareCode()};
     }
 
     TEstudi study;
@@ -326,6 +328,7 @@ TEST_F(ExprCompiler, CompilesTextsToTheirTypeAndCode)
         EXPECT_FALSE(result.failed) << qPrintable(result.log);
         EXPECT_EQ(result.type, c.type);
         EXPECT_TRUE(result.resolved);
+        EXPECT_TRUE(result.runnable);
         if (!c.listing.isEmpty())
             EXPECT_EQ(U8(result.listing), U8(c.listing));
     }
@@ -385,6 +388,7 @@ TEST_F(ExprCompiler, GivesEachAcceptedTextItsType)
         EXPECT_FALSE(result.failed) << qPrintable(result.log);
         EXPECT_EQ(result.type, c.type);
         EXPECT_TRUE(result.resolved) << qPrintable(result.listing);
+        EXPECT_TRUE(result.runnable) << qPrintable(result.listing);
     }
 }
 
@@ -510,6 +514,335 @@ TEST_F(ExprCompiler, RefusesFunctionArgumentsOfTheWrongTypeWithoutAMessage)
         EXPECT_EQ(U8(result.log), "");
         EXPECT_EQ(U8(result.listing), "");
     }
+}
+
+// ---- running what was compiled ----------------------------------------------------------------
+
+class ExprCompilerRun : public ExprCompiler
+{
+protected:
+    // One record holding the given cell texts (variable name, text).
+    void Record(std::initializer_list<std::pair<const char *, const char *>> cells)
+    {
+        const int record = study.AppendRecord(true);
+        ASSERT_GE(record, 0);
+        for (const auto &[name, text] : cells)
+            study.SetCellText(record, study.IndexOfVariable(QString::fromLatin1(name)),
+                              QString::fromUtf8(text));
+        study.SetCurrentRecord(record);
+    }
+
+    double RunOnCurrentRecord(const QString &text)
+    {
+        TCompExpAri compiler(&study, text);
+        compiler.Compile();
+        EXPECT_FALSE(compiler.Failed()) << qPrintable(text);
+        compiler.Run(2);
+        return compiler.GetResult();
+    }
+};
+
+TEST_F(ExprCompilerRun, ComputesTheValueOfTheCompiledText)
+{
+    const struct
+    {
+        const char *text;
+        std::initializer_list<std::pair<const char *, const char *>> cells;
+        double result;
+    } cases[] = {
+        {"RESULT:=EDAD>18;", {{"EDAD", "20"}}, 1},
+        {"RESULT:=EDAD>18;", {{"EDAD", "10"}}, 0},
+        {"RESULT:=NO EDAD>18;", {{"EDAD", "10"}}, 1},
+        {"RESULT:=SEXO=(1;2);", {{"SEXO", "2"}}, 1},
+        {"RESULT:=SEXO=(1;2);", {{"SEXO", "3"}}, 0},
+        {"RESULT:=MULT==(1;2);", {{"MULT", "2;1"}}, 1},
+        {"RESULT:=MULT==(1;2);", {{"MULT", "1;2;3"}}, 0},
+        {"RESULT:=MULT==(1;2);", {{"MULT", "1"}}, 0},
+        {"RESULT:=L;", {{"L", "1"}}, 1},
+        {"RESULT:=L;", {{"L", "0"}}, 0},
+        {"RESULT:=L=1;", {{"L", "1"}}, 1},
+        {"RESULT:=L=1;", {{"L", "0"}}, 0},
+        {"RESULT:=L=0;", {{"L", "0"}}, 1},
+        {"RESULT:=(EDAD>1)+(A>1);", {{"EDAD", "20"}, {"A", "5"}}, 2},
+        {"RESULT:=(EDAD>1)+(A>1);", {{"EDAD", "20"}, {"A", "0"}}, 1},
+        {"RESULT:=(EDAD>1)*(A>1);", {{"EDAD", "5"}, {"A", "0"}}, 0},
+        {"RESULT:=(EDAD>1)=(A>1);", {{"EDAD", "20"}, {"A", "5"}}, 1},
+        {"RESULT:=(EDAD>1)=(A>1);", {{"EDAD", "20"}, {"A", "0"}}, 0},
+        {"RESULT:=EDAD>1 O A>1 Y M>1;", {{"EDAD", "0"}, {"A", "5"}, {"M", "5"}}, 1},
+        {"RESULT:=EDAD>1 O A>1 Y M>1;", {{"EDAD", "0"}, {"A", "5"}, {"M", "0"}}, 0},
+        {"RESULT:=EDAD>1 O A>1 Y M>1;", {{"EDAD", "5"}, {"A", "0"}, {"M", "0"}}, 1},
+        {"RESULT:=(A+M)-1;", {{"A", "5"}, {"M", "3"}}, 7},
+        {"RESULT:=ABS(A-10);", {{"A", "5"}}, 5},
+        {"RESULT:=MAX(V1..V5);",
+         {{"V1", "1"}, {"V2", "7"}, {"V3", "100"}, {"V4", "3"}, {"V5", "2"}},
+         7},
+        {"RESULT:=SUMAFECHA(A; M; D; \"D\");", {{"A", "5"}, {"M", "3"}, {"D", "2"}}, 1917},
+        {"RESULT:=CREARFECHA(A; M; D);", {{"A", "2001"}, {"M", "2"}, {"D", "30"}}, 36952},
+        {"RESULT:=GRUPOS((EDAD>1));", {{"EDAD", "5"}}, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        study.DeleteRecords(0, study.RecordCount() - 1);
+        Record(c.cells);
+        EXPECT_DOUBLE_EQ(RunOnCurrentRecord(QString::fromUtf8(c.text)), c.result);
+    }
+}
+
+TEST_F(ExprCompilerRun, StoresTheValueIntoTheTarget)
+{
+    Record({{"A", "5"}, {"M", "3"}});
+    TCompExpAri compiler(&study, QStringLiteral("EDAD:=A+M;"));
+    compiler.Compile();
+    compiler.Run(2);
+    EXPECT_EQ(study.GetCellNumber(0, 0), 8);
+    EXPECT_EQ(compiler.GetResult(), 8);
+    // A negative mode runs nothing.
+    compiler.SetExpression(QStringLiteral("EDAD:=A-M;"));
+    compiler.Compile();
+    compiler.Run(-1);
+    EXPECT_EQ(study.GetCellNumber(0, 0), 8);
+}
+
+// ---- the code held ---------------------------------------------------------------------------
+
+TEST_F(ExprCompiler, AFailedCompilationKeepsTheCodeHeldBefore)
+{
+    TCompExpAri compiler(&study, QStringLiteral("EDAD:=A+1;"));
+    compiler.Compile();
+    ASSERT_FALSE(compiler.Failed());
+    const QString listing = compiler.Code().ListCode();
+
+    const char *const failing[] = {"EDAD:=FOO;", "RESULT:=ABS(SEXO);", "EDAD:=5 6;"};
+    for (const char *text : failing) {
+        SCOPED_TRACE(text);
+        compiler.SetExpression(QString::fromLatin1(text));
+        compiler.Compile();
+        EXPECT_TRUE(compiler.Failed());
+        EXPECT_EQ(U8(compiler.Code().ListCode()), U8(listing));
+    }
+    compiler.SetExpression(QStringLiteral("EDAD:=M;"));
+    compiler.Compile();
+    EXPECT_FALSE(compiler.Failed());
+    EXPECT_EQ(U8(compiler.Code().ListCode()), "1 RASIG V7, - -> V0 [0]\n2 FIN -, - -> - [255]");
+}
+
+TEST_F(ExprCompiler, CompilesOnlyWhenTheTextChanged)
+{
+    TCompExpAri compiler(&study, QStringLiteral("RESULT:=NUEVA>1;"));
+    EXPECT_TRUE(compiler.Dirty());
+    compiler.Compile();
+    EXPECT_TRUE(compiler.Failed());
+    EXPECT_FALSE(compiler.Dirty());
+    study.AddVariable(QStringLiteral("NUEVA"), VarKind::NumMet);
+    compiler.Compile();
+    EXPECT_TRUE(compiler.Failed());
+    compiler.SetExpression(compiler.Expression());
+    compiler.Compile();
+    EXPECT_FALSE(compiler.Failed());
+    EXPECT_EQ(compiler.ResultType(), ExprType::Logical);
+}
+
+TEST_F(ExprCompiler, SavesAndLoadsTheTextWithItsCode)
+{
+    TCompExpAri compiler(&study, QStringLiteral("RESULT:=SEXO=(1;2) Y NOMBRE=\"Ana\";"));
+    compiler.Compile();
+    ASSERT_FALSE(compiler.Failed());
+    ByteWriter writer;
+    compiler.SaveToStream(writer);
+    const QByteArray bytes = writer.data();
+    // The text first, with its int32 length.
+    EXPECT_EQ(bytes.left(4), QByteArray::fromHex("22000000"));
+    EXPECT_EQ(bytes.mid(4, 34), QByteArray("RESULT:=SEXO=(1;2) Y NOMBRE=\"Ana\";"));
+
+    TCompExpAri loaded(&study, QString());
+    loaded.Compile();
+    ByteReader reader(bytes);
+    ASSERT_TRUE(loaded.LoadFromStream(reader));
+    EXPECT_EQ(loaded.Expression(), compiler.Expression());
+    EXPECT_TRUE(loaded.Dirty());
+    EXPECT_EQ(U8(loaded.Code().ListCode()), U8(compiler.Code().ListCode()));
+
+    // A damaged stream leaves no code.
+    ByteReader cut(bytes.left(bytes.size() - 10));
+    EXPECT_FALSE(loaded.LoadFromStream(cut));
+    EXPECT_EQ(loaded.Code().InstructionCount(), 0);
+    ByteReader empty{QByteArray()};
+    EXPECT_FALSE(loaded.LoadFromStream(empty));
+}
+
+TEST_F(ExprCompiler, AcceptsTextConstantsUpToTheStoredLength)
+{
+    const QString text = QString(255, QLatin1Char('x'));
+    TCompExpAri compiler(&study, QStringLiteral("NOMBRE:=\"") + text + QStringLiteral("\";"));
+    compiler.Compile();
+    EXPECT_FALSE(compiler.Failed());
+    ByteWriter writer;
+    compiler.SaveToStream(writer);
+    TCompExpAri loaded(&study, QString());
+    ByteReader reader(writer.data());
+    ASSERT_TRUE(loaded.LoadFromStream(reader));
+    EXPECT_EQ(loaded.Code().GetString(0), text);
+}
+
+TEST_F(ExprCompiler, RefusesDeepNestingWithoutExhaustingTheStack)
+{
+    const QString deep = QStringLiteral("RESULT:=") + QString(5000, QLatin1Char('(')) +
+                         QStringLiteral("1") + QString(5000, QLatin1Char(')')) +
+                         QStringLiteral(";");
+    const Result result = Compile(deep);
+    EXPECT_TRUE(result.failed);
+    EXPECT_EQ(result.errors, 1);
+    EXPECT_TRUE(Compile(QStringLiteral("RESULT:=") + QString(5000, QLatin1Char('@')) +
+                        QStringLiteral("SEXO;"))
+                    .failed);
+    // Nesting within the bound compiles.
+    EXPECT_FALSE(Compile(QStringLiteral("RESULT:=") + QString(40, QLatin1Char('(')) +
+                         QStringLiteral("1") + QString(40, QLatin1Char(')')) + QStringLiteral(";"))
+                     .failed);
+}
+
+// ---- languages -------------------------------------------------------------------------------
+
+TEST_F(ExprCompiler, ReadsTheKeywordsAndPartWordsOfTheInterfaceLanguage)
+{
+    LoadLanguageTexts(QStringLiteral("en"));
+    BuildKeywordTables();
+    EXPECT_EQ(Compile(QStringLiteral("RESULT:=MAX(EDAD;1)>1 AND NOT EDAD<5;")).type,
+              ExprType::Logical);
+    // Y is no conjunction in English.
+    EXPECT_TRUE(Compile(QStringLiteral("RESULT:=EDAD>1 Y EDAD<5;")).failed);
+    EXPECT_EQ(U8(Compile(QStringLiteral("EDAD:=EXTRACTDATE(FECHA; \"Mon\");")).listing),
+              "1 EXTFEC V4, 1 -> V0 [0]\n2 NADA -, - -> - [0]\n3 FIN -, - -> - [255]");
+    EXPECT_TRUE(Compile(QStringLiteral("EDAD:=EXTRACTDATE(FECHA; \"Mes\");")).failed);
+
+    // Under the internal table the Spanish keywords and part words are read.
+    TCompExpAri compiler(&study, QStringLiteral("EDAD:=EXTRAEFECHA(FECHA; \"Mes\");"));
+    {
+        const TKeywordTableGuard guard(compiler, KeywordTableInternal);
+        compiler.Compile();
+        EXPECT_FALSE(compiler.Failed());
+    }
+    EXPECT_EQ(compiler.KeywordTable(), KeywordTableCurrent);
+    compiler.SetExpression(compiler.Expression());
+    compiler.Compile();
+    EXPECT_TRUE(compiler.Failed());
+}
+
+// ---- the shared compiler and nested validation ---------------------------------------------
+
+TEST_F(ExprCompiler, TheGlobalCompilerFollowsTheCurrentStudy)
+{
+    SetCurrentStudy(&study);
+    EXPECT_EQ(GlobalCompiler().Study(), &study);
+    GlobalCompiler().SetExpression(QStringLiteral("RESULT:=EDAD>1;"));
+    GlobalCompiler().Compile();
+    EXPECT_FALSE(GlobalCompiler().Failed());
+    {
+        TEstudi other;
+        SetCurrentStudy(&other);
+        EXPECT_EQ(GlobalCompiler().Study(), &other);
+        SetCurrentStudy(StartStudy());
+    }
+    EXPECT_EQ(GlobalCompiler().Study(), StartStudy());
+}
+
+TEST_F(ExprCompiler, ValidatingAConditionLeavesTheCompilationInProgressIntact)
+{
+    SetCurrentStudy(&study);
+    TCompExpAri &shared = GlobalCompiler();
+    shared.SetLogSwitch(true);
+    shared.SetExpression(QStringLiteral("EDAD:=COND.SUMA(EDAD; \"SEXO=1\")+1;"));
+    shared.Compile();
+    EXPECT_FALSE(shared.Failed());
+    EXPECT_EQ(U8(shared.Code().ListCode()),
+              "1 CSUMA V0, \"SEXO=1\" -> T1 [0]\n2 RSUM T1, 1 -> V0 [0]\n3 NADA -, - -> - [0]\n"
+              "4 FIN -, - -> - [255]");
+    // The inner compilation's own errors stay out of the outer log.
+    shared.SetExpression(QStringLiteral("EDAD:=COND.SUMA(EDAD; \"SEXO=\")+FOO;"));
+    shared.Compile();
+    EXPECT_TRUE(shared.Failed());
+    EXPECT_EQ(U8(shared.ErrorLog()), U8(Log({{35, 72}, {36, 84}})));
+    shared.SetLogSwitch(false);
+    SetCurrentStudy(StartStudy());
+}
+
+// ---- missing values and the old notation ----------------------------------------------------
+
+TEST_F(ExprCompilerRun, SummarisesTheInputsOfAMissingResult)
+{
+    const struct
+    {
+        const char *edad;
+        const char *a;
+        const char *code;
+    } cases[] = {
+        {"-", "-", "-"}, // every input filtered
+        {"-", "", "&"},  // something other than filtered
+        {"", "", ""},    // no input has a value
+        {"5", "-", "&"}, //
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.edad) + "|" + c.a);
+        study.DeleteRecords(0, study.RecordCount() - 1);
+        Record({{"EDAD", c.edad}, {"A", c.a}});
+        // From the code the compiler holds for the condition.
+        TCompExpAri compiler(&study, QStringLiteral("RESULT:=EDAD>1 Y A>1;"));
+        compiler.Compile();
+        EXPECT_EQ(U8(compiler.GetMissingValueCode(QStringLiteral("EDAD>1 Y A>1"))), c.code);
+        // From the names in the text otherwise.
+        TCompExpAri other(&study, QString());
+        EXPECT_EQ(U8(other.GetMissingValueCode(QStringLiteral("EDAD>1 Y \"A\">1"))), c.code);
+    }
+    TCompExpAri compiler(&study, QString());
+    EXPECT_EQ(U8(compiler.GetMissingValueCode(QStringLiteral("1>0"))), "-");
+    // A name that is no variable counts as an empty input.
+    EXPECT_EQ(U8(compiler.GetMissingValueCode(QStringLiteral("FOO>1"))), "");
+}
+
+TEST_F(ExprCompiler, WritesConditionsInTheOldNotation)
+{
+    TCompExpAri compiler(&study, QString());
+    const struct
+    {
+        const char *text;
+        const char *old;
+    } cases[] = {
+        {"EDAD>18 Y NOMBRE=\"Juan\"", "\"EDAD\" > 18 Y \"NOMBRE\" = \"Juan\" "},
+        {"EDAD=& O EDAD=-", "\"EDAD\" = \"&\" O \"EDAD\" = \"-\" "},
+        {"EDAD<>+", "\"EDAD\" <> \"+\" "},
+        {"NOMBRE=\"\" O NOMBRE=|", "\"NOMBRE\" = \"\" O \"NOMBRE\" = \"|\" "},
+        {"SEXO=(1;2) {comentario}", "\"SEXO\" = ( 1 ; 2 ) "},
+        {"", ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(U8(compiler.ConvertToOldFormat(QString::fromUtf8(c.text))), c.old) << c.text;
+}
+
+TEST_F(ExprCompiler, ReadsConditionsInTheOldNotation)
+{
+    TCompExpAri compiler(&study, QString());
+    const struct
+    {
+        const char *old;
+        const char *text;
+    } cases[] = {
+        {"\"P-1\" = \"&\"", "P_1  =  &"},          // a name with "-" gets "_"
+        {"\"P.1\" = 1", "P_1  = 1"},               // and with "."
+        {"\"NOMBRE\" = \"-\"", "NOMBRE  = \"-\""}, // a text variable keeps "-"
+        {"\"EDAD\" = \"-\"", "EDAD  =  -"},        //
+        {"\"FOO\" = \"&\"", "\"FOO\" =  &"},       // no variable, no text
+        {"[\"EDAD\" = 1] Y {\"A B\" = 2}", "( EDAD  = 1) Y (\"A B\" = 2)"}, //
+        {"\"EDAD\" = \"abc", "EDAD  = \"abc"}, // an open quote ends the scan
+        {"  \"edad\" > 1  ", "edad  > 1"},     //
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(U8(compiler.ConvertFromOldFormat(QString::fromUtf8(c.old))), c.text) << c.old;
+
+    // A condition goes to the old notation and back to the same code.
+    const QString condition = QStringLiteral("EDAD>18 Y NOMBRE=\"Juan\" O EDAD=- O SEXO=(1;2)");
+    const QString back = compiler.ConvertFromOldFormat(compiler.ConvertToOldFormat(condition));
+    EXPECT_EQ(U8(Compile(QStringLiteral("RESULT:=") + back + QStringLiteral(";")).listing),
+              U8(Compile(QStringLiteral("RESULT:=") + condition + QStringLiteral(";")).listing));
 }
 
 } // namespace
