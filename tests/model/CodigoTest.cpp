@@ -637,3 +637,38 @@ TEST(CompiledObjectList, CodeListRefusesToHandOutAnElementThatIsNotACode)
     EXPECT_THROW(list.GetItem(0), EListError);
     EXPECT_THROW(list.GetItem(1), EListError);
 }
+
+TEST(CodeList, EveryAlteredByteOfAStoredListReadsOrFailsCleanly)
+{
+    std::vector<std::unique_ptr<TCodigoList>> lists;
+    lists.push_back(ListOf(8, {u"1/1/2000;10:00_", u"_2/2/2002;8:00"}));
+    lists.push_back(ListOf(5, {u"\"A\"_\"C\"", u"_\"B\";\"x\""}));
+    for (const auto &list : lists) {
+        const std::uint8_t kind = list->Kind();
+        list->AddGroup(QStringLiteral("G"), 4);
+        list->SetCodeGroup(0, 0);
+        const QByteArray bytes = Saved(*list);
+        for (int i = 0; i < bytes.size(); ++i) {
+            for (const char replacement : {'\x00', '\x7f', '\xff'}) {
+                QByteArray altered = bytes;
+                altered[i] = replacement;
+                TCodigoList loaded(kind);
+                ByteReader reader(altered);
+                try {
+                    loaded.LoadFromStream(reader);
+                } catch (const EVariableReadError &) {
+                    continue;
+                }
+                // Whatever was read can be shown and searched.
+                for (int c = 0; c < loaded.Count(); ++c) {
+                    loaded.GetItem(c)->GetText();
+                    loaded.GetItem(c)->GetBoundText(0, false);
+                    loaded.GetBounds(c);
+                }
+                loaded.FindByValue(vexaldrin::EncodeDate(2000, 1, 1));
+                loaded.FindByText(kind == 5 ? QStringLiteral("B")
+                                            : QStringLiteral("01/01/2000 10:00"));
+            }
+        }
+    }
+}
