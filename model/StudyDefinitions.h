@@ -2,12 +2,31 @@
 
 #include <QString>
 
-// Forwarders of the current study's definition accessors (codes, groups, entry fields), each
-// calling the same operation of CurrentStudy() (model/CurrentStudy.h).
+class TControl;
+class TSalto;
+
+// Forwarders of the current study's definition accessors (rules, codes, groups, entry fields),
+// each calling the same operation of CurrentStudy() (model/CurrentStudy.h).
 
 int StudyGuessKind(const QString &text);
 int StudyComputeEntrySize(int variable);
 int StudyEntryMaxLength(int variable);
+
+QString StudyJumpTarget(int variable, int jump);
+QString StudyJumpCondition(int variable, int jump);
+QString StudyJumpMessage(int variable, int jump);
+TSalto *StudyJump(int variable, int jump);
+int StudyJumpCount(int variable);
+QString StudyFilterTarget(int variable, int filter);
+QString StudyFilterCondition(int variable, int filter);
+QString StudyFilterMessage(int variable, int filter);
+TSalto *StudyFilter(int variable, int filter);
+int StudyFilterCount(int variable);
+QString StudyControlCondition(int variable, int control);
+QString StudyControlMessage(int variable, int control);
+bool StudyControlIsWarning(int variable, int control);
+TControl *StudyControl(int variable, int control);
+int StudyControlCount(int variable);
 
 bool StudyAddCode(int variable, const QString &name, const QString &value);
 QString StudyCodeName(int variable, int code);
