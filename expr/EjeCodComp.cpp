@@ -1,5 +1,6 @@
 #include "expr/EjeCodComp.h"
 
+#include "expr/CompExpAri.h"
 #include "expr/Funciones.h"
 #include "model/BarPro.h"
 #include "model/Codigo.h"
@@ -31,9 +32,43 @@ QString ComputingValuesCaption()
     return QStringLiteral("Calculando valores");
 }
 
+// A condition compiled on a compiler of its own as "RESULT:=" + condition + ";" and run on one
+// record at a time.
+class CompiledCondition final : public TRecordCondition
+{
+public:
+    explicit CompiledCondition(TEstudi &study) : m_compiler(&study, QString())
+    {
+        m_compiler.SetShowProgress(false);
+    }
+    bool Compile(const QString &condition) override
+    {
+        m_compiler.SetExpression(QStringLiteral("RESULT:=") + condition + QLatin1Char(';'));
+        m_compiler.Compile();
+        return !m_compiler.Failed() && m_compiler.ResultType() == ExprType::Logical;
+    }
+    bool Evaluate(int record, double &value) override
+    {
+        if (!m_compiler.Code().Run(record, TEjeCodComp::rmGivenRecord))
+            return false;
+        value = m_compiler.GetResult();
+        return true;
+    }
+
+private:
+    TCompExpAri m_compiler;
+};
+
+TRecordConditionFactory DefaultStatisticsConditionFactory()
+{
+    return [](TEstudi &study) {
+        return std::unique_ptr<TRecordCondition>(std::make_unique<CompiledCondition>(study));
+    };
+}
+
 TRecordConditionFactory &StatisticsConditionFactory()
 {
-    static TRecordConditionFactory factory;
+    static TRecordConditionFactory factory = DefaultStatisticsConditionFactory();
     return factory;
 }
 
@@ -295,7 +330,8 @@ private:
 
 void SetStatisticsConditionFactory(TRecordConditionFactory factory)
 {
-    StatisticsConditionFactory() = std::move(factory);
+    StatisticsConditionFactory() =
+        factory ? std::move(factory) : DefaultStatisticsConditionFactory();
 }
 
 TEjeCodComp::TEjeCodComp(TEstudi *study) : TCodComp(study) {}

@@ -33,8 +33,8 @@ private:
 };
 
 // How the conditional statistics (COND.MEDIA and the like) compile their condition and tell
-// whether it holds on a record; the expression language installs it next to the record
-// filter's. Without one, conditional statistics have no value.
+// whether it holds on a record. By default the condition is compiled as "RESULT:=" + condition
+// + ";" on a compiler of its own; an empty factory brings that default back.
 void SetStatisticsConditionFactory(TRecordConditionFactory factory);
 
 // Column statistics of one variable, over the selected records, under one condition (empty for

@@ -1,5 +1,7 @@
 #include "expr/EjeCodComp.h"
 
+#include "expr/CompExpAri.h"
+#include "expr/Keywords.h"
 #include "model/Codigo.h"
 #include "model/Estudi.h"
 #include "model/Lin.h"
@@ -190,7 +192,7 @@ protected:
         const std::pair<const char *, int> variables[] = {
             {"A", VarKind::CatNom},       {"X", VarKind::NumMet}, {"M", VarKind::Multiple},
             {"S", VarKind::Alfanumerica}, {"F", VarKind::Fecha},  {"H", VarKind::Hora},
-            {"L", VarKind::Booleana},     {"Y", VarKind::NumMet}, {"N", VarKind::Multiple},
+            {"L", VarKind::Booleana},     {"Q", VarKind::NumMet}, {"N", VarKind::Multiple},
             {"Z", VarKind::CatNom},       {"W", VarKind::NumMet}, {"T", VarKind::Alfanumerica},
         };
         for (const auto &[name, kind] : variables)
@@ -247,10 +249,10 @@ TEST_F(Executor, ComputesEveryNumericOperatorAndFunction)
     const double newYear = Date(2001, 1, 1);
     const NumericCase cases[] = {
         {"sum of a variable and an integer", Op::RSUM, V("X"), I(3), 5.5},
-        {"difference", Op::RDIF, I(10), V("Y"), 6},
-        {"product", Op::RMULT, V("X"), V("Y"), 10},
-        {"quotient", Op::RDIVI, V("Y"), I(8), 0.5},
-        {"division by zero", Op::RDIVI, V("Y"), I(0), NoValue},
+        {"difference", Op::RDIF, I(10), V("Q"), 6},
+        {"product", Op::RMULT, V("X"), V("Q"), 10},
+        {"quotient", Op::RDIVI, V("Q"), I(8), 0.5},
+        {"division by zero", Op::RDIVI, V("Q"), I(0), NoValue},
         {"zero by zero", Op::RDIVI, I(0), R(0), NoValue},
         {"sign change", Op::RSIG, V("X"), NoArg(), -2.5},
         {"absolute value", Op::RABS, R(-3), NoArg(), 3},
@@ -382,7 +384,7 @@ TEST_F(Executor, ComparesNumbersWithTheTolerance)
                                 {"less", Op::RMEN, V("X"), I(3), true},
                                 {"not less", Op::RMEN, V("X"), R(2.5), false},
                                 {"less or equal", Op::RMENEQ, V("X"), R(2.5), true},
-                                {"greater", Op::RMAY, V("Y"), V("X"), true},
+                                {"greater", Op::RMAY, V("Q"), V("X"), true},
                                 {"greater or equal", Op::RMAYEQ, V("X"), R(2.5), true},
                                 {"logical variable", Op::RIGUAL, V("L"), I(1), true},
                                 {"logical variable false", Op::RIGUAL, V("L"), I(1), false, 1},
@@ -444,7 +446,7 @@ TEST_F(Executor, IntervalsIncludeTheirBoundsAndKeepSpecialsOut)
             {"strict forms", Op::RIIGUAL, V("X"), Rng(1, 3), true},
             {"strict difference", Op::RDDIST, V("X"), Rng(1, 3), false},
             {"open low bound keeps specials out", Op::RIGUAL, V("X"), Rng(-1e300, 5), false, 1},
-            {"open high bound", Op::RIGUAL, V("Y"), Rng(3, 1e300), true},
+            {"open high bound", Op::RIGUAL, V("Q"), Rng(3, 1e300), true},
             {"order comparisons do nothing", Op::RMEN, V("X"), Rng(3, 5), false},
         });
 }
@@ -627,7 +629,7 @@ TEST_F(Executor, StoresTheTargetByItsKind)
 
     // A missing result blanks the cell: never a don't-know answer.
     Program sum(study, "W");
-    sum.Compute(Op::RSUM, V("X"), V("Y"));
+    sum.Compute(Op::RSUM, V("X"), V("Q"));
     sum.Finish();
     ASSERT_TRUE(sum.code.Run(0, TEjeCodComp::rmGivenRecord));
     EXPECT_DOUBLE_EQ(study.GetCellNumber(0, w), 6.5);
@@ -691,9 +693,9 @@ TEST_F(Executor, ResultTargetStoresNothing)
 
 TEST_F(Executor, RunsOverEveryRecordCarryingTheLastStoredValue)
 {
-    // W := ACUMULADO(Y); Y holds 4, 1, -1, 0, 3, blank, blank.
+    // W := ACUMULADO(Q); Q holds 4, 1, -1, 0, 3, blank, blank.
     Program program(study, "W");
-    program.Compute(Op::ACUM, V("Y"), NoArg());
+    program.Compute(Op::ACUM, V("Q"), NoArg());
     program.Finish();
     ASSERT_TRUE(program.code.Run(0, TEjeCodComp::rmAllRecords));
     const int w = Index("W");
@@ -776,7 +778,7 @@ TEST_F(Executor, RunsTheCurrentOrTheGivenRecordOnly)
 {
     const int w = Index("W");
     Program program(study, "W");
-    program.Compute(Op::RASIG, V("Y"), NoArg());
+    program.Compute(Op::RASIG, V("Q"), NoArg());
     program.Finish();
     study.SetCurrentRecord(2);
     ASSERT_TRUE(program.code.Run(4, TEjeCodComp::rmCurrentRecord));
@@ -868,7 +870,7 @@ TEST_F(Executor, ReadsTheRecordBeingTypedFromTheEntryRows)
     AddEntryLine(Index("M"), 0, QStringLiteral("1;4;7"));
     AddEntryLine(Index("S"), 0, QStringLiteral("hola"));
     AddEntryLine(Index("N"), 0, QString());
-    AddEntryLine(Index("Y"), 0, QStringLiteral("+"));
+    AddEntryLine(Index("Q"), 0, QStringLiteral("+"));
 
     Program sum(study);
     sum.Compute(Op::RSUM, V("X"), I(1));
@@ -879,7 +881,7 @@ TEST_F(Executor, ReadsTheRecordBeingTypedFromTheEntryRows)
         study, {
                    {"typed code", Op::RIGUAL, V("M"), I(4), true, -1},
                    {"typed text", Op::RIGUAL, V("S"), Txt("hola"), true, -1},
-                   {"typed don't know", Op::RIGUAL, V("Y"), R(DontKnow), true, -1},
+                   {"typed don't know", Op::RIGUAL, V("Q"), R(DontKnow), true, -1},
                    {"blank multiple is the blank marker", Op::RIGUAL, V("N"), R(Empty), true, -1},
                    {"blank multiple has one mention", Op::ELON, V("N"), R(1), true, -1},
                });
@@ -909,7 +911,7 @@ TEST_F(Executor, ListFunctionsReadTheirArgumentsFromTheCarriers)
         {"SUMA with a don't-know answer", Op::SUMA, {I(1), I(2), R(DontKnow)}, NoValue},
         {"XSUMA skips it", Op::XSUMA, {I(1), I(2), R(DontKnow)}, 3},
         {"MEDIA", Op::MEDIA, {I(2), I(4)}, 3},
-        {"MEDIA with a variable", Op::MEDIA, {V("Y"), I(2), V("X")}, 8.5 / 3},
+        {"MEDIA with a variable", Op::MEDIA, {V("Q"), I(2), V("X")}, 8.5 / 3},
         {"XMEDIA", Op::XMEDIA, {I(2), R(NoAnswer), I(4)}, 3},
         {"XVARIANZA", Op::XVARI, {I(1), I(3)}, 1},
         {"VARIANZA strict", Op::VARIAN, {I(1), I(3), R(NoValue)}, NoValue},
@@ -1050,7 +1052,7 @@ TEST_F(Executor, ReadsClassMarksAndDefinedValues)
 
 TEST_F(Executor, ComputesColumnStatisticsOverTheSelection)
 {
-    // Y holds 4, 1, -1, 0, 3 and two blanks.
+    // Q holds 4, 1, -1, 0, 3 and two blanks.
     const double mean = 1.4;
     const double variance = 3.44;
     const struct
@@ -1068,7 +1070,7 @@ TEST_F(Executor, ComputesColumnStatisticsOverTheSelection)
     };
     for (const auto &c : cases) {
         Program program(study);
-        program.Compute(c.opcode, V("Y"), NoArg());
+        program.Compute(c.opcode, V("Q"), NoArg());
         program.Finish();
         EXPECT_NEAR(program.RunAt(0), c.expected, 1e-12) << OpcodeName(c.opcode).toStdString();
     }
@@ -1086,7 +1088,7 @@ TEST_F(Executor, ComputesColumnStatisticsOverTheSelection)
     // Only the selected records count.
     study.SetRecordSelected(0, false);
     Program selected(study);
-    selected.Compute(Op::VSUMA, V("Y"), NoArg());
+    selected.Compute(Op::VSUMA, V("Q"), NoArg());
     selected.Finish();
     EXPECT_EQ(selected.RunAt(0), 3);
 }
@@ -1096,7 +1098,7 @@ TEST_F(Executor, StatisticsWithoutValuesHaveNone)
     for (int record = 0; record < study.RecordCount(); ++record)
         study.SetRecordSelected(record, false);
     Program empty(study);
-    empty.Compute(Op::VMEDIA, V("Y"), NoArg());
+    empty.Compute(Op::VMEDIA, V("Q"), NoArg());
     empty.Finish();
     EXPECT_EQ(empty.RunAt(0), NoValue);
 
@@ -1119,7 +1121,7 @@ TEST_F(Executor, StatisticsWithoutValuesHaveNone)
 TEST_F(Executor, ColumnStatisticsAreComputedOncePerRun)
 {
     Program program(study, "W");
-    program.Compute(Op::VMAX, V("Y"), NoArg());
+    program.Compute(Op::VMAX, V("Q"), NoArg());
     program.Finish();
     ASSERT_TRUE(program.code.Run(0, TEjeCodComp::rmAllRecords));
     EXPECT_EQ(study.GetCellNumber(6, Index("W")), 4);
@@ -1128,10 +1130,10 @@ TEST_F(Executor, ColumnStatisticsAreComputedOncePerRun)
     program.code.SetKeepStatistics(true);
     ASSERT_TRUE(program.code.Run(0, TEjeCodComp::rmAllRecords));
     EXPECT_EQ(program.code.CachedStatisticsCount(), 1);
-    EXPECT_EQ(program.code.FindCachedStatistics(Index("Y"), QString()), 0);
+    EXPECT_EQ(program.code.FindCachedStatistics(Index("Q"), QString()), 0);
 
     // A kept cache survives the next run, data changed in between or not.
-    study.SetCellText(0, Index("Y"), QStringLiteral("40"));
+    study.SetCellText(0, Index("Q"), QStringLiteral("40"));
     ASSERT_TRUE(program.code.Run(0, TEjeCodComp::rmGivenRecord));
     EXPECT_EQ(program.code.RunResult(), 4);
     program.code.SetKeepStatistics(false);
@@ -1167,7 +1169,7 @@ TEST_F(Executor, ComputesConditionalStatisticsOnTheRecordsWhereTheConditionHolds
         condition->seen = &seen;
         return std::unique_ptr<TRecordCondition>(std::move(condition));
     });
-    // Y on the even records 0, 2, 4, 6: 4, -1, 3 and a blank.
+    // Q on the even records 0, 2, 4, 6: 4, -1, 3 and a blank.
     const struct
     {
         std::uint8_t opcode;
@@ -1186,7 +1188,7 @@ TEST_F(Executor, ComputesConditionalStatisticsOnTheRecordsWhereTheConditionHolds
     study.SetCurrentRecord(3);
     for (const auto &c : cases) {
         Program program(study);
-        program.Compute(c.opcode, V("Y"), Txt(c.condition));
+        program.Compute(c.opcode, V("Q"), Txt(c.condition));
         program.Finish();
         EXPECT_NEAR(program.RunAt(1), c.expected, 1e-12)
             << OpcodeName(c.opcode).toStdString() << " " << c.condition;
@@ -1199,7 +1201,7 @@ TEST_F(Executor, ComputesConditionalStatisticsOnTheRecordsWhereTheConditionHolds
 
     // A condition that cannot be evaluated is computed once per run, not once per record.
     Program refused(study, "W");
-    refused.Compute(Op::CSUMA, V("Y"), Txt("MAL"));
+    refused.Compute(Op::CSUMA, V("Q"), Txt("MAL"));
     refused.Finish();
     refused.code.SetKeepStatistics(true);
     ASSERT_TRUE(refused.code.Run(0, TEjeCodComp::rmAllRecords));
@@ -1207,12 +1209,12 @@ TEST_F(Executor, ComputesConditionalStatisticsOnTheRecordsWhereTheConditionHolds
     EXPECT_TRUE(study.IsCellBlank(0, Index("W")));
 }
 
-TEST_F(Executor, ConditionalStatisticsWithoutAColumnOrAnEvaluatorHaveNoValue)
+TEST_F(Executor, ConditionalStatisticsWithoutAColumnOrAValidConditionHaveNoValue)
 {
-    Program noEvaluator(study);
-    noEvaluator.Compute(Op::CMEDIA, V("Y"), Txt("par"));
-    noEvaluator.Finish();
-    EXPECT_EQ(noEvaluator.RunAt(0), NoValue);
+    Program invalid(study);
+    invalid.Compute(Op::CMEDIA, V("Q"), Txt("PAR +"));
+    invalid.Finish();
+    EXPECT_EQ(invalid.RunAt(0), NoValue);
 
     // A temporary names no column of the study.
     SetStatisticsConditionFactory([](TEstudi &) {
@@ -1229,7 +1231,7 @@ TEST_F(Executor, ConditionalStatisticsWithoutAColumnOrAnEvaluatorHaveNoValue)
 TEST_F(Executor, ARunThatReentersItselfIsRefused)
 {
     Program program(study);
-    program.Compute(Op::CMEDIA, V("Y"), Txt("par"));
+    program.Compute(Op::CMEDIA, V("Q"), Txt("par"));
     program.Finish();
     std::vector<bool> inner;
     std::vector<double> results;
@@ -1506,6 +1508,144 @@ TEST_F(Executor, AStudyThatCannotReadACellEndsTheRun)
     EXPECT_FALSE(ran);
     EXPECT_EQ(program.code.RunResult(), NoValue);
     EXPECT_EQ(program.RunAt(5), 1) << "the next run reads its record";
+}
+
+// ---- compiled texts
+// ------------------------------------------------------------------------------
+
+class CompiledRun : public Executor
+{
+protected:
+    void SetUp() override
+    {
+        LoadLanguageTexts(QStringLiteral("es"));
+        BuildKeywordTables();
+        Executor::SetUp();
+    }
+
+    // Compiles the text and runs it on one record; the run result.
+    double RunText(const char *text, int record)
+    {
+        TCompExpAri compiler(&study, QString::fromUtf8(text));
+        compiler.SetLogSwitch(true);
+        compiler.Compile();
+        EXPECT_FALSE(compiler.Failed()) << text << " " << compiler.ErrorLog().toStdString();
+        EXPECT_TRUE(compiler.Code().Run(record, TEjeCodComp::rmGivenRecord)) << text;
+        return compiler.GetResult();
+    }
+};
+
+TEST_F(CompiledRun, CompiledConditionsHoldWhereTheyShould)
+{
+    const struct
+    {
+        const char *text;
+        int record;
+        double result;
+    } cases[] = {
+        {"RESULT:=X=+;", 1, 1},
+        {"RESULT:=X=+;", 2, 0},
+        {"RESULT:=X=+;", 4, 0},
+        {"RESULT:=X=+;", 0, 0},
+        {"RESULT:=X=&;", 2, 1},
+        {"RESULT:=X=-;", 3, 1},
+        {"RESULT:=X<5;", 1, 0},
+        {"RESULT:=X>5;", 1, 0},
+        {"RESULT:=5>X;", 1, 1},
+        {"RESULT:=X<5;", 0, 1},
+        {"RESULT:=M=1;", 0, 1},
+        {"RESULT:=M<>1;", 0, 0},
+        {"RESULT:=M=N;", 0, 1},
+        {"RESULT:=M==N;", 0, 0},
+        {"RESULT:=M!=N;", 0, 1},
+        {"RESULT:=M<>N;", 0, 1},
+        {"RESULT:=M=N;", 5, 0},
+        {"RESULT:=M==N;", 5, 0},
+        {"RESULT:=M!=N;", 5, 0},
+        {"RESULT:=M<>N;", 5, 1},
+        {"RESULT:=M==(1;2);", 0, 1},
+        {"RESULT:=M==(1;2);", 6, 0},
+        {"RESULT:=M==(2);", 0, 0},
+        {"RESULT:=M=(7;2);", 0, 1},
+        {"RESULT:=A==(2);", 0, 1},
+        {"RESULT:=A==(2);", 6, 0},
+        {"RESULT:=A<>(1;2);", 0, 1},
+        {"RESULT:=A=(1;2);", 0, 1},
+        {"RESULT:=A=(1;3);", 0, 0},
+        {"RESULT:=S=\"A\"_\"C\";", 0, 1},
+        {"RESULT:=S<>\"A\"_\"C\";", 0, 0},
+        {"RESULT:=S<>\"C\"_\"D\";", 0, 1},
+        {"RESULT:=S=\"Bra*\";", 0, 1},
+        {"RESULT:=SUBCADENA(S, \"av\");", 0, 1},
+        {"RESULT:=X=1_3;", 0, 1},
+        {"RESULT:=X=1_3;", 1, 0},
+        {"RESULT:=X>1 Y Q>3;", 0, 1},
+        {"RESULT:=X>3 O Q>3;", 0, 1},
+        {"RESULT:=NO X>1;", 0, 0},
+        {"RESULT:=L;", 0, 1},
+        {"RESULT:=L;", 1, 0},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(RunText(c.text, c.record), c.result) << c.text << " on record " << c.record;
+}
+
+TEST_F(CompiledRun, CompiledValuesComeOutRight)
+{
+    const struct
+    {
+        const char *text;
+        int record;
+        double result;
+    } cases[] = {
+        {"RESULT:=X+Q*2;", 0, 10.5},
+        {"RESULT:=X+Q;", 1, NoValue},
+        {"RESULT:=MAX(X;Q);", 0, 4},
+        {"RESULT:=MIN(X;Q);", 1, 1},
+        {"RESULT:=XSUMA(X;Q);", 1, 1},
+        {"RESULT:=SUMA(X;Q);", 1, NoValue},
+        {"RESULT:=MENCIONES(M);", 0, 2},
+        {"RESULT:=LAST(N);", 6, 5},
+        {"RESULT:=VALOR.MEDIA(Q);", 3, 1.4},
+        {"RESULT:=COND.MEDIA(Q; \"L=1\");", 0, 2},
+        {"RESULT:=COND.SUMA(Q; \"A>=2\");", 0, 4},
+        {"RESULT:=EXTRAEFECHA(F; \"A\");", 0, 2000},
+        {"RESULT:=AÑOS(F; F);", 0, 0},
+        {"RESULT:=REDONDEA(X; 0);", 0, 3},
+        {"RESULT:=STRTOFLOAT(\"2,25\");", 0, 2.25},
+    };
+    for (const auto &c : cases) {
+        const double result = RunText(c.text, c.record);
+        if (c.result == NoValue)
+            EXPECT_EQ(result, NoValue) << c.text;
+        else
+            EXPECT_NEAR(result, c.result, 1e-12) << c.text;
+    }
+}
+
+TEST_F(CompiledRun, CompiledAssignmentsStoreIntoTheRecord)
+{
+    const int w = Index("W");
+    const int z = Index("Z");
+    const int t = Index("T");
+    const auto run = [this](const char *text, int record, int mode) {
+        TCompExpAri compiler(&study, QString::fromUtf8(text));
+        compiler.SetShowProgress(false);
+        compiler.Compile();
+        EXPECT_FALSE(compiler.Failed()) << text;
+        EXPECT_TRUE(compiler.Code().Run(record, mode)) << text;
+    };
+    run("W:=X+Q;", 1, TEjeCodComp::rmGivenRecord);
+    EXPECT_TRUE(study.IsCellBlank(1, w)) << "a missing result is stored as a blank";
+    EXPECT_FALSE(study.IsCellNs(1, w));
+    run("Z:=A;", 6, TEjeCodComp::rmGivenRecord);
+    EXPECT_EQ(study.GetCellNumber(6, z), 3);
+    run("T:=CADENA(X);", 0, TEjeCodComp::rmGivenRecord);
+    EXPECT_EQ(study.GetCellText(0, t), QStringLiteral("2,5"));
+    run("W:=ACUMULADO(Q);", 0, TEjeCodComp::rmAllRecords);
+    EXPECT_EQ(study.GetCellNumber(4, w), 7);
+    run("REG_ACT:=A=2;", 0, TEjeCodComp::rmAllRecords);
+    for (int record = 0; record < study.RecordCount(); ++record)
+        EXPECT_EQ(study.IsRecordSelected(record), record == 0) << record;
 }
 
 } // namespace
