@@ -6,6 +6,7 @@
 #include "model/Codigo.h"
 #include "model/Globals.h"
 #include "model/Lists.h"
+#include "model/MessageTable.h"
 #include "model/Misc.h"
 #include "model/StrUtils.h"
 #include "model/Variable.h"
@@ -26,11 +27,6 @@ constexpr std::int32_t BlankMarker = -2;
 constexpr std::int32_t DontKnowMarker = -3;
 constexpr std::int32_t NoAnswerMarker = -4;
 constexpr std::int32_t FilteredMarker = -5;
-
-QString ComputingValuesCaption()
-{
-    return QStringLiteral("Calculando valores");
-}
 
 // A condition compiled on a compiler of its own as "RESULT:=" + condition + ";" and run on one
 // record at a time.
@@ -513,7 +509,8 @@ bool TEjeCodComp::Run(std::int32_t record, std::int32_t mode)
     std::optional<TBarProGuard> progress;
     if (ShowProgress() && overRecords) {
         const int total = mode == rmAllRecords ? recordCount : study.SelectedCount();
-        progress.emplace(ComputingValuesCaption(), total / RecordsPerProgressStep);
+        progress.emplace(LoadMessageText(MessageId::ComputingValues),
+                         total / RecordsPerProgressStep);
     }
 
     try {
