@@ -329,8 +329,9 @@ TEST_F(ExprCompiler, CompilesTextsToTheirTypeAndCode)
         EXPECT_EQ(result.type, c.type);
         EXPECT_TRUE(result.resolved);
         EXPECT_TRUE(result.runnable);
-        if (!c.listing.isEmpty())
+        if (!c.listing.isEmpty()) {
             EXPECT_EQ(U8(result.listing), U8(c.listing));
+        }
     }
 }
 
@@ -393,6 +394,55 @@ TEST_F(ExprCompiler, GivesEachAcceptedTextItsType)
 }
 
 // ---- texts that do not compile ---------------------------------------------------------------
+
+TEST_F(ExprCompiler, HasTheTextOfEveryErrorItReports)
+{
+    const struct
+    {
+        int code;
+        const char *text;
+    } cases[] = {
+        {2, "Atencion: Numero entero demasiado grande"},
+        {3, "Atencion: Caracter ilegal"},
+        {18, "Identificador de variables esperado o no valido."},
+        {19, "Dos puntos en definici\u00a2n de variables esperados."},
+        {37, "Error en expresion aritmetica o logica."},
+        {38, "Error en expresion simple."},
+        {39, "Error en un termino de un producto o una division."},
+        {40, "Factor esperado."},
+        {41, "Cierre Parentesis en al final de expresion esperado."},
+        {50, "Instruccion esperada"},
+        {54, "Parentesis abierto esperado"},
+        {55, "Parentesis cerrado esperado"},
+        {66, "Error al salir de TERMINO"},
+        {67, "Se esperaba \":=\", \"[\", \"(\", \"END\", \"ELSE\" o \";\""},
+        {68, "Se esperaba operador relacional y siguientes de EXPRESION."},
+        {72, "Identificador no definido."},
+        {73, "Error de tipos en INST_SIMPLE."},
+        {83, "Los tipos en la expresion son diferentes."},
+        {84, "Los tipos en la expresion simple son diferente."},
+        {85, "Los tipos en el termino son diferentes."},
+        {101, "No pueden haber listas de expresiones anidadas"},
+        {102, "No se puede aplicar el operador !=, ==, <=, >=, >, <"},
+        {103, "No se pueden comparar 2 listas de expresiones"},
+        {104, "El intervalo es incorrecto"},
+        {105, "No pueden compararse dos intervalos"},
+        {106, "Sólo pueden compararse con los intervalos por igualdad"},
+        {107, "No pueden haber booleanos en una lista de expresiones"},
+        {108, "No se puede asignar un valor a una múltiple"},
+        {109, "No se puede operar con variables múltiples"},
+        {110, "No se puede operar con variables alfanuméricas"},
+        {111, "No se pueden comparar una cadena con otros valores"},
+        {112, "No puede operarse con valores vacíos"},
+        {ErrTextTooLong, "Cadena de caracteres demasiado larga (máximo 255)"},
+        {49, "49"},
+        {115, "115"},
+        {0, ""},
+        {117, ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(U8(ErrorMessages[c.code]), c.text) << c.code;
+}
 
 TEST_F(ExprCompiler, LogsEachErrorWithItsPositionAndText)
 {
@@ -601,6 +651,16 @@ TEST_F(ExprCompilerRun, StoresTheValueIntoTheTarget)
     compiler.Compile();
     compiler.Run(-1);
     EXPECT_EQ(study.GetCellNumber(0, 0), 8);
+
+    // The record selection over every record.
+    Record({{"A", "0"}});
+    Record({{"A", "7"}});
+    compiler.SetExpression(QStringLiteral("REG_ACT:=A>1;"));
+    compiler.Compile();
+    compiler.Run(0);
+    EXPECT_TRUE(study.IsRecordSelected(0));
+    EXPECT_FALSE(study.IsRecordSelected(1));
+    EXPECT_TRUE(study.IsRecordSelected(2));
 }
 
 // ---- the code held ---------------------------------------------------------------------------
