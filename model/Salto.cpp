@@ -144,7 +144,8 @@ void TCondicionCompilada::LoadCondition(ByteReader &stream)
 
 bool TSalto::IsValidTarget(const QString &name)
 {
-    if (name.isEmpty() || name == QLatin1String("?"))
+    // "$" (on to the next recording block) is a target of the entry forms as much as "?".
+    if (name.isEmpty() || name == QLatin1String("?") || name == QLatin1String("$"))
         return true;
     TCompilaNomVar compiler(name, 1);
     return compiler.Compile() && compiler.GetName() == name;

@@ -94,8 +94,8 @@ public:
     void SetRuleKind(std::uint8_t kind) { m_RuleKind = kind; }
     const QString &Target() const { return m_Target; }
 
-    // "" and "?" are targets; any other name must be exactly one variable name as the name
-    // compiler reads it (no blanks, no lower case, no keyword, nothing after it).
+    // "", "?" and "$" are targets; any other name must be exactly one variable name as the
+    // name compiler reads it (no blanks, no lower case, no keyword, nothing after it).
     static bool IsValidTarget(const QString &name);
     // Both valid: both set, true. Otherwise target, condition and code are emptied, false.
     bool SetRule(const QString &target, const QString &condition);
