@@ -299,6 +299,9 @@ private:
                          QString &stageVariable);
     // Empties the study after a failed read: untitled, unmodified, no records selected.
     void ClearAfterFailedLoad();
+    // Writes the numbers of the stored conditions of rules and bases again with the study's
+    // decimal character, without compiling them.
+    void RewriteDecimalSeparators();
 
     QString m_filterText;
     std::unique_ptr<TBaseList> m_bases = std::make_unique<TBaseList>(0);

@@ -5,6 +5,7 @@
 
 #include "expr/AnaLex.h"
 #include "model/BarPro.h"
+#include "model/CodigoVir.h"
 #include "model/CurrentStudy.h"
 #include "model/GruposVar.h"
 #include "model/MessageTable.h"
@@ -12,7 +13,9 @@
 #include "model/Misc.h"
 #include "model/Propietats.h"
 #include "model/Registry.h"
+#include "model/Salto.h"
 #include "model/Variable.h"
+#include "model/VariableFisica.h"
 #include "model/VariableSinonimo.h"
 #include "platform/ByteStream.h"
 #include "platform/Cp1252.h"
@@ -118,23 +121,6 @@ void CheckWeightVariable(TEstudi &study)
     }
 }
 
-// The calculation bases and the extra base list. The study holds none yet: both lists are
-// written empty, and a file that holds bases is refused rather than losing them when it is
-// saved again.
-void WriteBaseList(ByteWriter &writer)
-{
-    writer.writeInt32(0);
-}
-
-void WriteBaseExtensions(ByteWriter &) {}
-
-void ReadBaseList(ByteReader &reader)
-{
-    std::int32_t count = 0;
-    Require(reader.readInt32(count), "bases: count");
-    Require(count == 0, "bases: not supported");
-}
-
 void WriteIntegerList(ByteWriter &writer, const TIntegerList &list)
 {
     writer.writeInt32(list.Count());
@@ -234,6 +220,8 @@ bool TEstudi::Open(const QString &fileName, bool withData, bool showProgress)
 void TEstudi::ClearAfterFailedLoad()
 {
     Clear();
+    m_bases->Clear();
+    m_extraBases->Clear();
     SetSelection(QString(), QString());
     m_modified = false;
 }
@@ -245,6 +233,8 @@ bool TEstudi::LoadFromFile(const QString &fileName, bool withData, bool showProg
     // The file replaces whatever the study held, so that its blocks meet their variables by
     // position.
     Clear();
+    m_bases->Clear();
+    m_extraBases->Clear();
     bool loaded = false;
     try {
         QFile file(fileName);
@@ -267,24 +257,71 @@ bool TEstudi::LoadFromFile(const QString &fileName, bool withData, bool showProg
         return false;
     }
 
+    // The global compiler follows the current study by itself.
     SetSelection(QString(), QString());
-    // The global expression compiler is bound to the study here once the expression language
-    // provides it.
 
     const QString localeDecimal = TMisc::GetDecimalSeparator();
     if (!localeDecimal.isEmpty() && m_properties->DecimalChar != localeDecimal.at(0)) {
         m_properties->DecimalChar = localeDecimal.at(0);
-        // The conditions of the rules and bases are rewritten here through
-        // NormalizeDecimalSeparator once the study holds them.
+        RewriteDecimalSeparators();
     }
 
     CheckWeightVariable(*this);
     m_properties->Weighted = m_properties->WeightVariable >= 0;
     m_modified = false;
-    // Variables without a recording field receive their computed entry size here once the
-    // study computes entry sizes.
+    for (int i = 0; i < VariableCount(); ++i) {
+        TVariable *variable = VariableAt(i);
+        if (variable->RecordingField == 0 && variable->GetValueKind() % 128 != VarKind::Multiple)
+            variable->RecordingField = ComputeEntrySize(i);
+    }
     m_studyName = StudyNameOf(fileName);
     return true;
+}
+
+void TEstudi::RewriteDecimalSeparators()
+{
+    // A condition kept as read because it does not compile here is left exactly as stored.
+    for (int i = 0; i < m_bases->Count(); ++i) {
+        TBase *base = m_bases->GetItem(i);
+        if (!base || base->IsUnrunnable())
+            continue;
+        QString expression = base->GetText();
+        if (NormalizeDecimalSeparator(expression))
+            base->SetTextUncompiled(expression);
+    }
+    for (int v = 0; v < VariableCount(); ++v) {
+        auto *stored = dynamic_cast<TVariableFisica *>(VariableAt(v));
+        if (!stored)
+            continue;
+        for (int i = 0; i < stored->Filters()->Count(); ++i) {
+            const TSalto *rule = stored->Filters()->GetItem(i);
+            if (!rule || rule->IsUnrunnable())
+                continue;
+            QString target = rule->Target();
+            QString condition = rule->Condition();
+            const bool changedTarget = NormalizeDecimalSeparator(target);
+            if (NormalizeDecimalSeparator(condition) || changedTarget)
+                SetFilter(v, i, false, rule->Message(), condition, target);
+        }
+        for (int i = 0; i < stored->Jumps()->Count(); ++i) {
+            const TSalto *rule = stored->Jumps()->GetItem(i);
+            if (!rule || rule->IsUnrunnable())
+                continue;
+            QString target = rule->Target();
+            QString condition = rule->Condition();
+            const bool changedTarget = NormalizeDecimalSeparator(target);
+            if (NormalizeDecimalSeparator(condition) || changedTarget)
+                SetJump(v, i, false, rule->Message(), condition, target);
+        }
+        for (int i = 0; i < stored->Controls()->Count(); ++i) {
+            const TControl *rule = stored->Controls()->GetItem(i);
+            if (!rule || rule->IsUnrunnable())
+                continue;
+            QString condition = rule->Condition();
+            if (NormalizeDecimalSeparator(condition))
+                SetControl(v, i, rule->Message(), rule->IsWarning != 0, false, condition);
+        }
+    }
 }
 
 void TEstudi::ReadStreamFile(ByteReader &reader, const QString &fileName, bool withData,
@@ -335,7 +372,7 @@ void TEstudi::ReadStreamFile(ByteReader &reader, const QString &fileName, bool w
             hasLinkedKinds = true;
     }
 
-    ReadBaseList(reader);
+    m_bases->LoadFromStream(reader);
 
     for (std::int32_t i = 0; i < count; ++i) {
         VariableAt(i)->LoadFromStream(reader, withData);
@@ -378,8 +415,11 @@ void TEstudi::ReadStreamFile(ByteReader &reader, const QString &fileName, bool w
         ByteReader block(propertiesBlock);
         m_properties->LoadExtension(block);
     }
-    // The base list holds no bases, so its extension area holds no blocks.
-    ReadBlock(reader);
+    const QByteArray basesBlock = ReadBlock(reader);
+    if (!basesBlock.isEmpty()) {
+        ByteReader block(basesBlock);
+        m_bases->LoadExtensions(block);
+    }
     for (std::int32_t i = 0; i < count; ++i) {
         const QByteArray variableBlock = ReadBlock(reader);
         if (!variableBlock.isEmpty()) {
@@ -398,7 +438,8 @@ void TEstudi::ReadStreamFile(ByteReader &reader, const QString &fileName, bool w
     const QByteArray extraBasesBlock = ReadBlock(reader);
     if (!extraBasesBlock.isEmpty()) {
         ByteReader block(extraBasesBlock);
-        ReadBaseList(block);
+        m_extraBases->LoadFromStream(block);
+        m_extraBases->LoadExtensions(block);
     }
 
     if (reader.atEnd())
@@ -486,7 +527,7 @@ void TEstudi::WriteStreamFile(ByteWriter &writer, bool withData, int &stage, QSt
     }
     stage = StageBases;
 
-    WriteBaseList(writer);
+    m_bases->SaveToStream(writer);
     stage = StageVariables;
 
     for (int i = 0; i < count; ++i) {
@@ -510,13 +551,13 @@ void TEstudi::WriteStreamFile(ByteWriter &writer, bool withData, int &stage, QSt
     stage = StageNewProperties;
 
     WriteBlock(writer, [this](ByteWriter &block) { m_properties->SaveExtension(block); });
-    WriteBlock(writer, [](ByteWriter &block) { WriteBaseExtensions(block); });
+    WriteBlock(writer, [this](ByteWriter &block) { m_bases->SaveExtensions(block); });
     for (int i = 0; i < count; ++i)
         WriteBlock(writer, [this, i](ByteWriter &block) { VariableAt(i)->SaveExtension(block); });
     WriteBlock(writer, [this](ByteWriter &block) { m_groups->SaveExtension(block); });
-    WriteBlock(writer, [](ByteWriter &block) {
-        WriteBaseList(block);
-        WriteBaseExtensions(block);
+    WriteBlock(writer, [this](ByteWriter &block) {
+        m_extraBases->SaveToStream(block);
+        m_extraBases->SaveExtensions(block);
     });
     WriteBlock(writer, [this, count](ByteWriter &block) {
         for (int i = 0; i < count; ++i)

@@ -1,6 +1,8 @@
 #include "model/Estudi.h"
 
 #include "model/BarPro.h"
+#include "model/CodigoVir.h"
+#include "model/CurrentStudy.h"
 #include "model/GruposVar.h"
 #include "model/Lists.h"
 #include "model/Propietats.h"
@@ -94,9 +96,25 @@ const std::vector<QString> &RecordAnswers()
     return answers;
 }
 
+// Makes a study current for a scope, as the program does with the study it works on: rules
+// and bases compile against the current study.
+class ScopedCurrentStudy
+{
+public:
+    explicit ScopedCurrentStudy(TEstudi &study) : m_previous(CurrentStudy())
+    {
+        SetCurrentStudy(&study);
+    }
+    ~ScopedCurrentStudy() { SetCurrentStudy(m_previous); }
+
+private:
+    TEstudi *m_previous;
+};
+
 // A study that puts something into every block of the file.
 void BuildRichStudy(TEstudi &study)
 {
+    const ScopedCurrentStudy current(study);
     for (const KindSample &sample : Samples())
         ASSERT_GE(study.AddVariable(QString::fromUtf8(sample.name), sample.kind), 0);
     for (int record = 0; record < int(RecordAnswers().size()); ++record) {
@@ -107,6 +125,9 @@ void BuildRichStudy(TEstudi &study)
             study.SetCellText(record, v, text);
         }
     }
+    // Entry fields already sized, so that reading leaves them as they are.
+    for (int v = 0; v < study.VariableCount(); ++v)
+        study.VariableAt(v)->RecordingField = 3 + v;
     auto *synonym = dynamic_cast<TVariableSinonimo *>(study.VariableAt(11));
     ASSERT_NE(synonym, nullptr);
     synonym->SetTarget(study.GetVariable(2));
@@ -131,6 +152,17 @@ void BuildRichStudy(TEstudi &study)
     properties.WeightVariable = 2;
     properties.Weighted = true;
     properties.TextMedia = QStringLiteral("Mediana");
+
+    ASSERT_TRUE(study.AddJump(0, QStringLiteral("MET"), true, QStringLiteral("Salta"),
+                              QStringLiteral("CAT = 1")));
+    ASSERT_TRUE(study.AddFilter(2, QStringLiteral("ALF"), true, QStringLiteral("Filtra"),
+                                QStringLiteral("CAT = 2")));
+    ASSERT_TRUE(study.AddControl(2, QStringLiteral("MET > 100,5"), QStringLiteral("Demasiado"),
+                                 true, true));
+    ASSERT_TRUE(study.SetBase(QStringLiteral("B1"), QStringLiteral("CAT = 1"), true));
+    auto extra = std::make_unique<TBase>(QStringLiteral("EXTRA"));
+    ASSERT_TRUE(extra->SetText(QStringLiteral("MET > 2")));
+    ASSERT_TRUE(study.ExtraBases().Add(std::move(extra)));
 }
 
 // Byte sizes of the blocks at the end of a file saved from the study, for finding the places
@@ -147,13 +179,18 @@ TailSizes MeasureTail(TEstudi &study)
     TailSizes sizes;
     ByteWriter properties;
     study.Properties().SaveExtension(properties);
-    sizes.extensions11aTo11d = 4 + properties.size() + 4 + 4;
+    ByteWriter bases;
+    study.Bases().SaveExtensions(bases);
+    sizes.extensions11aTo11d = 4 + properties.size() + 4 + bases.size() + 4;
     for (int i = 0; i < study.VariableCount(); ++i) {
         ByteWriter block;
         study.VariableAt(i)->SaveExtension(block);
         sizes.extensions11aTo11d += 4 + block.size();
     }
-    sizes.extraBases = 8;
+    ByteWriter extraBases;
+    study.ExtraBases().SaveToStream(extraBases);
+    study.ExtraBases().SaveExtensions(extraBases);
+    sizes.extraBases = 4 + extraBases.size();
     ByteWriter options;
     for (int i = 0; i < study.VariableCount(); ++i)
         study.VariableAt(i)->SaveTableOptions(options);
@@ -172,6 +209,8 @@ void ExpectCleared(const TEstudi &study)
     EXPECT_EQ(study.SelectedCount(), 0);
     EXPECT_EQ(study.Groups().Count(), 0);
     EXPECT_EQ(study.Properties().RecordListA.Count(), 0);
+    EXPECT_EQ(study.BaseCount(), 0);
+    EXPECT_EQ(study.ExtraBases().Count(), 0);
     EXPECT_EQ(TformBarPro::Depth(), 0);
 }
 
@@ -307,6 +346,24 @@ TEST_F(StudyFile, ReopenedStudyHoldsEveryVariableValueAndBlock)
     EXPECT_TRUE(properties.Weighted);
     EXPECT_EQ(properties.TextMedia, QStringLiteral("Mediana"));
     EXPECT_EQ(properties.FileOrigin, TPropietats::OriginStream);
+
+    ASSERT_EQ(study.JumpCount(0), 1);
+    EXPECT_EQ(study.GetJumpTarget(0, 0), QStringLiteral("MET"));
+    EXPECT_EQ(study.GetJumpCondition(0, 0), QStringLiteral("CAT = 1"));
+    EXPECT_EQ(study.GetJumpMessage(0, 0), QStringLiteral("Salta"));
+    ASSERT_EQ(study.FilterCount(2), 1);
+    EXPECT_EQ(study.GetFilterTarget(2, 0), QStringLiteral("ALF"));
+    EXPECT_EQ(study.GetFilterMessage(2, 0), QStringLiteral("Filtra"));
+    ASSERT_EQ(study.ControlCount(2), 1);
+    EXPECT_EQ(study.GetControlCondition(2, 0), QStringLiteral("MET > 100,5"));
+    EXPECT_TRUE(study.ControlIsWarning(2, 0));
+    ASSERT_EQ(study.BaseCount(), 1);
+    EXPECT_EQ(study.GetBaseName(0), QStringLiteral("B1"));
+    EXPECT_EQ(study.GetBaseExpression(0), QStringLiteral("CAT = 1"));
+    ASSERT_EQ(study.ExtraBases().Count(), 1);
+    EXPECT_EQ(study.ExtraBases().GetItem(0)->GetLabel(), QStringLiteral("EXTRA"));
+    EXPECT_EQ(study.ExtraBases().GetItem(0)->GetText(), QStringLiteral("MET > 2"));
+    EXPECT_TRUE(study.UnrunnableExpressionLines().isEmpty());
 
     EXPECT_FALSE(study.Modified());
     EXPECT_EQ(study.FilePath(), Path(QStringLiteral("rico.kvt")));
@@ -483,22 +540,24 @@ TEST_F(StudyFile, AbsurdCountsAndSizesFailCleanly)
     }
 }
 
-TEST_F(StudyFile, FileHoldingCalculationBasesIsRefused)
+TEST_F(StudyFile, AbsurdBaseCountFailsCleanly)
 {
     TEstudi original;
     original.AddVariable(QStringLiteral("A"), VarKind::CatNom);
     ASSERT_TRUE(original.SaveToFile(Path(QStringLiteral("b.kvt")), true));
-    QByteArray bytes = ReadAll(Path(QStringLiteral("b.kvt")));
+    const QByteArray bytes = ReadAll(Path(QStringLiteral("b.kvt")));
     ByteWriter properties;
     original.Properties().SaveToStream(properties);
     const qsizetype bases = 6 + 4 + 4 + properties.size() + 4 + 1 + 4 + 1 + 4;
     ASSERT_EQ(bytes.mid(bases, 4), Int32(0));
-    PatchInt32(bytes, bases, 1);
-    WriteAll(Path(QStringLiteral("b.kvt")), bytes);
-
-    TEstudi study;
-    EXPECT_FALSE(study.LoadFromFile(Path(QStringLiteral("b.kvt")), true, false));
-    ExpectCleared(study);
+    for (const std::int32_t value : {1, 1000, INT_MAX, -1, INT_MIN}) {
+        QByteArray patched = bytes;
+        PatchInt32(patched, bases, value);
+        WriteAll(Path(QStringLiteral("malo.kvt")), patched);
+        TEstudi study;
+        EXPECT_FALSE(study.LoadFromFile(Path(QStringLiteral("malo.kvt")), true, false)) << value;
+        ExpectCleared(study);
+    }
 }
 
 TEST_F(StudyFile, UnknownKindInAHeaderFailsCleanly)
@@ -771,6 +830,72 @@ TEST_F(StudyFile, OpeningAdoptsTheDecimalCharacterOfTheRegionalSettings)
     ASSERT_TRUE(again.LoadFromFile(Path(QStringLiteral("d.kvt")), true, false));
     EXPECT_EQ(again.Properties().DecimalChar, QLatin1Char('.'));
     vexaldrin::ReloadFormatSettings();
+}
+
+TEST_F(StudyFile, OpeningUnderAnotherDecimalCharacterRewritesTheNumbersOfRulesAndBases)
+{
+    TEstudi original;
+    {
+        const ScopedCurrentStudy current(original);
+        original.AddVariable(QStringLiteral("MET"), VarKind::NumMet);
+        original.AddVariable(QStringLiteral("ALF"), VarKind::Alfanumerica);
+        original.AddVariable(QStringLiteral("X"), VarKind::CatNom);
+        ASSERT_TRUE(original.AddJump(2, QStringLiteral("ALF"), true, QStringLiteral("primero"),
+                                     QStringLiteral("MET > 1.5")));
+        ASSERT_TRUE(original.AddJump(2, QStringLiteral("MET"), true, QStringLiteral("segundo"),
+                                     QStringLiteral("ALF = \"1.5\" Y MET > 1.5")));
+        ASSERT_TRUE(original.AddFilter(2, QStringLiteral("ALF"), true, QStringLiteral("filtro"),
+                                       QStringLiteral("MET < 0.25")));
+        ASSERT_TRUE(original.AddControl(0, QStringLiteral("MET > 1.5 Y MET < 2.75"),
+                                        QStringLiteral("aviso"), true, true));
+        ASSERT_TRUE(original.AddJump(0, QStringLiteral("X"), false, QStringLiteral("guardado"),
+                                     QStringLiteral("ZZZ > 1.5")));
+        ASSERT_TRUE(original.SetBase(QStringLiteral("B"), QStringLiteral("MET >= 3.5"), true));
+        original.Properties().DecimalChar = QLatin1Char('.');
+        ASSERT_TRUE(original.SaveToFile(Path(QStringLiteral("punto.kvt")), true));
+    }
+
+    TEstudi study;
+    ASSERT_TRUE(study.LoadFromFile(Path(QStringLiteral("punto.kvt")), true, false));
+    EXPECT_EQ(study.Properties().DecimalChar, QLatin1Char(','));
+    EXPECT_EQ(study.GetJumpCondition(2, 0), QStringLiteral("MET > 1,5"));
+    EXPECT_EQ(study.GetJumpMessage(2, 0), QStringLiteral("primero"));
+    EXPECT_EQ(study.GetJumpCondition(2, 1), QStringLiteral("ALF = \"1.5\" Y MET > 1,5"));
+    EXPECT_EQ(study.GetJumpMessage(2, 1), QStringLiteral("segundo"));
+    EXPECT_EQ(study.GetJumpTarget(2, 1), QStringLiteral("MET"));
+    EXPECT_EQ(study.GetFilterCondition(2, 0), QStringLiteral("MET < 0,25"));
+    EXPECT_EQ(study.GetFilterMessage(2, 0), QStringLiteral("filtro"));
+    EXPECT_EQ(study.GetControlCondition(0, 0), QStringLiteral("MET > 1,5 Y MET < 2,75"));
+    EXPECT_EQ(study.GetControlMessage(0, 0), QStringLiteral("aviso"));
+    EXPECT_TRUE(study.ControlIsWarning(0, 0));
+    EXPECT_EQ(study.GetBaseExpression(0), QStringLiteral("MET >= 3,5"));
+    // A condition that does not compile here stays exactly as it was stored.
+    EXPECT_EQ(study.GetJumpCondition(0, 0), QStringLiteral("ZZZ > 1.5"));
+    EXPECT_EQ(study.UnrunnableExpressionLines().size(), 1);
+    EXPECT_FALSE(study.Modified());
+
+    ASSERT_TRUE(study.SaveToFile(Path(QStringLiteral("coma.kvt")), true));
+    EXPECT_TRUE(ReadAll(Path(QStringLiteral("coma.kvt"))).contains("ZZZ > 1.5"));
+}
+
+TEST_F(StudyFile, VariablesWithoutRecordingFieldReceiveTheirEntrySizeOnLoad)
+{
+    TEstudi original;
+    original.AddVariable(QStringLiteral("CAT"), VarKind::CatNom);
+    original.VariableAt(0)->AddCode(QStringLiteral("Mucho"), QStringLiteral("1000"));
+    original.AddVariable(QStringLiteral("FIJO"), VarKind::CatNom);
+    original.VariableAt(1)->RecordingField = 5;
+    original.AddVariable(QStringLiteral("MUL"), VarKind::Multiple);
+    original.AddVariable(QStringLiteral("ALF"), VarKind::Alfanumerica);
+    ASSERT_TRUE(original.SaveToFile(Path(QStringLiteral("campos.kvt")), true));
+
+    TEstudi study;
+    ASSERT_TRUE(study.LoadFromFile(Path(QStringLiteral("campos.kvt")), true, false));
+    EXPECT_EQ(study.VariableAt(0)->RecordingField, 4);
+    EXPECT_EQ(study.VariableAt(0)->RecordingField, study.ComputeEntrySize(0));
+    EXPECT_EQ(study.VariableAt(1)->RecordingField, 5);
+    EXPECT_EQ(study.VariableAt(2)->RecordingField, 0);
+    EXPECT_EQ(study.VariableAt(3)->RecordingField, study.ComputeEntrySize(3));
 }
 
 TEST_F(StudyFile, NumberTokensAreWrittenAgainWithTheStudysDecimalCharacter)
