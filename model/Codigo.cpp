@@ -1,11 +1,13 @@
 #include "model/Codigo.h"
 
 #include "expr/Evaluador.h"
+#include "model/CodigoVir.h"
 #include "model/Compilador.h"
 #include "model/Globals.h"
 #include "model/Info.h"
 #include "model/Lists.h"
 #include "model/Misc.h"
+#include "model/Salto.h"
 #include "model/Variable.h"
 #include "platform/ByteStream.h"
 #include "platform/Conversions.h"
@@ -503,12 +505,12 @@ std::unique_ptr<TCodigo> MakeCodeOfVariableKind(int kind, const QString &label)
     case 7:
     case 15: return std::make_unique<TCodigoHora>(label);
     case 8: return std::make_unique<TCodigoFechaHora>(label);
+    case 14: return std::make_unique<TCodigoVir>(label);
     default: return nullptr;
     }
 }
 
-// The code class of a stored code's kind byte; nullptr for condition codes, which this list
-// cannot make.
+// The code class of a stored code's kind byte; any byte but 0-5 is a condition code.
 std::unique_ptr<TCodigo> MakeCodeOfCodeKind(std::uint8_t kind)
 {
     switch (kind) {
@@ -518,7 +520,7 @@ std::unique_ptr<TCodigo> MakeCodeOfCodeKind(std::uint8_t kind)
     case 3: return std::make_unique<TCodigoFecha>(QString());
     case 4: return std::make_unique<TCodigoHora>(QString());
     case 5: return std::make_unique<TCodigoFechaHora>(QString());
-    default: return nullptr;
+    default: return std::make_unique<TCodigoVir>(QString());
     }
 }
 
@@ -539,6 +541,11 @@ bool PassesScannerCheck(int kind, const QString &text)
     case 10:
     case 13: return IsRealRangeList(text);
     case 8: return true;
+    case 14: {
+        // The text must be a condition: it compiles to a logical value.
+        QByteArray code;
+        return TCondicionCompilada::CompileText(text, true, false, code);
+    }
     default: return false;
     }
 }
@@ -752,8 +759,6 @@ void TCodigoList::LoadFromStream(ByteReader &stream)
         if (!stream.readUInt8(kind))
             throw EVariableReadError("code list: code kind");
         std::unique_ptr<TCodigo> code = MakeCodeOfCodeKind(kind);
-        if (!code)
-            throw EVariableReadError("code list: condition codes cannot be read");
         TCodigo *added = code.get();
         if (!Add(std::move(code)))
             throw EVariableReadError("code list: out of memory");

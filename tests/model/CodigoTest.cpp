@@ -1,4 +1,8 @@
 #include "model/Codigo.h"
+#include "expr/Keywords.h"
+#include "model/CodigoVir.h"
+#include "model/CurrentStudy.h"
+#include "model/Estudi.h"
 #include "model/Lists.h"
 #include "model/Variable.h"
 #include "model/VariableEntera.h"
@@ -80,7 +84,7 @@ TEST(CodeList, EachVariableKindMakesItsCodeClass)
         EXPECT_EQ(list.GetItem(0)->GetKind(), c.second);
         EXPECT_EQ(list.GetLabel(0), QStringLiteral("L"));
     }
-    for (const std::uint8_t kind : {0, 12, 14, 16}) {
+    for (const std::uint8_t kind : {0, 12, 16}) {
         TCodigoList list(kind);
         EXPECT_FALSE(list.AddCode(QStringLiteral("L"), QStringLiteral("1"))) << int(kind);
         EXPECT_EQ(list.Count(), 0);
@@ -671,4 +675,55 @@ TEST(CodeList, EveryAlteredByteOfAStoredListReadsOrFailsCleanly)
             }
         }
     }
+}
+
+namespace {
+
+class VirtualCodeList : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        LoadLanguageTexts(QStringLiteral("es"));
+        BuildKeywordTables();
+        study.AddVariable(QStringLiteral("EDAD"), 3);
+        SetCurrentStudy(&study);
+    }
+    void TearDown() override { SetCurrentStudy(StartStudy()); }
+
+    TEstudi study;
+};
+
+} // namespace
+
+TEST_F(VirtualCodeList, AddCodeTakesConditionsOnly)
+{
+    TCodigoList list(14);
+    EXPECT_TRUE(list.AddCode(QStringLiteral("Mayores"), QStringLiteral("EDAD>=18")));
+    EXPECT_FALSE(list.AddCode(QStringLiteral("Suma"), QStringLiteral("EDAD+1")));
+    EXPECT_FALSE(list.AddCode(QStringLiteral("Roto"), QStringLiteral("EDAD>")));
+    ASSERT_EQ(list.Count(), 1);
+    EXPECT_EQ(list.GetItem(0)->GetKind(), 6);
+    EXPECT_EQ(list.GetItem(0)->GetText(), QStringLiteral("EDAD>=18"));
+    EXPECT_EQ(list.GetItem(0)->RangeCount(), 0);
+    EXPECT_NE(dynamic_cast<TCodigoVir *>(list.GetItem(0)), nullptr);
+}
+
+TEST_F(VirtualCodeList, StoredConditionCodesReadBackAsConditionCodes)
+{
+    TCodigoList list(14);
+    ASSERT_TRUE(list.AddCode(QStringLiteral("Mayores"), QStringLiteral("EDAD>=18")));
+    ASSERT_TRUE(list.AddCode(QStringLiteral("Menores"), QStringLiteral("EDAD<18")));
+    list.SetCodeGroup(1, -1);
+    const QByteArray bytes = Saved(list);
+
+    TCodigoList loaded(14);
+    ByteReader reader(bytes);
+    loaded.LoadFromStream(reader);
+    EXPECT_TRUE(reader.atEnd());
+    ASSERT_EQ(loaded.Count(), 2);
+    EXPECT_EQ(loaded.GetLabel(1), QStringLiteral("Menores"));
+    EXPECT_EQ(loaded.GetItem(1)->GetText(), QStringLiteral("EDAD<18"));
+    EXPECT_EQ(loaded.GetItem(1)->GetKind(), 6);
+    EXPECT_EQ(Saved(loaded), bytes);
 }
