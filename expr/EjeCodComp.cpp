@@ -147,12 +147,12 @@ bool RuleFor(std::uint8_t opcode, OperandRule &rule)
     case Op::CREAANO:
     case Op::DECIM: rule = {kNum, kNone, kVar}; return true;
     case Op::RASIG:
+    case Op::SI:
+    case Op::SF: rule = {kNum | kText, kNone, kVar}; return true;
     case Op::TIPCAD:
     case Op::IS:
     case Op::FS:
-    case Op::SI:
-    case Op::SF:
-    case Op::GRUPOS: rule = {kNum | kText, kNone, kVar}; return true;
+    case Op::GRUPOS: rule = {kCompared, kNone, kVar}; return true;
     case Op::GOTOS: rule = {kNone, kNone, kLabel}; return true;
     case Op::RIGUAL:
     case Op::RDIST:

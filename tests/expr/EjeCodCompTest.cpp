@@ -16,6 +16,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <random>
 #include <vector>
 
 using vexaldrin::test::ProgressEvent;
@@ -1455,6 +1456,35 @@ TEST_F(Executor, DamagedCodeReadFromAStreamDoesNotRun)
     ASSERT_TRUE(loaded.LoadFromStream(reader));
     ASSERT_TRUE(loaded.Run(0, TEjeCodComp::rmGivenRecord));
     EXPECT_EQ(study.GetCellNumber(0, w), 1);
+}
+
+TEST_F(Executor, RandomlyDamagedStreamsRunSafelyOrNotAtAll)
+{
+    CraftedCode code(&study);
+    BuildCrafted(code, study);
+    vexaldrin::ByteWriter writer;
+    code.SaveToStream(writer);
+    const QByteArray intact = writer.data();
+    std::mt19937 random(20261214);
+    int loaded = 0;
+    int ran = 0;
+    for (int i = 0; i < 4000; ++i) {
+        QByteArray bytes = intact;
+        const int changes = 1 + static_cast<int>(random() % 3);
+        for (int k = 0; k < changes; ++k)
+            bytes[static_cast<qsizetype>(random() % bytes.size())] = char(random() % 256);
+        TEjeCodComp damaged(&study);
+        vexaldrin::ByteReader reader(bytes);
+        if (!damaged.LoadFromStream(reader))
+            continue;
+        ++loaded;
+        if (damaged.Run(0, TEjeCodComp::rmAllRecords))
+            ++ran;
+        else
+            EXPECT_EQ(damaged.RunResult(), NoValue);
+    }
+    EXPECT_GT(loaded, 0);
+    EXPECT_GT(ran, 0);
 }
 
 // Accepts any jump inside the code, as no checked code may.
