@@ -406,7 +406,7 @@ TEST_F(Executor, SpecialAnswersCompareAsTheNumbersTheyAre)
             {"strict equality with don't know", Op::RIIGUAL, V("X"), R(DontKnow), true, 1},
             {"blank categorical equals the blank constant", Op::RIGUAL, V("A"), R(Empty), true, 4},
             {"date variable filtered", Op::RIGUAL, V("F"), R(Filtered), true, 3},
-            {"text-coded record -5 of a missing-result", Op::RMEN, R(NoValue), I(0), false},
+            {"less never holds for a missing result", Op::RMEN, R(NoValue), I(0), false},
         });
 }
 
