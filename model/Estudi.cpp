@@ -13,9 +13,11 @@
 #include "model/VariableBooleana.h"
 #include "model/VariableDouble.h"
 #include "model/VariableEntera.h"
+#include "model/VariableExpAri.h"
 #include "model/VariableMultiple.h"
 #include "model/VariableReal.h"
 #include "model/VariableSinonimo.h"
+#include "model/VariableVirtual.h"
 #include "platform/Conversions.h"
 #include "platform/Cp1252.h"
 
@@ -73,6 +75,15 @@ std::array<TVariableFactory, 17> &Factories()
         table[VarKind::Sinonimo] = [](const QString &name, const TEstudi &study) {
             return std::unique_ptr<TVariable>(
                 std::make_unique<TVariableSinonimo>(name, study.GetVariable(0)));
+        };
+        table[VarKind::ExpAri] = [](const QString &name, const TEstudi &study) {
+            // The variable computes over the study that makes it.
+            return std::unique_ptr<TVariable>(
+                std::make_unique<TVariableExpAri>(name, const_cast<TEstudi *>(&study)));
+        };
+        table[VarKind::Virtual] = [](const QString &name, const TEstudi &study) {
+            return std::unique_ptr<TVariable>(
+                std::make_unique<TVariableVirtual>(name, const_cast<TEstudi *>(&study)));
         };
         table[VarKind::HorGrab] = FilledForRecords<TVariableHorGrab>();
         table[VarKind::Booleana] = Plain<TVariableBooleana>();
@@ -163,6 +174,10 @@ QString ValueText(const TVariable *variable, int record, bool raw)
         return alpha->GetValueText(record);
     if (auto *logical = dynamic_cast<const TVariableBooleana *>(variable))
         return logical->GetValueText(record);
+    if (auto *expression = dynamic_cast<const TVariableExpAri *>(variable))
+        return raw ? expression->GetStoredText(record) : expression->GetValueText(record);
+    if (auto *computed = dynamic_cast<const TVariableVirtual *>(variable))
+        return raw ? computed->GetStoredText(record) : computed->GetValueText(record);
     return QString();
 }
 
@@ -173,6 +188,8 @@ const TIntegerList *ExcludedCodesOf(const TVariable *variable)
         return &multiple->ExcludedCodes();
     if (auto *synonym = dynamic_cast<const TVariableSinonimo *>(variable))
         return &synonym->ExcludedCodes();
+    if (auto *computed = dynamic_cast<const TVariableVirtual *>(variable))
+        return &computed->ExcludedCodes();
     return nullptr;
 }
 
@@ -708,7 +725,6 @@ QString TEstudi::GetCellText(int record, int variable) const
         return QString();
     if (record < 0)
         return EntryFormActive ? EntryText(variable) : QString();
-    // Arithmetic-expression and virtual values come with those kinds.
     const TVariable *source = ResolvedAt(variable);
     return source ? ValueText(source, record, false) : QString();
 }
@@ -771,9 +787,12 @@ double TEstudi::GetCellNumber(int record, int variable) const
         if (auto *logical = dynamic_cast<const TVariableBooleana *>(source))
             return logical->GetValue(record) ? 1.0 : 0.0;
         break;
+    case VarKind::ExpAri:
+        if (auto *expression = dynamic_cast<const TVariableExpAri *>(source))
+            return expression->GetValue(record);
+        break;
     default:
-        // Arithmetic-expression values come with that kind; multiple-response, text and
-        // virtual cells hold no number.
+        // Multiple-response, text and virtual cells hold no number.
         break;
     }
     return NoValue;
@@ -799,7 +818,9 @@ std::unique_ptr<TIntegerList> TEstudi::GetCellCodes(int record, int variable) co
     if (ValueKindOf(*source) == VarKind::Multiple)
         if (auto *multiple = dynamic_cast<const TVariableMultiple *>(source))
             return multiple->GetValueList(record);
-    // Virtual cells give their code lists once that kind exists.
+    if (ValueKindOf(*source) == VarKind::Virtual)
+        if (auto *computed = dynamic_cast<const TVariableVirtual *>(source))
+            return computed->GetValueList(record);
     return nullptr;
 }
 

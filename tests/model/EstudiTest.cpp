@@ -177,7 +177,7 @@ TEST_F(Study, NewVariableNamesAreCutCapitalisedAndMadeUnique)
 
 TEST_F(Study, KindsWithoutAFactoryAreNotCreated)
 {
-    for (int kind : {0, 13, 14, 17, -1, 200}) {
+    for (int kind : {0, 17, -1, 200}) {
         EXPECT_EQ(study.AddVariable(QStringLiteral("X"), kind), -1) << kind;
     }
     EXPECT_EQ(study.VariableCount(), 0);

@@ -1,0 +1,450 @@
+#include "model/VariableExpAri.h"
+
+#include "expr/CompExpAri.h"
+#include "expr/EjeCodComp.h"
+#include "expr/Keywords.h"
+#include "model/Codigo.h"
+#include "model/Estudi.h"
+#include "model/Globals.h"
+#include "model/Info.h"
+#include "model/Lists.h"
+#include "model/Propietats.h"
+#include "model/StrUtils.h"
+#include "platform/ByteStream.h"
+#include "platform/Conversions.h"
+#include "platform/Cp1252.h"
+
+#include <QStringList>
+
+#include <algorithm>
+
+using vexaldrin::ByteReader;
+using vexaldrin::ByteWriter;
+
+namespace {
+
+const QString SignFiltered = QStringLiteral("-");
+const QString SignNs = QStringLiteral("+");
+const QString SignNc = QStringLiteral("&");
+const QString Blank = QStringLiteral(" ");
+const QString NewExpression = QStringLiteral("0");
+
+QString Trimmed(QString text)
+{
+    TrimLeftInPlace(text);
+    TrimRightInPlace(text);
+    return text;
+}
+
+// Sign of a value at or below the missing result: "-", "+" or "&" for those answers, the
+// empty text for an empty answer, a missing result or anything else down there.
+QString MissingSign(double value)
+{
+    if (FloatEquals(value, RealFilteredValue))
+        return SignFiltered;
+    if (FloatEquals(value, RealNsValue))
+        return SignNs;
+    if (FloatEquals(value, RealNcValue))
+        return SignNc;
+    return QString();
+}
+
+// Puts the study's current record back however the computation ends.
+class CurrentRecordRestorer
+{
+public:
+    explicit CurrentRecordRestorer(TEstudi &study) : m_Study(study), m_Record(study.CurrentRecord())
+    {
+    }
+    ~CurrentRecordRestorer() { m_Study.SetCurrentRecord(m_Record); }
+    CurrentRecordRestorer(const CurrentRecordRestorer &) = delete;
+    CurrentRecordRestorer &operator=(const CurrentRecordRestorer &) = delete;
+
+private:
+    TEstudi &m_Study;
+    int m_Record;
+};
+
+} // namespace
+
+QString ResultStatement(const QString &expression)
+{
+    return QStringLiteral("RESULT:=") + expression + QLatin1Char(';');
+}
+
+QString InternalExpression(const QString &text)
+{
+    return CanonicalizeExpression(UpperCaseOutsideQuotes(text));
+}
+
+// ---- creation -------------------------------------------------------------------------------
+
+TVariableExpAri::TVariableExpAri(const QString &name, TEstudi *study)
+    : TVariable(name, VarKind::ExpAri), m_Study(study),
+      m_Compiler(std::make_unique<TCompExpAri>(study, QString()))
+{
+    // The expression is compiled in its internal form, so that the code and the text stored
+    // with it do not depend on the interface language.
+    m_Compiler->SetKeywordTable(KeywordTableInternal);
+    const TNewVariableDefaults defaults = CurrentVariableDefaults();
+    StatOptionA = defaults.EstBasMit ? 1 : 0;
+    StatOptionB = defaults.EstBasDes ? 1 : 0;
+    StatOptionC = defaults.EstBasBas ? 1 : 0;
+    StatOptionD = defaults.EstNom ? 1 : 0;
+    StudyWeightIndex = study ? study->Properties().WeightVariable : -1;
+    Length1 = 8;
+    TVariableExpAri::SetDecimals(2);
+    // A new variable shows the expression "0" but computes 0 without running it.
+    TVariable::SetDefaultValue(NewExpression);
+    m_InternalText = NewExpression;
+    m_Compiler->SetExpression(ResultStatement(NewExpression));
+    m_Compiler->Compile();
+}
+
+TVariableExpAri::~TVariableExpAri() = default;
+
+void TVariableExpAri::SetStudy(TEstudi *study)
+{
+    m_Study = study;
+    m_Compiler->SetStudy(study);
+}
+
+// ---- definition texts -----------------------------------------------------------------------
+
+void TVariableExpAri::SetDecimals(std::int32_t n)
+{
+    TVariable::SetDecimals(n);
+    m_DisplayMask = n != 0 ? QStringLiteral("0.") + QString(std::max(n, 0), QLatin1Char('#'))
+                           : QStringLiteral("0");
+}
+
+bool TVariableExpAri::CompileExpression(const QString &text)
+{
+    const QString internal = InternalExpression(text);
+    m_Compiler->SetExpression(ResultStatement(internal));
+    m_Compiler->Compile();
+    if (m_Compiler->Failed()) {
+        // The compiler keeps the code it held; its text goes back to the one of that code.
+        m_Compiler->SetExpression(ResultStatement(m_InternalText));
+        return false;
+    }
+    m_InternalText = internal;
+    return true;
+}
+
+void TVariableExpAri::SetDefaultValue(const QString &text)
+{
+    if (text.isEmpty() || !CompileExpression(text))
+        return;
+    m_Compiled = true;
+    TVariable::SetDefaultValue(text);
+    Modified = true;
+}
+
+bool TVariableExpAri::RecompileExpression()
+{
+    if (CompileExpression(GetDefaultValue())) {
+        m_Compiled = true;
+        return true;
+    }
+    TVariable::SetDefaultValue(NewExpression);
+    m_InternalText = NewExpression;
+    m_Compiled = false;
+    m_CacheOn = false;
+    m_ValueCache.clear();
+    m_Compiler->SetExpression(ResultStatement(NewExpression));
+    m_Compiler->Compile();
+    Modified = true;
+    return false;
+}
+
+// ---- values ---------------------------------------------------------------------------------
+
+double TVariableExpAri::GetValue(int record) const
+{
+    if (!m_Compiled)
+        return 0.0;
+    if (m_CacheOn && record >= 0 && record < static_cast<int>(m_ValueCache.size()))
+        return m_ValueCache[static_cast<std::size_t>(record)];
+    TReentryGuard guard(m_Busy);
+    if (!guard.Entered())
+        return MissingResult;
+    return ComputeValue(record);
+}
+
+double TVariableExpAri::ComputeValue(int record) const
+{
+    if (!m_Study)
+        return MissingResult;
+    CurrentRecordRestorer restorer(*m_Study);
+    m_Compiler->SetCurrentRecord(record);
+    m_Compiler->Run(TEjeCodComp::rmCurrentRecord);
+    const double result = m_Compiler->GetResult();
+    if (result > MissingResult)
+        return result;
+    // Read while the record is still the current one: the inputs of this record decide.
+    const QString code = m_Compiler->GetMissingValueCode(m_InternalText);
+    if (code == SignFiltered)
+        return RealFilteredValue;
+    if (code == SignNc)
+        return RealNcValue;
+    return MissingResult;
+}
+
+QString TVariableExpAri::GetValueText(int record) const
+{
+    const double value = GetValue(record);
+    QString text;
+    if (value <= MissingResult)
+        text = MissingSign(value);
+    else if (m_StandardCodes)
+        text = Trimmed(vexaldrin::FormatFloat(m_DisplayMask, value));
+    else if (FloatEquals(value, m_NsCode))
+        text = SignNs;
+    else if (FloatEquals(value, m_NcCode))
+        text = SignNc;
+    else if (FloatEquals(value, m_FilteredCode))
+        text = SignFiltered;
+    else if (!FloatEquals(value, m_BlankCode))
+        text = Trimmed(vexaldrin::FormatFloat(m_DisplayMask, value));
+    // Showing a value widens its column, as storing one does for the stored kinds.
+    const_cast<TVariableExpAri *>(this)->GrowWidth(static_cast<int>(text.size()));
+    return text;
+}
+
+QString TVariableExpAri::GetStoredText(int record) const
+{
+    const double value = GetValue(record);
+    const QString text = value <= MissingResult
+                             ? MissingSign(value)
+                             : Trimmed(vexaldrin::FormatFloat(m_DisplayMask, value));
+    const_cast<TVariableExpAri *>(this)->GrowWidth(static_cast<int>(text.size()));
+    return text;
+}
+
+bool TVariableExpAri::IsFiltered(int record) const
+{
+    return FloatEquals(GetValue(record), RealFilteredValue);
+}
+
+bool TVariableExpAri::IsNs(int record) const
+{
+    return FloatEquals(GetValue(record), RealNsValue);
+}
+
+bool TVariableExpAri::IsNc(int record) const
+{
+    return FloatEquals(GetValue(record), RealNcValue);
+}
+
+bool TVariableExpAri::IsBlank(int record) const
+{
+    const double value = GetValue(record);
+    return FloatEquals(value, RealEmptyValue) || FloatEquals(value, MissingResult);
+}
+
+bool TVariableExpAri::IsSpecial(int record) const
+{
+    return GetValue(record) < RealSpecialLimit;
+}
+
+std::unique_ptr<TIntegerList> TVariableExpAri::FindCodes(int record) const
+{
+    if (!Codes())
+        return std::make_unique<TIntegerList>();
+    return Codes()->FindByValue(GetValue(record));
+}
+
+QString TVariableExpAri::GetCodeLabels(int record) const
+{
+    const std::unique_ptr<TIntegerList> found = FindCodes(record);
+    if (found->Count() == 0)
+        return GetValueText(record);
+    QStringList labels;
+    for (const std::int32_t index : *found)
+        labels.append(GetCodeLabel(index));
+    return labels.join(TInfo::ListSeparator());
+}
+
+bool TVariableExpAri::UsesName(const QString &name) const
+{
+    const QString upper = vexaldrin::UpperAsciiLetters(name);
+    if (upper.isEmpty() || upper == vexaldrin::UpperAsciiLetters(GetName()))
+        return false;
+    return vexaldrin::UpperAsciiLetters(GetDefaultValue()).contains(upper);
+}
+
+void TVariableExpAri::SetValueCache(bool on, int n)
+{
+    m_Compiler->SetKeepStatistics(on);
+    m_CacheOn = false;
+    m_ValueCache.clear();
+    if (on) {
+        m_ValueCache.reserve(static_cast<std::size_t>(std::max(n, 0)));
+        for (int record = 0; record < n; ++record) {
+            const bool selected = m_Study && m_Study->IsRecordSelected(record);
+            m_ValueCache.push_back(selected ? GetValue(record) : RealEmptyValue);
+        }
+    } else {
+        m_ValueCache.shrink_to_fit();
+    }
+    m_CacheOn = on;
+}
+
+// ---- special codes --------------------------------------------------------------------------
+
+QString TVariableExpAri::GetFilteredCode() const
+{
+    return m_FilteredCode == RealFilteredValue ? SignFiltered
+                                               : vexaldrin::FloatToStr(m_FilteredCode);
+}
+
+QString TVariableExpAri::GetBlankCode() const
+{
+    return m_BlankCode == RealEmptyValue ? QString() : vexaldrin::FloatToStr(m_BlankCode);
+}
+
+QString TVariableExpAri::GetNsCode() const
+{
+    return m_NsCode == RealNsValue ? SignNs : vexaldrin::FloatToStr(m_NsCode);
+}
+
+QString TVariableExpAri::GetNcCode() const
+{
+    return m_NcCode == RealNcValue ? SignNc : vexaldrin::FloatToStr(m_NcCode);
+}
+
+void TVariableExpAri::SetSpecialCode(double &code, double standard, const QString &text,
+                                     const QString &ignoredA, const QString &ignoredB,
+                                     const QString &standardSign)
+{
+    if (text == ignoredA || text == ignoredB)
+        return;
+    if (text.isEmpty() || text == standardSign) {
+        code = standard;
+    } else {
+        double value = 0;
+        if (!vexaldrin::TryStrToFloat(text, value))
+            return;
+        code = value;
+    }
+    RecomputeStandardCodes();
+}
+
+void TVariableExpAri::SetFilteredCode(const QString &text)
+{
+    SetSpecialCode(m_FilteredCode, RealFilteredValue, text, SignNc, SignNs, SignFiltered);
+}
+
+void TVariableExpAri::SetBlankCode(const QString &text)
+{
+    SetSpecialCode(m_BlankCode, RealEmptyValue, text, SignNc, SignFiltered, Blank);
+}
+
+void TVariableExpAri::SetNsCode(const QString &text)
+{
+    SetSpecialCode(m_NsCode, RealNsValue, text, SignNc, SignFiltered, SignNs);
+}
+
+void TVariableExpAri::SetNcCode(const QString &text)
+{
+    SetSpecialCode(m_NcCode, RealNcValue, text, SignNs, SignFiltered, SignNc);
+}
+
+void TVariableExpAri::RecomputeStandardCodes()
+{
+    m_StandardCodes = m_FilteredCode == RealFilteredValue && m_NsCode == RealNsValue &&
+                      m_NcCode == RealNcValue && m_BlankCode == RealEmptyValue;
+}
+
+// ---- definition record ----------------------------------------------------------------------
+
+void TVariableExpAri::SaveToStream(ByteWriter &stream, bool withData)
+{
+    // The head carries the expression in its internal form; the user's text comes back after.
+    const QString userText = GetDefaultValue();
+    struct Restore
+    {
+        TVariableExpAri &variable;
+        const QString &text;
+        ~Restore() { variable.TVariable::SetDefaultValue(text); }
+    } restore{*this, userText};
+    TVariable::SetDefaultValue(InternalExpression(userText));
+    TVariable::SaveToStream(stream, withData);
+
+    stream.writeDouble(m_BlankCode);
+    stream.writeDouble(m_NsCode);
+    stream.writeDouble(m_NcCode);
+    stream.writeDouble(m_FilteredCode);
+    stream.writeInt32(StudyWeightIndex);
+    m_Compiler->SaveToStream(stream);
+    stream.writeUInt8(m_Compiled ? 1 : 0);
+}
+
+void TVariableExpAri::LoadFromStream(ByteReader &stream, bool withData)
+{
+    TVariable::LoadFromStream(stream, withData);
+    // Stored with the internal keywords: shown in the interface language.
+    TVariable::SetDefaultValue(LocalizeExpression(UpperCaseOutsideQuotes(GetDefaultValue())));
+
+    double blank = 0;
+    double ns = 0;
+    double nc = 0;
+    double filtered = 0;
+    std::int32_t weight = -1;
+    stream.readDouble(blank);
+    stream.readDouble(ns);
+    stream.readDouble(nc);
+    stream.readDouble(filtered);
+    stream.readInt32(weight);
+    if (!stream.ok())
+        throw EVariableReadError("arithmetic expression: codes");
+    m_BlankCode = blank;
+    m_NsCode = ns;
+    m_NcCode = nc;
+    m_FilteredCode = filtered;
+    RecomputeStandardCodes();
+    SetDecimals(GetDecimals());
+    StudyWeightIndex = weight;
+
+    // The stored code is the one in force; the executor checks it before every run.
+    if (!m_Compiler->LoadFromStream(stream))
+        throw EVariableReadError("arithmetic expression: compiled code");
+    m_InternalText = InternalExpression(GetDefaultValue());
+    std::uint8_t compiled = 0;
+    if (!stream.readUInt8(compiled))
+        throw EVariableReadError("arithmetic expression: compiled flag");
+    m_Compiled = compiled != 0;
+    m_CacheOn = false;
+    m_ValueCache.clear();
+}
+
+// ---- extension block ------------------------------------------------------------------------
+
+void TVariableExpAri::SaveExtension(ByteWriter &stream)
+{
+    TVariable::SaveExtension(stream);
+    stream.writeUInt8(StatOptionA);
+    stream.writeUInt8(StatOptionB);
+    stream.writeUInt8(StatOptionC);
+    stream.writeInt32(1);
+    stream.writeUInt8(StatOptionD);
+}
+
+void TVariableExpAri::LoadExtension(ByteReader &stream)
+{
+    TVariable::LoadExtension(stream);
+    // Each option is taken as far as the block reaches.
+    for (std::uint8_t *option : {&StatOptionA, &StatOptionB, &StatOptionC}) {
+        std::uint8_t value = 0;
+        if (!stream.readUInt8(value))
+            return;
+        *option = value;
+    }
+    std::int32_t size = 0;
+    if (!stream.readInt32(size) || size <= 0)
+        return;
+    QByteArray block;
+    if (stream.readBytes(size, block))
+        StatOptionD = static_cast<std::uint8_t>(block.at(0));
+}

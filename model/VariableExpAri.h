@@ -1,0 +1,137 @@
+#pragma once
+
+#include "model/Variable.h"
+
+#include <memory>
+#include <vector>
+
+class TCompExpAri;
+class TEstudi;
+
+// Wraps an expression as the statement its compiler reads: "RESULT:=" + text + ";".
+QString ResultStatement(const QString &expression);
+
+// The form in which an expression is compiled and stored: letters outside quotes in capitals,
+// keywords in the internal (Spanish) language.
+QString InternalExpression(const QString &text);
+
+// Arithmetic expression (kind 13): stores no values. Each record's value is computed from an
+// expression over the other variables of the record by a compiler the variable owns; the
+// expression is the variable's default value. For passes over all records the values can be
+// cached.
+class TVariableExpAri : public TVariable
+{
+public:
+    // Bound to the study that holds the variable; with no study nothing compiles.
+    TVariableExpAri(const QString &name, TEstudi *study);
+    ~TVariableExpAri() override;
+
+    std::uint8_t StatOptionA = 0;
+    std::uint8_t StatOptionB = 0;
+    std::uint8_t StatOptionC = 0;
+    std::uint8_t StatOptionD = 0;
+    // The study's weighting variable when the variable was made; carried in the file.
+    std::int32_t StudyWeightIndex = -1;
+
+    std::uint8_t GetKind() const override { return VarKind::ExpAri; }
+    std::uint8_t GetValueKind() const override { return VarKind::ExpAri; }
+    std::uint8_t GetExprClass() const override { return 8; }
+    bool IsEnteredByUser() const override { return false; }
+    bool IsInputKind() const override { return false; }
+    bool HasStoredValues() const override { return false; }
+
+    TEstudi *Study() const { return m_Study; }
+    // Binds the variable and its compiler to a study (the reader of a study file does it once
+    // every variable is read).
+    void SetStudy(TEstudi *study);
+    const TCompExpAri &Compiler() const { return *m_Compiler; }
+
+    // True once an expression was accepted.
+    bool Compiled() const { return m_Compiled; }
+    bool CacheOn() const { return m_CacheOn; }
+    const QString &DisplayMask() const { return m_DisplayMask; }
+    double FilteredCode() const { return m_FilteredCode; }
+    double NsCode() const { return m_NsCode; }
+    double NcCode() const { return m_NcCode; }
+    double BlankCode() const { return m_BlankCode; }
+    bool StandardCodes() const { return m_StandardCodes; }
+
+    void SetDecimals(std::int32_t n) override;
+    // An empty text changes nothing. A text that compiles becomes the expression; one that does
+    // not leaves the expression, its code and Compiled as they were.
+    void SetDefaultValue(const QString &text) override;
+    // Compiles the expression again against the study's present variables (after a delete or a
+    // move). When it no longer compiles the variable is reset to a new one's expression "0" and
+    // the result is false, so that the caller reports it; its old code, bound to positions that
+    // have changed, never runs again.
+    bool RecompileExpression();
+
+    // The record's value: 0 until an expression compiled; the cached value while the cache is
+    // on; otherwise the expression computed on the record (record -1: the record being typed).
+    // A missing result is -1e300, or the filtered or no-answer value when the expression's
+    // inputs say so. An expression that needs its own value, directly or through others, gets
+    // the missing result there.
+    double GetValue(int record) const;
+    // Special values as their signs ("-", "+", "&"; empty and missing results as an empty
+    // text), others with the display mask or, while the codes are remapped, as the sign of the
+    // code they equal. Widens the column to the text.
+    QString GetValueText(int record) const;
+    // As GetValueText without the remapped codes.
+    QString GetStoredText(int record) const;
+
+    QString GetFilteredCode() const override;
+    void SetFilteredCode(const QString &text) override;
+    QString GetBlankCode() const override;
+    void SetBlankCode(const QString &text) override;
+    QString GetNsCode() const override;
+    QString GetNcCode() const override;
+    void SetNsCode(const QString &text) override;
+    void SetNcCode(const QString &text) override;
+
+    bool IsFiltered(int record) const override;
+    bool IsNs(int record) const override;
+    bool IsNc(int record) const override;
+    bool IsBlank(int record) const override;
+    bool IsSpecial(int record) const override;
+    QString GetCodeLabels(int record) const override;
+    std::unique_ptr<TIntegerList> FindCodes(int record) const override;
+
+    // The name (in capitals) occurs anywhere in the expression in capitals, and is not the
+    // variable's own name.
+    bool UsesName(const QString &name) const;
+    // On: every record 0..n-1 is computed once (records the study does not select hold the
+    // empty value) and served from the cache until it is switched off.
+    void SetValueCache(bool on, int n);
+
+    // The expression is written with the internal keywords whatever the interface language,
+    // and read back into the interface language. The data flag has no effect.
+    void LoadFromStream(vexaldrin::ByteReader &stream, bool withData) override;
+    void SaveToStream(vexaldrin::ByteWriter &stream, bool withData) override;
+    void LoadExtension(vexaldrin::ByteReader &stream) override;
+    void SaveExtension(vexaldrin::ByteWriter &stream) override;
+
+private:
+    // Compiles the expression text; false (and the compiler back on the code it held) when it
+    // does not compile.
+    bool CompileExpression(const QString &text);
+    double ComputeValue(int record) const;
+    void RecomputeStandardCodes();
+    void SetSpecialCode(double &code, double standard, const QString &text, const QString &ignoredA,
+                        const QString &ignoredB, const QString &standardSign);
+
+    TEstudi *m_Study = nullptr;
+    std::unique_ptr<TCompExpAri> m_Compiler;
+    // The expression as compiled: internal keywords, capitals outside quotes.
+    QString m_InternalText;
+    bool m_Compiled = false;
+    bool m_CacheOn = false;
+    QString m_DisplayMask = QStringLiteral("0.##");
+    std::vector<double> m_ValueCache;
+    double m_NsCode = RealNsValue;
+    double m_NcCode = RealNcValue;
+    double m_FilteredCode = RealFilteredValue;
+    double m_BlankCode = RealEmptyValue;
+    bool m_StandardCodes = true;
+    // Set while the value of a record is being computed.
+    mutable bool m_Busy = false;
+};
