@@ -19,30 +19,9 @@ constexpr double OpenHigh = 1e300;
 // whole text.
 bool ScanWholeRealRange(const QString &text, double &low, double &high)
 {
-    if (text.isEmpty())
-        return false;
     int pos = 1;
-    const QChar range = QLatin1Char('_');
-    double a = 0;
-    double b = 0;
-    if (!TEvaluador::ScanReal(text, pos, a)) {
-        if (!TEvaluador::MatchChar(text, pos, range) || !TEvaluador::ScanReal(text, pos, b))
-            return false;
-        low = OpenLow;
-        high = b;
-    } else if (!TEvaluador::MatchChar(text, pos, range)) {
-        low = a;
-        high = a;
-    } else if (TEvaluador::ScanReal(text, pos, b)) {
-        if (b < a)
-            return false;
-        low = a;
-        high = b;
-    } else {
-        low = a;
-        high = OpenHigh;
-    }
-    return pos == text.size() + 1;
+    return !text.isEmpty() && TEvaluador::ScanRealRange(text, pos, low, high) &&
+           pos == text.size() + 1;
 }
 
 } // namespace
