@@ -20,6 +20,9 @@ class ByteWriter;
 // upper-cased outside double quotes) followed by the code compiled from that form, so that the
 // file reads the same under every interface language.
 //
+// Conditions compile with the global compiler, which names the variables of the current study:
+// the study owning the rule is current while its rules are compiled, written or read.
+//
 // A condition read from a file whose text does not compile here (a variable renamed on reading,
 // a file from another study) keeps its stored text and code untouched and writes them back as
 // read; such a condition has no code to run (Bytes() is empty) until it is given a new text.

@@ -3,6 +3,8 @@
 #include "expr/AnaLex.h"
 #include "expr/CompExpAri.h"
 #include "expr/Keywords.h"
+#include "model/Codigo.h"
+#include "model/CodigoVir.h"
 #include "model/CurrentStudy.h"
 #include "model/Estudi.h"
 #include "model/Variable.h"
@@ -409,6 +411,10 @@ TEST_F(RulesTest, RulesThatNoLongerCompileAreListedForTheInformationMemo)
     source->SaveToStream(record, false);
     ByteWriter bases;
     study.Bases().SaveToStream(bases);
+    TCodigoVir code(QStringLiteral("Mayor"));
+    ASSERT_TRUE(code.SetText(QStringLiteral("EDAD > 1")));
+    ByteWriter codeRecord;
+    code.SaveToStream(codeRecord);
 
     TEstudi other;
     Fill(other, QStringLiteral("ANYOS"));
@@ -417,11 +423,17 @@ TEST_F(RulesTest, RulesThatNoLongerCompileAreListedForTheInformationMemo)
     other.VariableAt(1)->LoadFromStream(reader, false);
     ByteReader basesReader(bases.data());
     other.Bases().LoadFromStream(basesReader);
+    auto loadedCode = std::make_unique<TCodigoVir>(QString());
+    ByteReader codeReader(codeRecord.data().mid(1));
+    loadedCode->LoadFromStream(codeReader);
+    ASSERT_TRUE(other.VariableAt(1)->Codes()->Add(std::move(loadedCode)));
 
     const QStringList expected = {
         QString::fromUtf8("La expresión EDAD > 18 del salto 1 de la variable SEXO no se puede "
                           "compilar y no se ejecutará"),
         QString::fromUtf8("La expresión EDAD < 0 del control 1 de la variable SEXO no se puede "
+                          "compilar y no se ejecutará"),
+        QString::fromUtf8("La expresión EDAD > 1 del código 1 de la variable SEXO no se puede "
                           "compilar y no se ejecutará"),
         QString::fromUtf8("La expresión EDAD >= 18 de la base ADULTOS no se puede compilar y no "
                           "se ejecutará"),
