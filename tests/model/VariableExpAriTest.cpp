@@ -8,6 +8,9 @@
 #include "model/Lists.h"
 #include "model/Propietats.h"
 #include "platform/ByteStream.h"
+#include "support/TestEnvironment.h"
+
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -587,4 +590,45 @@ TEST_F(ExpressionVariable, ExtensionBlockCarriesTheStatisticOptions)
     EXPECT_EQ(partial.StatOptionB, 2);
     EXPECT_EQ(partial.StatOptionC, 0);
     EXPECT_EQ(partial.StatOptionD, 0);
+}
+
+TEST_F(ExpressionVariable, ComputedVariablesComputeTheSameAfterTheStudyIsSavedAndReopened)
+{
+    for (int record = 0; record < 3; ++record)
+        ASSERT_EQ(study.AppendRecord(true), record);
+    SetRecord(0, QStringLiteral("1"), QStringLiteral("10"));
+    SetRecord(1, QStringLiteral("2"), QStringLiteral("-"));
+    SetRecord(2, QStringLiteral("-"), QStringLiteral("-"));
+    Add(QStringLiteral("E"), QStringLiteral("a+b"));
+    const int v = study.AddVariable(QStringLiteral("V"), VarKind::Virtual);
+    ASSERT_TRUE(study.VariableAt(v)->AddCode(QStringLiteral("Uno"), QStringLiteral("A=1")));
+    ASSERT_TRUE(study.VariableAt(v)->AddCode(QStringLiteral("Mayor"), QStringLiteral("A>1")));
+    const QString path = vexaldrin::test::TestConfigDir() + QStringLiteral("/computed.kvt");
+    ASSERT_TRUE(study.SaveToFile(path, true));
+
+    TEstudi reopened;
+    SetCurrentStudy(&reopened);
+    ASSERT_TRUE(reopened.Open(path, true, false));
+    ASSERT_EQ(reopened.VariableCount(), 4);
+    const QStringList expected = {QStringLiteral("11"), QStringLiteral("&"), QStringLiteral("-"),
+                                  QStringLiteral("1"),  QStringLiteral("2"), QStringLiteral("-")};
+    for (int record = 0; record < 3; ++record) {
+        EXPECT_EQ(reopened.GetCellText(record, 2), expected[record]) << record;
+        EXPECT_EQ(reopened.GetCellText(record, 3), expected[record + 3]) << record;
+    }
+    EXPECT_EQ(reopened.VariableAt(2)->GetDefaultValue(), QStringLiteral("A+B"));
+    // Saved again and reopened once more, the file comes back byte for byte.
+    const QString again = vexaldrin::test::TestConfigDir() + QStringLiteral("/again.kvt");
+    ASSERT_TRUE(reopened.SaveToFile(again, true));
+    TEstudi third;
+    SetCurrentStudy(&third);
+    ASSERT_TRUE(third.Open(again, true, false));
+    const QString last = vexaldrin::test::TestConfigDir() + QStringLiteral("/last.kvt");
+    ASSERT_TRUE(third.SaveToFile(last, true));
+    QFile second(again);
+    QFile lastFile(last);
+    ASSERT_TRUE(second.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(lastFile.open(QIODevice::ReadOnly));
+    EXPECT_EQ(lastFile.readAll().toHex(), second.readAll().toHex());
+    EXPECT_EQ(third.GetCellText(0, 2), QStringLiteral("11"));
 }
