@@ -252,6 +252,8 @@ bool TEstudi::Clear()
     for (const TVarCellPtr &cell : m_variables)
         cell->Detach();
     m_variables.clear();
+    m_bases->Clear();
+    m_extraBases->Clear();
     m_groups->Clear();
     m_properties->Clear();
     m_studyName.clear();

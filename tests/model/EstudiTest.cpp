@@ -1,6 +1,7 @@
 #include "model/Estudi.h"
 
 #include "model/BarPro.h"
+#include "model/CodigoVir.h"
 
 #include "model/GruposVar.h"
 #include "model/Lin.h"
@@ -415,9 +416,14 @@ TEST_F(Study, ClearEmptiesTheStudyButKeepsModifiedCurrentRecordAndSelection)
         return true;
     });
     study.SetSelection(QStringLiteral("A>0"), QStringLiteral("todos"));
+    ASSERT_TRUE(study.SetBase(QStringLiteral("B1"), QStringLiteral("A>0"), false));
+    ASSERT_TRUE(study.SetBase(QStringLiteral("B2"), QStringLiteral("A>1"), false));
+    ASSERT_TRUE(study.ExtraBases().Add(std::make_unique<TBase>(QStringLiteral("X"))));
     const TVarCellPtr cell = study.GetVariable(0);
 
     EXPECT_TRUE(study.Clear());
+    EXPECT_EQ(study.Bases().Count(), 0);
+    EXPECT_EQ(study.ExtraBases().Count(), 0);
     EXPECT_EQ(study.VariableCount(), 0);
     EXPECT_EQ(study.RecordCount(), 0);
     EXPECT_EQ(study.Groups().Count(), 0);
