@@ -15,8 +15,10 @@
 #include "model/Registry.h"
 #include "model/Salto.h"
 #include "model/Variable.h"
+#include "model/VariableExpAri.h"
 #include "model/VariableFisica.h"
 #include "model/VariableSinonimo.h"
+#include "model/VariableVirtual.h"
 #include "platform/ByteStream.h"
 #include "platform/Cp1252.h"
 #include "platform/MessageBoxes.h"
@@ -383,10 +385,13 @@ void TEstudi::ReadStreamFile(ByteReader &reader, const QString &fileName, bool w
 
     if (hasLinkedKinds) {
         for (std::int32_t i = 0; i < count; ++i) {
-            if (auto *synonym = dynamic_cast<TVariableSinonimo *>(VariableAt(i)))
+            TVariable *variable = VariableAt(i);
+            if (auto *synonym = dynamic_cast<TVariableSinonimo *>(variable))
                 synonym->SetTarget(GetVariable(synonym->TargetIndex));
-            // Expression and virtual variables bind their compilers to the study here once
-            // they exist.
+            else if (auto *expression = dynamic_cast<TVariableExpAri *>(variable))
+                expression->SetStudy(this);
+            else if (auto *computed = dynamic_cast<TVariableVirtual *>(variable))
+                computed->SetStudy(this);
         }
     }
 

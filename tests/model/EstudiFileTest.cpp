@@ -59,7 +59,7 @@ void PatchInt32(QByteArray &bytes, qsizetype offset, std::int32_t value)
     bytes.replace(offset, 4, Int32(value));
 }
 
-// One variable of every kind the study can hold values for, in kind order.
+// One variable of every kind, in kind order (the computed kinds last).
 struct KindSample
 {
     const char *name;
@@ -84,6 +84,8 @@ const std::vector<KindSample> &Samples()
         {"SIN", VarKind::Sinonimo, ""},
         {"HGRAB", VarKind::HorGrab, ""},
         {"LOG", VarKind::Booleana, "1"},
+        {"EXP", VarKind::ExpAri, ""},
+        {"VIR", VarKind::Virtual, ""},
     };
     return samples;
 }
@@ -131,6 +133,8 @@ void BuildRichStudy(TEstudi &study)
     auto *synonym = dynamic_cast<TVariableSinonimo *>(study.VariableAt(11));
     ASSERT_NE(synonym, nullptr);
     synonym->SetTarget(study.GetVariable(2));
+    study.VariableAt(14)->SetDefaultValue(QStringLiteral("MET*2"));
+    ASSERT_TRUE(study.VariableAt(15)->AddCode(QStringLiteral("Alto"), QStringLiteral("MET>1")));
 
     study.SetDescription(QString::fromUtf8("Estudio de prueba \xc3\xb1"));
     TVariable *categorical = study.VariableAt(0);
@@ -224,6 +228,23 @@ public:
     bool IsEnteredByUser() const override { return false; }
     bool HasStoredValues() const override { return false; }
     void SaveToStream(ByteWriter &, bool) override { throw std::bad_alloc(); }
+};
+
+// Makes the variables of one kind unwritable while it lives.
+class UnwritableKind
+{
+public:
+    static constexpr int Kind = VarKind::ExpAri;
+    UnwritableKind()
+        : m_builtIn(TEstudi::RegisterVariableKind(Kind, [](const QString &name, const TEstudi &) {
+              return std::unique_ptr<TVariable>(std::make_unique<UnwritableVariable>(name));
+          }))
+    {
+    }
+    ~UnwritableKind() { TEstudi::RegisterVariableKind(Kind, std::move(m_builtIn)); }
+
+private:
+    TVariableFactory m_builtIn;
 };
 
 class StudyFile : public ::testing::Test
@@ -327,6 +348,8 @@ TEST_F(StudyFile, ReopenedStudyHoldsEveryVariableValueAndBlock)
     EXPECT_EQ(study.GetCellText(0, 2), QStringLiteral("1,5"));
     EXPECT_EQ(study.GetCellText(2, 0), QStringLiteral("&"));
     EXPECT_EQ(study.GetCellText(0, 11), QStringLiteral("1,5")); // the synonym reads MET
+    EXPECT_EQ(study.GetCellText(0, 14), QStringLiteral("3"));
+    EXPECT_EQ(study.GetCellText(0, 15), QStringLiteral("1"));
     EXPECT_EQ(study.VariableAt(0)->GetLabel(), QStringLiteral("Edad del entrevistado"));
     EXPECT_EQ(study.VariableAt(0)->CodeCount(), 2);
     EXPECT_EQ(study.VariableAt(0)->StatLabels[0], QStringLiteral("Media X"));
@@ -445,7 +468,14 @@ TEST_F(StudyFile, RecordListsAreKeptWhenOnlyTheirTextHoldsSomething)
 
 // ---- damaged and shortened files ------------------------------------------------------------
 
-TEST_F(StudyFile, FileCutAnywhereFailsCleanlyExceptWhereItMayEnd)
+// Every length is tried; the lengths are dealt out to a few test cases that run side by side.
+constexpr int CutSlices = 4;
+
+class StudyFileCut : public StudyFile, public ::testing::WithParamInterface<int>
+{
+};
+
+TEST_P(StudyFileCut, FileCutAnywhereFailsCleanlyExceptWhereItMayEnd)
 {
     TEstudi original;
     BuildRichStudy(original);
@@ -458,7 +488,7 @@ TEST_F(StudyFile, FileCutAnywhereFailsCleanlyExceptWhereItMayEnd)
 
     const QString cut = Path(QStringLiteral("corto.kvt"));
     TEstudi study;
-    for (qsizetype length = 0; length < bytes.size(); ++length) {
+    for (qsizetype length = GetParam(); length < bytes.size(); length += CutSlices) {
         WriteAll(cut, bytes.left(length));
         study.AddVariable(QStringLiteral("PREVIA"), VarKind::CatNom);
         const bool mayEnd = length == afterRecordLists || length == afterGroupsExtension ||
@@ -472,6 +502,8 @@ TEST_F(StudyFile, FileCutAnywhereFailsCleanlyExceptWhereItMayEnd)
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryLength, StudyFileCut, ::testing::Range(0, CutSlices));
 
 TEST_F(StudyFile, FileEndingAfterTheRecordListsLoadsEveryBlockBeforeThem)
 {
@@ -693,32 +725,29 @@ TEST_F(StudyFile, FolderThatCannotBeCreatedGivesTheFirstStageMessage)
 
 TEST_F(StudyFile, FailedSaveNamesTheVariableAndLeavesThePreviousFileUntouched)
 {
-    TVariableFactory builtIn =
-        TEstudi::RegisterVariableKind(VarKind::ExpAri, [](const QString &name, const TEstudi &) {
-            return std::unique_ptr<TVariable>(std::make_unique<UnwritableVariable>(name));
-        });
     const QString path = Path(QStringLiteral("estudio.kvt"));
-    {
-        TEstudi study;
-        BuildRichStudy(study);
-        ASSERT_TRUE(study.SaveToFile(path, true));
-        const QByteArray previous = ReadAll(path);
+    TEstudi study;
+    BuildRichStudy(study);
+    ASSERT_TRUE(study.SaveToFile(path, true));
+    const QByteArray previous = ReadAll(path);
 
-        ASSERT_GE(study.AddVariable(QStringLiteral("CALC"), VarKind::ExpAri), 0);
-        ProgressRecorder progress;
-        EXPECT_FALSE(study.SaveToFile(path, true));
-        ASSERT_EQ(boxes.Boxes().size(), 1u);
-        EXPECT_EQ(boxes.Last().text, QStringLiteral("Error al guardar La variable CALC"));
-        EXPECT_EQ(boxes.Last().caption, QStringLiteral("Guardar"));
-        EXPECT_TRUE(study.Modified());
-        EXPECT_EQ(ReadAll(path), previous);
-        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
-                  QStringList{QStringLiteral("estudio.kvt")});
-        EXPECT_EQ(TformBarPro::Depth(), 0);
-        ASSERT_FALSE(progress.Events().empty());
-        EXPECT_EQ(progress.Events().back().kind, ProgressEvent::Kind::Close);
+    {
+        const UnwritableKind unwritable;
+        ASSERT_GE(study.AddVariable(QStringLiteral("CALC"), UnwritableKind::Kind), 0);
     }
-    TEstudi::RegisterVariableKind(VarKind::ExpAri, std::move(builtIn));
+    ProgressRecorder progress;
+    EXPECT_FALSE(study.SaveToFile(path, true));
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Last().text, QStringLiteral("Error al guardar La variable CALC"));
+    EXPECT_EQ(boxes.Last().caption, QStringLiteral("Guardar"));
+    EXPECT_TRUE(study.Modified());
+    EXPECT_EQ(study.FilePath(), path);
+    EXPECT_EQ(ReadAll(path), previous);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("estudio.kvt")});
+    EXPECT_EQ(TformBarPro::Depth(), 0);
+    ASSERT_FALSE(progress.Events().empty());
+    EXPECT_EQ(progress.Events().back().kind, ProgressEvent::Kind::Close);
 }
 
 TEST_F(StudyFile, WeightingVariableThatCannotWeightIsDroppedOnSave)
@@ -786,7 +815,7 @@ TEST_F(StudyFile, ProgressShowsOneStepPerFiveVariablesAndAlwaysCloses)
         ASSERT_GE(progress.Events().size(), 2u);
         EXPECT_EQ(
             progress.Events().front(),
-            (ProgressEvent{ProgressEvent::Kind::Show, QStringLiteral("Guardando estudio"), 2, 0}));
+            (ProgressEvent{ProgressEvent::Kind::Show, QStringLiteral("Guardando estudio"), 3, 0}));
         EXPECT_EQ(progress.Events().back().kind, ProgressEvent::Kind::Close);
     }
     {
@@ -796,7 +825,7 @@ TEST_F(StudyFile, ProgressShowsOneStepPerFiveVariablesAndAlwaysCloses)
         ASSERT_GE(progress.Events().size(), 2u);
         EXPECT_EQ(
             progress.Events().front(),
-            (ProgressEvent{ProgressEvent::Kind::Show, QStringLiteral("Cargando estudio"), 2, 0}));
+            (ProgressEvent{ProgressEvent::Kind::Show, QStringLiteral("Cargando estudio"), 3, 0}));
         EXPECT_EQ(progress.Events().back().kind, ProgressEvent::Kind::Close);
     }
     {
