@@ -3,6 +3,8 @@
 
 #include "model/Estudi.h"
 
+#include "model/MessageTable.h"
+
 #include "model/Codigo.h"
 #include "model/CodigoVir.h"
 #include "model/MemoInfo.h"
@@ -79,11 +81,13 @@ void SetSalto(TSalto *rule, bool compile, const QString &message, const QString 
         rule->SetRuleUncompiled(target, condition);
 }
 
-QString RuleLine(const QString &condition, const QString &rule, int index, const QString &name)
+QString RuleLine(const QString &condition, MessageId rule, int index, const QString &name)
 {
-    return QString::fromUtf8("La expresión ") + condition + QLatin1Char(' ') + rule +
-           QLatin1Char(' ') + QString::number(index + 1) + QString::fromUtf8(" de la variable ") +
-           name + QString::fromUtf8(" no se puede compilar y no se ejecutará");
+    const QChar blank = QLatin1Char(' ');
+    return LoadMessageText(MessageId::ExpressionWord) + blank + condition + blank +
+           LoadMessageText(rule) + blank + QString::number(index + 1) + blank +
+           LoadMessageText(MessageId::OfVariable) + blank + name + blank +
+           LoadMessageText(MessageId::CannotCompileNorRun);
 }
 
 } // namespace
@@ -349,30 +353,31 @@ QStringList TEstudi::UnrunnableExpressionLines() const
         if (!variable)
             continue;
         const QString name = variable->GetName();
-        const auto addRules = [&](auto *list, const QString &rule) {
+        const auto addRules = [&](auto *list, MessageId rule) {
             for (int i = 0; i < RuleCount(list); ++i) {
                 const auto *item = list->GetItem(i);
                 if (item && item->IsUnrunnable())
                     lines << RuleLine(item->Condition(), rule, i, name);
             }
         };
-        addRules(JumpList(*this, v), QStringLiteral("del salto"));
-        addRules(FilterList(*this, v), QStringLiteral("del salto si"));
-        addRules(ControlList(*this, v), QStringLiteral("del control"));
+        addRules(JumpList(*this, v), MessageId::OfJump);
+        addRules(FilterList(*this, v), MessageId::OfFilter);
+        addRules(ControlList(*this, v), MessageId::OfControl);
         if (const TCodigoList *codes = variable->Codes()) {
             for (int i = 0; i < codes->Count(); ++i) {
                 const auto *code = dynamic_cast<const TCodigoVir *>(codes->GetItem(i));
                 if (code && code->IsUnrunnable())
-                    lines << RuleLine(code->GetText(), QString::fromUtf8("del código"), i, name);
+                    lines << RuleLine(code->GetText(), MessageId::OfCode, i, name);
             }
         }
     }
     for (int i = 0; i < m_bases->Count(); ++i) {
         const TBase *base = m_bases->GetItem(i);
         if (base && base->IsUnrunnable())
-            lines << QString::fromUtf8("La expresión ") + base->GetText() +
-                         QString::fromUtf8(" de la base ") + base->GetLabel() +
-                         QString::fromUtf8(" no se puede compilar y no se ejecutará");
+            lines << LoadMessageText(MessageId::ExpressionWord) + QLatin1Char(' ') +
+                         base->GetText() + QLatin1Char(' ') + LoadMessageText(MessageId::OfBase) +
+                         QLatin1Char(' ') + base->GetLabel() + QLatin1Char(' ') +
+                         LoadMessageText(MessageId::CannotCompileNorRun);
     }
     return lines;
 }

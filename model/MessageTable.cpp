@@ -75,6 +75,15 @@ QString SpanishMessageText(MessageId id)
     case MessageId::TableLibraryExtension:
         return QStringLiteral("Se va a guardar con extensión de librería de tablas.");
     case MessageId::ContinueQuestion: return QStringLiteral("¿ Desea continuar ?");
+    case MessageId::ExpressionWord: return QStringLiteral("La expresión");
+    case MessageId::OfJump: return QStringLiteral("del salto");
+    case MessageId::OfFilter: return QStringLiteral("del salto si");
+    case MessageId::OfControl: return QStringLiteral("del control");
+    case MessageId::OfCode: return QStringLiteral("del código");
+    case MessageId::OfVariable: return QStringLiteral("de la variable");
+    case MessageId::OfBase: return QStringLiteral("de la base");
+    case MessageId::CannotCompileNorRun:
+        return QStringLiteral("no se puede compilar y no se ejecutará");
     case MessageId::MessageCount: break;
     }
     return QString();

@@ -50,6 +50,16 @@ enum class MessageId
     DeletingVariableInRecords, // "Borrando variable en registros de datos"
     ComputingValues,           // "Calculando valores"
 
+    // Expressions kept as read from a file that cannot run here.
+    ExpressionWord,      // "La expresión"
+    OfJump,              // "del salto"
+    OfFilter,            // "del salto si"
+    OfControl,           // "del control"
+    OfCode,              // "del código"
+    OfVariable,          // "de la variable"
+    OfBase,              // "de la base"
+    CannotCompileNorRun, // "no se puede compilar y no se ejecutará"
+
     // Names of the variable kinds, in kind order (0 = no kind).
     KindName0,  // "No definido"
     KindName1,  // "Categoría/Nominal"
