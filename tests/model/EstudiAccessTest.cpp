@@ -163,10 +163,13 @@ TEST_F(StudyDefinitionAccess, EntryMaxLengthByValueKind)
         {Add("HORA", 7), 8},
         {Add("FECHAHORA", 8), 1},
         {Add("LOGICA", 16), 1},
+        {Add("EXPR", 13), 1},
+        {Add("VIRT", 14), 1},
         {study.VariableCount(), 0},
     };
     for (const auto &[variable, expected] : cases)
-        EXPECT_EQ(study.EntryMaxLength(variable), expected) << study.GetVariableName(variable).toStdString();
+        EXPECT_EQ(study.EntryMaxLength(variable), expected)
+            << study.GetVariableName(variable).toStdString();
 }
 
 TEST_F(StudyDefinitionAccess, ComputeEntrySizeFitsCodesAndSpecialTexts)
@@ -194,10 +197,13 @@ TEST_F(StudyDefinitionAccess, ComputeEntrySizeFitsCodesAndSpecialTexts)
         {Add("HORA", 7), 8},
         {Add("FECHAHORA", 8), int(today.size())},
         {Add("LOGICA", 16), 0},
+        {Add("EXPR", 13), 0},
+        {Add("VIRT", 14), 0},
         {study.VariableCount(), 0},
     };
     for (const auto &[variable, expected] : cases)
-        EXPECT_EQ(study.ComputeEntrySize(variable), expected) << study.GetVariableName(variable).toStdString();
+        EXPECT_EQ(study.ComputeEntrySize(variable), expected)
+            << study.GetVariableName(variable).toStdString();
 }
 
 TEST_F(StudyDefinitionAccess, GuessKindReadsTheTypedText)

@@ -336,3 +336,39 @@ TEST_F(ValueText, IsValidValueTextChecksByTheValueType)
             EXPECT_TRUE(IsValidValueText(QString::fromUtf8(sign), variable)) << sign;
     }
 }
+
+TEST_F(ValueText, ComputedVariablesLookUpTheirCodesByNumber)
+{
+    const int a = Add("A", 3);
+    const int virt = Add("VIRT", 14);
+    for (const char *condition : {"A=1", "A=2", "A<3"}) {
+        ASSERT_TRUE(CurrentStudy()->VariableAt(virt)->AddCode(
+            QStringLiteral("Si %1").arg(QString::fromUtf8(condition)),
+            QString::fromUtf8(condition)));
+    }
+    const int expression = Add("EXPR", 13, {{"Bajo", "_5"}, {"Alto", "5_"}});
+    CurrentStudy()->VariableAt(expression)->SetDecimals(1);
+
+    // A virtual value names its codes by number; numbers past the codes name none.
+    EXPECT_EQ(FindCodeForValueText(virt, 0, QStringLiteral("2")), 1);
+    EXPECT_EQ(FindCodeForValueText(virt, 1, QStringLiteral("2")), -1);
+    EXPECT_EQ(FindCodeForValueText(virt, 0, QStringLiteral("4")), -1);
+    EXPECT_EQ(FindCodeForValueText(virt, 0, QStringLiteral("0")), -1);
+    EXPECT_EQ(FormatValueLabels(virt, QStringLiteral("1;3"), false, false),
+              QStringLiteral("Si A=1;Si A<3"));
+    EXPECT_EQ(FormatValueLabels(virt, QStringLiteral("9;2"), true, false),
+              QStringLiteral("Si A=2"));
+    EXPECT_EQ(FormatValueLabels(virt, QStringLiteral("9"), true, false),
+              QStringLiteral("No definido"));
+    EXPECT_EQ(ListUncodedValues(QStringLiteral("1;4"), virt), QStringLiteral("4"));
+
+    EXPECT_EQ(FindCodeForValueText(expression, 1, QStringLiteral("5")), 1);
+    EXPECT_EQ(FormatValueLabels(expression, QStringLiteral("7,5"), false, false),
+              QStringLiteral("Alto"));
+
+    EXPECT_TRUE(IsValidValueText(QStringLiteral("1;3"), virt));
+    EXPECT_FALSE(IsValidValueText(QStringLiteral("1,5"), virt));
+    EXPECT_TRUE(IsValidValueText(QStringLiteral("12345678,5"), expression));
+    EXPECT_FALSE(IsValidValueText(QStringLiteral("1,55"), expression));
+    (void)a;
+}

@@ -163,3 +163,21 @@ TEST_F(VariableReferences, LongestValueTextMeasuresEveryRecordOnceAnyIsSelected)
     ASSERT_EQ(StudySelectedRecordCount(), 0);
     EXPECT_EQ(LongestValueText(nombre), -1);
 }
+
+TEST_F(VariableReferences, ExpressionsAndConditionCodesNameTheirInputs)
+{
+    TEstudi *study = CurrentStudy();
+    const int edad = StudyAddVariable(QStringLiteral("EDAD"), 3);
+    const int sexo = StudyAddVariable(QStringLiteral("SEXO"), 1);
+    const int doble = StudyAddVariable(QStringLiteral("DOBLE"), 13);
+    study->VariableAt(doble)->SetDefaultValue(QStringLiteral("EDAD*2"));
+    ASSERT_EQ(study->VariableAt(doble)->GetDefaultValue(), QStringLiteral("EDAD*2"));
+    const int grupo = StudyAddVariable(QStringLiteral("GRUPO"), 14);
+    ASSERT_TRUE(
+        study->VariableAt(grupo)->AddCode(QStringLiteral("Mujer"), QStringLiteral("SEXO=2")));
+    ASSERT_TRUE(study->VariableAt(grupo)->AddCode(QStringLiteral("Doble alto"),
+                                                  QStringLiteral("DOBLE>100")));
+
+    EXPECT_EQ(References(doble), std::vector<int>{edad});
+    EXPECT_EQ(References(grupo), (std::vector<int>{sexo, doble}));
+}
