@@ -6,6 +6,7 @@
 #include "model/GruposVar.h"
 #include "model/Lists.h"
 #include "model/Propietats.h"
+#include "model/Registry.h"
 #include "model/Variable.h"
 #include "model/VariableSinonimo.h"
 #include "platform/ByteStream.h"
@@ -679,6 +680,21 @@ TEST_F(StudyFile, NameWithoutExtensionInAMissingFolderCreatesTheFolderAndAddsKvt
     EXPECT_FALSE(study.Modified());
     EXPECT_EQ(study.Properties().FileOrigin, TPropietats::OriginStream);
     EXPECT_TRUE(boxes.Boxes().empty());
+}
+
+TEST_F(StudyFile, NameWithoutFolderIsWrittenInTheCurrentFolderAfterTheLastFolderIsCreated)
+{
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    WriteRegistryString(QStringLiteral("Internes"), QStringLiteral("UltimDir"),
+                        Path(QStringLiteral("ultima/carpeta")));
+    TEstudi study;
+    const bool saved = study.SaveToFile(QStringLiteral("suelto"), true);
+    QDir::setCurrent(previous);
+    EXPECT_TRUE(saved);
+    EXPECT_TRUE(QFile::exists(Path(QStringLiteral("suelto.kvt"))));
+    EXPECT_TRUE(QDir(Path(QStringLiteral("ultima/carpeta"))).exists());
+    EXPECT_EQ(study.FilePath(), QStringLiteral("suelto.kvt"));
 }
 
 TEST_F(StudyFile, TableLibraryExtensionAsksFirstAndNoWritesNothing)
