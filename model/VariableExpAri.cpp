@@ -65,7 +65,28 @@ private:
     int m_Record;
 };
 
+std::uint64_t g_LastComputation = 0;
+std::uint64_t g_CurrentComputation = 0;
+int g_ComputationDepth = 0;
+
 } // namespace
+
+TComputation::TComputation()
+{
+    if (g_ComputationDepth++ == 0)
+        g_CurrentComputation = ++g_LastComputation;
+}
+
+TComputation::~TComputation()
+{
+    if (--g_ComputationDepth == 0)
+        g_CurrentComputation = 0;
+}
+
+std::uint64_t TComputation::Current()
+{
+    return g_CurrentComputation;
+}
 
 QString ResultStatement(const QString &expression)
 {
@@ -166,10 +187,18 @@ double TVariableExpAri::GetValue(int record) const
         return 0.0;
     if (m_CacheOn && record >= 0 && record < static_cast<int>(m_ValueCache.size()))
         return m_ValueCache[static_cast<std::size_t>(record)];
+    const std::uint64_t computation = TComputation::Current();
+    if (computation != 0 && m_MemoComputation == computation && m_MemoRecord == record)
+        return m_MemoValue;
     TReentryGuard guard(m_Busy);
     if (!guard.Entered())
         return MissingResult;
-    return ComputeValue(record);
+    const TComputation scope;
+    const double value = ComputeValue(record);
+    m_MemoComputation = TComputation::Current();
+    m_MemoRecord = record;
+    m_MemoValue = value;
+    return value;
 }
 
 double TVariableExpAri::ComputeValue(int record) const

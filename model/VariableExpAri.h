@@ -2,6 +2,7 @@
 
 #include "model/Variable.h"
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -14,6 +15,21 @@ QString ResultStatement(const QString &expression);
 // The form in which an expression is compiled and stored: letters outside quotes in capitals,
 // keywords in the internal (Spanish) language.
 QString InternalExpression(const QString &text);
+
+// One request for computed values, from the outermost request to its end. Cells do not change
+// meanwhile, so a computed variable asked again for the same record (the executor asks for each
+// special answer and then the number) answers from its last result instead of computing its
+// inputs again: a chain of computed variables costs one computation per link, not five.
+class TComputation
+{
+public:
+    TComputation();
+    ~TComputation();
+    TComputation(const TComputation &) = delete;
+    TComputation &operator=(const TComputation &) = delete;
+    // The number of the request in progress; 0 when none is.
+    static std::uint64_t Current();
+};
 
 // Arithmetic expression (kind 13): stores no values. Each record's value is computed from an
 // expression over the other variables of the record by a compiler the variable owns; the
@@ -134,4 +150,8 @@ private:
     bool m_StandardCodes = true;
     // Set while the value of a record is being computed.
     mutable bool m_Busy = false;
+    // The last value computed, with its record and request.
+    mutable std::uint64_t m_MemoComputation = 0;
+    mutable int m_MemoRecord = 0;
+    mutable double m_MemoValue = 0;
 };

@@ -137,12 +137,26 @@ TCompExpAri *TVariableVirtual::RunnerFor(int index, const QByteArray &bytes) con
 
 std::unique_ptr<TIntegerList> TVariableVirtual::GetValueList(int record) const
 {
-    auto list = std::make_unique<TIntegerList>();
+    const std::uint64_t computation = TComputation::Current();
+    if (computation != 0 && m_MemoComputation == computation && m_MemoRecord == record)
+        return std::make_unique<TIntegerList>(m_MemoList);
     TReentryGuard guard(m_Busy);
     if (!guard.Entered()) {
+        auto list = std::make_unique<TIntegerList>();
         list->Add(VirtualBlank);
         return list;
     }
+    const TComputation scope;
+    std::unique_ptr<TIntegerList> list = ComputeValueList(record);
+    m_MemoComputation = TComputation::Current();
+    m_MemoRecord = record;
+    m_MemoList = *list;
+    return list;
+}
+
+std::unique_ptr<TIntegerList> TVariableVirtual::ComputeValueList(int record) const
+{
+    auto list = std::make_unique<TIntegerList>();
     const int codes = CodeCount();
     if (m_Runners.size() > static_cast<std::size_t>(codes))
         m_Runners.resize(static_cast<std::size_t>(codes));

@@ -110,6 +110,7 @@ private:
         std::unique_ptr<TCompExpAri> Compiler;
     };
 
+    std::unique_ptr<TIntegerList> ComputeValueList(int record) const;
     // The runner of code i holding its present bytes; nullptr when they cannot be read.
     TCompExpAri *RunnerFor(int index, const QByteArray &bytes) const;
     // The empty text restores the standard list; a single special value of another answer is
@@ -129,4 +130,8 @@ private:
     mutable std::vector<TConditionRunner> m_Runners;
     // Set while the value list of a record is being computed.
     mutable bool m_Busy = false;
+    // The last list computed, with its record and request (TComputation).
+    mutable std::uint64_t m_MemoComputation = 0;
+    mutable int m_MemoRecord = 0;
+    mutable TIntegerList m_MemoList;
 };

@@ -291,16 +291,19 @@ TEST_F(ExpressionVariable, ARefusedExpressionChangesNothing)
     }
 }
 
-TEST_F(ExpressionVariable, AnExpressionThatNoLongerCompilesAfterADeleteIsResetToZero)
+TEST_F(ExpressionVariable, AnExpressionThatNoLongerCompilesIsResetToZero)
 {
     SetRecord(0, QStringLiteral("2"), QStringLiteral("3"));
     TVariableExpAri &e = Add(QStringLiteral("E"), QStringLiteral("A+B"));
-    study.DeleteVariable(b);
+    // B goes by another name now: the expression names a variable the study no longer has.
+    study.VariableAt(b)->SetStoredName(QStringLiteral("C"));
     EXPECT_FALSE(e.RecompileExpression());
     EXPECT_EQ(e.GetDefaultValue(), QStringLiteral("0"));
     EXPECT_FALSE(e.Compiled());
     EXPECT_EQ(e.GetValue(0), 0.0);
     EXPECT_EQ(e.Compiler().Expression(), QStringLiteral("RESULT:=0;"));
+    EXPECT_TRUE(e.RecompileExpression());
+    EXPECT_EQ(e.GetValue(0), 0.0);
 }
 
 TEST_F(ExpressionVariable, AMovedInputIsFoundAgainWhenTheExpressionIsRecompiled)
@@ -631,4 +634,20 @@ TEST_F(ExpressionVariable, ComputedVariablesComputeTheSameAfterTheStudyIsSavedAn
     ASSERT_TRUE(lastFile.open(QIODevice::ReadOnly));
     EXPECT_EQ(lastFile.readAll().toHex(), second.readAll().toHex());
     EXPECT_EQ(third.GetCellText(0, 2), QStringLiteral("11"));
+}
+TEST_F(ExpressionVariable, ALongChainOfExpressionsComputesEachLinkOnce)
+{
+    SetRecord(0, QStringLiteral("1"), QStringLiteral("1"));
+    SetRecord(1, QStringLiteral("-"), QStringLiteral("-"));
+    QString previous = QStringLiteral("A");
+    TVariableExpAri *last = nullptr;
+    for (int link = 1; link <= 30; ++link) {
+        const QString name = QStringLiteral("E%1").arg(link);
+        last = &Add(name, previous + QStringLiteral("+1"));
+        previous = name;
+    }
+    EXPECT_EQ(last->GetValue(0), 31.0);
+    EXPECT_TRUE(SameBits(last->GetValue(1), RealFilteredValue));
+    study.SetCellText(0, a, QStringLiteral("5"));
+    EXPECT_EQ(last->GetValue(0), 35.0);
 }
