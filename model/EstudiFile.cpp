@@ -222,8 +222,6 @@ bool TEstudi::Open(const QString &fileName, bool withData, bool showProgress)
 void TEstudi::ClearAfterFailedLoad()
 {
     Clear();
-    m_bases->Clear();
-    m_extraBases->Clear();
     SetSelection(QString(), QString());
     m_modified = false;
 }
@@ -235,8 +233,6 @@ bool TEstudi::LoadFromFile(const QString &fileName, bool withData, bool showProg
     // The file replaces whatever the study held, so that its blocks meet their variables by
     // position.
     Clear();
-    m_bases->Clear();
-    m_extraBases->Clear();
     bool loaded = false;
     try {
         QFile file(fileName);
