@@ -1,18 +1,26 @@
 #include "expr/Evaluador.h"
 
+#include "expr/AnaLex.h"
+#include "expr/CompExpAri.h"
+#include "expr/EjeCodComp.h"
+#include "model/CurrentStudy.h"
+#include "model/Estudi.h"
 #include "model/Lists.h"
 #include "model/Misc.h"
 #include "model/StrUtils.h"
 #include "model/Tipo.h"
+#include "platform/ByteStream.h"
 #include "platform/Conversions.h"
 #include "platform/Cp1252.h"
 
 #include <QStringList>
 
 #include <cmath>
+#include <exception>
 
 namespace {
 
+constexpr double NoValue = -1e300;
 constexpr double OpenLowNumber = -1e300;
 constexpr double OpenHighNumber = 1e300;
 const QChar RangeChar = QLatin1Char('_');
@@ -131,7 +139,269 @@ bool IsWholeList(const QString &text, int capacity, ScanList scanList)
     return scanList(trimmed, pos, count, items) && pos == trimmed.size() + 1;
 }
 
+QString ConditionStatement(const QString &condition)
+{
+    return QStringLiteral("RESULT:=") + condition + QLatin1Char(';');
+}
+
+// Switches the value caches of the computed variables a condition names on for the life of the
+// object, and off on every way out.
+class ExpressionCacheScope
+{
+public:
+    ExpressionCacheScope(TEstudi &study, std::unique_ptr<TIntegerList> variables)
+        : m_study(study), m_variables(std::move(variables))
+    {
+        m_study.SetExpressionCache(*m_variables, true);
+    }
+    ~ExpressionCacheScope() { m_study.SetExpressionCache(*m_variables, false); }
+    ExpressionCacheScope(const ExpressionCacheScope &) = delete;
+    ExpressionCacheScope &operator=(const ExpressionCacheScope &) = delete;
+
+private:
+    TEstudi &m_study;
+    std::unique_ptr<TIntegerList> m_variables;
+};
+
+// The record filter: "REG_ACT:=" + condition + ";" stores into the selection column, record by
+// record, whether the condition is exactly 1 there.
+class RecordFilterCondition final : public TRecordCondition
+{
+public:
+    explicit RecordFilterCondition(TEstudi &study) : m_study(study), m_evaluator(study) {}
+
+    bool Compile(const QString &condition) override
+    {
+        m_condition = condition;
+        m_statement = QStringLiteral("REG_ACT:=") + condition + QLatin1Char(';');
+        m_compiled = m_evaluator.Compile(m_statement);
+        return m_compiled;
+    }
+
+    // Runs on the one record; the record's selection takes the value as well.
+    bool Evaluate(int record, double &value) override
+    {
+        TCompExpAri *compiler = m_evaluator.Compiler();
+        if (!m_compiled || !compiler || !compiler->Code().Run(record, TEjeCodComp::rmGivenRecord))
+            return false;
+        value = compiler->GetResult();
+        return true;
+    }
+
+    bool SelectRecords(TEstudi &study) override
+    {
+        if (!m_compiled || &study != &m_study)
+            return false;
+        ExpressionCacheScope caches(m_study, m_evaluator.GetReferencedVariables(m_condition));
+        double value = NoValue;
+        return m_evaluator.EvaluateWithProgress(m_statement, value, TEjeCodComp::rmAllRecords);
+    }
+
+private:
+    TEstudi &m_study;
+    TEvaluador m_evaluator;
+    QString m_condition;
+    QString m_statement;
+    bool m_compiled = false;
+};
+
 } // namespace
+
+// ---- evaluation -----------------------------------------------------------------------------
+
+TEvaluador::TEvaluador() = default;
+
+TEvaluador::TEvaluador(TEstudi &study) : m_study(&study) {}
+
+TEvaluador::~TEvaluador() = default;
+
+TEstudi *TEvaluador::Study() const
+{
+    return m_study ? m_study : CurrentStudy();
+}
+
+TCompExpAri &TEvaluador::CompilerFor(TEstudi &study)
+{
+    if (!m_compiler) {
+        m_compiler = std::make_unique<TCompExpAri>(&study, QString());
+        m_compiler->SetLogSwitch(false);
+    } else if (m_compiler->Study() != &study) {
+        m_compiler->SetStudy(&study);
+        m_compiled = false;
+    }
+    return *m_compiler;
+}
+
+bool TEvaluador::HoldsCodeFor(const QString &text, const TEstudi &study) const
+{
+    return m_compiled && m_compiler && m_compiler->Study() == &study && m_codeStudy == &study &&
+           m_codeGeneration == study.Generation() && m_compiler->Expression() == text;
+}
+
+bool TEvaluador::CompileOn(TEstudi &study, const QString &text)
+{
+    if (HoldsCodeFor(text, study))
+        return true;
+    m_compiled = false;
+    TCompExpAri &compiler = CompilerFor(study);
+    compiler.SetExpression(text);
+    ++m_compilations;
+    try {
+        compiler.Compile();
+    } catch (const std::exception &) {
+        return false;
+    }
+    if (compiler.Failed())
+        return false;
+    m_compiled = true;
+    m_codeStudy = &study;
+    m_codeGeneration = study.Generation();
+    return true;
+}
+
+bool TEvaluador::Run(int mode, double &value)
+{
+    // The executor reports a run it had to stop; the result is then no value.
+    const bool ran = m_compiler->Code().Run(0, mode);
+    value = ran ? m_compiler->GetResult() : NoValue;
+    return ran;
+}
+
+bool TEvaluador::Compile(const QString &text)
+{
+    TEstudi *study = Study();
+    return study && CompileOn(*study, text);
+}
+
+bool TEvaluador::Evaluate(const QString &text, double &value, int mode)
+{
+    value = NoValue;
+    TEstudi *study = Study();
+    if (!study)
+        return false;
+    CompilerFor(*study).SetShowProgress(false);
+    if (!CompileOn(*study, text))
+        return false;
+    return Run(mode, value);
+}
+
+bool TEvaluador::EvaluateWithProgress(const QString &text, double &value, int mode)
+{
+    TEstudi *study = Study();
+    if (!study)
+        return false;
+    // A plain evaluation before may have switched the progress off.
+    CompilerFor(*study).SetShowProgress(true);
+    if (!CompileOn(*study, text))
+        return false;
+    double result = NoValue;
+    if (!Run(mode, result))
+        return false;
+    value = result;
+    return true;
+}
+
+bool TEvaluador::EvaluateCondition(const QString &condition, bool &holds, int mode)
+{
+    double value = NoValue;
+    const bool ok = Evaluate(ConditionStatement(condition), value, mode);
+    holds = ok && value == 1.0;
+    return ok;
+}
+
+bool TEvaluador::EvaluateCode(const QByteArray &code, double &value, int mode)
+{
+    value = NoValue;
+    TEstudi *study = Study();
+    if (!study || code.isEmpty())
+        return false;
+    try {
+        vexaldrin::ByteReader header(code);
+        QString text;
+        if (!header.readString(text))
+            return false;
+        TCompExpAri &compiler = CompilerFor(*study);
+        compiler.SetShowProgress(false);
+        if (!HoldsCodeFor(text, *study)) {
+            m_compiled = false;
+            ++m_compilations;
+            vexaldrin::ByteReader stream(code);
+            if (!compiler.LoadFromStream(stream))
+                return false;
+            m_compiled = true;
+            m_codeStudy = study;
+            m_codeGeneration = study->Generation();
+        }
+        return Run(mode, value);
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+bool TEvaluador::EvaluateCodeCondition(const QByteArray &code, bool &holds, int mode)
+{
+    double value = NoValue;
+    const bool ok = EvaluateCode(code, value, mode);
+    holds = ok && value == 1.0;
+    return ok;
+}
+
+std::uint8_t TEvaluador::GetResultType() const
+{
+    return m_compiler ? m_compiler->ResultType() : ExprType::Error;
+}
+
+std::unique_ptr<TIntegerList> TEvaluador::GetReferencedVariables(const QString &text) const
+{
+    auto list = std::make_unique<TIntegerList>();
+    const TEstudi *study = Study();
+    if (text.isEmpty() || !study)
+        return list;
+    TAnaLex lexer;
+    lexer.SetKeywordTable(KeywordTableCurrent);
+    lexer.LoadText(text + QLatin1Char(' '));
+    lexer.NextToken();
+    // Every token takes at least one character; the bound only guards against a lexer that
+    // would stop advancing.
+    for (qsizetype tokens = 0; lexer.Token() != tkEnd && tokens <= text.size() + 1; ++tokens) {
+        if (lexer.Token() == tkIdentifier || lexer.Token() == tkText) {
+            int index = -1;
+            int operandClass = 0;
+            if (study->FindVariable(lexer.TokenText(), index, operandClass) && index >= 0)
+                list->Add(index);
+        }
+        lexer.NextToken();
+    }
+    return list;
+}
+
+bool CheckCondition(const QString &condition, bool &holds)
+{
+    holds = false;
+    TEvaluador evaluator;
+    const QString statement = ConditionStatement(condition);
+    // A text of another type is no condition, even when it computes.
+    if (!evaluator.Compile(statement) || evaluator.GetResultType() != ExprType::Logical)
+        return false;
+    double value = NoValue;
+    if (!evaluator.Evaluate(statement, value, TEjeCodComp::rmCurrentRecord))
+        return false;
+    holds = value == 1.0;
+    return true;
+}
+
+bool CheckStoredCondition(const QByteArray &code, bool &holds)
+{
+    TEvaluador evaluator;
+    return evaluator.EvaluateCodeCondition(code, holds, TEjeCodComp::rmCurrentRecord);
+}
+
+std::unique_ptr<TRecordCondition> NewRecordFilterCondition(TEstudi &study)
+{
+    return std::make_unique<RecordFilterCondition>(study);
+}
+
+// ---- scanners -------------------------------------------------------------------------------
 
 bool TEvaluador::MatchChar(const QString &text, int &pos, QChar ch)
 {

@@ -1,12 +1,17 @@
 #pragma once
 
+#include <QByteArray>
 #include <QChar>
 #include <QString>
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
+class TCompExpAri;
+class TEstudi;
 class TIntegerList;
+class TRecordCondition;
 
 // One range of numbers, dates or times; the open bounds are the scanner's extreme values.
 struct TValueRange
@@ -28,6 +33,44 @@ struct TStringRange
 class TEvaluador
 {
 public:
+    // Evaluates on the current study, following it when another study becomes current.
+    TEvaluador();
+    // Evaluates on the given study, which must outlive the evaluator.
+    explicit TEvaluador(TEstudi &study);
+    ~TEvaluador();
+    TEvaluador(const TEvaluador &) = delete;
+    TEvaluador &operator=(const TEvaluador &) = delete;
+
+    // Compiles the statement text unless the code held was made from the same text (exactly:
+    // case and blanks count) on the same study since its last change of structure, then runs
+    // it in the mode (0 every record, 2 the current record) without progress. False when the
+    // text does not compile or the run fails; value is then -1e300. value is the run result.
+    bool Evaluate(const QString &text, double &value, int mode);
+    // As Evaluate, with the progress shown for runs over the records; value is set only when
+    // the code ran.
+    bool EvaluateWithProgress(const QString &text, double &value, int mode);
+    // Evaluates "RESULT:=" + condition + ";"; the condition holds when the result is exactly 1.
+    // A condition that fails does not hold.
+    bool EvaluateCondition(const QString &condition, bool &holds, int mode);
+    // Runs stored code: the stream form of a compiled statement (int32 length and text, then
+    // the code). The code held is reused while the stored text is the one it was loaded or
+    // compiled from, on the same study and structure. False for an empty or damaged stream, or
+    // a failed run.
+    bool EvaluateCode(const QByteArray &code, double &value, int mode);
+    bool EvaluateCodeCondition(const QByteArray &code, bool &holds, int mode);
+    // Compiles the statement text as Evaluate does, without running it; false when it does not
+    // compile.
+    bool Compile(const QString &text);
+    // The result type of the last compilation (2 logical, 9 error); 9 before any.
+    std::uint8_t GetResultType() const;
+    // The study variables that the expression text names, by index, in the order named and
+    // once per mention; a quoted name counts as well.
+    std::unique_ptr<TIntegerList> GetReferencedVariables(const QString &text) const;
+    // The compiler, nullptr before the first evaluation.
+    TCompExpAri *Compiler() const { return m_compiler.get(); }
+    // Texts compiled and stored codes loaded so far.
+    int CompilationCount() const { return m_compilations; }
+
     // The character ch at pos.
     static bool MatchChar(const QString &text, int &pos, QChar ch);
     // One decimal digit.
@@ -80,7 +123,35 @@ public:
     // "&" -4, "-" -5, any other an integer; each code once. A new list is always made; false
     // at the first item that is not a code (an empty one included), keeping the codes before it.
     static bool ParseCodeList(const QString &text, std::unique_ptr<TIntegerList> &list);
+
+private:
+    TEstudi *Study() const;
+    // The compiler, made on first use and bound to the study evaluated on.
+    TCompExpAri &CompilerFor(TEstudi &study);
+    // The code held was made from the statement text on the study as it is now.
+    bool HoldsCodeFor(const QString &text, const TEstudi &study) const;
+    bool CompileOn(TEstudi &study, const QString &text);
+    bool Run(int mode, double &value);
+
+    TEstudi *m_study = nullptr; // nullptr: the current study
+    std::unique_ptr<TCompExpAri> m_compiler;
+    bool m_compiled = false;
+    const TEstudi *m_codeStudy = nullptr;
+    std::uint64_t m_codeGeneration = 0;
+    int m_compilations = 0;
 };
+
+// "RESULT:=" + condition + ";" compiles to a logical value on the current study; holds tells
+// whether it is exactly 1 on the current record. False when it does not compile to a logical
+// value or its run fails.
+bool CheckCondition(const QString &condition, bool &holds);
+// Stored code (as EvaluateCode takes it) run on the current record of the current study.
+bool CheckStoredCondition(const QByteArray &code, bool &holds);
+
+// The record filter's condition: "REG_ACT:=" + condition + ";" run once over every record of
+// the study, with the values of the arithmetic-expression variables it names cached for the
+// run.
+std::unique_ptr<TRecordCondition> NewRecordFilterCondition(TEstudi &study);
 
 // Whole-text checks of typed value lists: blanks and control characters around the text are
 // ignored, and the list must take up all the rest.

@@ -1,5 +1,6 @@
 #include "model/Estudi.h"
 
+#include "expr/Evaluador.h"
 #include "model/BarPro.h"
 #include "model/CurrentStudy.h"
 #include "model/GruposVar.h"
@@ -25,6 +26,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <limits>
 #include <new>
 #include <utility>
@@ -94,8 +96,17 @@ std::array<TVariableFactory, 17> &Factories()
 
 TRecordConditionFactory &ConditionFactory()
 {
-    static TRecordConditionFactory factory;
+    static TRecordConditionFactory factory = [](TEstudi &study) {
+        return NewRecordFilterCondition(study);
+    };
     return factory;
+}
+
+// Generation numbers are drawn from one counter, so that no two studies share one.
+std::uint64_t NextGeneration()
+{
+    static std::atomic<std::uint64_t> counter{0};
+    return ++counter;
 }
 
 // Blanks and control characters at both ends removed.
@@ -223,12 +234,36 @@ void SetRecordConditionFactory(TRecordConditionFactory factory)
     ConditionFactory() = std::move(factory);
 }
 
+bool TRecordCondition::SelectRecords(TEstudi &study)
+{
+    const int records = study.RecordCount();
+    if (records <= 0)
+        return true;
+    TBarProGuard progress(LoadMessageText(MessageId::ComputingValues),
+                          records / RecordsPerProgressStep);
+    for (int record = 0; record < records; ++record) {
+        double value = NoValue;
+        if (!Evaluate(record, value))
+            return false;
+        study.SetRecordSelected(record, value == 1.0);
+        if (record % RecordsPerProgressStep == 0)
+            TformBarPro::StepIt();
+    }
+    return true;
+}
+
 // ---- creation and reset -------------------------------------------------------------------
 
 TEstudi::TEstudi()
     : m_selection(std::make_unique<TVariableBooleana>(SelectionColumnName)),
-      m_properties(std::make_unique<TPropietats>()), m_groups(std::make_unique<TGruposVar>())
+      m_properties(std::make_unique<TPropietats>()), m_groups(std::make_unique<TGruposVar>()),
+      m_generation(NextGeneration())
 {
+}
+
+void TEstudi::NoteStructureChanged()
+{
+    m_generation = NextGeneration();
 }
 
 TEstudi::~TEstudi()
@@ -262,6 +297,7 @@ bool TEstudi::Clear()
     m_selectedCount = 0;
     m_filePath = LoadMessageText(MessageId::Untitled);
     m_description.clear();
+    NoteStructureChanged();
     return true;
 }
 
@@ -299,6 +335,7 @@ int TEstudi::CreateVariable(const QString &name, int kind, bool fillExistingReco
     } catch (const std::bad_alloc &) {
         return -1;
     }
+    NoteStructureChanged();
     const int index = VariableCount() - 1;
 
     TVariable *created = VariableAt(index);
@@ -376,6 +413,7 @@ void TEstudi::DeleteVariable(int index)
 
     m_variables[std::size_t(index)]->Detach();
     m_variables.erase(m_variables.begin() + index);
+    NoteStructureChanged();
 
     if (weight == index)
         m_properties->WeightVariable = -1;
@@ -398,6 +436,7 @@ void TEstudi::MoveVariable(int from, int to, bool recompile)
     TVarCellPtr cell = m_variables[std::size_t(from)];
     m_variables.erase(m_variables.begin() + from);
     m_variables.insert(m_variables.begin() + to, std::move(cell));
+    NoteStructureChanged();
 
     if (recompile)
         RecompileAllExpressions(false);
@@ -436,6 +475,7 @@ bool TEstudi::RenameVariable(int index, const QString &newName)
         variable->SetStoredName(oldName);
         return false;
     }
+    NoteStructureChanged();
     RenameInExpressions(oldName, name);
     m_modified = true;
     return true;
@@ -498,12 +538,6 @@ int TEstudi::IndexOfCell(const TVarCell *cell) const
             return i;
     return -1;
 }
-
-// ---- expression upkeep ----------------------------------------------------------------------
-
-void TEstudi::RecompileAllExpressions(bool /*showProgress*/) {}
-
-void TEstudi::RenameInExpressions(const QString & /*oldName*/, const QString & /*newName*/) {}
 
 // ---- records --------------------------------------------------------------------------------
 
@@ -903,39 +937,25 @@ void TEstudi::SetSelection(const QString &condition, const QString &filterName)
     const int records = RecordCount();
     // The previous selection comes back when the condition fails.
     std::unique_ptr<TVariableBooleana> previous = std::move(m_selection);
+    const int previousCount = m_selectedCount;
     m_selection = std::make_unique<TVariableBooleana>(SelectionColumnName);
     for (int record = 0; record < records; ++record)
         m_selection->SetValue(record, true);
+    m_selectedCount = records;
 
-    if (condition.isEmpty()) {
-        m_selectedCount = records;
-    } else {
+    if (!condition.isEmpty()) {
         bool succeeded = false;
         try {
             const TRecordConditionFactory &factory = ConditionFactory();
             std::unique_ptr<TRecordCondition> evaluator = factory ? factory(*this) : nullptr;
-            succeeded = evaluator && evaluator->Compile(condition);
-            // Computed variables named in the condition will keep a value cache for the run
-            // (SetExpressionCache) once the study holds computed variables.
-            if (succeeded && records > 0) {
-                TBarProGuard progress(LoadMessageText(MessageId::ComputingValues),
-                                      records / RecordsPerProgressStep);
-                for (int record = 0; record < records; ++record) {
-                    double value = NoValue;
-                    if (!evaluator->Evaluate(record, value)) {
-                        succeeded = false;
-                        break;
-                    }
-                    m_selection->SetValue(record, value == 1.0);
-                    if (record % RecordsPerProgressStep == 0)
-                        TformBarPro::StepIt();
-                }
-            }
+            succeeded =
+                evaluator && evaluator->Compile(condition) && evaluator->SelectRecords(*this);
         } catch (const std::exception &) {
             succeeded = false;
         }
         if (!succeeded) {
             m_selection = std::move(previous);
+            m_selectedCount = previousCount;
             return;
         }
         m_selectedCount = CountSelectedIn(0, records - 1);
@@ -952,7 +972,9 @@ bool TEstudi::IsRecordSelected(int record) const
 
 void TEstudi::SetRecordSelected(int record, bool selected)
 {
-    if (record < 0 || record >= RecordCount())
+    // The record count is asked only past the selection column: the record filter calls this
+    // once per record.
+    if (record < 0 || (record >= m_selection->RecordCount() && record >= RecordCount()))
         return;
     const bool was = IsRecordSelected(record);
     m_selection->SetValue(record, selected);

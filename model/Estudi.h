@@ -42,9 +42,14 @@ public:
     // The condition's value on one record (it holds when the value is exactly 1); false when
     // the run fails.
     virtual bool Evaluate(int record, double &value) = 0;
+    // Marks each record of the study selected or not by the condition, every record being
+    // selected when it starts, and shows the progress one step per 25 records; false when the
+    // run fails. By default Evaluate is asked record by record.
+    virtual bool SelectRecords(TEstudi &study);
 };
 
 using TRecordConditionFactory = std::function<std::unique_ptr<TRecordCondition>(TEstudi &study)>;
+// The expression language's evaluator is installed from the start; another factory replaces it.
 // Without a factory no record filter can be set (the attempt fails like a bad condition).
 void SetRecordConditionFactory(TRecordConditionFactory factory);
 
@@ -127,11 +132,31 @@ public:
     // target (chains followed); nullptr when a synonym has no target.
     TVariable *ResolveVariable(TVariable *variable) const;
 
+    // Changes with every change of the variable list's structure (a variable added, deleted,
+    // moved or renamed, a kind changed, the study emptied or read): code compiled before a
+    // change may name variables by positions that no longer hold them. Never the same number
+    // in two studies.
+    std::uint64_t Generation() const { return m_generation; }
+    // For a change of the variable list made outside the study's own operations.
+    void NoteStructureChanged();
+
     // ---- expression upkeep ------------------------------------------------------------------
-    // Stored expressions are recompiled or rewritten here once the study holds compiled
-    // expressions (rules, condition codes, bases and computed variables).
+    // Compiles every stored expression again against the present variables: computed
+    // variables whose expression no longer compiles are reset to 0 and condition codes left
+    // empty; rules and bases that no longer compile are deleted. With progress, what was
+    // dropped is shown in the information memo. The name is not used.
+    void RecompileExpressions(const QString &name, bool showProgress);
     void RecompileAllExpressions(bool showProgress);
+    // Rewrites every reference to a renamed variable (names as written in any letter case, and
+    // quoted names) in the computed variables, condition codes, rules and bases, and renames
+    // the weighting variables that named it.
     void RenameInExpressions(const QString &oldName, const QString &newName);
+    // The arithmetic-expression variables (not synonyms, not the named one) whose expression
+    // mentions the name, in list order.
+    std::unique_ptr<TIntegerList> ExpressionsUsingVariable(const QString &name) const;
+    // Switches the per-record value caches of the arithmetic-expression variables among the
+    // indexes on (sized to the records) or off.
+    void SetExpressionCache(const TIntegerList &variables, bool on);
 
     // ---- definitions by index (codes, groups, entry fields) ---------------------------------
     // Indexes out of range are ignored: getters give "", 0 or -1.
@@ -319,6 +344,7 @@ private:
     bool m_calculationGroupFlag1 = false;
     bool m_calculationGroupFlag2 = false;
     std::unique_ptr<TGruposVar> m_groups;
+    std::uint64_t m_generation = 0;
 };
 
 // The interface name of a kind byte (top bit ignored); text is left untouched for a byte that
@@ -333,3 +359,10 @@ QString TimeCellText(std::uint8_t kind, const QString &text);
 
 // Decimal digits of k's magnitude: 1 for 0..9, at most 9.
 int DigitCount(std::int64_t k);
+
+class TAnaLex;
+// Puts newName in place of every reference to oldName in the text: each name token equal to
+// oldName in any letter case, and each quoted text whose contents are oldName in any letter
+// case (a quoted name refers to the variable too). The lexer is loaded with the text.
+void ReplaceVariableInText(QString &text, TAnaLex &lexer, const QString &oldName,
+                           const QString &newName);

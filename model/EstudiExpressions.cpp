@@ -1,0 +1,338 @@
+// Keeping the study's stored expressions in step with its variable list: compiled code names
+// variables by position and texts name them by name, so deletes, moves and renames bring both
+// up to date here.
+
+#include "model/Estudi.h"
+
+#include "expr/AnaLex.h"
+#include "model/BarPro.h"
+#include "model/Codigo.h"
+#include "model/CodigoVir.h"
+#include "model/CurrentStudy.h"
+#include "model/Lists.h"
+#include "model/MemoInfo.h"
+#include "model/MessageTable.h"
+#include "model/Salto.h"
+#include "model/Variable.h"
+#include "model/VariableExpAri.h"
+#include "model/VariableVirtual.h"
+#include "platform/Cp1252.h"
+
+#include <QStringList>
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+using vexaldrin::UpperAsciiLetters;
+
+namespace {
+
+const QChar Blank = QLatin1Char(' ');
+
+// Rules, condition codes and bases compile with the global compiler, which names the variables
+// of the current study: the study being brought up to date is current meanwhile.
+class CurrentStudyScope
+{
+public:
+    explicit CurrentStudyScope(TEstudi *study) : m_study(study), m_previous(CurrentStudy())
+    {
+        if (m_previous != m_study)
+            SetCurrentStudy(m_study);
+    }
+    ~CurrentStudyScope()
+    {
+        if (m_previous != m_study)
+            SetCurrentStudy(m_previous);
+    }
+    CurrentStudyScope(const CurrentStudyScope &) = delete;
+    CurrentStudyScope &operator=(const CurrentStudyScope &) = delete;
+
+private:
+    TEstudi *m_study;
+    TEstudi *m_previous;
+};
+
+std::uint8_t OwnKind(const TVariable &variable)
+{
+    return variable.GetKind() % 128;
+}
+
+std::uint8_t ValueKind(const TVariable &variable)
+{
+    return variable.GetValueKind() % 128;
+}
+
+// "La expresión C del salto 2 de la variable N es incorrecta y se ha eliminado".
+QString RemovedRuleLine(const QString &condition, MessageId rule, int index, const QString &name)
+{
+    return LoadMessageText(MessageId::ExpressionWord) + Blank + condition + Blank +
+           LoadMessageText(rule) + Blank + QString::number(index + 1) + Blank +
+           LoadMessageText(MessageId::OfVariable) + Blank + name + Blank +
+           QString::fromUtf8("es incorrecta y se ha eliminado");
+}
+
+TCodigoVir *ConditionCode(const TVariable &variable, int index)
+{
+    const TCodigoList *codes = variable.Codes();
+    if (!codes || index < 0 || index >= codes->Count())
+        return nullptr;
+    return dynamic_cast<TCodigoVir *>(codes->GetItem(index));
+}
+
+// The text with every reference to the old name replaced; the lexer is reused.
+QString Renamed(const QString &text, TAnaLex &lexer, const QString &oldName, const QString &newName)
+{
+    QString result = text;
+    ReplaceVariableInText(result, lexer, oldName, newName);
+    return result;
+}
+
+} // namespace
+
+void ReplaceVariableInText(QString &text, TAnaLex &lexer, const QString &oldName,
+                           const QString &newName)
+{
+    const QString key = UpperAsciiLetters(oldName);
+    if (text.isEmpty() || key.isEmpty())
+        return;
+    struct Span
+    {
+        int start;
+        int length;
+    };
+    std::vector<Span> spans;
+    lexer.LoadText(text + Blank);
+    lexer.NextToken();
+    // Every token takes at least one character; the bound only guards against a lexer that
+    // would stop advancing.
+    for (qsizetype tokens = 0; lexer.Token() != tkEnd && tokens <= text.size() + 1; ++tokens) {
+        if (lexer.Token() == tkIdentifier && lexer.TokenText() == key) {
+            spans.push_back({lexer.TokenStart(), int(key.size())});
+        } else if (lexer.Token() == tkText && UpperAsciiLetters(lexer.TokenText()) == key) {
+            // A quoted name: its contents follow the opening quote.
+            spans.push_back({lexer.TokenStart() + 1, int(key.size())});
+        }
+        lexer.NextToken();
+    }
+    for (auto span = spans.rbegin(); span != spans.rend(); ++span) {
+        if (span->start >= 0 && span->start + span->length <= text.size())
+            text.replace(span->start, span->length, newName);
+    }
+}
+
+void TEstudi::RecompileAllExpressions(bool showProgress)
+{
+    RecompileExpressions(QString(), showProgress);
+}
+
+void TEstudi::RecompileExpressions(const QString & /*name*/, bool showProgress)
+{
+    CurrentStudyScope current(this);
+    QStringList lines;
+    {
+        std::optional<TBarProGuard> progress;
+        if (showProgress)
+            progress.emplace(QStringLiteral("Recompilando expresiones"), VariableCount() + 1);
+
+        for (int i = 0; i < VariableCount(); ++i) {
+            if (showProgress)
+                TformBarPro::StepIt();
+            TVariable *variable = VariableAt(i);
+            if (!variable)
+                continue;
+            const QString name = variable->GetName();
+
+            if (auto *expression = dynamic_cast<TVariableExpAri *>(variable)) {
+                // An expression that no longer compiles is reset to 0: its old code would read
+                // the variables now at the positions it was compiled for.
+                if (!expression->RecompileExpression())
+                    lines << QStringLiteral("La variable") + Blank + name + Blank +
+                                 QStringLiteral("ha sido inicializada a 0");
+            }
+
+            if (OwnKind(*variable) == VarKind::Virtual) {
+                for (int j = CodeCount(i) - 1; j >= 0; --j) {
+                    const QString value = GetCodeValue(i, j);
+                    SetCode(i, j, value, GetCodeName(i, j));
+                    if (GetCodeValue(i, j).isEmpty())
+                        lines << QString::fromUtf8("El código") + Blank + QString::number(j + 1) +
+                                     Blank + LoadMessageText(MessageId::OfVariable) + Blank + name +
+                                     Blank + QStringLiteral("es incorrecto");
+                }
+            }
+
+            for (int j = JumpCount(i) - 1; j >= 0; --j) {
+                const QString condition = GetJumpCondition(i, j);
+                SetJump(i, j, true, GetJumpMessage(i, j), condition, GetJumpTarget(i, j));
+                if (GetJumpCondition(i, j).isEmpty()) {
+                    lines << RemovedRuleLine(condition, MessageId::OfJump, j, name);
+                    DeleteJump(i, j);
+                }
+            }
+            for (int j = FilterCount(i) - 1; j >= 0; --j) {
+                const QString condition = GetFilterCondition(i, j);
+                SetFilter(i, j, true, GetFilterMessage(i, j), condition, GetFilterTarget(i, j));
+                if (GetFilterCondition(i, j).isEmpty()) {
+                    lines << RemovedRuleLine(condition, MessageId::OfFilter, j, name);
+                    DeleteFilter(i, j);
+                }
+            }
+            for (int j = ControlCount(i) - 1; j >= 0; --j) {
+                const QString condition = GetControlCondition(i, j);
+                SetControl(i, j, GetControlMessage(i, j), ControlIsWarning(i, j), true, condition);
+                if (GetControlCondition(i, j).isEmpty()) {
+                    lines << RemovedRuleLine(condition, MessageId::OfControl, j, name);
+                    DeleteControl(i, j);
+                }
+            }
+
+            // The weighting variable is found again by name; only a numeric one weights.
+            if (variable->WeightingIndex >= 0) {
+                int weighting = IndexOfVariable(variable->WeightingName);
+                if (weighting >= 0) {
+                    const std::uint8_t kind = ValueKind(*VariableAt(weighting));
+                    if (kind != VarKind::NumMet && kind != VarKind::NumOrd &&
+                        kind != VarKind::ExpAri)
+                        weighting = -1;
+                }
+                variable->WeightingIndex = weighting;
+            }
+        }
+        if (showProgress)
+            TformBarPro::StepIt();
+
+        for (int k = m_bases->Count() - 1; k >= 0; --k) {
+            TBase *base = m_bases->GetItem(k);
+            const QString expression = base->GetText();
+            // The base itself, not the first one of its name: two bases may share a name.
+            base->SetText(expression);
+            m_bases->Modified = true;
+            m_modified = true;
+            if (base->GetText().isEmpty()) {
+                lines << LoadMessageText(MessageId::ExpressionWord) + Blank + expression + Blank +
+                             LoadMessageText(MessageId::OfBase) + Blank + base->GetLabel() + Blank +
+                             QStringLiteral("es incorrecta y se ha eliminado");
+                DeleteBase(k);
+            }
+        }
+    }
+
+    if (showProgress && !lines.isEmpty()) {
+        lines << QStringLiteral("Se ha/n eliminado") + Blank + QString::number(lines.size()) +
+                     Blank + QString::fromUtf8("expresión/es") + Blank +
+                     QStringLiteral("por ser incorrecta/s");
+        ShowInformationMemo(lines);
+    }
+}
+
+void TEstudi::RenameInExpressions(const QString &oldName, const QString &newName)
+{
+    CurrentStudyScope current(this);
+    TBarProGuard progress(QStringLiteral("Cambiando expresiones"), VariableCount() + 1);
+    TAnaLex lexer;
+    // The texts are held in the interface language.
+    lexer.SetKeywordTable(KeywordTableCurrent);
+
+    for (int i = 0; i < VariableCount(); ++i) {
+        TformBarPro::StepIt();
+        TVariable *variable = VariableAt(i);
+        if (!variable)
+            continue;
+
+        if (auto *expression = dynamic_cast<TVariableExpAri *>(variable)) {
+            const QString text = expression->GetDefaultValue();
+            const QString renamed = Renamed(text, lexer, oldName, newName);
+            // The positions did not change, so the code compiled from the new text is the same.
+            if (renamed != text)
+                expression->SetDefaultValue(renamed);
+        }
+
+        if (OwnKind(*variable) == VarKind::Virtual) {
+            for (int j = 0; j < CodeCount(i); ++j) {
+                const QString value = GetCodeValue(i, j);
+                const QString renamed = Renamed(value, lexer, oldName, newName);
+                if (renamed == value)
+                    continue;
+                SetCode(i, j, renamed, GetCodeName(i, j));
+                // A condition that did not compile before keeps its text, renamed.
+                if (TCodigoVir *code = ConditionCode(*variable, j);
+                    code && code->GetText().isEmpty())
+                    code->SetTextUncompiled(renamed);
+            }
+        }
+
+        for (int j = 0; j < JumpCount(i); ++j) {
+            const QString condition = GetJumpCondition(i, j);
+            const QString target = GetJumpTarget(i, j);
+            const QString newCondition = Renamed(condition, lexer, oldName, newName);
+            const QString newTarget = Renamed(target, lexer, oldName, newName);
+            if (newCondition == condition && newTarget == target)
+                continue;
+            SetJump(i, j, true, GetJumpMessage(i, j), newCondition, newTarget);
+            if (GetJumpCondition(i, j).isEmpty())
+                SetJump(i, j, false, GetJumpMessage(i, j), newCondition, newTarget);
+        }
+        for (int j = 0; j < FilterCount(i); ++j) {
+            const QString condition = GetFilterCondition(i, j);
+            const QString target = GetFilterTarget(i, j);
+            const QString newCondition = Renamed(condition, lexer, oldName, newName);
+            const QString newTarget = Renamed(target, lexer, oldName, newName);
+            if (newCondition == condition && newTarget == target)
+                continue;
+            SetFilter(i, j, true, GetFilterMessage(i, j), newCondition, newTarget);
+            if (GetFilterCondition(i, j).isEmpty())
+                SetFilter(i, j, false, GetFilterMessage(i, j), newCondition, newTarget);
+        }
+        for (int j = 0; j < ControlCount(i); ++j) {
+            const QString condition = GetControlCondition(i, j);
+            const QString newCondition = Renamed(condition, lexer, oldName, newName);
+            if (newCondition == condition)
+                continue;
+            SetControl(i, j, GetControlMessage(i, j), ControlIsWarning(i, j), true, newCondition);
+            if (GetControlCondition(i, j).isEmpty())
+                SetControl(i, j, GetControlMessage(i, j), ControlIsWarning(i, j), false,
+                           newCondition);
+        }
+
+        if (variable->WeightingName == oldName)
+            variable->WeightingName = newName;
+    }
+    TformBarPro::StepIt();
+
+    for (int k = 0; k < m_bases->Count(); ++k) {
+        TBase *base = m_bases->GetItem(k);
+        const QString expression = base->GetText();
+        const QString renamed = Renamed(expression, lexer, oldName, newName);
+        if (renamed == expression)
+            continue;
+        if (!base->SetText(renamed))
+            base->SetTextUncompiled(renamed);
+        m_bases->Modified = true;
+    }
+    m_modified = true;
+}
+
+std::unique_ptr<TIntegerList> TEstudi::ExpressionsUsingVariable(const QString &name) const
+{
+    auto list = std::make_unique<TIntegerList>();
+    for (int i = 0; i < VariableCount(); ++i) {
+        const TVariable *variable = VariableAt(i);
+        if (!variable || variable->GetName() == name || OwnKind(*variable) == VarKind::Sinonimo)
+            continue;
+        const auto *expression = dynamic_cast<const TVariableExpAri *>(variable);
+        if (expression && expression->UsesName(name))
+            list->Add(i);
+    }
+    return list;
+}
+
+void TEstudi::SetExpressionCache(const TIntegerList &variables, bool on)
+{
+    const int records = RecordCount();
+    for (const std::int32_t index : variables) {
+        // A synonym of a computed variable caches its target.
+        if (auto *expression = dynamic_cast<TVariableExpAri *>(ResolvedAt(index)))
+            expression->SetValueCache(on, records);
+    }
+}

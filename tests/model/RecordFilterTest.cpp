@@ -1,0 +1,171 @@
+// The record filter with the expression language's own evaluator.
+
+#include "model/CurrentStudy.h"
+#include "model/Estudi.h"
+#include "model/Variable.h"
+#include "model/VariableExpAri.h"
+#include "support/ProgressRecorder.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using vexaldrin::test::ProgressEvent;
+using vexaldrin::test::ProgressRecorder;
+
+namespace {
+
+// EDAD (numeric), SEXO (categorical) and the expression DOBLE = EDAD*2 over six records; the
+// study is current.
+class RecordFilter : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        SetCurrentStudy(&study);
+        Fill(study);
+    }
+    void TearDown() override { SetCurrentStudy(StartStudy()); }
+
+    static void Fill(TEstudi &s)
+    {
+        s.AddVariable(QStringLiteral("EDAD"), VarKind::NumMet);
+        s.AddVariable(QStringLiteral("SEXO"), VarKind::CatNom);
+        const int doble = s.AddVariable(QStringLiteral("DOBLE"), VarKind::ExpAri);
+        s.VariableAt(doble)->SetDefaultValue(QStringLiteral("EDAD*2"));
+        const char *rows[][2] = {{"15", "1"}, {"40", "2"}, {"67", "1"},
+                                 {"&", "2"},  {"30", "1"}, {"52", "2"}};
+        for (const auto &row : rows) {
+            const int record = s.AppendRecord(true);
+            s.SetCellText(record, 0, QString::fromUtf8(row[0]));
+            s.SetCellText(record, 1, QString::fromUtf8(row[1]));
+        }
+    }
+
+    std::vector<int> Selected() const
+    {
+        std::vector<int> records;
+        for (int record = 0; record < study.RecordCount(); ++record)
+            if (study.IsRecordSelected(record))
+                records.push_back(record);
+        return records;
+    }
+
+    TEstudi study;
+};
+
+} // namespace
+
+TEST_F(RecordFilter, SelectsTheRecordsWhereTheConditionHolds)
+{
+    const struct
+    {
+        const char *condition;
+        std::vector<int> selected;
+    } cases[] = {
+        {"EDAD>30", {1, 2, 5}},          {"SEXO=1 Y EDAD<50", {0, 4}},
+        {"NO (SEXO=1)", {1, 3, 5}},      {"EDAD=&", {3}},
+        {"DOBLE>=80", {1, 2, 5}},        {"EDAD>100", {}},
+        {"REG_ACT", {0, 1, 2, 3, 4, 5}}, // every record is selected while the filter runs
+    };
+    for (const auto &c : cases) {
+        study.SetSelection(QString::fromUtf8(c.condition), QStringLiteral("filtro"));
+        EXPECT_EQ(Selected(), c.selected) << c.condition;
+        EXPECT_EQ(study.SelectedCount(), int(c.selected.size())) << c.condition;
+        EXPECT_EQ(study.CurrentRecord(), int(c.selected.size())) << c.condition;
+        EXPECT_EQ(study.FilterText(), QString::fromUtf8(c.condition));
+        EXPECT_EQ(study.FilterName(), QStringLiteral("filtro"));
+    }
+}
+
+TEST_F(RecordFilter, AFailedFilterKeepsTheSelectionTextNameAndCurrentRecord)
+{
+    study.SetSelection(QStringLiteral("EDAD>30"), QStringLiteral("mayores"));
+    study.SetCurrentRecord(2);
+    // Syntax errors, unknown names, and values that are no condition.
+    for (const char *bad : {"EDAD>", "NOEXISTE=1", "SEXO", "EDAD+1", "\"sin cerrar"}) {
+        study.SetSelection(QString::fromUtf8(bad), QStringLiteral("nuevo"));
+        EXPECT_EQ(Selected(), (std::vector<int>{1, 2, 5})) << bad;
+        EXPECT_EQ(study.SelectedCount(), 3) << bad;
+        EXPECT_EQ(study.FilterText(), QStringLiteral("EDAD>30")) << bad;
+        EXPECT_EQ(study.FilterName(), QStringLiteral("mayores")) << bad;
+        EXPECT_EQ(study.CurrentRecord(), 2) << bad;
+    }
+    // An empty condition always succeeds.
+    study.SetSelection(QString(), QStringLiteral("todos"));
+    EXPECT_EQ(study.SelectedCount(), 6);
+    EXPECT_EQ(study.CurrentRecord(), 6);
+}
+
+TEST_F(RecordFilter, ABadConditionFailsEvenWithoutRecords)
+{
+    TEstudi empty;
+    SetCurrentStudy(&empty);
+    empty.AddVariable(QStringLiteral("EDAD"), VarKind::NumMet);
+    empty.SetSelection(QStringLiteral("EDAD>"), QStringLiteral("nuevo"));
+    EXPECT_EQ(empty.FilterName(), QString());
+    empty.SetSelection(QStringLiteral("EDAD>1"), QStringLiteral("nuevo"));
+    EXPECT_EQ(empty.FilterText(), QStringLiteral("EDAD>1"));
+    EXPECT_EQ(empty.SelectedCount(), 0);
+    SetCurrentStudy(&study);
+}
+
+TEST_F(RecordFilter, FiltersAStudyThatIsNotCurrentOnItsOwnVariables)
+{
+    TEstudi other;
+    other.AddVariable(QStringLiteral("X"), VarKind::NumMet);
+    for (const char *value : {"1", "5", "9"}) {
+        const int record = other.AppendRecord(true);
+        other.SetCellText(record, 0, QString::fromUtf8(value));
+    }
+    other.SetSelection(QStringLiteral("X>4"), QString());
+    EXPECT_EQ(other.SelectedCount(), 2);
+    EXPECT_FALSE(other.IsRecordSelected(0));
+    // Its condition names nothing of the current study, which stays as it was.
+    EXPECT_EQ(CurrentStudy(), &study);
+    EXPECT_EQ(study.SelectedCount(), 6);
+}
+
+TEST_F(RecordFilter, ComputedVariablesAreCachedOnlyWhileTheFilterRuns)
+{
+    auto *doble = dynamic_cast<TVariableExpAri *>(study.VariableAt(2));
+    ASSERT_NE(doble, nullptr);
+    study.SetSelection(QStringLiteral("DOBLE>60 Y DOBLE<110"), QString());
+    EXPECT_EQ(Selected(), (std::vector<int>{1, 5}));
+    EXPECT_FALSE(doble->CacheOn());
+    // The values follow the cells again at once.
+    study.SetCellText(0, 0, QStringLiteral("45"));
+    EXPECT_EQ(doble->GetValue(0), 90.0);
+}
+
+TEST_F(RecordFilter, StepsTheProgressOncePerTwentyFiveRecords)
+{
+    for (int i = 0; i < 994; ++i) {
+        const int record = study.AppendRecord(true);
+        study.SetCellText(record, 0, QString::number(i % 90));
+    }
+    ProgressRecorder progress;
+    study.SetSelection(QStringLiteral("EDAD>=45"), QString());
+    ASSERT_GE(progress.Events().size(), 3u);
+    EXPECT_EQ(
+        progress.Events().front(),
+        (ProgressEvent{ProgressEvent::Kind::Show, QStringLiteral("Calculando valores"), 40, 0}));
+    const ProgressEvent &last = progress.Events()[progress.Events().size() - 2];
+    EXPECT_EQ(last, (ProgressEvent{ProgressEvent::Kind::Position, QString(), 0, 40}));
+    EXPECT_EQ(progress.Events().back().kind, ProgressEvent::Kind::Close);
+    int expected = 2; // of the first six records
+    for (int i = 0; i < 994; ++i)
+        expected += i % 90 >= 45 ? 1 : 0;
+    EXPECT_EQ(study.SelectedCount(), expected);
+}
+
+TEST_F(RecordFilter, MovingAVariableKeepsTheFilterWorking)
+{
+    study.SetSelection(QStringLiteral("SEXO=2"), QString());
+    EXPECT_EQ(Selected(), (std::vector<int>{1, 3, 5}));
+    study.MoveVariable(1, 0, true);
+    study.SetSelection(QStringLiteral("SEXO=2"), QString());
+    EXPECT_EQ(Selected(), (std::vector<int>{1, 3, 5}));
+    study.SetSelection(QStringLiteral("EDAD<20"), QString());
+    EXPECT_EQ(Selected(), (std::vector<int>{0}));
+}
