@@ -217,6 +217,20 @@ TEST_F(VirtualVariable, AConditionThatNeedsItsOwnVariableSeesAnEmptyValue)
     EXPECT_EQ(Values(*w.GetValueList(1)), std::vector<std::int32_t>{VirtualNc});
 }
 
+TEST_F(VirtualVariable, ACycleThroughAnExpressionVariableEnds)
+{
+    TVariableVirtual &v = Add(QStringLiteral("V"), {"A=1"});
+    const int index = study.AddVariable(QStringLiteral("E"), VarKind::ExpAri);
+    TVariable *e = study.VariableAt(index);
+    e->SetDefaultValue(QStringLiteral("V=1"));
+    ASSERT_EQ(e->GetDefaultValue(), QStringLiteral("V=1"));
+    ASSERT_TRUE(v.AddCode(QStringLiteral("Por E"), QStringLiteral("E=1")));
+    SetA(0, "1");
+    EXPECT_EQ(Values(*v.GetValueList(0)), std::vector<std::int32_t>{1});
+    EXPECT_EQ(study.GetCellNumber(0, index), 1.0);
+    EXPECT_EQ(study.GetCellText(0, index), QStringLiteral("1"));
+}
+
 TEST_F(VirtualVariable, AChangedConditionIsRunFromItsNewCode)
 {
     TVariableVirtual &v = Add(QStringLiteral("V"), {"A=1"});
