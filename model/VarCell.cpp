@@ -8,3 +8,10 @@ TVarCell::TVarCell(std::unique_ptr<TVariable> variable)
 }
 
 TVarCell::~TVarCell() = default;
+
+void TVarCell::Detach()
+{
+    m_detached = true;
+    if (m_variable)
+        m_variable->StudyReleased();
+}

@@ -22,7 +22,7 @@ public:
     TVariableFisica *Stored() const { return m_stored; }
 
     bool Detached() const { return m_detached; }
-    void Detach() { m_detached = true; }
+    void Detach();
 
 private:
     std::unique_ptr<TVariable> m_variable;

@@ -130,6 +130,10 @@ public:
     TVariable(const TVariable &) = delete;
     TVariable &operator=(const TVariable &) = delete;
 
+    // The study has let go of this variable's cell; a computed kind stops reaching the study,
+    // since the cell may outlive it.
+    virtual void StudyReleased() {}
+
     // --- fields every kind shares (kept, copied, written and read) ---
     bool Modified = true;
     std::uint8_t CarriedFlag1 = 1;

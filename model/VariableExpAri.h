@@ -60,6 +60,7 @@ public:
     // Binds the variable and its compiler to a study (the reader of a study file does it once
     // every variable is read).
     void SetStudy(TEstudi *study);
+    void StudyReleased() override { SetStudy(nullptr); }
     const TCompExpAri &Compiler() const { return *m_Compiler; }
 
     // True once an expression was accepted.

@@ -46,6 +46,7 @@ public:
     // Binds the variable and the code of its conditions to a study (the reader of a study file
     // does it once every variable is read).
     void SetStudy(TEstudi *study);
+    void StudyReleased() override { SetStudy(nullptr); }
 
     // Code numbers that the study's mention count leaves out.
     TIntegerList &ExcludedCodes() { return m_ExcludedCodes; }

@@ -1,4 +1,5 @@
 #include "model/VariableExpAri.h"
+#include "model/VariableVirtual.h"
 
 #include "expr/CodComp.h"
 #include "expr/CompExpAri.h"
@@ -650,4 +651,34 @@ TEST_F(ExpressionVariable, ALongChainOfExpressionsComputesEachLinkOnce)
     EXPECT_TRUE(SameBits(last->GetValue(1), RealFilteredValue));
     study.SetCellText(0, a, QStringLiteral("5"));
     EXPECT_EQ(last->GetValue(0), 35.0);
+}
+
+TEST(ComputedVariableCell, AComputedVariableOutlivingItsStudyComputesNothing)
+{
+    TVarCellPtr expression;
+    TVarCellPtr virtualCell;
+    {
+        TEstudi study;
+        SetCurrentStudy(&study);
+        const int a = study.AddVariable(QStringLiteral("A"), VarKind::NumMet);
+        study.SetCellText(0, a, QStringLiteral("4"));
+        const int e = study.AddVariable(QStringLiteral("E"), VarKind::ExpAri);
+        auto *computed = dynamic_cast<TVariableExpAri *>(study.VariableAt(e));
+        ASSERT_NE(computed, nullptr);
+        computed->SetDefaultValue(QStringLiteral("A*2"));
+        ASSERT_EQ(computed->GetValue(0), 8.0);
+        expression = study.GetVariable(e);
+        virtualCell = study.GetVariable(study.AddVariable(QStringLiteral("V"), VarKind::Virtual));
+        SetCurrentStudy(StartStudy());
+    }
+    // The cells were let go with the study: reading them must not reach the freed study.
+    ASSERT_TRUE(expression->Detached());
+    auto *computed = dynamic_cast<TVariableExpAri *>(expression->Variable());
+    ASSERT_NE(computed, nullptr);
+    EXPECT_EQ(computed->Study(), nullptr);
+    EXPECT_TRUE(SameBits(computed->GetValue(0), -1e300));
+    auto *virtualVariable = dynamic_cast<TVariableVirtual *>(virtualCell->Variable());
+    ASSERT_NE(virtualVariable, nullptr);
+    EXPECT_EQ(virtualVariable->Study(), nullptr);
+    virtualVariable->GetValueText(0);
 }
