@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running and testing Vexaldrin need.
+# Installs the Debian packages that building, running and testing Vexaldrin need; with the
+# argument "fuzz" also clang and its fuzzing runtime, for scripts/fuzz.sh.
 # Does nothing when everything is present.
 set -euo pipefail
 
@@ -8,6 +9,9 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libgtest-dev libgmock-dev
 )
+if [ "${1:-}" = "fuzz" ]; then
+  packages+=(clang libclang-rt-14-dev)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

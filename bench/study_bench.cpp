@@ -1,0 +1,537 @@
+// Times saving, opening and filtering large studies, each next to the limit of this machine:
+// the plain read or write of the same file's bytes, and a hand-written loop over the columns.
+//
+// Usage: study_bench [a|b|all] [--scale F] [--folder DIR]
+//   a    1,000 numeric and categorical variables x 100,000 records
+//   b    100 variables, every stored kind in turn, x 1,000,000 records
+//   --scale multiplies the record counts (for a quick run); --folder holds the study files
+//   (default: a temporary folder, removed at the end).
+// Internal: study_bench --open-only FILE opens the file in a fresh process and prints its time
+// and memory, so that the peak memory of an open is measured on its own.
+
+#include "expr/CompExpAri.h"
+#include "model/Estudi.h"
+#include "model/Variable.h"
+#include "model/VariableAlfanumerica.h"
+#include "model/VariableBooleana.h"
+#include "model/VariableDouble.h"
+#include "model/VariableEntera.h"
+#include "model/VariableExpAri.h"
+#include "model/VariableMultiple.h"
+#include "model/VariableReal.h"
+#include "platform/ByteStream.h"
+#include "platform/MessageBoxes.h"
+#include "platform/RegionalSettings.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double SecondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+template <class F> double Time(F &&work)
+{
+    const Clock::time_point start = Clock::now();
+    work();
+    return SecondsSince(start);
+}
+
+long PeakRssKb()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+long CurrentRssKb()
+{
+    long pages = 0;
+    long resident = 0;
+    if (FILE *statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(statm);
+    }
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// Spanish regional settings in a settings folder of our own, and silent message boxes.
+class QuietEnvironment
+{
+public:
+    QuietEnvironment()
+    {
+        qputenv("VEXALDRIN_CONFIG_DIR", m_folder.path().toUtf8());
+        QFile ini(m_folder.path() + QStringLiteral("/win.ini"));
+        if (ini.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            ini.write("[Intl]\r\nsDate=/\r\nsTime=:\r\nsDecimal=,\r\nsThousand=.\r\nsList=;\r\n"
+                      "sShortDate=dd/MM/yyyy\r\nsTimeFormat=HH:mm:ss\r\n");
+        ini.close();
+        vexaldrin::ReloadFormatSettings();
+        vexaldrin::SetMessageBoxService(&m_boxes);
+    }
+
+private:
+    class Boxes final : public vexaldrin::MessageBoxService
+    {
+    public:
+        int NativeBox(const QString &text, const QString &, unsigned flags) override
+        {
+            std::fprintf(stderr, "box: %s\n", qPrintable(text));
+            return vexaldrin::DecodeNativeBoxButtons(flags).defaultId;
+        }
+        int Dialog(const QString &text, const QString &, vexaldrin::DialogKind kind) override
+        {
+            std::fprintf(stderr, "box: %s\n", qPrintable(text));
+            return vexaldrin::DialogDefaultId(kind);
+        }
+    };
+    QTemporaryDir m_folder;
+    Boxes m_boxes;
+};
+
+// ---- the limits: plain file input and output --------------------------------------------------
+
+std::vector<char> ReadBytes(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    std::vector<char> bytes(static_cast<std::size_t>(in.tellg()));
+    in.seekg(0);
+    in.read(bytes.data(), std::streamsize(bytes.size()));
+    return bytes;
+}
+
+// Written and put on the disk, as a save puts its file there.
+void WriteBytes(const std::string &path, const std::vector<char> &bytes)
+{
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), std::streamsize(bytes.size()));
+    }
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    if (fd >= 0) {
+        ::fdatasync(fd);
+        ::close(fd);
+    }
+}
+
+// ---- building the studies ---------------------------------------------------------------------
+
+// A tiny deterministic generator, so that every run builds the same study.
+struct Random
+{
+    std::uint64_t state = 0x9e3779b97f4a7c15ull;
+    std::uint32_t Next()
+    {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return std::uint32_t(state >> 11);
+    }
+    int Below(int n) { return int(Next() % std::uint32_t(n)); }
+};
+
+void FillNumeric(TVariable *variable, int records, Random &random, int spread)
+{
+    auto *column = dynamic_cast<TVariableReal *>(variable);
+    if (!column)
+        return;
+    for (int r = 0; r < records; ++r) {
+        const int draw = random.Below(1000);
+        const double value = draw < 20 ? RealNcValue : random.Below(spread * 100) / 100.0;
+        column->SetValue(r, value);
+    }
+}
+
+void FillCategorical(TVariable *variable, int records, Random &random, int codes)
+{
+    auto *column = dynamic_cast<TVariableEntera *>(variable);
+    if (!column)
+        return;
+    for (int r = 0; r < records; ++r)
+        column->SetValue(r, random.Below(1000) < 20 ? -4 : 1 + random.Below(codes));
+}
+
+// (a): EDAD numeric and SEXO categorical first, then numeric and categorical in turn (V2 is
+// numeric).
+void BuildA(TEstudi &study, int records)
+{
+    Random random;
+    study.AddVariable(QStringLiteral("EDAD"), VarKind::NumMet);
+    study.AddVariable(QStringLiteral("SEXO"), VarKind::CatNom);
+    for (int v = 2; v < 1000; ++v)
+        study.AddVariable(QStringLiteral("V%1").arg(v),
+                          v % 2 == 0 ? VarKind::NumMet : VarKind::CatNom);
+    FillNumeric(study.VariableAt(0), records, random, 90);
+    FillCategorical(study.VariableAt(1), records, random, 2);
+    for (int v = 2; v < 1000; ++v) {
+        if (v % 2 == 0)
+            FillNumeric(study.VariableAt(v), records, random, 1000);
+        else
+            FillCategorical(study.VariableAt(v), records, random, 9);
+    }
+}
+
+const std::uint8_t StoredKinds[] = {
+    VarKind::CatNom,  VarKind::Multiple, VarKind::NumMet,    VarKind::NumOrd, VarKind::Alfanumerica,
+    VarKind::Fecha,   VarKind::Hora,     VarKind::FechaHora, VarKind::Orden,  VarKind::Aleatoria,
+    VarKind::FecGrab, VarKind::HorGrab,  VarKind::Booleana};
+
+// (b): EDAD and SEXO first, then every stored kind in turn up to 100 variables.
+void BuildB(TEstudi &study, int records)
+{
+    Random random;
+    study.AddVariable(QStringLiteral("EDAD"), VarKind::NumMet);
+    study.AddVariable(QStringLiteral("SEXO"), VarKind::CatNom);
+    for (int v = 2; v < 100; ++v)
+        study.AddVariable(QStringLiteral("V%1").arg(v), StoredKinds[v % std::size(StoredKinds)]);
+    FillNumeric(study.VariableAt(0), records, random, 90);
+    FillCategorical(study.VariableAt(1), records, random, 2);
+    const QString words[] = {QStringLiteral("Respuesta abierta"), QStringLiteral("S\u00ed"),
+                             QStringLiteral("No sabe"), QStringLiteral("Ma\u00f1ana por la tarde"),
+                             QStringLiteral("Otro: bicicleta el\u00e9ctrica")};
+    for (int v = 2; v < 100; ++v) {
+        TVariable *variable = study.VariableAt(v);
+        switch (variable->GetKind()) {
+        case VarKind::CatNom: FillCategorical(variable, records, random, 12); break;
+        case VarKind::NumMet:
+        case VarKind::NumOrd:
+        case VarKind::Orden:
+        case VarKind::Aleatoria: FillNumeric(variable, records, random, 500); break;
+        case VarKind::Multiple: {
+            auto *column = dynamic_cast<TVariableMultiple *>(variable);
+            for (int r = 0; r < records; ++r)
+                column->SetValueFromText(r, QStringLiteral("%1;%2;%3")
+                                                .arg(1 + random.Below(4))
+                                                .arg(5 + random.Below(4))
+                                                .arg(10 + random.Below(20)));
+            break;
+        }
+        case VarKind::Alfanumerica: {
+            auto *column = dynamic_cast<TVariableAlfanumerica *>(variable);
+            for (int r = 0; r < records; ++r)
+                column->SetValue(r, words[random.Below(5)] + QString::number(random.Below(100)));
+            break;
+        }
+        case VarKind::Booleana: {
+            auto *column = dynamic_cast<TVariableBooleana *>(variable);
+            for (int r = 0; r < records; ++r)
+                column->SetValue(r, random.Below(2) == 1);
+            break;
+        }
+        default: {
+            // Dates and times: days since 1899-12-30 and fractions of a day.
+            auto *column = dynamic_cast<TVariableTiempo *>(variable);
+            for (int r = 0; r < records; ++r)
+                column->SetValue(r, 36000 + random.Below(9000) + random.Below(86400) / 86400.0);
+            break;
+        }
+        }
+    }
+}
+
+// ---- the figures ------------------------------------------------------------------------------
+
+void PrintFigure(const char *what, double seconds, const char *limitName, double limit)
+{
+    std::printf("  %-34s %9.3f s   %-26s %9.3f s   ratio %6.2f\n", what, seconds, limitName, limit,
+                limit > 0 ? seconds / limit : 0.0);
+}
+
+struct OpenFigures
+{
+    bool ok = false;
+    double seconds = 0;
+    long baselineKb = 0;
+    long peakKb = 0;
+};
+
+// Opens the file in a fresh process of this program, so that its peak memory is the open's.
+OpenFigures OpenInFreshProcess(const QString &path)
+{
+    OpenFigures figures;
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--open-only"), path});
+    if (!child.waitForFinished(-1))
+        return figures;
+    const QByteArray out = child.readAllStandardOutput();
+    int ok = 0;
+    if (std::sscanf(out.constData(), "OPEN %d %lf %ld %ld", &ok, &figures.seconds,
+                    &figures.baselineKb, &figures.peakKb) == 4)
+        figures.ok = ok != 0;
+    return figures;
+}
+
+int OpenOnly(const QString &path)
+{
+    const QuietEnvironment environment;
+    TEstudi study;
+    const long baseline = CurrentRssKb();
+    bool ok = false;
+    const double seconds = Time([&] { ok = study.Open(path, true, false); });
+    std::printf("OPEN %d %.6f %ld %ld\n", ok ? 1 : 0, seconds, baseline, PeakRssKb());
+    return ok ? 0 : 1;
+}
+
+// Save and open time of each kind's variables on their own (their definition record with the
+// value column), to tell where the time goes.
+void PrintKindBreakdown(TEstudi &study)
+{
+    std::map<int, std::pair<double, double>> byKind;
+    std::map<int, long long> bytesByKind;
+    TEstudi scratch;
+    for (int v = 0; v < study.VariableCount(); ++v) {
+        TVariable *variable = study.VariableAt(v);
+        vexaldrin::ByteWriter writer;
+        const double save = Time([&] { variable->SaveToStream(writer, true); });
+        scratch.Clear();
+        const int index = scratch.CreateVariable(variable->GetName(), variable->GetKind(), false);
+        vexaldrin::ByteReader reader(writer.data());
+        const double open = Time([&] { scratch.VariableAt(index)->LoadFromStream(reader, true); });
+        byKind[variable->GetKind()].first += save;
+        byKind[variable->GetKind()].second += open;
+        bytesByKind[variable->GetKind()] += writer.size();
+    }
+    double totalSave = 0;
+    double totalOpen = 0;
+    double textSave = 0;
+    double textOpen = 0;
+    for (const auto &[kind, times] : byKind) {
+        totalSave += times.first;
+        totalOpen += times.second;
+        if (kind == VarKind::Alfanumerica || kind == VarKind::Multiple) {
+            textSave += times.first;
+            textOpen += times.second;
+        }
+    }
+    std::printf("  variable records by kind (definition + column, outside the file frame):\n");
+    for (const auto &[kind, times] : byKind) {
+        QString name;
+        VariableKindName(std::uint8_t(kind), name);
+        std::printf("    kind %2d %-22s %8.1f MB  save %7.3f s  open %7.3f s\n", kind,
+                    qPrintable(name), bytesByKind[kind] / 1e6, times.first, times.second);
+    }
+    std::printf("  share of text columns (kinds 2 and 5): save %.0f%%, open %.0f%%\n",
+                totalSave > 0 ? 100 * textSave / totalSave : 0.0,
+                totalOpen > 0 ? 100 * textOpen / totalOpen : 0.0);
+}
+
+// The condition through the study's record filter, through the executor record by record, and
+// as a hand-written loop over the two columns.
+void RunFilter(TEstudi &study, int records)
+{
+    const QString condition = QStringLiteral("EDAD>30 Y SEXO=1");
+
+    // The limit: the same test written in C++ over copies of the columns.
+    auto *age = dynamic_cast<TVariableReal *>(study.VariableAt(0));
+    auto *sex = dynamic_cast<TVariableEntera *>(study.VariableAt(1));
+    std::vector<double> ages(static_cast<std::size_t>(records));
+    std::vector<std::int32_t> sexes(static_cast<std::size_t>(records));
+    for (int r = 0; r < records; ++r) {
+        ages[std::size_t(r)] = age->GetValue(r);
+        sexes[std::size_t(r)] = sex->GetValue(r);
+    }
+    std::vector<std::uint8_t> selected(static_cast<std::size_t>(records));
+    int loopCount = 0;
+    const double loop = Time([&] {
+        for (std::size_t r = 0; r < std::size_t(records); ++r) {
+            const bool holds = ages[r] > 30 && ages[r] > RealSpecialLimit && sexes[r] == 1;
+            selected[r] = holds;
+            loopCount += holds;
+        }
+    });
+
+    int studyCount = -1;
+    const double filter = Time([&] {
+        study.SetSelection(condition, QStringLiteral("bench"));
+        studyCount = study.SelectedCount();
+    });
+    const bool filterTookIt = study.FilterText() == condition;
+
+    TCompExpAri compiler(&study, QString());
+    compiler.SetShowProgress(false);
+    int executorCount = 0;
+    bool compiled = false;
+    const double executor = Time([&] {
+        compiler.SetExpression(QStringLiteral("RESULT:=") + condition + QLatin1Char(';'));
+        compiler.Compile();
+        compiled = !compiler.Failed() && compiler.ResultType() == ExprType::Logical;
+        if (!compiled)
+            return;
+        for (int r = 0; r < records; ++r) {
+            if (compiler.Code().Run(r, TEjeCodComp::rmGivenRecord) && compiler.GetResult() == 1)
+                ++executorCount;
+        }
+    });
+
+    if (filterTookIt)
+        PrintFigure("record filter (study)", filter, "C++ loop over columns", loop);
+    else
+        std::printf("  record filter (study): the study did not take the condition\n");
+    if (compiled)
+        PrintFigure("compiled condition, executor", executor, "C++ loop over columns", loop);
+    else
+        std::printf("  compiled condition: did not compile\n");
+    std::printf("  selected records: loop %d, study %d, executor %d\n", loopCount,
+                filterTookIt ? studyCount : -1, executorCount);
+    study.SetSelection(QString(), QString());
+}
+
+// An arithmetic-expression variable computed for every record, next to the same sum in C++.
+void RunRecomputation(TEstudi &study, int records)
+{
+    const int index = study.AddVariable(QStringLiteral("CALC"), VarKind::ExpAri);
+    auto *computed = dynamic_cast<TVariableExpAri *>(study.VariableAt(index));
+    if (!computed) {
+        std::printf("  computed variable: none could be made\n");
+        return;
+    }
+    computed->SetDefaultValue(QStringLiteral("EDAD * 2 + V2"));
+    if (!computed->Compiled()) {
+        std::printf("  computed variable: the expression did not compile\n");
+        study.DeleteVariable(index);
+        return;
+    }
+    auto *age = dynamic_cast<TVariableReal *>(study.VariableAt(0));
+    auto *other = dynamic_cast<TVariableReal *>(study.VariableAt(2));
+    std::vector<double> ages(static_cast<std::size_t>(records));
+    std::vector<double> others(static_cast<std::size_t>(records));
+    for (int r = 0; r < records; ++r) {
+        ages[std::size_t(r)] = age->GetValue(r);
+        others[std::size_t(r)] = other->GetValue(r);
+    }
+    std::vector<double> values(static_cast<std::size_t>(records));
+    const double loop = Time([&] {
+        for (std::size_t r = 0; r < std::size_t(records); ++r)
+            values[r] = ages[r] <= RealSpecialLimit || others[r] <= RealSpecialLimit
+                            ? -1e300
+                            : ages[r] * 2 + others[r];
+    });
+    const double recompute = Time([&] { computed->SetValueCache(true, records); });
+    int differences = 0;
+    for (int r = 0; r < records; ++r) {
+        const double v = computed->GetValue(r);
+        if (values[std::size_t(r)] > -1e300 && std::abs(v - values[std::size_t(r)]) > 1e-9)
+            ++differences;
+    }
+    computed->SetValueCache(false, 0);
+    PrintFigure("computed variable, all records", recompute, "C++ loop over columns", loop);
+    std::printf("  computed values differing from the loop: %d\n", differences);
+    study.DeleteVariable(index);
+}
+
+void RunScenario(const char *name, const std::function<void(TEstudi &, int)> &build, int records,
+                 const QString &folder)
+{
+    std::printf("\n(%s) %d records\n", name, records);
+    std::fflush(stdout);
+    auto study = std::make_unique<TEstudi>();
+    const double built = Time([&] { build(*study, records); });
+    std::printf("  built %d variables in %.1f s (RSS %ld MB)\n", study->VariableCount(), built,
+                CurrentRssKb() / 1024);
+    std::fflush(stdout);
+
+    const QString path = folder + QStringLiteral("/bench-%1.kvt").arg(QLatin1String(name));
+    bool saved = false;
+    const double save = Time([&] { saved = study->SaveToFile(path, true); });
+    if (!saved) {
+        std::printf("  save failed\n");
+        return;
+    }
+    const long long size = QFileInfo(path).size();
+    const std::string file = path.toStdString();
+    const std::string copy = file + ".raw";
+    std::vector<char> bytes;
+    const double rawRead = Time([&] { bytes = ReadBytes(file); });
+    const double rawWrite = Time([&] { WriteBytes(copy, bytes); });
+    bytes = {};
+    bytes.shrink_to_fit();
+    std::remove(copy.c_str());
+
+    std::printf("  file %.1f MB\n", size / 1e6);
+    PrintFigure("save", save, "write of the bytes", rawWrite);
+    std::fflush(stdout);
+
+    const OpenFigures open = OpenInFreshProcess(path);
+    if (open.ok) {
+        PrintFigure("open", open.seconds, "read of the bytes", rawRead);
+        const double peak = (open.peakKb - open.baselineKb) * 1024.0;
+        std::printf("  peak memory of the open %.1f MB = %.2f x file size\n", peak / 1e6,
+                    peak / double(size));
+    } else {
+        std::printf("  open failed\n");
+    }
+    std::fflush(stdout);
+
+    RunFilter(*study, records);
+    std::fflush(stdout);
+    RunRecomputation(*study, records);
+    std::fflush(stdout);
+    PrintKindBreakdown(*study);
+    std::remove(file.c_str());
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication application(argc, argv);
+    const QStringList arguments = application.arguments();
+    if (arguments.size() == 3 && arguments.at(1) == QLatin1String("--open-only"))
+        return OpenOnly(arguments.at(2));
+
+    QString which = QStringLiteral("all");
+    double scale = 1.0;
+    QString folder;
+    for (int i = 1; i < arguments.size(); ++i) {
+        const QString &argument = arguments.at(i);
+        if (argument == QLatin1String("--scale") && i + 1 < arguments.size())
+            scale = arguments.at(++i).toDouble();
+        else if (argument == QLatin1String("--folder") && i + 1 < arguments.size())
+            folder = arguments.at(++i);
+        else if (!argument.startsWith(QLatin1Char('-')))
+            which = argument;
+        else {
+            std::fprintf(stderr, "usage: study_bench [a|b|all] [--scale F] [--folder DIR]\n");
+            return 2;
+        }
+    }
+    const QuietEnvironment environment;
+    QTemporaryDir temporary(folder.isEmpty() ? QDir::tempPath() + QStringLiteral("/study_bench")
+                                             : folder + QStringLiteral("/study_bench"));
+    const QString files = temporary.path();
+    std::printf("study files in %s; times in seconds, one run each\n", qPrintable(files));
+
+    if (which == QLatin1String("a") || which == QLatin1String("all"))
+        RunScenario("a", BuildA, std::max(1, int(100000 * scale)), files);
+    if (which == QLatin1String("b") || which == QLatin1String("all"))
+        RunScenario("b", BuildB, std::max(1, int(1000000 * scale)), files);
+    return 0;
+}

@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Builds the fuzzer of the "KVT4.0" study file reader with clang (AddressSanitizer,
+# UndefinedBehaviorSanitizer, libFuzzer) and runs it for the given number of seconds (default
+# 600). The corpus starts from generated seed studies and the inputs kept under
+# tests/model/fuzz-regressions; it grows in the build folder across runs. An input that makes
+# the reader fail lands in the build folder's fuzz-artifacts: keep it as a regression file.
+#
+# Usage: scripts/fuzz.sh [seconds] [extra libFuzzer options...]
+# FUZZ_BUILD_DIR chooses the build folder (default build-fuzz).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-600}
+shift || true
+
+bash scripts/setup.sh fuzz
+build=${FUZZ_BUILD_DIR:-build-fuzz}
+CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DVEXALDRIN_FUZZ=ON -DVEXALDRIN_TESTS=OFF > /dev/null
+cmake --build "$build" --target kvt_reader_fuzzer kvt_seed_generator
+
+seeds="$build/fuzz-seeds"
+corpus="$build/fuzz-corpus"
+artifacts="$build/fuzz-artifacts"
+mkdir -p "$seeds" "$corpus" "$artifacts"
+"$build/fuzz/kvt_seed_generator" "$seeds"
+
+# Scratch files of every run go to memory when it can, in a folder removed at the end (a run
+# stopped by a fault leaves its files behind).
+base=${TMPDIR:-/tmp}
+if [ -d /dev/shm ] && [ -w /dev/shm ]; then base=/dev/shm; fi
+scratch=$(mktemp -d "$base/vexaldrin-fuzz.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+export TMPDIR=$scratch
+export QT_QPA_PLATFORM=offscreen
+export ASAN_OPTIONS=malloc_context_size=3:detect_leaks=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp
+
+"$build/fuzz/kvt_reader_fuzzer" -max_total_time="$seconds" -rss_limit_mb=4096 \
+  -artifact_prefix="$artifacts/" -print_final_stats=1 "$@" \
+  "$corpus" "$seeds" tests/model/fuzz-regressions
