@@ -23,6 +23,10 @@ using vexaldrin::ByteWriter;
 
 namespace {
 
+// No double shows more decimals than this (15 significant digits of the smallest one); a larger
+// count, as a damaged study file may hold, would only make the display mask huge.
+constexpr int MaxMaskDecimals = 340;
+
 const QString SignFiltered = QStringLiteral("-");
 const QString SignNs = QStringLiteral("+");
 const QString SignNc = QStringLiteral("&");
@@ -135,8 +139,9 @@ void TVariableExpAri::SetStudy(TEstudi *study)
 void TVariableExpAri::SetDecimals(std::int32_t n)
 {
     TVariable::SetDecimals(n);
-    m_DisplayMask = n != 0 ? QStringLiteral("0.") + QString(std::max(n, 0), QLatin1Char('#'))
-                           : QStringLiteral("0");
+    m_DisplayMask =
+        n != 0 ? QStringLiteral("0.") + QString(std::clamp(n, 0, MaxMaskDecimals), QLatin1Char('#'))
+               : QStringLiteral("0");
 }
 
 bool TVariableExpAri::CompileExpression(const QString &text)

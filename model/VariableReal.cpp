@@ -19,6 +19,9 @@ namespace {
 
 // A compact column never codes more distinct values than this: the next store turns it raw.
 constexpr int MaxCompactValues = 255;
+// No double shows more decimals than this (15 significant digits of the smallest one); a larger
+// count, as a damaged study file may hold, would only make the display mask huge.
+constexpr int MaxMaskDecimals = 340;
 
 // Open bounds of a range.
 constexpr double OpenLow = -1e300;
@@ -132,8 +135,9 @@ TVariableAleatoria::TVariableAleatoria(const QString &name, int existingRecords)
 void TVariableReal::SetDecimals(std::int32_t n)
 {
     TVariable::SetDecimals(n);
-    m_DisplayMask = n != 0 ? QStringLiteral("0.") + QString(std::max(n, 0), QLatin1Char('#'))
-                           : QStringLiteral("0");
+    m_DisplayMask =
+        n != 0 ? QStringLiteral("0.") + QString(std::clamp(n, 0, MaxMaskDecimals), QLatin1Char('#'))
+               : QStringLiteral("0");
 }
 
 void TVariableReal::SetValuesText(const QString &text)

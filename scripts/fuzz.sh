@@ -3,7 +3,9 @@
 # UndefinedBehaviorSanitizer, libFuzzer) and runs it for the given number of seconds (default
 # 600). The corpus starts from generated seed studies and the inputs kept under
 # tests/model/fuzz-regressions; it grows in the build folder across runs. An input that makes
-# the reader fail lands in the build folder's fuzz-artifacts: keep it as a regression file.
+# the reader fail (a crash, a sanitizer report, one allocation above 512 MB, a study that does
+# not save and open again the same) lands in the build folder's fuzz-artifacts: keep it as a
+# regression file.
 #
 # Usage: scripts/fuzz.sh [seconds] [extra libFuzzer options...]
 # FUZZ_BUILD_DIR chooses the build folder (default build-fuzz).
@@ -36,6 +38,6 @@ export ASAN_OPTIONS=malloc_context_size=3:detect_leaks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp
 
-"$build/fuzz/kvt_reader_fuzzer" -max_total_time="$seconds" -rss_limit_mb=4096 \
+"$build/fuzz/kvt_reader_fuzzer" -max_total_time="$seconds" -rss_limit_mb=4096 -malloc_limit_mb=512 \
   -artifact_prefix="$artifacts/" -print_final_stats=1 "$@" \
   "$corpus" "$seeds" tests/model/fuzz-regressions
