@@ -15,6 +15,7 @@
 #include "model/Salto.h"
 #include "model/Variable.h"
 #include "model/VariableExpAri.h"
+#include "model/VariableFisica.h"
 #include "model/VariableVirtual.h"
 #include "platform/Cp1252.h"
 
@@ -53,6 +54,22 @@ private:
     TEstudi *m_previous;
 };
 
+// A rule or code kept as read from a file (its text does not compile here) has no code to run:
+// recompiling it would only lose it, so upkeep leaves it as it is.
+template <class List> bool KeptAsRead(const List *list, int index)
+{
+    return list && index >= 0 && index < list->Count() && list->GetItem(index)->IsUnrunnable();
+}
+
+bool CodeKeptAsRead(const TVariable &variable, int index)
+{
+    const TCodigoList *codes = variable.Codes();
+    if (!codes || index < 0 || index >= codes->Count())
+        return false;
+    const auto *code = dynamic_cast<const TCodigoVir *>(codes->GetItem(index));
+    return code && code->IsUnrunnable();
+}
+
 std::uint8_t OwnKind(const TVariable &variable)
 {
     return variable.GetKind() % 128;
@@ -69,7 +86,7 @@ QString RemovedRuleLine(const QString &condition, MessageId rule, int index, con
     return LoadMessageText(MessageId::ExpressionWord) + Blank + condition + Blank +
            LoadMessageText(rule) + Blank + QString::number(index + 1) + Blank +
            LoadMessageText(MessageId::OfVariable) + Blank + name + Blank +
-           QString::fromUtf8("es incorrecta y se ha eliminado");
+           LoadMessageText(MessageId::IsWrongAndRemoved);
 }
 
 TCodigoVir *ConditionCode(const TVariable &variable, int index)
@@ -133,7 +150,8 @@ void TEstudi::RecompileExpressions(const QString & /*name*/, bool showProgress)
     {
         std::optional<TBarProGuard> progress;
         if (showProgress)
-            progress.emplace(QStringLiteral("Recompilando expresiones"), VariableCount() + 1);
+            progress.emplace(LoadMessageText(MessageId::RecompilingExpressions),
+                             VariableCount() + 1);
 
         for (int i = 0; i < VariableCount(); ++i) {
             if (showProgress)
@@ -147,22 +165,28 @@ void TEstudi::RecompileExpressions(const QString & /*name*/, bool showProgress)
                 // An expression that no longer compiles is reset to 0: its old code would read
                 // the variables now at the positions it was compiled for.
                 if (!expression->RecompileExpression())
-                    lines << QStringLiteral("La variable") + Blank + name + Blank +
-                                 QStringLiteral("ha sido inicializada a 0");
+                    lines << LoadMessageText(MessageId::TheVariable) + Blank + name + Blank +
+                                 LoadMessageText(MessageId::ResetToZero);
             }
 
             if (OwnKind(*variable) == VarKind::Virtual) {
                 for (int j = CodeCount(i) - 1; j >= 0; --j) {
+                    if (CodeKeptAsRead(*variable, j))
+                        continue;
                     const QString value = GetCodeValue(i, j);
                     SetCode(i, j, value, GetCodeName(i, j));
                     if (GetCodeValue(i, j).isEmpty())
-                        lines << QString::fromUtf8("El código") + Blank + QString::number(j + 1) +
-                                     Blank + LoadMessageText(MessageId::OfVariable) + Blank + name +
-                                     Blank + QStringLiteral("es incorrecto");
+                        lines << LoadMessageText(MessageId::TheCode) + Blank +
+                                     QString::number(j + 1) + Blank +
+                                     LoadMessageText(MessageId::OfVariable) + Blank + name + Blank +
+                                     LoadMessageText(MessageId::IsWrongMasculine);
                 }
             }
 
+            const auto *stored = dynamic_cast<const TVariableFisica *>(variable);
             for (int j = JumpCount(i) - 1; j >= 0; --j) {
+                if (stored && KeptAsRead(stored->Jumps(), j))
+                    continue;
                 const QString condition = GetJumpCondition(i, j);
                 SetJump(i, j, true, GetJumpMessage(i, j), condition, GetJumpTarget(i, j));
                 if (GetJumpCondition(i, j).isEmpty()) {
@@ -171,6 +195,8 @@ void TEstudi::RecompileExpressions(const QString & /*name*/, bool showProgress)
                 }
             }
             for (int j = FilterCount(i) - 1; j >= 0; --j) {
+                if (stored && KeptAsRead(stored->Filters(), j))
+                    continue;
                 const QString condition = GetFilterCondition(i, j);
                 SetFilter(i, j, true, GetFilterMessage(i, j), condition, GetFilterTarget(i, j));
                 if (GetFilterCondition(i, j).isEmpty()) {
@@ -179,6 +205,8 @@ void TEstudi::RecompileExpressions(const QString & /*name*/, bool showProgress)
                 }
             }
             for (int j = ControlCount(i) - 1; j >= 0; --j) {
+                if (stored && KeptAsRead(stored->Controls(), j))
+                    continue;
                 const QString condition = GetControlCondition(i, j);
                 SetControl(i, j, GetControlMessage(i, j), ControlIsWarning(i, j), true, condition);
                 if (GetControlCondition(i, j).isEmpty()) {
@@ -204,6 +232,8 @@ void TEstudi::RecompileExpressions(const QString & /*name*/, bool showProgress)
 
         for (int k = m_bases->Count() - 1; k >= 0; --k) {
             TBase *base = m_bases->GetItem(k);
+            if (base->IsUnrunnable())
+                continue;
             const QString expression = base->GetText();
             // The base itself, not the first one of its name: two bases may share a name.
             base->SetText(expression);
@@ -212,16 +242,16 @@ void TEstudi::RecompileExpressions(const QString & /*name*/, bool showProgress)
             if (base->GetText().isEmpty()) {
                 lines << LoadMessageText(MessageId::ExpressionWord) + Blank + expression + Blank +
                              LoadMessageText(MessageId::OfBase) + Blank + base->GetLabel() + Blank +
-                             QStringLiteral("es incorrecta y se ha eliminado");
+                             LoadMessageText(MessageId::IsWrongAndRemoved);
                 DeleteBase(k);
             }
         }
     }
 
     if (showProgress && !lines.isEmpty()) {
-        lines << QStringLiteral("Se ha/n eliminado") + Blank + QString::number(lines.size()) +
-                     Blank + QString::fromUtf8("expresión/es") + Blank +
-                     QStringLiteral("por ser incorrecta/s");
+        lines << LoadMessageText(MessageId::RemovedCount) + Blank + QString::number(lines.size()) +
+                     Blank + LoadMessageText(MessageId::ExpressionsPlural) + Blank +
+                     LoadMessageText(MessageId::ForBeingWrong);
         ShowInformationMemo(lines);
     }
 }
@@ -229,7 +259,7 @@ void TEstudi::RecompileExpressions(const QString & /*name*/, bool showProgress)
 void TEstudi::RenameInExpressions(const QString &oldName, const QString &newName)
 {
     CurrentStudyScope current(this);
-    TBarProGuard progress(QStringLiteral("Cambiando expresiones"), VariableCount() + 1);
+    TBarProGuard progress(LoadMessageText(MessageId::ChangingExpressions), VariableCount() + 1);
     TAnaLex lexer;
     // The texts are held in the interface language.
     lexer.SetKeywordTable(KeywordTableCurrent);

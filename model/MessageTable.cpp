@@ -84,6 +84,16 @@ QString SpanishMessageText(MessageId id)
     case MessageId::OfBase: return QStringLiteral("de la base");
     case MessageId::CannotCompileNorRun:
         return QStringLiteral("no se puede compilar y no se ejecutará");
+    case MessageId::RecompilingExpressions: return QStringLiteral("Recompilando expresiones");
+    case MessageId::ChangingExpressions: return QStringLiteral("Cambiando expresiones");
+    case MessageId::TheVariable: return QStringLiteral("La variable");
+    case MessageId::ResetToZero: return QStringLiteral("ha sido inicializada a 0");
+    case MessageId::TheCode: return QStringLiteral("El código");
+    case MessageId::IsWrongMasculine: return QStringLiteral("es incorrecto");
+    case MessageId::IsWrongAndRemoved: return QStringLiteral("es incorrecta y se ha eliminado");
+    case MessageId::RemovedCount: return QStringLiteral("Se ha/n eliminado");
+    case MessageId::ExpressionsPlural: return QStringLiteral("expresión/es");
+    case MessageId::ForBeingWrong: return QStringLiteral("por ser incorrecta/s");
     case MessageId::MessageCount: break;
     }
     return QString();

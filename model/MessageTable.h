@@ -60,6 +60,18 @@ enum class MessageId
     OfBase,              // "de la base"
     CannotCompileNorRun, // "no se puede compilar y no se ejecutará"
 
+    // Upkeep of the stored expressions after a change of the variable list.
+    RecompilingExpressions, // "Recompilando expresiones"
+    ChangingExpressions,    // "Cambiando expresiones"
+    TheVariable,            // "La variable"
+    ResetToZero,            // "ha sido inicializada a 0"
+    TheCode,                // "El código"
+    IsWrongMasculine,       // "es incorrecto"
+    IsWrongAndRemoved,      // "es incorrecta y se ha eliminado"
+    RemovedCount,           // "Se ha/n eliminado"
+    ExpressionsPlural,      // "expresión/es"
+    ForBeingWrong,          // "por ser incorrecta/s"
+
     // Names of the variable kinds, in kind order (0 = no kind).
     KindName0,  // "No definido"
     KindName1,  // "Categoría/Nominal"

@@ -592,3 +592,39 @@ TEST_F(RulesTest, ReplacingARuleWithARefusedConditionLeavesItWithoutCode)
 }
 
 } // namespace
+
+TEST_F(RulesTest, RulesKeptAsReadSurviveTheRecompilationAfterADeleteOrMove)
+{
+    ASSERT_TRUE(
+        study.AddJump(1, QStringLiteral("NOMBRE"), true, QString(), QStringLiteral("EDAD > 18")));
+    ASSERT_TRUE(study.AddFilter(1, QString(), true, QString(), QStringLiteral("EDAD > 1")));
+    ASSERT_TRUE(study.AddControl(1, QStringLiteral("EDAD < 0"), QString(), false, true));
+    ASSERT_TRUE(study.SetBase(QStringLiteral("ADULTOS"), QStringLiteral("EDAD >= 18"), true));
+    ByteWriter record;
+    study.VariableAt(1)->SaveToStream(record, false);
+    ByteWriter bases;
+    study.Bases().SaveToStream(bases);
+
+    // Opened where EDAD is called otherwise: the three rules and the base are kept as read.
+    TEstudi other;
+    Fill(other, QStringLiteral("ANYOS"));
+    SetCurrentStudy(&other);
+    ByteReader reader(record.data());
+    other.VariableAt(1)->LoadFromStream(reader, false);
+    ByteReader basesReader(bases.data());
+    other.Bases().LoadFromStream(basesReader);
+    ASSERT_EQ(other.UnrunnableExpressionLines().size(), 4);
+
+    const int extra = other.AddVariable(QStringLiteral("EXTRA"), 3);
+    other.MoveVariable(extra, 0, true);
+    other.DeleteVariable(0);
+
+    EXPECT_EQ(other.JumpCount(1), 1);
+    EXPECT_EQ(other.FilterCount(1), 1);
+    EXPECT_EQ(other.ControlCount(1), 1);
+    EXPECT_EQ(other.Bases().Count(), 1);
+    EXPECT_EQ(other.UnrunnableExpressionLines().size(), 4);
+    ByteWriter again;
+    other.VariableAt(1)->SaveToStream(again, false);
+    EXPECT_EQ(again.data(), record.data());
+}
