@@ -62,11 +62,25 @@ template <class F> double Time(F &&work)
     return SecondsSince(start);
 }
 
+// The peak resident memory of this process since it started its program. Read from VmHWM:
+// getrusage's ru_maxrss would also count the image of the parent that forked us before exec.
 long PeakRssKb()
 {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
+    long peak = 0;
+    if (FILE *status = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, status)) {
+            if (std::sscanf(line, "VmHWM: %ld kB", &peak) == 1)
+                break;
+        }
+        std::fclose(status);
+    }
+    if (peak == 0) {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        peak = usage.ru_maxrss;
+    }
+    return peak;
 }
 
 long CurrentRssKb()

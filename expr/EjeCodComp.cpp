@@ -470,7 +470,9 @@ bool TEjeCodComp::Run(std::int32_t record, std::int32_t mode)
     TEstudi &study = *FStudy;
 
     const bool overRecords = mode == rmAllRecords || mode == rmSelectedRecords;
-    const int recordCount = study.RecordCount();
+    // Only the runs over records need the count, which visits every variable: a run on one
+    // record, repeated for each record by computed variables, does without it.
+    const int recordCount = overRecords ? study.RecordCount() : 0;
     // Selected records are walked by index: the study's current record stays where it is.
     const auto nextSelected = [&study, recordCount](int from) {
         for (int r = std::max(from, 0); r < recordCount; ++r)

@@ -208,8 +208,7 @@ void TVariableDouble::SaveToStream(ByteWriter &stream, bool withData)
     stream.writeDouble(m_FilteredCode);
     const int count = withData ? RecordCount() : 0;
     stream.writeInt32(count);
-    for (int i = 0; i < count; ++i)
-        stream.writeDouble(m_Column[static_cast<std::size_t>(i)]);
+    stream.writeDoubleArray(m_Column.data(), count);
 }
 
 void TVariableDouble::LoadFromStream(ByteReader &stream, bool withData)
@@ -246,10 +245,8 @@ void TVariableDouble::LoadFromStream(ByteReader &stream, bool withData)
     if (!stream.CanHold(count, 8))
         throw EVariableReadError("date variable: column");
     m_Column.resize(static_cast<std::size_t>(count));
-    for (double &value : m_Column) {
-        if (!stream.readDouble(value))
-            throw EVariableReadError("date variable: column");
-    }
+    if (!stream.readDoubleArray(m_Column.data(), count))
+        throw EVariableReadError("date variable: column");
 }
 
 // ---- texts by the value kind ----------------------------------------------------------------

@@ -446,8 +446,7 @@ void TVariableEntera::SaveToStream(ByteWriter &stream, bool withData)
                                      static_cast<qsizetype>(m_Codes.size())));
         m_Dictionary->SaveToStream(stream, true);
     } else {
-        for (const std::int32_t value : m_Raw)
-            stream.writeInt32(value);
+        stream.writeInt32Array(m_Raw.data(), std::int64_t(m_Raw.size()));
     }
 }
 
@@ -520,10 +519,8 @@ void TVariableEntera::LoadFromStream(ByteReader &stream, bool withData)
             ConvertToRaw();
     } else {
         m_Raw.resize(static_cast<std::size_t>(count));
-        for (std::int32_t &value : m_Raw) {
-            if (!stream.readInt32(value))
-                throw EVariableReadError("integer variable: column");
-        }
+        if (!stream.readInt32Array(m_Raw.data(), count))
+            throw EVariableReadError("integer variable: column");
     }
 }
 

@@ -531,8 +531,7 @@ void TVariableReal::SaveToStream(ByteWriter &stream, bool withData)
                                      static_cast<qsizetype>(m_Codes.size())));
         m_Dictionary->SaveToStream(stream, true);
     } else {
-        for (const double value : m_Raw)
-            stream.writeDouble(value);
+        stream.writeDoubleArray(m_Raw.data(), std::int64_t(m_Raw.size()));
     }
 }
 
@@ -608,10 +607,8 @@ void TVariableReal::LoadFromStream(ByteReader &stream, bool withData)
             ConvertToRaw();
     } else {
         m_Raw.resize(static_cast<std::size_t>(count));
-        for (double &value : m_Raw) {
-            if (!stream.readDouble(value))
-                throw EVariableReadError("real variable: column");
-        }
+        if (!stream.readDoubleArray(m_Raw.data(), count))
+            throw EVariableReadError("real variable: column");
     }
 }
 

@@ -2,7 +2,10 @@
 
 #include "platform/Cp1252.h"
 
+#include <QIODevice>
 #include <QtEndian>
+
+#include <algorithm>
 
 #include <cstring>
 #include <utility>
@@ -10,6 +13,9 @@
 namespace vexaldrin {
 
 namespace {
+
+// Bytes a file-backed reader asks its device for at a time.
+constexpr std::int64_t WindowChunk = 1 << 20;
 
 template <class T> T LoadLittle(const char *p)
 {
@@ -27,11 +33,53 @@ template <class T> void AppendLittle(QByteArray &out, T value)
 
 // ByteReader
 
-ByteReader::ByteReader(QByteArray data) : data_(std::move(data)) {}
+ByteReader::ByteReader(QByteArray data) : data_(std::move(data)), size_(data_.size()) {}
 
-bool ByteReader::take(std::int64_t count)
+ByteReader::ByteReader(QIODevice *source, std::int64_t size)
+    : source_(source), size_(source ? std::max<std::int64_t>(size, 0) : 0),
+      origin_(source ? source->pos() : 0)
 {
-    if (!ok_ || count < 0 || count > size() - pos_) {
+}
+
+bool ByteReader::fill(std::int64_t count)
+{
+    if (!source_) {
+        ok_ = false;
+        return false;
+    }
+    // What lies before the position is never read again.
+    const std::int64_t consumed = pos_ - base_;
+    if (consumed > 0 && consumed <= data_.size()) {
+        data_.remove(0, consumed);
+        base_ = pos_;
+    } else if (consumed != 0) {
+        data_.clear();
+        base_ = pos_;
+        sourceStart_ = pos_;
+    }
+    const std::int64_t need = count - data_.size();
+    const std::int64_t want = std::min(std::max(need, WindowChunk), size_ - sourceStart_);
+    if (need > 0 && want < need) {
+        ok_ = false;
+        return false;
+    }
+    if (source_->pos() != origin_ + sourceStart_ && !source_->seek(origin_ + sourceStart_)) {
+        ok_ = false;
+        return false;
+    }
+    const qsizetype held = data_.size();
+    data_.resize(held + want);
+    std::int64_t got = 0;
+    while (got < want) {
+        const qint64 read = source_->read(data_.data() + held + got, want - got);
+        if (read <= 0)
+            break;
+        got += read;
+    }
+    sourceStart_ += got;
+    if (got < want)
+        data_.resize(held + got);
+    if (got < need) {
         ok_ = false;
         return false;
     }
@@ -45,15 +93,21 @@ bool ByteReader::seek(std::int64_t position)
         return false;
     }
     pos_ = position;
+    if (source_ && (pos_ < base_ || pos_ > base_ + data_.size())) {
+        data_.clear();
+        base_ = pos_;
+        sourceStart_ = pos_;
+    }
     return true;
 }
 
 bool ByteReader::skip(std::int64_t count)
 {
-    if (!take(count))
+    if (!ok_ || count < 0 || count > size() - pos_) {
+        ok_ = false;
         return false;
-    pos_ += count;
-    return true;
+    }
+    return seek(pos_ + count);
 }
 
 bool ByteReader::CanHold(std::int64_t count, std::int64_t minBytesPerElement) const
@@ -158,8 +212,31 @@ bool ByteReader::readBytes(std::int64_t count, QByteArray &bytes)
     bytes.clear();
     if (!take(count))
         return false;
-    bytes = data_.mid(pos_, count);
+    bytes = data_.mid(pos_ - base_, count);
     pos_ += count;
+    return true;
+}
+
+bool ByteReader::readInt32Array(std::int32_t *values, std::int64_t count)
+{
+    if (count < 0 || count > remaining() / 4 || !take(count * 4)) {
+        ok_ = false;
+        return false;
+    }
+    qFromLittleEndian<std::int32_t>(at(), count, values);
+    pos_ += count * 4;
+    return true;
+}
+
+bool ByteReader::readDoubleArray(double *values, std::int64_t count)
+{
+    static_assert(sizeof(double) == sizeof(std::uint64_t));
+    if (count < 0 || count > remaining() / 8 || !take(count * 8)) {
+        ok_ = false;
+        return false;
+    }
+    qFromLittleEndian<std::uint64_t>(at(), count, values);
+    pos_ += count * 8;
     return true;
 }
 
@@ -247,6 +324,30 @@ void ByteWriter::writeBool(bool value)
 void ByteWriter::writeBytes(const QByteArray &bytes)
 {
     data_.append(bytes);
+}
+
+void ByteWriter::writeInt32Array(const std::int32_t *values, std::int64_t count)
+{
+    if (count <= 0)
+        return;
+    const qsizetype held = data_.size();
+    data_.resize(held + count * 4);
+    qToLittleEndian<std::int32_t>(values, count, data_.data() + held);
+}
+
+void ByteWriter::writeDoubleArray(const double *values, std::int64_t count)
+{
+    if (count <= 0)
+        return;
+    const qsizetype held = data_.size();
+    data_.resize(held + count * 8);
+    qToLittleEndian<std::uint64_t>(values, count, data_.data() + held);
+}
+
+void ByteWriter::reserve(std::int64_t bytes)
+{
+    if (bytes > 0)
+        data_.reserve(data_.size() + bytes);
 }
 
 void ByteWriter::writeString(const QString &text)

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+class QIODevice;
+
 #include <cstdint>
 
 namespace vexaldrin {
@@ -16,12 +18,17 @@ class ByteReader
 {
 public:
     explicit ByteReader(QByteArray data);
+    // Reads the size bytes of a device from its present position, holding only a window of them
+    // in memory, so that a large file is read without a copy of the whole of it. The device is
+    // not owned and must outlive the reader; a device that delivers fewer bytes than size fails
+    // the read that needs them.
+    ByteReader(QIODevice *source, std::int64_t size);
 
     bool ok() const { return ok_; }
     // Marks the input as bad, for a caller whose own checks of the values failed.
     void fail() { ok_ = false; }
 
-    std::int64_t size() const { return data_.size(); }
+    std::int64_t size() const { return size_; }
     std::int64_t position() const { return pos_; }
     std::int64_t remaining() const { return ok_ ? size() - pos_ : 0; }
     bool atEnd() const { return remaining() == 0; }
@@ -48,17 +55,38 @@ public:
     // One byte; any value but 0 is true.
     bool readBool(bool &value);
     bool readBytes(std::int64_t count, QByteArray &bytes);
+    // count little-endian values into values[0..count): one bounds check for all of them. A
+    // failed read leaves the values as they were.
+    bool readInt32Array(std::int32_t *values, std::int64_t count);
+    bool readDoubleArray(double *values, std::int64_t count);
     // int32 length, then that many Windows-1252 bytes.
     bool readString(QString &text);
     // One length byte, then that many Windows-1252 bytes.
     bool readShortString(QString &text);
 
 private:
-    // Checks that count bytes remain; marks the reader failed when not.
-    bool take(std::int64_t count);
-    const char *at() const { return data_.constData() + pos_; }
+    // Checks that count bytes remain and are in the window; marks the reader failed when not.
+    bool take(std::int64_t count)
+    {
+        if (!ok_ || count < 0 || count > size_ - pos_) {
+            ok_ = false;
+            return false;
+        }
+        return pos_ + count <= base_ + data_.size() || fill(count);
+    }
+    // Brings count bytes from the present position into the window.
+    bool fill(std::int64_t count);
+    const char *at() const { return data_.constData() + (pos_ - base_); }
 
+    // The bytes held: all of them, or a window starting at input position base_.
     QByteArray data_;
+    QIODevice *source_ = nullptr;
+    std::int64_t base_ = 0;
+    std::int64_t size_ = 0;
+    // The device's position at input position 0.
+    std::int64_t origin_ = 0;
+    // Where the device continues: the input position just after the window.
+    std::int64_t sourceStart_ = 0;
     std::int64_t pos_ = 0;
     bool ok_ = true;
 };
@@ -83,6 +111,11 @@ public:
     // 1 for true, 0 for false.
     void writeBool(bool value);
     void writeBytes(const QByteArray &bytes);
+    // count little-endian values from values[0..count).
+    void writeInt32Array(const std::int32_t *values, std::int64_t count);
+    void writeDoubleArray(const double *values, std::int64_t count);
+    // Room for at least bytes more without growing again.
+    void reserve(std::int64_t bytes);
     // int32 length, then the Windows-1252 bytes.
     void writeString(const QString &text);
     // One length byte, then the Windows-1252 bytes; a longer text is cut to its first 255

@@ -1,0 +1,228 @@
+#include "platform/ByteStream.h"
+
+#include "support/TestEnvironment.h"
+
+#include <QBuffer>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+using vexaldrin::ByteReader;
+using vexaldrin::ByteWriter;
+
+namespace {
+
+// Records of every field kind, enough of them to span several windows of a device reader.
+QByteArray ManyRecords(int count)
+{
+    ByteWriter writer;
+    for (int i = 0; i < count; ++i) {
+        writer.writeUInt8(std::uint8_t(i));
+        writer.writeInt16(std::int16_t(-i));
+        writer.writeInt32(i * 7919);
+        writer.writeInt64(std::int64_t(i) << 33);
+        writer.writeDouble(i / 3.0);
+        writer.writeString(QStringLiteral("registro %1 \u00f1").arg(i));
+        writer.writeShortString(QString(i % 300, QLatin1Char('x')));
+        writer.writeBool(i % 2 == 1);
+    }
+    return writer.data();
+}
+
+// Reads every record back; the number of records read whole.
+int ReadRecords(ByteReader &reader, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        std::uint8_t u8 = 0;
+        std::int16_t i16 = 0;
+        std::int32_t i32 = 0;
+        std::int64_t i64 = 0;
+        double d = 0;
+        QString text;
+        QString shortText;
+        bool flag = false;
+        reader.readUInt8(u8);
+        reader.readInt16(i16);
+        reader.readInt32(i32);
+        reader.readInt64(i64);
+        reader.readDouble(d);
+        reader.readString(text);
+        reader.readShortString(shortText);
+        reader.readBool(flag);
+        if (!reader.ok())
+            return i;
+        const bool same = u8 == std::uint8_t(i) && i16 == std::int16_t(-i) && i32 == i * 7919 &&
+                          i64 == (std::int64_t(i) << 33) && d == i / 3.0 &&
+                          text == QStringLiteral("registro %1 \u00f1").arg(i) &&
+                          shortText == QString(std::min(i % 300, 255), QLatin1Char('x')) &&
+                          flag == (i % 2 == 1);
+        if (!same)
+            return i;
+    }
+    return count;
+}
+
+} // namespace
+
+TEST(ByteReaderOnDevice, ReadsWhatAReaderInMemoryReadsAcrossManyWindows)
+{
+    constexpr int Records = 20000; // several megabytes
+    const QByteArray bytes = ManyRecords(Records);
+    ASSERT_GT(bytes.size(), 3 << 20);
+    QBuffer device;
+    device.setData(bytes);
+    ASSERT_TRUE(device.open(QIODevice::ReadOnly));
+    ByteReader reader(&device, bytes.size());
+    EXPECT_EQ(reader.size(), bytes.size());
+    EXPECT_EQ(ReadRecords(reader, Records), Records);
+    EXPECT_TRUE(reader.atEnd());
+    std::uint8_t past = 7;
+    EXPECT_FALSE(reader.readUInt8(past));
+    EXPECT_EQ(past, 0);
+}
+
+TEST(ByteReaderOnDevice, ReadsAFileOnDisk)
+{
+    constexpr int Records = 5000;
+    const QByteArray bytes = ManyRecords(Records);
+    const QString path = vexaldrin::test::TestConfigDir() + QStringLiteral("/registros.bin");
+    {
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        ASSERT_EQ(out.write(bytes), bytes.size());
+    }
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    ByteReader reader(&file, file.size());
+    EXPECT_EQ(ReadRecords(reader, Records), Records);
+    EXPECT_TRUE(reader.atEnd());
+}
+
+TEST(ByteReaderOnDevice, StartsAtTheDevicesPresentPosition)
+{
+    ByteWriter writer;
+    writer.writeInt32(111);
+    writer.writeInt32(222);
+    QBuffer device;
+    device.setData(writer.data());
+    ASSERT_TRUE(device.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(device.seek(4));
+    ByteReader reader(&device, 4);
+    std::int32_t value = 0;
+    EXPECT_TRUE(reader.readInt32(value));
+    EXPECT_EQ(value, 222);
+    EXPECT_TRUE(reader.atEnd());
+}
+
+TEST(ByteReaderOnDevice, DeviceShorterThanItsSizeFailsTheReadThatNeedsTheMissingBytes)
+{
+    const QByteArray bytes = ManyRecords(4000);
+    QBuffer device;
+    device.setData(bytes.left(bytes.size() / 2));
+    ASSERT_TRUE(device.open(QIODevice::ReadOnly));
+    ByteReader reader(&device, bytes.size());
+    const int read = ReadRecords(reader, 4000);
+    EXPECT_GT(read, 0);
+    EXPECT_LT(read, 4000);
+    EXPECT_FALSE(reader.ok());
+    EXPECT_EQ(reader.remaining(), 0);
+}
+
+TEST(ByteReaderOnDevice, SkipsAndSeeksOutsideTheWindow)
+{
+    constexpr int Values = 1 << 20; // 4 MB of int32
+    std::vector<std::int32_t> values(Values);
+    for (int i = 0; i < Values; ++i)
+        values[std::size_t(i)] = i * 3 + 1;
+    ByteWriter writer;
+    writer.writeInt32Array(values.data(), Values);
+    QBuffer device;
+    device.setData(writer.data());
+    ASSERT_TRUE(device.open(QIODevice::ReadOnly));
+    ByteReader reader(&device, writer.size());
+
+    std::int32_t value = 0;
+    ASSERT_TRUE(reader.skip(std::int64_t(900000) * 4));
+    ASSERT_TRUE(reader.readInt32(value));
+    EXPECT_EQ(value, 900000 * 3 + 1);
+    ASSERT_TRUE(reader.seek(4 * 10));
+    ASSERT_TRUE(reader.readInt32(value));
+    EXPECT_EQ(value, 31);
+    ASSERT_TRUE(reader.seek(std::int64_t(Values - 1) * 4));
+    ASSERT_TRUE(reader.readInt32(value));
+    EXPECT_EQ(value, (Values - 1) * 3 + 1);
+    EXPECT_TRUE(reader.atEnd());
+    EXPECT_FALSE(reader.skip(1));
+    EXPECT_FALSE(reader.ok());
+}
+
+TEST(ByteReaderOnDevice, ReadsBytesLongerThanTheWindow)
+{
+    QByteArray bytes(3 << 20, '\0');
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        bytes[i] = char(i * 13);
+    QBuffer device;
+    device.setData(bytes);
+    ASSERT_TRUE(device.open(QIODevice::ReadOnly));
+    ByteReader reader(&device, bytes.size());
+    QByteArray head;
+    QByteArray rest;
+    ASSERT_TRUE(reader.readBytes(10, head));
+    ASSERT_TRUE(reader.readBytes(bytes.size() - 10, rest));
+    EXPECT_EQ(head + rest, bytes);
+}
+
+TEST(ByteArrays, WriteAndReadBackInLittleEndianOrder)
+{
+    const std::int32_t integers[] = {0, 1, -2, 0x01020304, INT32_MIN, INT32_MAX};
+    const double doubles[] = {0.0, -0.0, 1.5, -1.67e308, 4.9e-324};
+    ByteWriter writer;
+    writer.writeInt32Array(integers, 6);
+    writer.writeDoubleArray(doubles, 5);
+    writer.writeInt32Array(integers, 0);
+
+    ByteWriter oneByOne;
+    for (const std::int32_t value : integers)
+        oneByOne.writeInt32(value);
+    for (const double value : doubles)
+        oneByOne.writeDouble(value);
+    EXPECT_EQ(writer.data(), oneByOne.data());
+
+    ByteReader reader(writer.data());
+    std::int32_t integersBack[6] = {};
+    double doublesBack[5] = {};
+    ASSERT_TRUE(reader.readInt32Array(integersBack, 6));
+    ASSERT_TRUE(reader.readDoubleArray(doublesBack, 5));
+    EXPECT_TRUE(reader.atEnd());
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(integersBack[i], integers[i]);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(std::memcmp(&doublesBack[i], &doubles[i], sizeof(double)), 0);
+}
+
+TEST(ByteArrays, ShortInputFailsAndTheReaderStaysFailed)
+{
+    ByteWriter writer;
+    writer.writeInt32(5);
+    writer.writeInt32(6);
+    ByteReader reader(writer.data());
+    std::int32_t values[3] = {9, 9, 9};
+    EXPECT_FALSE(reader.readInt32Array(values, 3));
+    EXPECT_EQ(values[0], 9);
+    EXPECT_FALSE(reader.ok());
+    std::int32_t one = 0;
+    EXPECT_FALSE(reader.readInt32(one));
+
+    ByteReader negative(writer.data());
+    EXPECT_FALSE(negative.readDoubleArray(nullptr, -1));
+    EXPECT_FALSE(negative.ok());
+
+    ByteReader huge(writer.data());
+    EXPECT_FALSE(huge.readInt32Array(nullptr, std::int64_t(1) << 62));
+    EXPECT_FALSE(huge.ok());
+}
