@@ -74,7 +74,7 @@ void TCodigoVir::LoadFromStream(ByteReader &stream)
     if (!m_Bytes.isEmpty()) {
         // What runs is compiled here from the text, never taken from the file.
         QByteArray code;
-        if (!m_Condition.isEmpty() &&
+        if (!TDeferredConditionCompilation::Active() && !m_Condition.isEmpty() &&
             TCondicionCompilada::CompileText(m_Condition, false, false, code)) {
             m_Bytes = code;
         } else {
@@ -84,6 +84,18 @@ void TCodigoVir::LoadFromStream(ByteReader &stream)
         }
     }
     Modified = false;
+}
+
+bool TCodigoVir::CompileKept()
+{
+    if (!m_Kept)
+        return !m_Bytes.isEmpty();
+    QByteArray code;
+    if (m_Condition.isEmpty() || !TCondicionCompilada::CompileText(m_Condition, false, false, code))
+        return false;
+    m_Bytes = code;
+    DropKept();
+    return true;
 }
 
 // ---- the base list --------------------------------------------------------------------------

@@ -47,6 +47,10 @@ public:
     bool IsCompiled() const { return m_Compiled; }
     // The condition was read from a file and does not compile here.
     bool IsUnrunnable() const { return m_Kept; }
+    // A condition kept as read is compiled again from its text (see
+    // TDeferredConditionCompilation): when it compiles now it runs from then on; otherwise it
+    // stays as stored. True when the condition has code to run.
+    bool CompileKept();
 
     void SaveToStream(vexaldrin::ByteWriter &stream) override;
     // Reads the record after its kind byte. Throws EVariableReadError on a damaged record.

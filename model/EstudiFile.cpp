@@ -5,6 +5,7 @@
 
 #include "expr/AnaLex.h"
 #include "model/BarPro.h"
+#include "model/Codigo.h"
 #include "model/CodigoVir.h"
 #include "model/CurrentStudy.h"
 #include "model/GruposVar.h"
@@ -179,6 +180,31 @@ public:
 private:
     TEstudi *m_previous;
 };
+
+// Compiles the rules, condition codes and bases read with the variable records, now that every
+// variable is in place; those that do not compile here stay as stored.
+void CompileReadConditions(TEstudi &study)
+{
+    for (int i = 0; i < study.Bases().Count(); ++i)
+        if (TBase *base = study.Bases().GetItem(i))
+            base->CompileKept();
+    for (int v = 0; v < study.VariableCount(); ++v) {
+        TVariable *variable = study.VariableAt(v);
+        if (auto *stored = dynamic_cast<TVariableFisica *>(variable)) {
+            for (TSaltoList *rules : {stored->Jumps(), stored->Filters()})
+                for (int i = 0; rules && i < rules->Count(); ++i)
+                    if (TSalto *rule = rules->GetItem(i))
+                        rule->CompileKept();
+            for (int i = 0; stored->Controls() && i < stored->Controls()->Count(); ++i)
+                if (TControl *control = stored->Controls()->GetItem(i))
+                    control->CompileKept();
+        }
+        if (TCodigoList *codes = variable->Codes())
+            for (int i = 0; i < codes->Count(); ++i)
+                if (auto *condition = dynamic_cast<TCodigoVir *>(codes->GetItem(i)))
+                    condition->CompileKept();
+    }
+}
 
 QString StageText(int stage, const QString &variableName)
 {
@@ -370,6 +396,8 @@ void TEstudi::ReadStreamFile(ByteReader &reader, const QString &fileName, bool w
             hasLinkedKinds = true;
     }
 
+    // Conditions are compiled once every synonym names its target (CompileReadConditions).
+    std::optional<TDeferredConditionCompilation> deferred(std::in_place);
     m_bases->LoadFromStream(reader);
 
     for (std::int32_t i = 0; i < count; ++i) {
@@ -390,6 +418,8 @@ void TEstudi::ReadStreamFile(ByteReader &reader, const QString &fileName, bool w
                 computed->SetStudy(this);
         }
     }
+    deferred.reset();
+    CompileReadConditions(*this);
 
     Require(m_groups->LoadFromStream(reader), "groups");
     m_groups->SetVariableCount(count);

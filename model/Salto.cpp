@@ -13,6 +13,29 @@
 using vexaldrin::ByteReader;
 using vexaldrin::ByteWriter;
 
+// ---- deferred compilation ---------------------------------------------------------------------
+
+namespace {
+
+int g_deferredCompilations = 0;
+
+} // namespace
+
+TDeferredConditionCompilation::TDeferredConditionCompilation()
+{
+    ++g_deferredCompilations;
+}
+
+TDeferredConditionCompilation::~TDeferredConditionCompilation()
+{
+    --g_deferredCompilations;
+}
+
+bool TDeferredConditionCompilation::Active()
+{
+    return g_deferredCompilations > 0;
+}
+
 // ---- the condition ------------------------------------------------------------------------
 
 bool TCondicionCompilada::CompileText(const QString &text, bool logical, bool internalKeywords,
@@ -127,7 +150,8 @@ void TCondicionCompilada::LoadCondition(ByteReader &stream)
     if (internal.isEmpty() && code.isEmpty()) {
         m_Condition.clear();
         m_Bytes.clear();
-    } else if (!text.isEmpty() && CompileText(text, true, false, compiled)) {
+    } else if (!TDeferredConditionCompilation::Active() && !text.isEmpty() &&
+               CompileText(text, true, false, compiled)) {
         // What runs is compiled here from the text, never taken from the file.
         m_Condition = text;
         m_Bytes = compiled;
@@ -138,6 +162,18 @@ void TCondicionCompilada::LoadCondition(ByteReader &stream)
         m_KeptCondition = internal;
         m_KeptCode = code;
     }
+}
+
+bool TCondicionCompilada::CompileKept()
+{
+    if (!m_Kept)
+        return !m_Bytes.isEmpty();
+    QByteArray compiled;
+    if (m_Condition.isEmpty() || !CompileText(m_Condition, true, false, compiled))
+        return false;
+    m_Bytes = compiled;
+    DropKept();
+    return true;
 }
 
 // ---- jumps and filters ----------------------------------------------------------------------

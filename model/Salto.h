@@ -12,6 +12,20 @@ class ByteReader;
 class ByteWriter;
 } // namespace vexaldrin
 
+// While a study file is read, the conditions it holds are kept as read instead of compiled: a
+// synonym names its target only once its own record is read, so a condition that mentions it
+// would compile against the wrong variable. The reader compiles them (CompileKept) once every
+// variable is in place. Nests; ends with the last guard.
+class TDeferredConditionCompilation
+{
+public:
+    TDeferredConditionCompilation();
+    ~TDeferredConditionCompilation();
+    TDeferredConditionCompilation(const TDeferredConditionCompilation &) = delete;
+    TDeferredConditionCompilation &operator=(const TDeferredConditionCompilation &) = delete;
+    static bool Active();
+};
+
 // A condition of the expression language kept with its compiled code, as the rules of a
 // variable hold it: the text in the interface language, and the code of its last successful
 // compilation (the study's global compiler's stream form: expression text, then code).
@@ -51,6 +65,9 @@ public:
     bool IsUnrunnable() const { return m_Kept; }
     // The stored internal text of an unrunnable condition ("" otherwise).
     const QString &StoredCondition() const { return m_KeptCondition; }
+    // A condition kept as read is compiled again from its text: when it compiles now it runs
+    // from then on; otherwise it stays as stored. True when the condition has code to run.
+    bool CompileKept();
 
     // Compiles "RESULT:=" + text + ";" with the global compiler (keywords of the interface
     // language, or the internal ones) and gives the compiler's stream form. With logical, the

@@ -860,7 +860,8 @@ void TVariable::LoadExtension(ByteReader &stream)
         try {
             AddFormula(name, text, static_cast<std::uint8_t>(record[FormulaFlagOffset]));
         } catch (const vexaldrin::EConvertError &) {
-            return;
+            // The record is kept with what of its text parsed, and the records after it are
+            // read all the same: stopping here would lose them at the next save.
         }
     }
 }

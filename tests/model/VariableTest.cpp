@@ -364,7 +364,7 @@ TEST_F(VariableBase, ExtensionHeadWritesFormulaRecordsOf320Bytes)
     EXPECT_EQ(loaded.GetFormula(0)->OperandValues, (std::vector<double>{1, 2}));
 }
 
-TEST_F(VariableBase, AFormulaThatDoesNotParseEndsTheFormulasButNotTheBlock)
+TEST_F(VariableBase, AFormulaThatDoesNotParseIsKeptWithTheFormulasAfterIt)
 {
     TVariableCatNom v(QStringLiteral("V"));
     v.AddFormula(QStringLiteral("A"), QStringLiteral("C1"), 1);
@@ -382,9 +382,11 @@ TEST_F(VariableBase, AFormulaThatDoesNotParseEndsTheFormulasButNotTheBlock)
     ByteReader reader(writer.data());
     loaded.LoadExtension(reader);
     EXPECT_TRUE(reader.atEnd());
-    // The record that raised stays; the one after it is not added.
-    ASSERT_EQ(loaded.FormulaCount(), 2);
+    // The record that raised stays, and so does the one after it.
+    ASSERT_EQ(loaded.FormulaCount(), 3);
     EXPECT_EQ(loaded.GetFormulaName(1), QStringLiteral("B"));
+    EXPECT_EQ(loaded.GetFormulaName(2), QStringLiteral("C"));
+    EXPECT_EQ(loaded.GetFormulaFlag(2), 3);
     EXPECT_EQ(loaded.StatOptionD, 1);
     EXPECT_EQ(loaded.StatOptionB, 7);
 }
