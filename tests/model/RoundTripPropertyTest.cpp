@@ -262,7 +262,11 @@ QString MissingAnswer(Dice &dice, int kind)
 class RandomStudy
 {
 public:
-    RandomStudy(TEstudi &study, Dice &dice) : m_study(study), m_dice(dice) {}
+    // wideColumns: enough records and distinct values that the compact columns turn raw.
+    RandomStudy(TEstudi &study, Dice &dice, bool wideColumns)
+        : m_study(study), m_dice(dice), m_wideColumns(wideColumns)
+    {
+    }
 
     void Build()
     {
@@ -319,7 +323,7 @@ private:
         if (m_dice.Chance(20))
             return MissingAnswer(m_dice, kind);
         switch (kind) {
-        case VarKind::CatNom: return QString::number(m_dice.Between(0, m_wideColumns ? 400 : 9));
+        case VarKind::CatNom: return QString::number(m_dice.Between(0, m_wideColumns ? 99999 : 9));
         case VarKind::Multiple: {
             QStringList codes;
             for (int n = m_dice.Between(1, 4); n > 0; --n)
@@ -344,9 +348,7 @@ private:
 
     void FillCells()
     {
-        // Now and then a long study, so that the compact columns turn into raw ones.
-        m_wideColumns = m_dice.Chance(8);
-        const int records = m_wideColumns ? 300 : m_dice.Between(0, 25);
+        const int records = m_wideColumns ? 400 : m_dice.Between(0, 25);
         for (int v = 0; v < m_study.VariableCount(); ++v) {
             const int kind = m_study.VariableAt(v)->GetKind();
             if (!m_study.GetVariable(v)->Stored())
@@ -697,7 +699,7 @@ private:
 
     TEstudi &m_study;
     Dice &m_dice;
-    bool m_wideColumns = false;
+    bool m_wideColumns;
     int m_uncompiled = 0;
     std::vector<std::tuple<int, int, QString>> m_typedTexts;
 };
@@ -721,7 +723,7 @@ TEST_F(RoundTrip, RandomStudiesSavedReopenedAndSavedAgainGiveTheSameBytesAndCell
         SCOPED_TRACE(::testing::Message() << "seed " << seed);
         Dice dice(seed);
         TEstudi original;
-        RandomStudy random(original, dice);
+        RandomStudy random(original, dice, iteration % 10 == 3);
         {
             const ScopedCurrentStudy current(original);
             random.Build();
