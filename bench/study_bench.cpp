@@ -325,10 +325,10 @@ void PrintKindBreakdown(TEstudi &study)
         TVariable *variable = study.VariableAt(v);
         vexaldrin::ByteWriter writer;
         const double save = Time([&] { variable->SaveToStream(writer, true); });
-        scratch.Clear();
         const int index = scratch.CreateVariable(variable->GetName(), variable->GetKind(), false);
         vexaldrin::ByteReader reader(writer.data());
         const double open = Time([&] { scratch.VariableAt(index)->LoadFromStream(reader, true); });
+        scratch.DeleteVariable(index);
         byKind[variable->GetKind()].first += save;
         byKind[variable->GetKind()].second += open;
         bytesByKind[variable->GetKind()] += writer.size();

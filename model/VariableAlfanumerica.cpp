@@ -22,10 +22,17 @@ const QByteArray LineEnd("\r\n");
 
 QByteArray JoinStoredLines(const QStringList &lines)
 {
-    QByteArray bytes;
+    // Sized once and filled in place: a column may hold millions of lines.
+    qsizetype total = 0;
+    for (const QString &line : lines)
+        total += line.size() + LineEnd.size();
+    QByteArray bytes(total, Qt::Uninitialized);
+    char *out = bytes.data();
     for (const QString &line : lines) {
-        bytes.append(vexaldrin::ToCp1252(line));
-        bytes.append(LineEnd);
+        for (const QChar c : line)
+            *out++ = static_cast<char>(vexaldrin::Cp1252Byte(c));
+        for (const char c : LineEnd)
+            *out++ = c;
     }
     return bytes;
 }
@@ -33,12 +40,13 @@ QByteArray JoinStoredLines(const QStringList &lines)
 QStringList SplitStoredLines(const QByteArray &bytes)
 {
     QStringList lines;
+    lines.reserve(bytes.count(LineEnd) + 1);
     qsizetype start = 0;
     while (start < bytes.size()) {
         qsizetype end = bytes.indexOf(LineEnd, start);
         if (end < 0)
             end = bytes.size();
-        lines.append(vexaldrin::FromCp1252(bytes.mid(start, end - start)));
+        lines.append(vexaldrin::FromCp1252(bytes.constData() + start, end - start));
         start = end + LineEnd.size();
     }
     return lines;

@@ -45,11 +45,14 @@ unsigned char Cp1252Byte(QChar c)
 
 QString FromCp1252(const char *data, qsizetype size)
 {
-    QString text;
-    text.resize(size);
-    QChar *out = text.data();
-    for (qsizetype i = 0; i < size; ++i)
-        out[i] = CharFromCp1252(static_cast<unsigned char>(data[i]));
+    // Latin-1 is Windows-1252 but for the bytes 0x80..0x9F: convert the fast way, then mend
+    // those.
+    QString text = QString::fromLatin1(data, size);
+    for (qsizetype i = 0; i < size; ++i) {
+        const auto byte = static_cast<unsigned char>(data[i]);
+        if (byte >= 0x80 && byte < 0xA0)
+            text[i] = CharFromCp1252(byte);
+    }
     return text;
 }
 
