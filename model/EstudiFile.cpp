@@ -263,10 +263,13 @@ bool TEstudi::LoadFromFile(const QString &fileName, bool withData, bool showProg
     try {
         QFile file(fileName);
         if (file.open(QIODevice::ReadOnly)) {
-            QByteArray bytes = file.readAll();
+            // A file on disk is read through a window of its bytes, so that opening a study
+            // does not hold a second copy of its values; anything else is read whole.
+            const bool sequential = file.isSequential();
+            QByteArray bytes = sequential ? file.readAll() : QByteArray();
             if (file.error() == QFileDevice::NoError) {
-                file.close();
-                ByteReader reader(std::move(bytes));
+                ByteReader reader =
+                    sequential ? ByteReader(std::move(bytes)) : ByteReader(&file, file.size());
                 const CurrentStudySwitch current(this);
                 ReadStreamFile(reader, fileName, withData, showProgress);
                 loaded = true;
