@@ -246,6 +246,19 @@ void TEstudi::RecompileExpressions(const QString & /*name*/, bool showProgress)
                 DeleteBase(k);
             }
         }
+        // The second base list travels in the file with code that names variables by position
+        // like any other: it follows the same changes. One that no longer compiles keeps its
+        // text without code, rather than code that would read other variables.
+        for (int k = 0; k < m_extraBases->Count(); ++k) {
+            TBase *base = m_extraBases->GetItem(k);
+            if (!base || base->IsUnrunnable() || base->GetText().isEmpty())
+                continue;
+            const QString expression = base->GetText();
+            if (!base->SetText(expression))
+                base->SetTextUncompiled(expression);
+            m_extraBases->Modified = true;
+            m_modified = true;
+        }
     }
 
     if (showProgress && !lines.isEmpty()) {
@@ -330,15 +343,17 @@ void TEstudi::RenameInExpressions(const QString &oldName, const QString &newName
     }
     TformBarPro::StepIt();
 
-    for (int k = 0; k < m_bases->Count(); ++k) {
-        TBase *base = m_bases->GetItem(k);
-        const QString expression = base->GetText();
-        const QString renamed = Renamed(expression, lexer, oldName, newName);
-        if (renamed == expression)
-            continue;
-        if (!base->SetText(renamed))
-            base->SetTextUncompiled(renamed);
-        m_bases->Modified = true;
+    for (TBaseList *bases : {m_bases.get(), m_extraBases.get()}) {
+        for (int k = 0; k < bases->Count(); ++k) {
+            TBase *base = bases->GetItem(k);
+            const QString expression = base->GetText();
+            const QString renamed = Renamed(expression, lexer, oldName, newName);
+            if (renamed == expression)
+                continue;
+            if (!base->SetText(renamed))
+                base->SetTextUncompiled(renamed);
+            bases->Modified = true;
+        }
     }
     m_modified = true;
 }

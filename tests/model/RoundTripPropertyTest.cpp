@@ -259,6 +259,24 @@ QString MissingAnswer(Dice &dice, int kind)
 
 // ---- the random study -----------------------------------------------------------------------
 
+// The variable that the rules stored without compiling name, so that they never compile.
+const QString BrokenName = QStringLiteral("zz_nadie");
+
+// The rules of the study that name that variable: those a file keeps as stored, unrun.
+int BrokenRules(const TEstudi &study)
+{
+    int count = 0;
+    for (int v = 0; v < study.VariableCount(); ++v) {
+        for (int i = 0; i < study.JumpCount(v); ++i)
+            count += study.GetJumpCondition(v, i).startsWith(BrokenName);
+        for (int i = 0; i < study.FilterCount(v); ++i)
+            count += study.GetFilterCondition(v, i).startsWith(BrokenName);
+        for (int i = 0; i < study.ControlCount(v); ++i)
+            count += study.GetControlCondition(v, i).startsWith(BrokenName);
+    }
+    return count;
+}
+
 class RandomStudy
 {
 public:
@@ -282,12 +300,15 @@ public:
         AddBases();
         AddGroups();
         SetProperties();
+        Rearrange();
     }
 
-    // Text cells as they were typed, by (record, variable).
-    const std::vector<std::tuple<int, int, QString>> &TypedTexts() const { return m_typedTexts; }
-    // Conditions stored without compiling that can never compile.
-    int UncompiledConditions() const { return m_uncompiled; }
+    // Text cells as they were typed, by record and variable cell (records deleted afterwards
+    // are taken out, later ones moved down).
+    const std::vector<std::tuple<int, const TVarCell *, QString>> &TypedTexts() const
+    {
+        return m_typedTexts;
+    }
 
 private:
     QString NameOf(int v) const { return m_study.GetVariableName(v); }
@@ -359,7 +380,7 @@ private:
                 const QString text = CellValue(kind);
                 m_study.SetCellText(record, v, text);
                 if (kind == VarKind::Alfanumerica)
-                    m_typedTexts.emplace_back(record, v, text);
+                    m_typedTexts.emplace_back(record, m_study.GetVariable(v).get(), text);
             }
         }
     }
@@ -595,7 +616,7 @@ private:
     // A condition that compiles nowhere: it names no variable of the study.
     QString BrokenCondition()
     {
-        return QStringLiteral("zz_nadie > ") + Number(m_dice, true, false);
+        return BrokenName + QStringLiteral(" > ") + Number(m_dice, true, false);
     }
 
     QString RuleTarget()
@@ -615,27 +636,22 @@ private:
         const QString all = EveryCharacter();
         for (int n = m_dice.Below(3); n > 0; --n) {
             if (m_dice.Chance(15)) {
-                if (m_study.AddJump(v, RuleTarget(), false, AnyText(m_dice, all),
-                                    BrokenCondition()))
-                    ++m_uncompiled;
+                m_study.AddJump(v, RuleTarget(), false, AnyText(m_dice, all), BrokenCondition());
             } else {
                 m_study.AddJump(v, RuleTarget(), true, AnyText(m_dice, all), Condition());
             }
         }
         for (int n = m_dice.Below(3); n > 0; --n) {
             if (m_dice.Chance(15)) {
-                if (m_study.AddFilter(v, RuleTarget(), false, AnyText(m_dice, all),
-                                      BrokenCondition()))
-                    ++m_uncompiled;
+                m_study.AddFilter(v, RuleTarget(), false, AnyText(m_dice, all), BrokenCondition());
             } else {
                 m_study.AddFilter(v, RuleTarget(), true, AnyText(m_dice, all), Condition());
             }
         }
         for (int n = m_dice.Below(3); n > 0; --n) {
             if (m_dice.Chance(15)) {
-                if (m_study.AddControl(v, BrokenCondition(), AnyText(m_dice, all),
-                                       m_dice.Chance(50), false))
-                    ++m_uncompiled;
+                m_study.AddControl(v, BrokenCondition(), AnyText(m_dice, all), m_dice.Chance(50),
+                                   false);
             } else {
                 m_study.AddControl(v, Condition(), AnyText(m_dice, all), m_dice.Chance(50), true);
             }
@@ -697,11 +713,40 @@ private:
         }
     }
 
+    // What a user does to a study between saves: variables moved, renamed and deleted (the
+    // study keeps its expressions in step), records deleted.
+    void Rearrange()
+    {
+        if (m_dice.Chance(40))
+            m_study.MoveVariable(m_dice.Below(m_study.VariableCount()),
+                                 m_dice.Below(m_study.VariableCount()), true);
+        if (m_dice.Chance(30)) {
+            const int v = m_dice.Below(m_study.VariableCount());
+            m_study.RenameVariable(v, QStringLiteral("NUEVO%1").arg(v));
+        }
+        if (m_dice.Chance(20) && m_study.VariableCount() > 1) {
+            const int v = m_dice.Below(m_study.VariableCount());
+            const TVarCell *cell = m_study.GetVariable(v).get();
+            std::erase_if(m_typedTexts,
+                          [cell](const auto &typed) { return std::get<1>(typed) == cell; });
+            m_study.DeleteVariable(v);
+            m_study.RecompileExpressions(QString(), false);
+        }
+        if (m_dice.Chance(30) && m_study.RecordCount() > 0) {
+            const int record = m_dice.Below(m_study.RecordCount());
+            m_study.DeleteRecord(record);
+            std::erase_if(m_typedTexts,
+                          [record](const auto &typed) { return std::get<0>(typed) == record; });
+            for (auto &typed : m_typedTexts)
+                if (std::get<0>(typed) > record)
+                    --std::get<0>(typed);
+        }
+    }
+
     TEstudi &m_study;
     Dice &m_dice;
     bool m_wideColumns;
-    int m_uncompiled = 0;
-    std::vector<std::tuple<int, int, QString>> m_typedTexts;
+    std::vector<std::tuple<int, const TVarCell *, QString>> m_typedTexts;
 };
 
 class RoundTrip : public ::testing::Test
@@ -758,11 +803,15 @@ TEST_F(RoundTrip, RandomStudiesSavedReopenedAndSavedAgainGiveTheSameBytesAndCell
                     << original.GetVariableName(v).toStdString() << " record " << record;
             }
         }
-        for (const auto &[record, v, typed] : random.TypedTexts())
+        for (const auto &[record, cell, typed] : random.TypedTexts()) {
+            int v = 0;
+            while (v < original.VariableCount() && original.GetVariable(v).get() != cell)
+                ++v;
             ASSERT_EQ(reopened.GetCellText(record, v), typed) << "record " << record;
+        }
         // Only the conditions stored without compiling are kept unrun; every other rule, base
         // and condition code compiles again on opening.
-        EXPECT_EQ(reopened.UnrunnableExpressionLines().size(), random.UncompiledConditions())
+        EXPECT_EQ(reopened.UnrunnableExpressionLines().size(), BrokenRules(original))
             << reopened.UnrunnableExpressionLines().join(QLatin1Char('\n')).toStdString();
 
         // Without data the definitions travel alike. The head still gives the record count of
@@ -846,6 +895,49 @@ TEST_F(RoundTrip, FormulasAfterOneWhoseNumberDoesNotConvertAreKeptWhenReopened)
     EXPECT_EQ(read.GetFormulaName(2), QStringLiteral("Tres"));
     EXPECT_EQ(read.GetFormulaFlag(2), 3);
     EXPECT_EQ(read.GetFormula(2)->OperandKinds, (std::vector<int>{0, 1, 3}));
+    ASSERT_TRUE(reopened.SaveToFile(Path(QStringLiteral("otra.kvt")), true));
+    EXPECT_EQ(Difference(ReadAll(path), ReadAll(Path(QStringLiteral("otra.kvt")))), "");
+}
+
+TEST_F(RoundTrip, ExtraBasesFollowMovesRenamesAndDeletesOfTheirVariables)
+{
+    TEstudi study;
+    const ScopedCurrentStudy current(study);
+    study.AddVariable(QStringLiteral("A"), VarKind::NumMet);
+    study.AddVariable(QStringLiteral("B"), VarKind::NumMet);
+    study.AddVariable(QStringLiteral("C"), VarKind::NumMet);
+    for (const char *condition : {"B > 1", "C > 2"}) {
+        auto base = std::make_unique<TBase>(QString::fromUtf8(condition));
+        ASSERT_TRUE(base->SetText(QString::fromUtf8(condition)));
+        ASSERT_TRUE(study.ExtraBases().Add(std::move(base)));
+    }
+    // The code each base would have if it were written now.
+    const auto expectedCode = [](const QString &text) {
+        TBase fresh(QStringLiteral("x"));
+        EXPECT_TRUE(fresh.SetText(text));
+        return fresh.Bytes();
+    };
+
+    study.MoveVariable(1, 0, true);
+    EXPECT_EQ(study.ExtraBases().GetItem(0)->Bytes(), expectedCode(QStringLiteral("B > 1")));
+    ASSERT_TRUE(study.RenameVariable(0, QStringLiteral("NUEVA")));
+    EXPECT_EQ(study.ExtraBases().GetItem(0)->GetText(), QStringLiteral("NUEVA > 1"));
+    EXPECT_EQ(study.ExtraBases().GetItem(0)->Bytes(), expectedCode(QStringLiteral("NUEVA > 1")));
+    // A base whose variable is gone keeps its text but no code that would read another one.
+    study.DeleteVariable(2);
+    EXPECT_EQ(study.ExtraBases().GetItem(1)->GetText(), QStringLiteral("C > 2"));
+    EXPECT_TRUE(study.ExtraBases().GetItem(1)->Bytes().isEmpty());
+    EXPECT_EQ(study.ExtraBases().GetItem(0)->Bytes(), expectedCode(QStringLiteral("NUEVA > 1")));
+
+    SizeEntryFields(study);
+    const QString path = Path(QStringLiteral("extra.kvt"));
+    ASSERT_TRUE(study.SaveToFile(path, true));
+    TEstudi reopened;
+    ASSERT_TRUE(reopened.LoadFromFile(path, true, false));
+    ASSERT_EQ(reopened.ExtraBases().Count(), 2);
+    EXPECT_EQ(reopened.ExtraBases().GetItem(0)->GetText(), QStringLiteral("NUEVA > 1"));
+    EXPECT_FALSE(reopened.ExtraBases().GetItem(0)->IsUnrunnable());
+    EXPECT_EQ(reopened.ExtraBases().GetItem(1)->GetText(), QStringLiteral("C > 2"));
     ASSERT_TRUE(reopened.SaveToFile(Path(QStringLiteral("otra.kvt")), true));
     EXPECT_EQ(Difference(ReadAll(path), ReadAll(Path(QStringLiteral("otra.kvt")))), "");
 }
