@@ -36,7 +36,9 @@ using vexaldrin::CharFromCp1252;
 namespace {
 
 constexpr std::uint32_t FirstSeed = 20240611;
-constexpr int Iterations = 40;
+// The studies are dealt out to a few test cases that run side by side.
+constexpr int Slices = 4;
+constexpr int StudiesPerSlice = 10;
 
 QByteArray ReadAll(const QString &path)
 {
@@ -759,16 +761,21 @@ protected:
     ScopedClock clock;
 };
 
+class RandomRoundTrip : public RoundTrip, public ::testing::WithParamInterface<int>
+{
+};
+
 } // namespace
 
-TEST_F(RoundTrip, RandomStudiesSavedReopenedAndSavedAgainGiveTheSameBytesAndCells)
+TEST_P(RandomRoundTrip, StudiesSavedReopenedAndSavedAgainGiveTheSameBytesAndCells)
 {
-    for (int iteration = 0; iteration < Iterations; ++iteration) {
-        const std::uint32_t seed = FirstSeed + std::uint32_t(iteration);
+    for (int study = 0; study < StudiesPerSlice; ++study) {
+        const std::uint32_t seed = FirstSeed + std::uint32_t(GetParam() * StudiesPerSlice + study);
         SCOPED_TRACE(::testing::Message() << "seed " << seed);
         Dice dice(seed);
         TEstudi original;
-        RandomStudy random(original, dice, iteration % 10 == 3);
+        // One study of each slice is long enough for its compact columns to turn raw.
+        RandomStudy random(original, dice, study == 3);
         {
             const ScopedCurrentStudy current(original);
             random.Build();
@@ -828,6 +835,8 @@ TEST_F(RoundTrip, RandomStudiesSavedReopenedAndSavedAgainGiveTheSameBytesAndCell
         EXPECT_TRUE(boxes.Boxes().empty());
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Seeds, RandomRoundTrip, ::testing::Range(0, Slices));
 
 TEST_F(RoundTrip, ConditionsNamingASynonymCompileAgainstItsTargetWhenReopened)
 {
