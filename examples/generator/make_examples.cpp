@@ -244,7 +244,7 @@ QString TimeText(int hour, int minute)
         .arg(minute, 2, 10, QLatin1Char('0'));
 }
 
-// A number with a decimal comma and the decimals given (trailing zeros kept off).
+// A number of hundredths written with a decimal comma and no trailing zeros.
 QString Decimal(int hundredths)
 {
     QString text = QString::number(hundredths / 100);
