@@ -13,9 +13,6 @@ using vexaldrin::ByteWriter;
 
 namespace {
 
-// A compact column never codes more distinct values than this: the next store turns it raw.
-constexpr int MaxCompactValues = 255;
-
 const QString SignFiltered = QStringLiteral("-");
 const QString SignNs = QStringLiteral("+");
 const QString SignNc = QStringLiteral("&");
@@ -30,7 +27,7 @@ QString IntegerText(std::int32_t value)
 // ---- creation -------------------------------------------------------------------------------
 
 TVariableEntera::TVariableEntera(const QString &name, std::uint8_t kind)
-    : TVariableFisica(name, kind), m_Dictionary(std::make_unique<TListaEnteros>())
+    : TVariableFisica(name, kind)
 {
     const TNewVariableDefaults defaults = CurrentVariableDefaults();
     int enter = 0;
@@ -53,87 +50,25 @@ TVariableCatNom::TVariableCatNom(const QString &name) : TVariableEntera(name, Va
 
 int TVariableEntera::RecordCount() const
 {
-    return static_cast<int>(m_DictionaryMode ? m_Codes.size() : m_Raw.size());
-}
-
-std::int32_t TVariableEntera::ReadValue(int record) const
-{
-    if (m_DictionaryMode)
-        return m_Dictionary->Get(m_Codes[static_cast<std::size_t>(record)]);
-    return m_Raw[static_cast<std::size_t>(record)];
-}
-
-void TVariableEntera::StoreValue(int record, std::int32_t value)
-{
-    // Callers store at most one record past the end.
-    const auto at = static_cast<std::size_t>(record);
-    if (!m_DictionaryMode) {
-        if (at == m_Raw.size())
-            m_Raw.push_back(value);
-        else
-            m_Raw[at] = value;
-        return;
-    }
-    const std::uint8_t code = m_Dictionary->Add(value);
-    if (at == m_Codes.size())
-        m_Codes.push_back(code);
-    else
-        m_Codes[at] = code;
-    if (m_Dictionary->ValueCount() >= MaxCompactValues)
-        ConvertToRaw();
-}
-
-void TVariableEntera::ConvertToRaw()
-{
-    std::vector<std::int32_t> raw;
-    raw.reserve(m_Codes.size());
-    for (const std::uint8_t code : m_Codes)
-        raw.push_back(m_Dictionary->Get(code));
-    m_Raw = std::move(raw);
-    m_Codes.clear();
-    m_Codes.shrink_to_fit();
-    m_Dictionary.reset();
-    m_DictionaryMode = false;
-    m_ValueWidth = 4;
+    return m_Column.Count();
 }
 
 std::int32_t TVariableEntera::GetValue(int record) const
 {
-    if (record < 0 || record >= RecordCount())
-        return IntEmptyValue;
-    return ReadValue(record);
+    return m_Column.Get(record);
 }
 
 void TVariableEntera::SetValue(int record, std::int32_t value)
 {
     if (record < 0)
         return;
-    if (record > RecordCount())
-        SetRecordCount(record);
-    StoreValue(record, value);
+    m_Column.Set(record, value);
     Modified = true;
 }
 
 void TVariableEntera::SetRecordCount(int n)
 {
-    n = std::max(n, 0);
-    const int count = RecordCount();
-    if (n < count) {
-        if (m_DictionaryMode)
-            m_Codes.resize(static_cast<std::size_t>(n));
-        else
-            m_Raw.resize(static_cast<std::size_t>(n));
-        return;
-    }
-    if (n == count)
-        return;
-    // The first new record takes the empty value through the dictionary (which may turn the
-    // column raw); the others copy its slot.
-    StoreValue(count, IntEmptyValue);
-    if (m_DictionaryMode)
-        m_Codes.resize(static_cast<std::size_t>(n), m_Codes.back());
-    else
-        m_Raw.resize(static_cast<std::size_t>(n), IntEmptyValue);
+    m_Column.Resize(n);
 }
 
 bool TVariableEntera::IsValidText(const QString &text)
@@ -368,15 +303,10 @@ void TVariableEntera::InsertFromText(int index, const QString &text)
 {
     if (index < 0)
         return;
-    const int count = RecordCount();
-    if (index < count) {
-        // A new empty last slot rotated into place: the inserted record is empty until the
-        // text is stored, so a refused text leaves it empty.
-        SetRecordCount(count + 1);
-        if (m_DictionaryMode)
-            std::rotate(m_Codes.begin() + index, m_Codes.end() - 1, m_Codes.end());
-        else
-            std::rotate(m_Raw.begin() + index, m_Raw.end() - 1, m_Raw.end());
+    if (index < RecordCount()) {
+        // The inserted record is empty until the text is stored, so a refused text leaves it
+        // empty.
+        m_Column.InsertEmpty(index);
         Modified = true;
     }
     SetValueFromText(index, text);
@@ -384,44 +314,23 @@ void TVariableEntera::InsertFromText(int index, const QString &text)
 
 void TVariableEntera::DeleteRecord(int index)
 {
-    if (index < 0 || index >= RecordCount())
-        return;
-    if (m_DictionaryMode)
-        m_Codes.erase(m_Codes.begin() + index);
-    else
-        m_Raw.erase(m_Raw.begin() + index);
+    m_Column.Delete(index);
 }
 
 void TVariableEntera::DeleteRecords(int a, int b)
 {
-    const int count = RecordCount();
-    b = std::min(b, count - 1);
-    if (a < 0 || b < a)
-        return;
-    if (m_DictionaryMode)
-        m_Codes.erase(m_Codes.begin() + a, m_Codes.begin() + b + 1);
-    else
-        m_Raw.erase(m_Raw.begin() + a, m_Raw.begin() + b + 1);
+    m_Column.Delete(a, b);
 }
 
 void TVariableEntera::ExchangeRecords(int a, int b)
 {
-    const int count = RecordCount();
-    if (a < 0 || b < 0 || a >= count || b >= count)
-        return;
-    if (m_DictionaryMode)
-        std::swap(m_Codes[static_cast<std::size_t>(a)], m_Codes[static_cast<std::size_t>(b)]);
-    else
-        std::swap(m_Raw[static_cast<std::size_t>(a)], m_Raw[static_cast<std::size_t>(b)]);
-    Modified = true;
+    if (m_Column.Exchange(a, b))
+        Modified = true;
 }
 
 void TVariableEntera::ClearValues()
 {
-    m_Codes.clear();
-    m_Raw.clear();
-    if (m_DictionaryMode)
-        m_Dictionary = std::make_unique<TListaEnteros>();
+    m_Column.Clear();
 }
 
 // ---- definition record tail -----------------------------------------------------------------
@@ -435,19 +344,9 @@ void TVariableEntera::SaveToStream(ByteWriter &stream, bool withData)
     stream.writeInt32(m_NcCode);
     stream.writeInt32(m_FilteredCode);
     stream.writeUInt8(CarriedByte);
-    stream.writeUInt8(m_DictionaryMode ? 1 : 0);
+    stream.writeUInt8(m_Column.Compact() ? 1 : 0);
     stream.writeInt32(CarriedCode);
-    const int count = withData ? RecordCount() : 0;
-    stream.writeInt32(count);
-    if (count <= 0)
-        return;
-    if (m_DictionaryMode) {
-        stream.writeBytes(QByteArray(reinterpret_cast<const char *>(m_Codes.data()),
-                                     static_cast<qsizetype>(m_Codes.size())));
-        m_Dictionary->SaveToStream(stream, true);
-    } else {
-        stream.writeInt32Array(m_Raw.data(), std::int64_t(m_Raw.size()));
-    }
+    m_Column.Save(stream, withData);
 }
 
 void TVariableEntera::LoadFromStream(ByteReader &stream, bool withData)
@@ -482,46 +381,13 @@ void TVariableEntera::LoadFromStream(ByteReader &stream, bool withData)
     RecomputeStandardCodes();
 
     const bool compact = mode == 1;
-    const int width = compact ? 1 : 4;
     if (!withData) {
         // The definition of another study: its column is passed over and ours stays as it is.
         m_ScratchMode = mode;
-        if (count <= 0)
-            return;
-        if (!stream.skip(std::int64_t(count) * width))
-            throw EVariableReadError("integer variable: column");
-        if (compact) {
-            TListaEnteros skipped;
-            skipped.LoadFromStream(stream, false);
-        }
+        TIntegerColumn::Skip(stream, compact, count, "integer variable: column");
         return;
     }
-
-    m_DictionaryMode = compact;
-    m_ValueWidth = static_cast<std::uint8_t>(width);
-    m_Codes.clear();
-    m_Raw.clear();
-    if (compact)
-        m_Dictionary = std::make_unique<TListaEnteros>();
-    else
-        m_Dictionary.reset();
-    if (count <= 0)
-        return;
-    if (!stream.CanHold(count, width))
-        throw EVariableReadError("integer variable: column");
-    if (compact) {
-        QByteArray codes;
-        if (!stream.readBytes(count, codes))
-            throw EVariableReadError("integer variable: column");
-        m_Codes.assign(codes.begin(), codes.end());
-        m_Dictionary->LoadFromStream(stream, true);
-        if (m_Dictionary->ValueCount() >= MaxCompactValues)
-            ConvertToRaw();
-    } else {
-        m_Raw.resize(static_cast<std::size_t>(count));
-        if (!stream.readInt32Array(m_Raw.data(), count))
-            throw EVariableReadError("integer variable: column");
-    }
+    m_Column.Load(stream, compact, count, "integer variable: column");
 }
 
 // ---- extension block tail -------------------------------------------------------------------

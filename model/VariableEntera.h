@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/ListaGeneral.h"
+#include "model/DictionaryColumn.h"
 #include "model/VariableFisica.h"
 
 // Stored missing answers of an integer column; -1 also counts as empty.
@@ -44,10 +44,10 @@ public:
     std::int32_t NcCode() const { return m_NcCode; }
     std::int32_t BlankCode() const { return m_BlankCode; }
     bool StandardCodes() const { return m_StandardCodes; }
-    bool DictionaryMode() const { return m_DictionaryMode; }
+    bool DictionaryMode() const { return m_Column.Compact(); }
     // Bytes per record in the column: 1 compact, 4 raw.
-    std::uint8_t ValueWidth() const { return m_ValueWidth; }
-    const TListaEnteros *Dictionary() const { return m_Dictionary.get(); }
+    std::uint8_t ValueWidth() const { return static_cast<std::uint8_t>(m_Column.ValueWidth()); }
+    const TListaEnteros *Dictionary() const { return m_Column.Dictionary(); }
 
     QString GetFilteredCode() const override;
     void SetFilteredCode(const QString &text) override;
@@ -88,28 +88,21 @@ protected:
     void SaveEnteraExtension(vexaldrin::ByteWriter &stream);
 
 private:
-    std::int32_t ReadValue(int record) const;
-    void StoreValue(int record, std::int32_t value);
-    void ConvertToRaw();
     void RecomputeStandardCodes();
     // Applies a special-code setter's text to one code.
     void SetSpecialCode(std::int32_t &code, std::int32_t standard, const QString &text,
                         const QString &ignoredA, const QString &ignoredB,
                         const QString &standardSign, const QString &standardSign2);
 
-    std::unique_ptr<TListaEnteros> m_Dictionary;
-    std::uint8_t m_ValueWidth = 1;
+    TIntegerColumn m_Column{IntEmptyValue};
     std::int32_t m_EnterValue = IntNcValue;
     std::int32_t m_FilteredCode = IntFilteredValue;
     std::int32_t m_NsCode = IntNsValue;
     std::int32_t m_NcCode = IntNcValue;
     std::int32_t m_BlankCode = IntEmptyValue;
     bool m_StandardCodes = true;
-    bool m_DictionaryMode = true;
     // The mode byte of a definition read without its data; the column keeps its own mode.
     std::uint8_t m_ScratchMode = 1;
-    std::vector<std::uint8_t> m_Codes; // compact column: one dictionary code per record
-    std::vector<std::int32_t> m_Raw;   // raw column
 };
 
 // Categorical/nominal variable (kind 1): the user types code numbers that its codes label.

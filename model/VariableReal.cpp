@@ -17,8 +17,6 @@ using vexaldrin::ByteWriter;
 
 namespace {
 
-// A compact column never codes more distinct values than this: the next store turns it raw.
-constexpr int MaxCompactValues = 255;
 // No double shows more decimals than this (15 significant digits of the smallest one); a larger
 // count, as a damaged study file may hold, would only make the display mask huge.
 constexpr int MaxMaskDecimals = 340;
@@ -92,8 +90,7 @@ QString ValuesControlCondition(const QString &name,
 
 // ---- creation -------------------------------------------------------------------------------
 
-TVariableReal::TVariableReal(const QString &name, std::uint8_t kind)
-    : TVariableFisica(name, kind), m_Dictionary(std::make_unique<TListaDobles>())
+TVariableReal::TVariableReal(const QString &name, std::uint8_t kind) : TVariableFisica(name, kind)
 {
     const TNewVariableDefaults defaults = CurrentVariableDefaults();
     double enter = 0;
@@ -153,86 +150,28 @@ void TVariableReal::SetValuesText(const QString &text)
 
 int TVariableReal::RecordCount() const
 {
-    return static_cast<int>(m_DictionaryMode ? m_Codes.size() : m_Raw.size());
-}
-
-double TVariableReal::ReadValue(int record) const
-{
-    if (m_DictionaryMode)
-        return m_Dictionary->Get(m_Codes[static_cast<std::size_t>(record)]);
-    return m_Raw[static_cast<std::size_t>(record)];
-}
-
-void TVariableReal::StoreValue(int record, double value)
-{
-    // Callers store at most one record past the end.
-    const auto at = static_cast<std::size_t>(record);
-    Modified = true;
-    if (!m_DictionaryMode) {
-        if (at == m_Raw.size())
-            m_Raw.push_back(value);
-        else
-            m_Raw[at] = value;
-        return;
-    }
-    const std::uint8_t code = m_Dictionary->Add(value);
-    if (at == m_Codes.size())
-        m_Codes.push_back(code);
-    else
-        m_Codes[at] = code;
-    if (m_Dictionary->ValueCount() >= MaxCompactValues)
-        ConvertToRaw();
-}
-
-void TVariableReal::ConvertToRaw()
-{
-    std::vector<double> raw;
-    raw.reserve(m_Codes.size());
-    for (const std::uint8_t code : m_Codes)
-        raw.push_back(m_Dictionary->Get(code));
-    m_Raw = std::move(raw);
-    m_Codes.clear();
-    m_Codes.shrink_to_fit();
-    m_Dictionary.reset();
-    m_DictionaryMode = false;
+    return m_Column.Count();
 }
 
 double TVariableReal::GetValue(int record) const
 {
-    if (record < 0 || record >= RecordCount())
-        return RealEmptyValue;
-    return ReadValue(record);
+    return m_Column.Get(record);
 }
 
 void TVariableReal::SetValue(int record, double value)
 {
     if (record < 0)
         return;
-    if (record > RecordCount())
-        SetRecordCount(record);
-    StoreValue(record, value);
+    m_Column.Set(record, value);
+    Modified = true;
 }
 
 void TVariableReal::SetRecordCount(int n)
 {
-    n = std::max(n, 0);
-    const int count = RecordCount();
-    if (n < count) {
-        if (m_DictionaryMode)
-            m_Codes.resize(static_cast<std::size_t>(n));
-        else
-            m_Raw.resize(static_cast<std::size_t>(n));
-        return;
-    }
-    if (n == count)
-        return;
-    // New records are empty, never a stray zero. The first takes the empty value through the
-    // dictionary (which may turn the column raw); the others copy its slot.
-    StoreValue(count, RealEmptyValue);
-    if (m_DictionaryMode)
-        m_Codes.resize(static_cast<std::size_t>(n), m_Codes.back());
-    else
-        m_Raw.resize(static_cast<std::size_t>(n), RealEmptyValue);
+    // New records are empty, never a stray zero; adding them is a change.
+    if (n > RecordCount())
+        Modified = true;
+    m_Column.Resize(n);
 }
 
 bool TVariableReal::IsValidText(const QString &text)
@@ -452,60 +391,34 @@ void TVariableReal::InsertFromText(int index, const QString &text)
 {
     if (index < 0)
         return;
-    const int count = RecordCount();
-    if (index < count) {
-        // A new empty last slot rotated into place: a refused text leaves the new record empty
-        // rather than a copy of its neighbour.
-        SetRecordCount(count + 1);
-        if (m_DictionaryMode)
-            std::rotate(m_Codes.begin() + index, m_Codes.end() - 1, m_Codes.end());
-        else
-            std::rotate(m_Raw.begin() + index, m_Raw.end() - 1, m_Raw.end());
+    if (index < RecordCount()) {
+        // A refused text leaves the new record empty rather than a copy of its neighbour.
+        m_Column.InsertEmpty(index);
+        Modified = true;
     }
     SetValueFromText(index, text);
 }
 
 void TVariableReal::DeleteRecord(int index)
 {
-    if (index < 0 || index >= RecordCount())
-        return;
-    if (m_DictionaryMode)
-        m_Codes.erase(m_Codes.begin() + index);
-    else
-        m_Raw.erase(m_Raw.begin() + index);
+    m_Column.Delete(index);
 }
 
 void TVariableReal::DeleteRecords(int a, int b)
 {
-    const int count = RecordCount();
-    b = std::min(b, count - 1);
-    if (a < 0 || b < a)
-        return;
-    if (m_DictionaryMode)
-        m_Codes.erase(m_Codes.begin() + a, m_Codes.begin() + b + 1);
-    else
-        m_Raw.erase(m_Raw.begin() + a, m_Raw.begin() + b + 1);
+    m_Column.Delete(a, b);
 }
 
 void TVariableReal::ExchangeRecords(int a, int b)
 {
-    const int count = RecordCount();
-    if (a < 0 || b < 0 || a >= count || b >= count)
-        return;
     // The slots themselves change places: the record-order numbers travel with their records.
-    if (m_DictionaryMode)
-        std::swap(m_Codes[static_cast<std::size_t>(a)], m_Codes[static_cast<std::size_t>(b)]);
-    else
-        std::swap(m_Raw[static_cast<std::size_t>(a)], m_Raw[static_cast<std::size_t>(b)]);
-    Modified = true;
+    if (m_Column.Exchange(a, b))
+        Modified = true;
 }
 
 void TVariableReal::ClearValues()
 {
-    m_Codes.clear();
-    m_Raw.clear();
-    if (m_DictionaryMode)
-        m_Dictionary = std::make_unique<TListaDobles>();
+    m_Column.Clear();
 }
 
 // ---- definition record tail -----------------------------------------------------------------
@@ -521,18 +434,8 @@ void TVariableReal::SaveToStream(ByteWriter &stream, bool withData)
     stream.writeUInt8(StatOptionA);
     stream.writeUInt8(StatOptionB);
     stream.writeUInt8(StatOptionC);
-    stream.writeUInt8(m_DictionaryMode ? 1 : 0);
-    const int count = withData ? RecordCount() : 0;
-    stream.writeInt32(count);
-    if (count <= 0)
-        return;
-    if (m_DictionaryMode) {
-        stream.writeBytes(QByteArray(reinterpret_cast<const char *>(m_Codes.data()),
-                                     static_cast<qsizetype>(m_Codes.size())));
-        m_Dictionary->SaveToStream(stream, true);
-    } else {
-        stream.writeDoubleArray(m_Raw.data(), std::int64_t(m_Raw.size()));
-    }
+    stream.writeUInt8(m_Column.Compact() ? 1 : 0);
+    m_Column.Save(stream, withData);
 }
 
 void TVariableReal::LoadFromStream(ByteReader &stream, bool withData)
@@ -572,44 +475,12 @@ void TVariableReal::LoadFromStream(ByteReader &stream, bool withData)
     SetDecimals(GetDecimals());
 
     const bool compact = mode != 0;
-    const int width = compact ? 1 : 8;
     if (!withData) {
         // The definition of another study: its column is passed over and ours stays as it is.
-        if (count <= 0)
-            return;
-        if (!stream.skip(std::int64_t(count) * width))
-            throw EVariableReadError("real variable: column");
-        if (compact) {
-            TListaDobles skipped;
-            skipped.LoadFromStream(stream, false);
-        }
+        TRealColumn::Skip(stream, compact, count, "real variable: column");
         return;
     }
-
-    m_DictionaryMode = compact;
-    m_Codes.clear();
-    m_Raw.clear();
-    if (compact)
-        m_Dictionary = std::make_unique<TListaDobles>();
-    else
-        m_Dictionary.reset();
-    if (count <= 0)
-        return;
-    if (!stream.CanHold(count, width))
-        throw EVariableReadError("real variable: column");
-    if (compact) {
-        QByteArray codes;
-        if (!stream.readBytes(count, codes))
-            throw EVariableReadError("real variable: column");
-        m_Codes.assign(codes.begin(), codes.end());
-        m_Dictionary->LoadFromStream(stream, true);
-        if (m_Dictionary->ValueCount() >= MaxCompactValues)
-            ConvertToRaw();
-    } else {
-        m_Raw.resize(static_cast<std::size_t>(count));
-        if (!stream.readDoubleArray(m_Raw.data(), count))
-            throw EVariableReadError("real variable: column");
-    }
+    m_Column.Load(stream, compact, count, "real variable: column");
 }
 
 // ---- extension block tail -------------------------------------------------------------------

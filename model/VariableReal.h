@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/ListaGeneral.h"
+#include "model/DictionaryColumn.h"
 #include "model/VariableFisica.h"
 
 #include <functional>
@@ -63,8 +63,8 @@ public:
     double NcCode() const { return m_NcCode; }
     double BlankCode() const { return m_BlankCode; }
     bool StandardCodes() const { return m_StandardCodes; }
-    bool DictionaryMode() const { return m_DictionaryMode; }
-    const TListaDobles *Dictionary() const { return m_Dictionary.get(); }
+    bool DictionaryMode() const { return m_Column.Compact(); }
+    const TListaDobles *Dictionary() const { return m_Column.Dictionary(); }
 
     QString GetFilteredCode() const override;
     void SetFilteredCode(const QString &text) override;
@@ -103,14 +103,11 @@ protected:
     TVariableReal(const QString &name, std::uint8_t kind);
 
 private:
-    double ReadValue(int record) const;
-    void StoreValue(int record, double value);
-    void ConvertToRaw();
     void RecomputeStandardCodes();
     void SetSpecialCode(double &code, double standard, const QString &text, const QString &ignoredA,
                         const QString &ignoredB, const QString &standardSign);
 
-    std::unique_ptr<TListaDobles> m_Dictionary;
+    TRealColumn m_Column{RealEmptyValue};
     QString m_DisplayMask = QStringLiteral("0.##");
     double m_FilteredCode = RealFilteredValue;
     double m_NsCode = RealNsValue;
@@ -118,9 +115,6 @@ private:
     double m_BlankCode = RealEmptyValue;
     bool m_StandardCodes = true;
     double m_EnterValue = RealNcValue;
-    bool m_DictionaryMode = true;
-    std::vector<std::uint8_t> m_Codes; // compact column: one dictionary code per record
-    std::vector<double> m_Raw;         // raw column
 };
 
 // Numeric metric variable (kind 3).
