@@ -104,42 +104,30 @@ void TVariableDouble::SetRecordCount(int n)
     m_Column.resize(static_cast<std::size_t>(std::max(n, 0)), RealEmptyValue);
 }
 
-void TVariableDouble::RecomputeStandardCodes()
-{
-    m_StandardCodes = m_FilteredCode == RealFilteredValue && m_NsCode == RealNsValue &&
-                      m_NcCode == RealNcValue && m_BlankCode == RealEmptyValue;
-}
-
 bool TVariableDouble::IsFiltered(int record) const
 {
-    const double value = GetValue(record);
-    return FloatEquals(value, RealFilteredValue) || FloatEquals(value, m_FilteredCode);
+    return m_Special.IsFiltered(GetValue(record));
 }
 
 bool TVariableDouble::IsNs(int record) const
 {
-    const double value = GetValue(record);
-    return FloatEquals(value, RealNsValue) || FloatEquals(value, m_NsCode);
+    return m_Special.IsNs(GetValue(record));
 }
 
 bool TVariableDouble::IsNc(int record) const
 {
-    const double value = GetValue(record);
-    return FloatEquals(value, RealNcValue) || FloatEquals(value, m_NcCode);
+    return m_Special.IsNc(GetValue(record));
 }
 
 bool TVariableDouble::IsBlank(int record) const
 {
-    const double value = GetValue(record);
-    return FloatEquals(value, RealEmptyValue) || FloatEquals(value, m_BlankCode);
+    return m_Special.IsBlank(GetValue(record));
 }
 
 bool TVariableDouble::IsSpecial(int record) const
 {
     const double value = GetValue(record);
-    return value < RealSpecialLimit || FloatEquals(value, m_FilteredCode) ||
-           FloatEquals(value, m_NsCode) || FloatEquals(value, m_NcCode) ||
-           FloatEquals(value, m_BlankCode);
+    return value < RealSpecialLimit || m_Special.IsCode(value);
 }
 
 std::unique_ptr<TIntegerList> TVariableDouble::FindCodes(int record) const
@@ -161,16 +149,9 @@ QString TVariableDouble::GetCodeLabels(int record) const
     const double value = GetValue(record);
     if (value <= RealSpecialLimit)
         return SpecialSign(value);
-    if (!m_StandardCodes) {
-        if (FloatEquals(value, m_NsCode))
-            return SignNs;
-        if (FloatEquals(value, m_NcCode))
-            return SignNc;
-        if (FloatEquals(value, m_FilteredCode))
-            return SignFiltered;
-        if (FloatEquals(value, m_BlankCode))
-            return QString();
-    }
+    QString sign;
+    if (m_Special.RemappedSign(value, sign))
+        return sign;
     return vexaldrin::FloatToStr(value);
 }
 
@@ -202,10 +183,7 @@ void TVariableDouble::SaveToStream(ByteWriter &stream, bool withData)
 {
     TVariableFisica::SaveToStream(stream, withData);
     stream.writeDouble(m_EnterValue);
-    stream.writeDouble(m_BlankCode);
-    stream.writeDouble(m_NsCode);
-    stream.writeDouble(m_NcCode);
-    stream.writeDouble(m_FilteredCode);
+    m_Special.Save(stream);
     const int count = withData ? RecordCount() : 0;
     stream.writeInt32(count);
     stream.writeDoubleArray(m_Column.data(), count);
@@ -215,25 +193,15 @@ void TVariableDouble::LoadFromStream(ByteReader &stream, bool withData)
 {
     TVariableFisica::LoadFromStream(stream, withData);
     double enter = 0;
-    double blank = 0;
-    double ns = 0;
-    double nc = 0;
-    double filtered = 0;
+    TRealCodes codes = m_Special;
     std::int32_t count = 0;
     stream.readDouble(enter);
-    stream.readDouble(blank);
-    stream.readDouble(ns);
-    stream.readDouble(nc);
-    stream.readDouble(filtered);
+    codes.Load(stream);
     stream.readInt32(count);
     if (!stream.ok())
         throw EVariableReadError("date variable: codes");
     m_EnterValue = enter;
-    m_BlankCode = blank;
-    m_NsCode = ns;
-    m_NcCode = nc;
-    m_FilteredCode = filtered;
-    RecomputeStandardCodes();
+    m_Special = codes;
     if (!withData) {
         if (count > 0 && !stream.skip(std::int64_t(count) * 8))
             throw EVariableReadError("date variable: column");
@@ -329,23 +297,16 @@ QString TVariableTiempo::GetValueText(int record) const
     if (std::isnan(value))
         return QString();
     if (value > RealSpecialLimit && !IsDateTimeValue(value))
-        value = m_BlankCode;
+        value = m_Special.Blank;
     if (value <= RealSpecialLimit)
         return SpecialSign(value);
     const bool time = IsTimeKind(GetValueKind());
     auto shown = [time](double v) {
         return time ? vexaldrin::TimeToStr(v) : vexaldrin::DateToStr(v);
     };
-    if (m_StandardCodes)
-        return shown(value);
-    if (FloatEquals(value, m_NsCode))
-        return SignNs;
-    if (FloatEquals(value, m_NcCode))
-        return SignNc;
-    if (FloatEquals(value, m_FilteredCode))
-        return SignFiltered;
-    if (FloatEquals(value, m_BlankCode))
-        return QString();
+    QString sign;
+    if (m_Special.RemappedSign(value, sign))
+        return sign;
     return shown(value);
 }
 
@@ -398,22 +359,22 @@ QString TVariableTiempo::CodeText(double code, double standard, const QString &s
 
 QString TVariableTiempo::GetFilteredCode() const
 {
-    return CodeText(m_FilteredCode, RealFilteredValue, SignFiltered);
+    return CodeText(m_Special.Filtered, RealFilteredValue, SignFiltered);
 }
 
 QString TVariableTiempo::GetBlankCode() const
 {
-    return CodeText(m_BlankCode, RealEmptyValue, QString());
+    return CodeText(m_Special.Blank, RealEmptyValue, QString());
 }
 
 QString TVariableTiempo::GetNsCode() const
 {
-    return CodeText(m_NsCode, RealNsValue, SignNs);
+    return CodeText(m_Special.Ns, RealNsValue, SignNs);
 }
 
 QString TVariableTiempo::GetNcCode() const
 {
-    return CodeText(m_NcCode, RealNcValue, SignNc);
+    return CodeText(m_Special.Nc, RealNcValue, SignNc);
 }
 
 void TVariableTiempo::SetFilteredCode(const QString &text)
@@ -421,8 +382,8 @@ void TVariableTiempo::SetFilteredCode(const QString &text)
     double value = RealFilteredValue;
     if (text != SignFiltered && !TextToValue(VarKind::FechaHora, text, value))
         return;
-    m_FilteredCode = value;
-    RecomputeStandardCodes();
+    m_Special.Filtered = value;
+    m_Special.Recompute();
 }
 
 void TVariableTiempo::SetBlankCode(const QString &text)
@@ -430,8 +391,8 @@ void TVariableTiempo::SetBlankCode(const QString &text)
     double value = RealEmptyValue;
     if (!text.isEmpty() && text != Blank && !TextToValue(VarKind::FechaHora, text, value))
         return;
-    m_BlankCode = value;
-    RecomputeStandardCodes();
+    m_Special.Blank = value;
+    m_Special.Recompute();
 }
 
 void TVariableTiempo::SetNsCode(const QString &text)
@@ -439,8 +400,8 @@ void TVariableTiempo::SetNsCode(const QString &text)
     double value = RealNsValue;
     if (text != SignNs && !TextToValue(VarKind::FechaHora, text, value))
         value = RealNsValue;
-    m_NsCode = value;
-    RecomputeStandardCodes();
+    m_Special.Ns = value;
+    m_Special.Recompute();
 }
 
 void TVariableTiempo::SetNcCode(const QString &text)
@@ -448,8 +409,8 @@ void TVariableTiempo::SetNcCode(const QString &text)
     double value = RealNcValue;
     if (text != SignNc && !TextToValue(VarKind::FechaHora, text, value))
         return;
-    m_NcCode = value;
-    RecomputeStandardCodes();
+    m_Special.Nc = value;
+    m_Special.Recompute();
 }
 
 // ---- record operations ----------------------------------------------------------------------

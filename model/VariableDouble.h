@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/SpecialCodes.h"
 #include "model/VariableFisica.h"
 #include "platform/Conversions.h"
 
@@ -21,11 +22,11 @@ public:
     double GetValue(int record) const;
 
     double EnterValue() const { return m_EnterValue; }
-    double FilteredCode() const { return m_FilteredCode; }
-    double NsCode() const { return m_NsCode; }
-    double NcCode() const { return m_NcCode; }
-    double BlankCode() const { return m_BlankCode; }
-    bool StandardCodes() const { return m_StandardCodes; }
+    double FilteredCode() const { return m_Special.Filtered; }
+    double NsCode() const { return m_Special.Ns; }
+    double NcCode() const { return m_Special.Nc; }
+    double BlankCode() const { return m_Special.Blank; }
+    bool StandardCodes() const { return m_Special.Standard; }
 
     bool IsFiltered(int record) const override;
     bool IsNs(int record) const override;
@@ -53,14 +54,9 @@ protected:
 
     // Pads the records up to it with empty values and writes the value; record >= 0.
     void WriteValue(int record, double value);
-    void RecomputeStandardCodes();
 
     double m_EnterValue = RealNcValue;
-    double m_FilteredCode = RealFilteredValue;
-    double m_NsCode = RealNsValue;
-    double m_NcCode = RealNcValue;
-    double m_BlankCode = RealEmptyValue;
-    bool m_StandardCodes = true;
+    TRealCodes m_Special{RealFilteredValue, RealNsValue, RealNcValue, RealEmptyValue};
     std::vector<double> m_Column;
 };
 

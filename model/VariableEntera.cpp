@@ -117,15 +117,15 @@ QString TVariableEntera::GetValueText(int record) const
         default: return QString();
         }
     }
-    if (m_StandardCodes)
+    if (m_Special.Standard)
         return IntegerText(value);
-    if (value == m_FilteredCode)
+    if (value == m_Special.Filtered)
         return SignFiltered;
-    if (value == m_NsCode)
+    if (value == m_Special.Ns)
         return SignNs;
-    if (value == m_NcCode)
+    if (value == m_Special.Nc)
         return SignNc;
-    if (value == m_BlankCode)
+    if (value == m_Special.Blank)
         return QString();
     return IntegerText(value);
 }
@@ -147,97 +147,69 @@ QString TVariableEntera::GetStoredText(int record) const
 
 bool TVariableEntera::IsFiltered(int record) const
 {
-    const std::int32_t value = GetValue(record);
-    return value == IntFilteredValue || value == m_FilteredCode;
+    return m_Special.IsFiltered(GetValue(record));
 }
 
 bool TVariableEntera::IsNs(int record) const
 {
-    const std::int32_t value = GetValue(record);
-    return value == IntNsValue || value == m_NsCode;
+    return m_Special.IsNs(GetValue(record));
 }
 
 bool TVariableEntera::IsNc(int record) const
 {
-    const std::int32_t value = GetValue(record);
-    return value == IntNcValue || value == m_NcCode;
+    return m_Special.IsNc(GetValue(record));
 }
 
 bool TVariableEntera::IsBlank(int record) const
 {
     const std::int32_t value = GetValue(record);
-    return value == IntEmptyValue || value == m_BlankCode || value == -1;
+    return m_Special.IsBlank(value) || value == -1;
 }
 
 bool TVariableEntera::IsSpecial(int record) const
 {
     const std::int32_t value = GetValue(record);
-    return value < -1 || value == m_FilteredCode || value == m_NsCode || value == m_NcCode ||
-           value == m_BlankCode;
+    return value < -1 || m_Special.IsCode(value);
 }
 
 QString TVariableEntera::GetFilteredCode() const
 {
-    return m_FilteredCode == IntFilteredValue ? SignFiltered : IntegerText(m_FilteredCode);
+    return m_Special.FilteredText();
 }
 
 QString TVariableEntera::GetBlankCode() const
 {
-    return m_BlankCode == IntEmptyValue ? QString() : IntegerText(m_BlankCode);
+    return m_Special.BlankText();
 }
 
 QString TVariableEntera::GetNsCode() const
 {
-    return m_NsCode == IntNsValue ? SignNs : IntegerText(m_NsCode);
+    return m_Special.NsText();
 }
 
 QString TVariableEntera::GetNcCode() const
 {
-    return m_NcCode == IntNcValue ? SignNc : IntegerText(m_NcCode);
-}
-
-void TVariableEntera::SetSpecialCode(std::int32_t &code, std::int32_t standard, const QString &text,
-                                     const QString &ignoredA, const QString &ignoredB,
-                                     const QString &standardSign, const QString &standardSign2)
-{
-    if (text == ignoredA || text == ignoredB)
-        return;
-    if (text == standardSign || text == standardSign2) {
-        code = standard;
-    } else {
-        int value = 0;
-        if (!vexaldrin::TryStrToInt(text, value))
-            return;
-        code = value;
-    }
-    RecomputeStandardCodes();
+    return m_Special.NcText();
 }
 
 void TVariableEntera::SetFilteredCode(const QString &text)
 {
-    SetSpecialCode(m_FilteredCode, IntFilteredValue, text, SignNc, SignNs, QString(), SignFiltered);
+    m_Special.SetFilteredText(text);
 }
 
 void TVariableEntera::SetBlankCode(const QString &text)
 {
-    SetSpecialCode(m_BlankCode, IntEmptyValue, text, SignNc, SignFiltered, QString(),
-                   QStringLiteral(" "));
+    m_Special.SetBlankText(text);
 }
 
 void TVariableEntera::SetNsCode(const QString &text)
 {
-    SetSpecialCode(m_NsCode, IntNsValue, text, SignNc, SignFiltered, QString(), SignNs);
+    m_Special.SetNsText(text);
 }
 
 void TVariableEntera::SetNcCode(const QString &text)
 {
-    SetSpecialCode(m_NcCode, IntNcValue, text, SignNs, SignFiltered, QString(), SignNc);
-}
-
-void TVariableEntera::RecomputeStandardCodes()
-{
-    m_StandardCodes = m_FilteredCode == IntFilteredValue && m_NsCode == IntNsValue &&
-                      m_NcCode == IntNcValue && m_BlankCode == IntEmptyValue;
+    m_Special.SetNcText(text);
 }
 
 // ---- codes ----------------------------------------------------------------------------------
@@ -339,10 +311,7 @@ void TVariableEntera::SaveToStream(ByteWriter &stream, bool withData)
 {
     TVariableFisica::SaveToStream(stream, withData);
     stream.writeInt32(m_EnterValue);
-    stream.writeInt32(m_BlankCode);
-    stream.writeInt32(m_NsCode);
-    stream.writeInt32(m_NcCode);
-    stream.writeInt32(m_FilteredCode);
+    m_Special.Save(stream);
     stream.writeUInt8(CarriedByte);
     stream.writeUInt8(m_Column.Compact() ? 1 : 0);
     stream.writeInt32(CarriedCode);
@@ -353,17 +322,11 @@ void TVariableEntera::LoadFromStream(ByteReader &stream, bool withData)
 {
     TVariableFisica::LoadFromStream(stream, withData);
     std::int32_t enter = 0;
-    std::int32_t blank = 0;
-    std::int32_t ns = 0;
-    std::int32_t nc = 0;
-    std::int32_t filtered = 0;
+    TIntegerCodes codes = m_Special;
     std::uint8_t mode = 0;
     std::int32_t count = 0;
     stream.readInt32(enter);
-    stream.readInt32(blank);
-    stream.readInt32(ns);
-    stream.readInt32(nc);
-    stream.readInt32(filtered);
+    codes.Load(stream);
     stream.readUInt8(CarriedByte);
     stream.readUInt8(mode);
     stream.readInt32(CarriedCode);
@@ -374,11 +337,7 @@ void TVariableEntera::LoadFromStream(ByteReader &stream, bool withData)
     if (mode > 1)
         throw EVariableReadError("integer variable: column mode");
     m_EnterValue = enter;
-    m_BlankCode = blank;
-    m_NsCode = ns;
-    m_NcCode = nc;
-    m_FilteredCode = filtered;
-    RecomputeStandardCodes();
+    m_Special = codes;
 
     const bool compact = mode == 1;
     if (!withData) {

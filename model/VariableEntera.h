@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/DictionaryColumn.h"
+#include "model/SpecialCodes.h"
 #include "model/VariableFisica.h"
 
 // Stored missing answers of an integer column; -1 also counts as empty.
@@ -39,11 +40,11 @@ public:
     QString GetStoredText(int record) const;
 
     std::int32_t EnterValue() const { return m_EnterValue; }
-    std::int32_t FilteredCode() const { return m_FilteredCode; }
-    std::int32_t NsCode() const { return m_NsCode; }
-    std::int32_t NcCode() const { return m_NcCode; }
-    std::int32_t BlankCode() const { return m_BlankCode; }
-    bool StandardCodes() const { return m_StandardCodes; }
+    std::int32_t FilteredCode() const { return m_Special.Filtered; }
+    std::int32_t NsCode() const { return m_Special.Ns; }
+    std::int32_t NcCode() const { return m_Special.Nc; }
+    std::int32_t BlankCode() const { return m_Special.Blank; }
+    bool StandardCodes() const { return m_Special.Standard; }
     bool DictionaryMode() const { return m_Column.Compact(); }
     // Bytes per record in the column: 1 compact, 4 raw.
     std::uint8_t ValueWidth() const { return static_cast<std::uint8_t>(m_Column.ValueWidth()); }
@@ -88,19 +89,9 @@ protected:
     void SaveEnteraExtension(vexaldrin::ByteWriter &stream);
 
 private:
-    void RecomputeStandardCodes();
-    // Applies a special-code setter's text to one code.
-    void SetSpecialCode(std::int32_t &code, std::int32_t standard, const QString &text,
-                        const QString &ignoredA, const QString &ignoredB,
-                        const QString &standardSign, const QString &standardSign2);
-
     TIntegerColumn m_Column{IntEmptyValue};
     std::int32_t m_EnterValue = IntNcValue;
-    std::int32_t m_FilteredCode = IntFilteredValue;
-    std::int32_t m_NsCode = IntNsValue;
-    std::int32_t m_NcCode = IntNcValue;
-    std::int32_t m_BlankCode = IntEmptyValue;
-    bool m_StandardCodes = true;
+    TIntegerCodes m_Special{IntFilteredValue, IntNsValue, IntNcValue, IntEmptyValue};
     // The mode byte of a definition read without its data; the column keeps its own mode.
     std::uint8_t m_ScratchMode = 1;
 };

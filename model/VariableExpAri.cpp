@@ -30,7 +30,6 @@ constexpr int MaxMaskDecimals = 340;
 const QString SignFiltered = QStringLiteral("-");
 const QString SignNs = QStringLiteral("+");
 const QString SignNc = QStringLiteral("&");
-const QString Blank = QStringLiteral(" ");
 const QString NewExpression = QStringLiteral("0");
 
 QString Trimmed(QString text)
@@ -231,15 +230,7 @@ QString TVariableExpAri::GetValueText(int record) const
     QString text;
     if (value <= MissingResult)
         text = MissingSign(value);
-    else if (m_StandardCodes)
-        text = Trimmed(vexaldrin::FormatFloat(m_DisplayMask, value));
-    else if (FloatEquals(value, m_NsCode))
-        text = SignNs;
-    else if (FloatEquals(value, m_NcCode))
-        text = SignNc;
-    else if (FloatEquals(value, m_FilteredCode))
-        text = SignFiltered;
-    else if (!FloatEquals(value, m_BlankCode))
+    else if (!m_Special.RemappedSign(value, text))
         text = Trimmed(vexaldrin::FormatFloat(m_DisplayMask, value));
     // Showing a value widens its column, as storing one does for the stored kinds.
     const_cast<TVariableExpAri *>(this)->GrowWidth(static_cast<int>(text.size()));
@@ -329,66 +320,42 @@ void TVariableExpAri::SetValueCache(bool on, int n)
 
 QString TVariableExpAri::GetFilteredCode() const
 {
-    return m_FilteredCode == RealFilteredValue ? SignFiltered
-                                               : vexaldrin::FloatToStr(m_FilteredCode);
+    return m_Special.FilteredText();
 }
 
 QString TVariableExpAri::GetBlankCode() const
 {
-    return m_BlankCode == RealEmptyValue ? QString() : vexaldrin::FloatToStr(m_BlankCode);
+    return m_Special.BlankText();
 }
 
 QString TVariableExpAri::GetNsCode() const
 {
-    return m_NsCode == RealNsValue ? SignNs : vexaldrin::FloatToStr(m_NsCode);
+    return m_Special.NsText();
 }
 
 QString TVariableExpAri::GetNcCode() const
 {
-    return m_NcCode == RealNcValue ? SignNc : vexaldrin::FloatToStr(m_NcCode);
-}
-
-void TVariableExpAri::SetSpecialCode(double &code, double standard, const QString &text,
-                                     const QString &ignoredA, const QString &ignoredB,
-                                     const QString &standardSign)
-{
-    if (text == ignoredA || text == ignoredB)
-        return;
-    if (text.isEmpty() || text == standardSign) {
-        code = standard;
-    } else {
-        double value = 0;
-        if (!vexaldrin::TryStrToFloat(text, value))
-            return;
-        code = value;
-    }
-    RecomputeStandardCodes();
+    return m_Special.NcText();
 }
 
 void TVariableExpAri::SetFilteredCode(const QString &text)
 {
-    SetSpecialCode(m_FilteredCode, RealFilteredValue, text, SignNc, SignNs, SignFiltered);
+    m_Special.SetFilteredText(text);
 }
 
 void TVariableExpAri::SetBlankCode(const QString &text)
 {
-    SetSpecialCode(m_BlankCode, RealEmptyValue, text, SignNc, SignFiltered, Blank);
+    m_Special.SetBlankText(text);
 }
 
 void TVariableExpAri::SetNsCode(const QString &text)
 {
-    SetSpecialCode(m_NsCode, RealNsValue, text, SignNc, SignFiltered, SignNs);
+    m_Special.SetNsText(text);
 }
 
 void TVariableExpAri::SetNcCode(const QString &text)
 {
-    SetSpecialCode(m_NcCode, RealNcValue, text, SignNs, SignFiltered, SignNc);
-}
-
-void TVariableExpAri::RecomputeStandardCodes()
-{
-    m_StandardCodes = m_FilteredCode == RealFilteredValue && m_NsCode == RealNsValue &&
-                      m_NcCode == RealNcValue && m_BlankCode == RealEmptyValue;
+    m_Special.SetNcText(text);
 }
 
 // ---- definition record ----------------------------------------------------------------------
@@ -406,10 +373,7 @@ void TVariableExpAri::SaveToStream(ByteWriter &stream, bool withData)
     TVariable::SetDefaultValue(InternalExpression(userText));
     TVariable::SaveToStream(stream, withData);
 
-    stream.writeDouble(m_BlankCode);
-    stream.writeDouble(m_NsCode);
-    stream.writeDouble(m_NcCode);
-    stream.writeDouble(m_FilteredCode);
+    m_Special.Save(stream);
     stream.writeInt32(StudyWeightIndex);
     m_Compiler->SaveToStream(stream);
     stream.writeUInt8(m_Compiled ? 1 : 0);
@@ -421,23 +385,13 @@ void TVariableExpAri::LoadFromStream(ByteReader &stream, bool withData)
     // Stored with the internal keywords: shown in the interface language.
     TVariable::SetDefaultValue(LocalizeExpression(UpperCaseOutsideQuotes(GetDefaultValue())));
 
-    double blank = 0;
-    double ns = 0;
-    double nc = 0;
-    double filtered = 0;
+    TRealCodes codes = m_Special;
     std::int32_t weight = -1;
-    stream.readDouble(blank);
-    stream.readDouble(ns);
-    stream.readDouble(nc);
-    stream.readDouble(filtered);
+    codes.Load(stream);
     stream.readInt32(weight);
     if (!stream.ok())
         throw EVariableReadError("arithmetic expression: codes");
-    m_BlankCode = blank;
-    m_NsCode = ns;
-    m_NcCode = nc;
-    m_FilteredCode = filtered;
-    RecomputeStandardCodes();
+    m_Special = codes;
     SetDecimals(GetDecimals());
     StudyWeightIndex = weight;
 

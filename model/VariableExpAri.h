@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/SpecialCodes.h"
 #include "model/Variable.h"
 
 #include <cstdint>
@@ -67,11 +68,11 @@ public:
     bool Compiled() const { return m_Compiled; }
     bool CacheOn() const { return m_CacheOn; }
     const QString &DisplayMask() const { return m_DisplayMask; }
-    double FilteredCode() const { return m_FilteredCode; }
-    double NsCode() const { return m_NsCode; }
-    double NcCode() const { return m_NcCode; }
-    double BlankCode() const { return m_BlankCode; }
-    bool StandardCodes() const { return m_StandardCodes; }
+    double FilteredCode() const { return m_Special.Filtered; }
+    double NsCode() const { return m_Special.Ns; }
+    double NcCode() const { return m_Special.Nc; }
+    double BlankCode() const { return m_Special.Blank; }
+    bool StandardCodes() const { return m_Special.Standard; }
 
     void SetDecimals(std::int32_t n) override;
     // An empty text changes nothing. A text that compiles becomes the expression; one that does
@@ -132,9 +133,6 @@ private:
     // does not compile.
     bool CompileExpression(const QString &text);
     double ComputeValue(int record) const;
-    void RecomputeStandardCodes();
-    void SetSpecialCode(double &code, double standard, const QString &text, const QString &ignoredA,
-                        const QString &ignoredB, const QString &standardSign);
 
     TEstudi *m_Study = nullptr;
     std::unique_ptr<TCompExpAri> m_Compiler;
@@ -144,11 +142,7 @@ private:
     bool m_CacheOn = false;
     QString m_DisplayMask = QStringLiteral("0.##");
     std::vector<double> m_ValueCache;
-    double m_NsCode = RealNsValue;
-    double m_NcCode = RealNcValue;
-    double m_FilteredCode = RealFilteredValue;
-    double m_BlankCode = RealEmptyValue;
-    bool m_StandardCodes = true;
+    TRealCodes m_Special{RealFilteredValue, RealNsValue, RealNcValue, RealEmptyValue};
     // Set while the value of a record is being computed.
     mutable bool m_Busy = false;
     // The last value computed, with its record and request.

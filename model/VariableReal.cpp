@@ -213,16 +213,9 @@ QString TVariableReal::GetValueText(int record) const
     const double value = GetValue(record);
     if (value <= RealSpecialLimit)
         return SpecialSign(value);
-    if (m_StandardCodes)
-        return Trimmed(vexaldrin::FormatFloat(m_DisplayMask, value));
-    if (FloatEquals(value, m_NsCode))
-        return SignNs;
-    if (FloatEquals(value, m_NcCode))
-        return SignNc;
-    if (FloatEquals(value, m_FilteredCode))
-        return SignFiltered;
-    if (FloatEquals(value, m_BlankCode))
-        return QString();
+    QString sign;
+    if (m_Special.RemappedSign(value, sign))
+        return sign;
     return Trimmed(vexaldrin::FormatFloat(m_DisplayMask, value));
 }
 
@@ -238,98 +231,68 @@ QString TVariableReal::GetStoredText(int record) const
 
 bool TVariableReal::IsFiltered(int record) const
 {
-    const double value = GetValue(record);
-    return FloatEquals(value, RealFilteredValue) || FloatEquals(value, m_FilteredCode);
+    return m_Special.IsFiltered(GetValue(record));
 }
 
 bool TVariableReal::IsNs(int record) const
 {
-    const double value = GetValue(record);
-    return FloatEquals(value, RealNsValue) || FloatEquals(value, m_NsCode);
+    return m_Special.IsNs(GetValue(record));
 }
 
 bool TVariableReal::IsNc(int record) const
 {
-    const double value = GetValue(record);
-    return FloatEquals(value, RealNcValue) || FloatEquals(value, m_NcCode);
+    return m_Special.IsNc(GetValue(record));
 }
 
 bool TVariableReal::IsBlank(int record) const
 {
-    const double value = GetValue(record);
-    return FloatEquals(value, RealEmptyValue) || FloatEquals(value, m_BlankCode);
+    return m_Special.IsBlank(GetValue(record));
 }
 
 bool TVariableReal::IsSpecial(int record) const
 {
     const double value = GetValue(record);
-    return value < RealSpecialLimit || FloatEquals(value, m_FilteredCode) ||
-           FloatEquals(value, m_NsCode) || FloatEquals(value, m_NcCode) ||
-           FloatEquals(value, m_BlankCode);
+    return value < RealSpecialLimit || m_Special.IsCode(value);
 }
 
 QString TVariableReal::GetFilteredCode() const
 {
-    return m_FilteredCode == RealFilteredValue ? SignFiltered
-                                               : vexaldrin::FloatToStr(m_FilteredCode);
+    return m_Special.FilteredText();
 }
 
 QString TVariableReal::GetBlankCode() const
 {
-    return m_BlankCode == RealEmptyValue ? QString() : vexaldrin::FloatToStr(m_BlankCode);
+    return m_Special.BlankText();
 }
 
 QString TVariableReal::GetNsCode() const
 {
-    return m_NsCode == RealNsValue ? SignNs : vexaldrin::FloatToStr(m_NsCode);
+    return m_Special.NsText();
 }
 
 QString TVariableReal::GetNcCode() const
 {
-    return m_NcCode == RealNcValue ? SignNc : vexaldrin::FloatToStr(m_NcCode);
-}
-
-void TVariableReal::SetSpecialCode(double &code, double standard, const QString &text,
-                                   const QString &ignoredA, const QString &ignoredB,
-                                   const QString &standardSign)
-{
-    if (text == ignoredA || text == ignoredB)
-        return;
-    if (text.isEmpty() || text == standardSign) {
-        code = standard;
-    } else {
-        double value = 0;
-        if (!vexaldrin::TryStrToFloat(text, value))
-            return;
-        code = value;
-    }
-    RecomputeStandardCodes();
+    return m_Special.NcText();
 }
 
 void TVariableReal::SetFilteredCode(const QString &text)
 {
-    SetSpecialCode(m_FilteredCode, RealFilteredValue, text, SignNc, SignNs, SignFiltered);
+    m_Special.SetFilteredText(text);
 }
 
 void TVariableReal::SetBlankCode(const QString &text)
 {
-    SetSpecialCode(m_BlankCode, RealEmptyValue, text, SignNc, SignFiltered, Blank);
+    m_Special.SetBlankText(text);
 }
 
 void TVariableReal::SetNsCode(const QString &text)
 {
-    SetSpecialCode(m_NsCode, RealNsValue, text, SignNc, SignFiltered, SignNs);
+    m_Special.SetNsText(text);
 }
 
 void TVariableReal::SetNcCode(const QString &text)
 {
-    SetSpecialCode(m_NcCode, RealNcValue, text, SignNs, SignFiltered, SignNc);
-}
-
-void TVariableReal::RecomputeStandardCodes()
-{
-    m_StandardCodes = m_FilteredCode == RealFilteredValue && m_NsCode == RealNsValue &&
-                      m_NcCode == RealNcValue && m_BlankCode == RealEmptyValue;
+    m_Special.SetNcText(text);
 }
 
 // ---- codes ----------------------------------------------------------------------------------
@@ -427,10 +390,7 @@ void TVariableReal::SaveToStream(ByteWriter &stream, bool withData)
 {
     TVariableFisica::SaveToStream(stream, withData);
     stream.writeDouble(m_EnterValue);
-    stream.writeDouble(m_BlankCode);
-    stream.writeDouble(m_NsCode);
-    stream.writeDouble(m_NcCode);
-    stream.writeDouble(m_FilteredCode);
+    m_Special.Save(stream);
     stream.writeUInt8(StatOptionA);
     stream.writeUInt8(StatOptionB);
     stream.writeUInt8(StatOptionC);
@@ -442,20 +402,14 @@ void TVariableReal::LoadFromStream(ByteReader &stream, bool withData)
 {
     TVariableFisica::LoadFromStream(stream, withData);
     double enter = 0;
-    double blank = 0;
-    double ns = 0;
-    double nc = 0;
-    double filtered = 0;
+    TRealCodes codes = m_Special;
     std::uint8_t a = 0;
     std::uint8_t b = 0;
     std::uint8_t c = 0;
     std::uint8_t mode = 0;
     std::int32_t count = 0;
     stream.readDouble(enter);
-    stream.readDouble(blank);
-    stream.readDouble(ns);
-    stream.readDouble(nc);
-    stream.readDouble(filtered);
+    codes.Load(stream);
     stream.readUInt8(a);
     stream.readUInt8(b);
     stream.readUInt8(c);
@@ -464,14 +418,10 @@ void TVariableReal::LoadFromStream(ByteReader &stream, bool withData)
     if (!stream.ok())
         throw EVariableReadError("real variable: codes");
     m_EnterValue = enter;
-    m_BlankCode = blank;
-    m_NsCode = ns;
-    m_NcCode = nc;
-    m_FilteredCode = filtered;
+    m_Special = codes;
     StatOptionA = a;
     StatOptionB = b;
     StatOptionC = c;
-    RecomputeStandardCodes();
     SetDecimals(GetDecimals());
 
     const bool compact = mode != 0;

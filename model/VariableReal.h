@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/DictionaryColumn.h"
+#include "model/SpecialCodes.h"
 #include "model/VariableFisica.h"
 
 #include <functional>
@@ -58,11 +59,11 @@ public:
     QString GetStoredText(int record) const;
 
     double EnterValue() const { return m_EnterValue; }
-    double FilteredCode() const { return m_FilteredCode; }
-    double NsCode() const { return m_NsCode; }
-    double NcCode() const { return m_NcCode; }
-    double BlankCode() const { return m_BlankCode; }
-    bool StandardCodes() const { return m_StandardCodes; }
+    double FilteredCode() const { return m_Special.Filtered; }
+    double NsCode() const { return m_Special.Ns; }
+    double NcCode() const { return m_Special.Nc; }
+    double BlankCode() const { return m_Special.Blank; }
+    bool StandardCodes() const { return m_Special.Standard; }
     bool DictionaryMode() const { return m_Column.Compact(); }
     const TListaDobles *Dictionary() const { return m_Column.Dictionary(); }
 
@@ -103,17 +104,9 @@ protected:
     TVariableReal(const QString &name, std::uint8_t kind);
 
 private:
-    void RecomputeStandardCodes();
-    void SetSpecialCode(double &code, double standard, const QString &text, const QString &ignoredA,
-                        const QString &ignoredB, const QString &standardSign);
-
     TRealColumn m_Column{RealEmptyValue};
     QString m_DisplayMask = QStringLiteral("0.##");
-    double m_FilteredCode = RealFilteredValue;
-    double m_NsCode = RealNsValue;
-    double m_NcCode = RealNcValue;
-    double m_BlankCode = RealEmptyValue;
-    bool m_StandardCodes = true;
+    TRealCodes m_Special{RealFilteredValue, RealNsValue, RealNcValue, RealEmptyValue};
     double m_EnterValue = RealNcValue;
 };
 
