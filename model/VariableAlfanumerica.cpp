@@ -6,8 +6,6 @@
 #include "platform/ByteStream.h"
 #include "platform/Cp1252.h"
 
-#include <algorithm>
-
 using vexaldrin::ByteReader;
 using vexaldrin::ByteWriter;
 
@@ -63,43 +61,35 @@ TVariableAlfanumerica::TVariableAlfanumerica(const QString &name)
 
 QString TVariableAlfanumerica::GetValue(int record) const
 {
-    if (record < 0 || record >= RecordCount())
-        return QString();
-    return m_Lines.at(record);
+    return m_Column.Get(record);
 }
 
 void TVariableAlfanumerica::SetValue(int record, const QString &text)
 {
     if (record < 0)
         return;
-    while (RecordCount() <= record)
-        m_Lines.append(QString());
-    m_Lines[record] = text;
+    m_Column.Set(record, text);
     GrowWidth(static_cast<int>(text.size()));
 }
 
 bool TVariableAlfanumerica::IsFiltered(int record) const
 {
-    const QString line = GetValue(record);
-    return line == SignFiltered || line == m_FilteredCodeText;
+    return m_Special.IsFiltered(GetValue(record));
 }
 
 bool TVariableAlfanumerica::IsNs(int record) const
 {
-    const QString line = GetValue(record);
-    return line == SignNs || line == m_NsCodeText;
+    return m_Special.IsNs(GetValue(record));
 }
 
 bool TVariableAlfanumerica::IsNc(int record) const
 {
-    const QString line = GetValue(record);
-    return line == SignNc || line == m_NcCodeText;
+    return m_Special.IsNc(GetValue(record));
 }
 
 bool TVariableAlfanumerica::IsBlank(int record) const
 {
-    const QString line = GetValue(record);
-    return line.isEmpty() || line == m_BlankCodeText;
+    return m_Special.IsBlank(GetValue(record));
 }
 
 bool TVariableAlfanumerica::IsSpecial(int record) const
@@ -136,72 +126,57 @@ void TVariableAlfanumerica::SetEnterValue(const QString &text)
 void TVariableAlfanumerica::SetFilteredCode(const QString &text)
 {
     if (text != SignNc && text != SignNs)
-        m_FilteredCodeText = text;
+        m_Special.Filtered = text;
 }
 
 void TVariableAlfanumerica::SetBlankCode(const QString &text)
 {
     if (text != SignNc && text != SignFiltered)
-        m_BlankCodeText = text;
+        m_Special.Blank = text;
 }
 
 void TVariableAlfanumerica::SetNsCode(const QString &text)
 {
     if (text != SignNc && text != SignFiltered)
-        m_NsCodeText = text;
+        m_Special.Ns = text;
 }
 
 void TVariableAlfanumerica::SetNcCode(const QString &text)
 {
     if (text != SignNs && text != SignFiltered)
-        m_NcCodeText = text;
+        m_Special.Nc = text;
 }
 
 // ---- record operations ----------------------------------------------------------------------
 
 int TVariableAlfanumerica::AppendFromText(const QString &text)
 {
-    m_Lines.append(text);
-    return RecordCount();
+    return m_Column.Append(text);
 }
 
 void TVariableAlfanumerica::InsertFromText(int index, const QString &text)
 {
-    if (index < 0)
-        return;
-    while (RecordCount() < index)
-        m_Lines.append(QString());
-    m_Lines.insert(index, text);
+    m_Column.Insert(index, text);
 }
 
 void TVariableAlfanumerica::DeleteRecord(int index)
 {
-    if (index < 0 || index >= RecordCount())
-        return;
-    m_Lines.removeAt(index);
+    m_Column.Delete(index);
 }
 
 void TVariableAlfanumerica::ExchangeRecords(int a, int b)
 {
-    if (a < 0 || b < 0)
-        return;
-    while (RecordCount() <= std::max(a, b))
-        m_Lines.append(QString());
-    m_Lines.swapItemsAt(a, b);
+    m_Column.Exchange(a, b);
 }
 
 void TVariableAlfanumerica::DeleteRecords(int a, int b)
 {
-    b = std::min(b, RecordCount() - 1);
-    if (a < 0 || b < a)
-        return;
-    m_Lines.remove(a, b - a + 1);
+    m_Column.Delete(a, b);
 }
 
 void TVariableAlfanumerica::SetRecordCount(int n)
 {
-    if (n >= 0 && n < RecordCount())
-        m_Lines.resize(n);
+    m_Column.Truncate(n);
 }
 
 // ---- definition record tail -----------------------------------------------------------------
@@ -210,11 +185,11 @@ void TVariableAlfanumerica::SaveToStream(ByteWriter &stream, bool withData)
 {
     TVariableFisica::SaveToStream(stream, withData);
     stream.writeString(m_EnterText);
-    stream.writeString(m_BlankCodeText);
-    stream.writeString(m_NsCodeText);
-    stream.writeString(m_NcCodeText);
-    stream.writeString(m_FilteredCodeText);
-    const QByteArray lines = withData ? JoinStoredLines(m_Lines) : QByteArray();
+    stream.writeString(m_Special.Blank);
+    stream.writeString(m_Special.Ns);
+    stream.writeString(m_Special.Nc);
+    stream.writeString(m_Special.Filtered);
+    const QByteArray lines = withData ? JoinStoredLines(m_Column.Lines()) : QByteArray();
     stream.writeInt32(withData ? RecordCount() : 0);
     stream.writeInt32(static_cast<std::int32_t>(lines.size()));
     stream.writeBytes(lines);
@@ -240,13 +215,13 @@ void TVariableAlfanumerica::LoadFromStream(ByteReader &stream, bool withData)
     if (!stream.ok())
         throw EVariableReadError("text variable: special texts");
     m_EnterText = enter;
-    m_BlankCodeText = blank;
-    m_NsCodeText = ns;
-    m_NcCodeText = nc;
-    m_FilteredCodeText = filtered;
+    m_Special.Blank = blank;
+    m_Special.Ns = ns;
+    m_Special.Nc = nc;
+    m_Special.Filtered = filtered;
     QByteArray bytes;
     if (size > 0 && !stream.readBytes(size, bytes))
         throw EVariableReadError("text variable: lines");
     if (withData)
-        m_Lines = SplitStoredLines(bytes);
+        m_Column.Assign(SplitStoredLines(bytes));
 }

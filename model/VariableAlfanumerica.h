@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/TextColumn.h"
 #include "model/VariableFisica.h"
 
 #include <QStringList>
@@ -22,7 +23,7 @@ public:
     std::uint8_t GetExprClass() const override { return 5; }
     bool IsEnteredByUser() const override { return true; }
 
-    const QStringList &Lines() const { return m_Lines; }
+    const QStringList &Lines() const { return m_Column.Lines(); }
     // The record's line; the empty text outside the column.
     QString GetValue(int record) const;
     // Adds empty lines up to the record, replaces its line and widens the column to the text.
@@ -35,12 +36,12 @@ public:
     const QString &EnterText() const { return m_EnterText; }
 
     // The four texts that also count as the special answers.
-    QString GetFilteredCode() const override { return m_FilteredCodeText; }
+    QString GetFilteredCode() const override { return m_Special.Filtered; }
     void SetFilteredCode(const QString &text) override;
-    QString GetBlankCode() const override { return m_BlankCodeText; }
+    QString GetBlankCode() const override { return m_Special.Blank; }
     void SetBlankCode(const QString &text) override;
-    QString GetNsCode() const override { return m_NsCodeText; }
-    QString GetNcCode() const override { return m_NcCodeText; }
+    QString GetNsCode() const override { return m_Special.Ns; }
+    QString GetNcCode() const override { return m_Special.Nc; }
     void SetNsCode(const QString &text) override;
     void SetNcCode(const QString &text) override;
 
@@ -55,7 +56,7 @@ public:
 
     QString GetEnterValue() const override { return m_EnterText; }
     void SetEnterValue(const QString &text) override;
-    int RecordCount() const override { return static_cast<int>(m_Lines.size()); }
+    int RecordCount() const override { return m_Column.Count(); }
     // Adds the text unchanged (the column is not widened).
     int AppendFromText(const QString &text) override;
     void InsertFromText(int index, const QString &text) override;
@@ -63,7 +64,7 @@ public:
     // Adds empty lines until both records exist, then swaps them; nothing for a negative one.
     void ExchangeRecords(int a, int b) override;
     void DeleteRecords(int a, int b) override;
-    void ClearValues() override { m_Lines.clear(); }
+    void ClearValues() override { m_Column.Clear(); }
     // Cuts the column to n lines; a shorter column stays as it is (a missing line is empty).
     void SetRecordCount(int n) override;
 
@@ -71,10 +72,7 @@ public:
     void SaveToStream(vexaldrin::ByteWriter &stream, bool withData) override;
 
 private:
-    QStringList m_Lines;
+    TTextColumn m_Column;
     QString m_EnterText;
-    QString m_NsCodeText = QStringLiteral("+");
-    QString m_NcCodeText = QStringLiteral("&");
-    QString m_FilteredCodeText = QStringLiteral("-");
-    QString m_BlankCodeText;
+    TSpecialTexts m_Special;
 };

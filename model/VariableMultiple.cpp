@@ -8,8 +8,6 @@
 #include "platform/ByteStream.h"
 #include "platform/Conversions.h"
 
-#include <algorithm>
-
 using vexaldrin::ByteReader;
 using vexaldrin::ByteWriter;
 
@@ -39,13 +37,6 @@ TVariableMultiple::TVariableMultiple(const QString &name) : TVariableFisica(name
     MultOptionC = defaults.MulPerBR ? 1 : 0;
 }
 
-QString TVariableMultiple::Line(int record) const
-{
-    if (record < 0 || record >= RecordCount())
-        return QString();
-    return m_Lines.at(record);
-}
-
 // ---- codes of a record ----------------------------------------------------------------------
 
 std::unique_ptr<TIntegerList> TVariableMultiple::GetValueList(int record) const
@@ -53,7 +44,7 @@ std::unique_ptr<TIntegerList> TVariableMultiple::GetValueList(int record) const
     auto list = std::make_unique<TIntegerList>();
     if (record < 0 || record >= RecordCount())
         return list;
-    QString line = m_Lines.at(record);
+    QString line = m_Column.Get(record);
     TrimLeftInPlace(line);
     TrimRightInPlace(line);
     if (line.isEmpty())
@@ -90,8 +81,7 @@ void TVariableMultiple::SetValueList(int record, const TIntegerList &list)
     TrimRightInPlace(line);
     if (line.size() > 1)
         line.chop(1);
-    EnsureCount(record + 1);
-    m_Lines[record] = line;
+    m_Column.Set(record, line);
     GrowWidth(static_cast<int>(line.size()));
 }
 
@@ -105,30 +95,29 @@ void TVariableMultiple::SetValueFromText(int record, const QString &text)
 {
     if (record < 0)
         return;
-    EnsureCount(record + 1);
-    m_Lines[record] = text == QLatin1String(",") ? SignNc : text;
+    m_Column.Set(record, text == QLatin1String(",") ? SignNc : text);
     GrowWidth(static_cast<int>(text.size()));
 }
 
 QString TVariableMultiple::GetValueText(int record) const
 {
-    const QString line = Line(record);
+    const QString line = m_Column.Get(record);
     if (m_StandardCodes)
         return line;
-    if (line == m_NsCodeText)
+    if (line == m_Special.Ns)
         return SignNs;
-    if (line == m_NcCodeText)
+    if (line == m_Special.Nc)
         return SignNc;
-    if (line == m_FilteredCodeText)
+    if (line == m_Special.Filtered)
         return SignFiltered;
-    if (line == m_BlankCodeText)
+    if (line == m_Special.Blank)
         return QString();
     return line;
 }
 
 QString TVariableMultiple::GetStoredText(int record) const
 {
-    return Line(record);
+    return m_Column.Get(record);
 }
 
 QString TVariableMultiple::KeepDefinedCodes(const QString &text) const
@@ -147,66 +136,62 @@ QString TVariableMultiple::KeepDefinedCodes(const QString &text) const
 
 bool TVariableMultiple::IsFiltered(int record) const
 {
-    const QString line = Line(record);
-    return line == SignFiltered || line == m_FilteredCodeText;
+    return m_Special.IsFiltered(m_Column.Get(record));
 }
 
 bool TVariableMultiple::IsNs(int record) const
 {
-    const QString line = Line(record);
-    return line == SignNs || line == m_NsCodeText;
+    return m_Special.IsNs(m_Column.Get(record));
 }
 
 bool TVariableMultiple::IsNc(int record) const
 {
-    const QString line = Line(record);
-    return line == SignNc || line == m_NcCodeText;
+    return m_Special.IsNc(m_Column.Get(record));
 }
 
 bool TVariableMultiple::IsBlank(int record) const
 {
-    const QString line = Line(record);
-    return line.isEmpty() || line == m_BlankCodeText;
+    return m_Special.IsBlank(m_Column.Get(record));
 }
 
 bool TVariableMultiple::IsSpecial(int record) const
 {
     if (record < 0 || record >= RecordCount())
         return false;
-    const QString &line = m_Lines.at(record);
+    const QString &line = m_Column.Lines().at(record);
     return line.isEmpty() || line == SignNs || line == SignNc || line == SignFiltered ||
-           line == m_NsCodeText || line == m_NcCodeText || line == m_FilteredCodeText ||
-           line == m_BlankCodeText;
+           line == m_Special.Ns || line == m_Special.Nc || line == m_Special.Filtered ||
+           line == m_Special.Blank;
 }
 
 void TVariableMultiple::SetFilteredCode(const QString &text)
 {
-    m_FilteredCodeText = text;
+    m_Special.Filtered = text;
     RecomputeStandardCodes();
 }
 
 void TVariableMultiple::SetBlankCode(const QString &text)
 {
-    m_BlankCodeText = text;
+    m_Special.Blank = text;
     RecomputeStandardCodes();
 }
 
 void TVariableMultiple::SetNsCode(const QString &text)
 {
-    m_NsCodeText = text;
+    m_Special.Ns = text;
     RecomputeStandardCodes();
 }
 
 void TVariableMultiple::SetNcCode(const QString &text)
 {
-    m_NcCodeText = text;
+    m_Special.Nc = text;
     RecomputeStandardCodes();
 }
 
 void TVariableMultiple::RecomputeStandardCodes()
 {
-    m_StandardCodes = m_NsCodeText == SignNs && m_NcCodeText == SignNc &&
-                      m_FilteredCodeText == SignFiltered && m_BlankCodeText.isEmpty();
+    m_StandardCodes = m_Special.Ns == SignNs && m_Special.Nc == SignNc &&
+                      m_Special.Filtered == SignFiltered && m_Special.Blank.isEmpty();
 }
 
 // ---- codes ----------------------------------------------------------------------------------
@@ -248,54 +233,37 @@ QString TVariableMultiple::GetCodeLabels(int record) const
 
 bool TVariableMultiple::EnsureCount(int n)
 {
-    if (RecordCount() >= n)
-        return false;
-    while (RecordCount() < n)
-        m_Lines.append(QString());
-    return true;
+    return m_Column.EnsureCount(n);
 }
 
 int TVariableMultiple::AppendFromText(const QString &text)
 {
-    m_Lines.append(text);
-    return RecordCount();
+    return m_Column.Append(text);
 }
 
 void TVariableMultiple::InsertFromText(int index, const QString &text)
 {
-    if (index < 0)
-        return;
-    EnsureCount(index);
-    m_Lines.insert(index, text);
+    m_Column.Insert(index, text);
 }
 
 void TVariableMultiple::DeleteRecord(int index)
 {
-    if (index < 0 || index >= RecordCount())
-        return;
-    m_Lines.removeAt(index);
+    m_Column.Delete(index);
 }
 
 void TVariableMultiple::ExchangeRecords(int a, int b)
 {
-    if (a < 0 || b < 0)
-        return;
-    EnsureCount(std::max(a, b) + 1);
-    m_Lines.swapItemsAt(a, b);
+    m_Column.Exchange(a, b);
 }
 
 void TVariableMultiple::DeleteRecords(int a, int b)
 {
-    b = std::min(b, RecordCount() - 1);
-    if (a < 0 || b < a)
-        return;
-    m_Lines.remove(a, b - a + 1);
+    m_Column.Delete(a, b);
 }
 
 void TVariableMultiple::SetRecordCount(int n)
 {
-    if (n >= 0 && n < RecordCount())
-        m_Lines.resize(n);
+    m_Column.Truncate(n);
 }
 
 // ---- definition record tail -----------------------------------------------------------------
@@ -304,10 +272,10 @@ void TVariableMultiple::SaveToStream(ByteWriter &stream, bool withData)
 {
     TVariableFisica::SaveToStream(stream, withData);
     stream.writeString(m_EnterText);
-    stream.writeString(m_NsCodeText);
-    stream.writeString(m_NcCodeText);
-    stream.writeString(m_FilteredCodeText);
-    stream.writeString(m_BlankCodeText);
+    stream.writeString(m_Special.Ns);
+    stream.writeString(m_Special.Nc);
+    stream.writeString(m_Special.Filtered);
+    stream.writeString(m_Special.Blank);
     stream.writeInt32(m_ExcludedCodes.Count());
     for (const std::int32_t code : m_ExcludedCodes)
         stream.writeInt32(code);
@@ -318,7 +286,7 @@ void TVariableMultiple::SaveToStream(ByteWriter &stream, bool withData)
     stream.writeInt32(count);
     if (count <= 0)
         return;
-    QStringList lines = m_Lines;
+    QStringList lines = m_Column.Lines();
     ReplaceSeparator(lines, TMisc::GetListSeparator(), FileSeparator);
     const QByteArray bytes = JoinStoredLines(lines);
     stream.writeInt32(static_cast<std::int32_t>(bytes.size()));
@@ -343,10 +311,10 @@ void TVariableMultiple::LoadFromStream(ByteReader &stream, bool withData)
     if (!stream.ok() || !stream.CanHold(excluded, 4))
         throw EVariableReadError("multiple variable: special texts");
     m_EnterText = enter;
-    m_NsCodeText = ns;
-    m_NcCodeText = nc;
-    m_FilteredCodeText = filtered;
-    m_BlankCodeText = blank;
+    m_Special.Ns = ns;
+    m_Special.Nc = nc;
+    m_Special.Filtered = filtered;
+    m_Special.Blank = blank;
     RecomputeStandardCodes();
     m_ExcludedCodes.Clear();
     for (std::int32_t i = 0; i < excluded; ++i) {
@@ -363,7 +331,7 @@ void TVariableMultiple::LoadFromStream(ByteReader &stream, bool withData)
         throw EVariableReadError("multiple variable: options");
     // Read with its data, the column is the file's, also when the file holds no record.
     if (withData)
-        m_Lines.clear();
+        m_Column.Clear();
     if (count <= 0)
         return;
     std::int32_t size = 0;
@@ -372,6 +340,7 @@ void TVariableMultiple::LoadFromStream(ByteReader &stream, bool withData)
         throw EVariableReadError("multiple variable: lines");
     if (!withData)
         return;
-    m_Lines = SplitStoredLines(bytes);
-    ReplaceSeparator(m_Lines, FileSeparator, TMisc::GetListSeparator());
+    QStringList lines = SplitStoredLines(bytes);
+    ReplaceSeparator(lines, FileSeparator, TMisc::GetListSeparator());
+    m_Column.Assign(std::move(lines));
 }
