@@ -2,6 +2,7 @@
 
 #include "expr/Keywords.h"
 #include "model/Codigo.h"
+#include "model/Info.h"
 #include "model/Lists.h"
 #include "model/MessageTable.h"
 #include "model/Rang.h"
@@ -421,6 +422,14 @@ bool TVariable::IsSpecial(int) const
 QString TVariable::GetCodeLabels(int) const
 {
     return QString();
+}
+
+QString TVariable::JoinCodeLabels(const TIntegerList &indexes) const
+{
+    QStringList labels;
+    for (const std::int32_t index : indexes)
+        labels.append(GetCodeLabel(index));
+    return labels.join(TInfo::ListSeparator());
 }
 
 std::unique_ptr<TIntegerList> TVariable::FindCodes(int) const

@@ -307,6 +307,9 @@ public:
     void SaveTableOptions(vexaldrin::ByteWriter &stream);
 
 protected:
+    // The labels of the codes at the indexes, joined by the list separator.
+    QString JoinCodeLabels(const TIntegerList &indexes) const;
+
     std::uint8_t m_Kind;
 
 private:

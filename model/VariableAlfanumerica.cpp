@@ -1,7 +1,6 @@
 #include "model/VariableAlfanumerica.h"
 
 #include "model/Codigo.h"
-#include "model/Info.h"
 #include "model/Lists.h"
 #include "platform/ByteStream.h"
 #include "platform/Cp1252.h"
@@ -110,10 +109,7 @@ QString TVariableAlfanumerica::GetCodeLabels(int record) const
     const std::unique_ptr<TIntegerList> found = FindCodes(record);
     if (found->Count() == 0)
         return GetValue(record);
-    QStringList labels;
-    for (const std::int32_t index : *found)
-        labels.append(GetCodeLabel(index));
-    return labels.join(TInfo::ListSeparator());
+    return JoinCodeLabels(*found);
 }
 
 // ---- enter value and special texts ----------------------------------------------------------

@@ -2,7 +2,6 @@
 
 #include "model/Codigo.h"
 #include "model/Globals.h"
-#include "model/Info.h"
 #include "model/Lists.h"
 #include "model/Misc.h"
 #include "platform/ByteStream.h"
@@ -140,12 +139,8 @@ std::unique_ptr<TIntegerList> TVariableDouble::FindCodes(int record) const
 QString TVariableDouble::GetCodeLabels(int record) const
 {
     const std::unique_ptr<TIntegerList> found = FindCodes(record);
-    if (found->Count() > 0) {
-        QStringList labels;
-        for (const std::int32_t index : *found)
-            labels.append(GetCodeLabel(index));
-        return labels.join(TInfo::ListSeparator());
-    }
+    if (found->Count() > 0)
+        return JoinCodeLabels(*found);
     const double value = GetValue(record);
     if (value <= RealSpecialLimit)
         return SpecialSign(value);

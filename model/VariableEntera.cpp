@@ -1,7 +1,6 @@
 #include "model/VariableEntera.h"
 
 #include "model/Codigo.h"
-#include "model/Info.h"
 #include "model/Lists.h"
 #include "platform/ByteStream.h"
 #include "platform/Conversions.h"
@@ -226,10 +225,7 @@ QString TVariableEntera::GetCodeLabels(int record) const
     const std::unique_ptr<TIntegerList> found = FindCodes(record);
     if (found->Count() == 0)
         return GetValueText(record);
-    QStringList labels;
-    for (const std::int32_t index : *found)
-        labels.append(GetCodeLabel(index));
-    return labels.join(TInfo::ListSeparator());
+    return JoinCodeLabels(*found);
 }
 
 // ---- value of an empty entry ----------------------------------------------------------------

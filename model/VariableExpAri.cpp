@@ -6,7 +6,6 @@
 #include "model/Codigo.h"
 #include "model/Estudi.h"
 #include "model/Globals.h"
-#include "model/Info.h"
 #include "model/Lists.h"
 #include "model/Propietats.h"
 #include "model/StrUtils.h"
@@ -285,10 +284,7 @@ QString TVariableExpAri::GetCodeLabels(int record) const
     const std::unique_ptr<TIntegerList> found = FindCodes(record);
     if (found->Count() == 0)
         return GetValueText(record);
-    QStringList labels;
-    for (const std::int32_t index : *found)
-        labels.append(GetCodeLabel(index));
-    return labels.join(TInfo::ListSeparator());
+    return JoinCodeLabels(*found);
 }
 
 bool TVariableExpAri::UsesName(const QString &name) const

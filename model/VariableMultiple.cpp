@@ -1,7 +1,6 @@
 #include "model/VariableMultiple.h"
 
 #include "model/Codigo.h"
-#include "model/Info.h"
 #include "model/Misc.h"
 #include "model/StrUtils.h"
 #include "model/VariableAlfanumerica.h"
@@ -223,10 +222,7 @@ QString TVariableMultiple::GetCodeLabels(int record) const
     const std::unique_ptr<TIntegerList> found = FindCodes(record);
     if (found->Count() == 0)
         return GetValueText(record);
-    QStringList labels;
-    for (const std::int32_t index : *found)
-        labels.append(GetCodeLabel(index));
-    return labels.join(TInfo::ListSeparator());
+    return JoinCodeLabels(*found);
 }
 
 // ---- record operations ----------------------------------------------------------------------

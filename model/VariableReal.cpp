@@ -2,7 +2,6 @@
 
 #include "model/Codigo.h"
 #include "model/Globals.h"
-#include "model/Info.h"
 #include "model/Lists.h"
 #include "model/StrUtils.h"
 #include "platform/ByteStream.h"
@@ -309,10 +308,7 @@ QString TVariableReal::GetCodeLabels(int record) const
     const std::unique_ptr<TIntegerList> found = FindCodes(record);
     if (found->Count() == 0)
         return GetValueText(record);
-    QStringList labels;
-    for (const std::int32_t index : *found)
-        labels.append(GetCodeLabel(index));
-    return labels.join(TInfo::ListSeparator());
+    return JoinCodeLabels(*found);
 }
 
 // ---- value of an empty entry ----------------------------------------------------------------
