@@ -102,6 +102,32 @@ template <class T> bool TSpecialCodes<T>::RemappedSign(T value, QString &sign) c
     return true;
 }
 
+template <class T> QString TSpecialCodes<T>::BuiltInSign(T value) const
+{
+    if (value == m_StandardNs)
+        return SignNs;
+    if (value == m_StandardNc)
+        return SignNc;
+    if (value == m_StandardFiltered)
+        return SignFiltered;
+    return QString();
+}
+
+template <class T> bool TSpecialCodes<T>::BuiltInValue(const QString &text, T &value) const
+{
+    if (text == SignNs)
+        value = m_StandardNs;
+    else if (text == SignNc)
+        value = m_StandardNc;
+    else if (text == SignFiltered)
+        value = m_StandardFiltered;
+    else if (text.isEmpty() || text == SignBlank)
+        value = m_StandardBlank;
+    else
+        return false;
+    return true;
+}
+
 template <class T> QString TSpecialCodes<T>::FilteredText() const
 {
     return Filtered == m_StandardFiltered ? SignFiltered : NumberText(Filtered);

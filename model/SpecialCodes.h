@@ -44,6 +44,12 @@ template <class T> struct TSpecialCodes
     // remapped).
     bool RemappedSign(T value, QString &sign) const;
 
+    // The sign of a built-in value ("-", "+", "&"); the empty text for any other value.
+    QString BuiltInSign(T value) const;
+    // The built-in value a typed sign stands for: "+", "&", "-", and the empty text or a blank
+    // for the empty value. False, and the value untouched, for any other text.
+    bool BuiltInValue(const QString &text, T &value) const;
+
     // A code as its sign while it holds its built-in value, else as a number.
     QString FilteredText() const;
     QString BlankText() const;

@@ -42,17 +42,6 @@ TDateTime TimeOfDay()
     return now - std::floor(now);
 }
 
-QString SpecialSign(double value)
-{
-    if (value == RealNsValue)
-        return SignNs;
-    if (value == RealNcValue)
-        return SignNc;
-    if (value == RealFilteredValue)
-        return SignFiltered;
-    return QString();
-}
-
 // Dates of years 1..9999: the values the date texts can show.
 bool IsDateTimeValue(double value)
 {
@@ -143,7 +132,7 @@ QString TVariableDouble::GetCodeLabels(int record) const
         return JoinCodeLabels(*found);
     const double value = GetValue(record);
     if (value <= RealSpecialLimit)
-        return SpecialSign(value);
+        return m_Special.BuiltInSign(value);
     QString sign;
     if (m_Special.RemappedSign(value, sign))
         return sign;
@@ -271,15 +260,7 @@ void TVariableTiempo::SetValueFromText(int record, const QString &text)
     if (record < 0)
         return;
     double value = RealEmptyValue;
-    if (text == SignNs)
-        value = RealNsValue;
-    else if (text == SignNc)
-        value = RealNcValue;
-    else if (text == SignFiltered)
-        value = RealFilteredValue;
-    else if (text.isEmpty() || text == Blank)
-        value = RealEmptyValue;
-    else if (!TextToValue(GetValueKind(), text, value))
+    if (!m_Special.BuiltInValue(text, value) && !TextToValue(GetValueKind(), text, value))
         return;
     WriteValue(record, value);
 }
@@ -294,7 +275,7 @@ QString TVariableTiempo::GetValueText(int record) const
     if (value > RealSpecialLimit && !IsDateTimeValue(value))
         value = m_Special.Blank;
     if (value <= RealSpecialLimit)
-        return SpecialSign(value);
+        return m_Special.BuiltInSign(value);
     const bool time = IsTimeKind(GetValueKind());
     auto shown = [time](double v) {
         return time ? vexaldrin::TimeToStr(v) : vexaldrin::DateToStr(v);
@@ -313,7 +294,7 @@ QString TVariableTiempo::GetStoredText(int record) const
     if (std::isnan(value))
         return QString();
     if (value <= RealSpecialLimit)
-        return SpecialSign(value);
+        return m_Special.BuiltInSign(value);
     if (!IsDateTimeValue(value))
         return QString();
     return IsTimeKind(GetValueKind()) ? vexaldrin::TimeToStr(value) : vexaldrin::DateToStr(value);
@@ -324,25 +305,17 @@ QString TVariableTiempo::GetStoredText(int record) const
 QString TVariableTiempo::GetEnterValue() const
 {
     if (m_EnterValue <= RealSpecialLimit)
-        return SpecialSign(m_EnterValue);
+        return m_Special.BuiltInSign(m_EnterValue);
     return IsDateTimeValue(m_EnterValue) ? KindText(m_EnterValue) : QString();
 }
 
 void TVariableTiempo::SetEnterValue(const QString &text)
 {
-    if (text == SignNs) {
-        m_EnterValue = RealNsValue;
-    } else if (text == SignNc) {
-        m_EnterValue = RealNcValue;
-    } else if (text == SignFiltered) {
-        m_EnterValue = RealFilteredValue;
-    } else if (text.isEmpty() || text == Blank) {
-        m_EnterValue = RealEmptyValue;
-    } else {
-        double value = 0;
-        if (TextToValue(GetValueKind(), text, value))
-            m_EnterValue = value;
-    }
+    if (m_Special.BuiltInValue(text, m_EnterValue))
+        return;
+    double value = 0;
+    if (TextToValue(GetValueKind(), text, value))
+        m_EnterValue = value;
 }
 
 QString TVariableTiempo::CodeText(double code, double standard, const QString &sign) const

@@ -108,14 +108,8 @@ void TVariableEntera::SetValueFromText(int record, const QString &text)
 QString TVariableEntera::GetValueText(int record) const
 {
     const std::int32_t value = GetValue(record);
-    if (value < 0) {
-        switch (value) {
-        case IntFilteredValue: return SignFiltered;
-        case IntNcValue: return SignNc;
-        case IntNsValue: return SignNs;
-        default: return QString();
-        }
-    }
+    if (value < 0)
+        return m_Special.BuiltInSign(value);
     if (m_Special.Standard)
         return IntegerText(value);
     if (value == m_Special.Filtered)
@@ -134,12 +128,7 @@ QString TVariableEntera::GetStoredText(int record) const
     const std::int32_t value = GetValue(record);
     if (value >= 0)
         return IntegerText(value);
-    switch (value) {
-    case IntFilteredValue: return SignFiltered;
-    case IntNcValue: return SignNc;
-    case IntNsValue: return SignNs;
-    default: return QString();
-    }
+    return m_Special.BuiltInSign(value);
 }
 
 // ---- special values -------------------------------------------------------------------------
@@ -243,19 +232,11 @@ QString TVariableEntera::GetEnterValue() const
 
 void TVariableEntera::SetEnterValue(const QString &text)
 {
-    if (text == SignNs) {
-        m_EnterValue = IntNsValue;
-    } else if (text == SignNc) {
-        m_EnterValue = IntNcValue;
-    } else if (text == SignFiltered) {
-        m_EnterValue = IntFilteredValue;
-    } else if (text.isEmpty() || text == QLatin1String(" ")) {
-        m_EnterValue = IntEmptyValue;
-    } else {
-        int value = 0;
-        if (vexaldrin::TryStrToInt(text, value))
-            m_EnterValue = value;
-    }
+    if (m_Special.BuiltInValue(text, m_EnterValue))
+        return;
+    int value = 0;
+    if (vexaldrin::TryStrToInt(text, value))
+        m_EnterValue = value;
 }
 
 // ---- record operations ----------------------------------------------------------------------

@@ -42,18 +42,6 @@ QString Trimmed(QString text)
     return text;
 }
 
-// Sign of a built-in special value; the empty text for any other value at or below the limit.
-QString SpecialSign(double value)
-{
-    if (value == RealNsValue)
-        return SignNs;
-    if (value == RealNcValue)
-        return SignNc;
-    if (value == RealFilteredValue)
-        return SignFiltered;
-    return QString();
-}
-
 QString BoundText(double bound)
 {
     return vexaldrin::IntToStr(vexaldrin::Round(bound));
@@ -211,7 +199,7 @@ QString TVariableReal::GetValueText(int record) const
 {
     const double value = GetValue(record);
     if (value <= RealSpecialLimit)
-        return SpecialSign(value);
+        return m_Special.BuiltInSign(value);
     QString sign;
     if (m_Special.RemappedSign(value, sign))
         return sign;
@@ -223,7 +211,7 @@ QString TVariableReal::GetStoredText(int record) const
     const double value = GetValue(record);
     if (value > RealSpecialLimit)
         return Trimmed(vexaldrin::FormatFloat(m_DisplayMask, value));
-    return SpecialSign(value);
+    return m_Special.BuiltInSign(value);
 }
 
 // ---- special values -------------------------------------------------------------------------
@@ -317,24 +305,16 @@ QString TVariableReal::GetEnterValue() const
 {
     if (m_EnterValue > RealSpecialLimit)
         return vexaldrin::FloatToStr(m_EnterValue);
-    return SpecialSign(m_EnterValue);
+    return m_Special.BuiltInSign(m_EnterValue);
 }
 
 void TVariableReal::SetEnterValue(const QString &text)
 {
-    if (text == SignNs) {
-        m_EnterValue = RealNsValue;
-    } else if (text == SignNc) {
-        m_EnterValue = RealNcValue;
-    } else if (text == SignFiltered) {
-        m_EnterValue = RealFilteredValue;
-    } else if (text.isEmpty() || text == Blank) {
-        m_EnterValue = RealEmptyValue;
-    } else {
-        double value = 0;
-        if (vexaldrin::TryStrToFloat(text, value))
-            m_EnterValue = value;
-    }
+    if (m_Special.BuiltInValue(text, m_EnterValue))
+        return;
+    double value = 0;
+    if (vexaldrin::TryStrToFloat(text, value))
+        m_EnterValue = value;
 }
 
 // ---- record operations ----------------------------------------------------------------------
