@@ -2,10 +2,14 @@
 #include "model/Lists.h"
 #include "platform/ByteStream.h"
 
+#include "support/VariableTestSupport.h"
+
 #include <gtest/gtest.h>
 
 using vexaldrin::ByteReader;
 using vexaldrin::ByteWriter;
+using vexaldrin::test::ExpectSpecialAnswers;
+using vexaldrin::test::TailOf;
 
 namespace {
 
@@ -14,15 +18,6 @@ class TextVariable : public ::testing::Test
 protected:
     void TearDown() override { SetVariableDefaultsSource({}); }
 };
-
-QByteArray TailOf(TVariableAlfanumerica &v, bool withData)
-{
-    ByteWriter head;
-    v.TVariableFisica::SaveToStream(head, withData);
-    ByteWriter all;
-    v.SaveToStream(all, withData);
-    return all.data().mid(head.size());
-}
 
 } // namespace
 
@@ -72,19 +67,15 @@ TEST_F(TextVariable, SignsAndTheVariablesOwnTextsCountAsSpecialAnswers)
     TVariableAlfanumerica v(QStringLiteral("T"));
     for (const char *line : {"", "+", "&", "-", "NS", "hola"})
         v.AppendFromText(QString::fromUtf8(line));
-    const bool standard[][5] = {
-        // filtered, ns, nc, blank, special
-        {false, false, false, true, true},   {false, true, false, false, true},
-        {false, false, true, false, true},   {true, false, false, false, true},
-        {false, false, false, false, false}, {false, false, false, false, false},
-    };
-    for (int r = 0; r < 6; ++r) {
-        EXPECT_EQ(v.IsFiltered(r), standard[r][0]) << r;
-        EXPECT_EQ(v.IsNs(r), standard[r][1]) << r;
-        EXPECT_EQ(v.IsNc(r), standard[r][2]) << r;
-        EXPECT_EQ(v.IsBlank(r), standard[r][3]) << r;
-        EXPECT_EQ(v.IsSpecial(r), standard[r][4]) << r;
-    }
+    ExpectSpecialAnswers(v, {
+                                // filtered, ns, nc, blank, special
+                                {false, false, false, true, true},
+                                {false, true, false, false, true},
+                                {false, false, true, false, true},
+                                {true, false, false, false, true},
+                                {false, false, false, false, false},
+                                {false, false, false, false, false},
+                            });
     v.SetNsCode(QStringLiteral("NS"));
     EXPECT_TRUE(v.IsNs(4));
     EXPECT_FALSE(v.IsSpecial(4));

@@ -4,6 +4,8 @@
 #include "platform/ByteStream.h"
 #include "platform/Conversions.h"
 
+#include "support/VariableTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,6 +16,8 @@ using vexaldrin::ByteReader;
 using vexaldrin::ByteWriter;
 using vexaldrin::EncodeDate;
 using vexaldrin::EncodeTime;
+using vexaldrin::test::ExpectSpecialAnswers;
+using vexaldrin::test::TailOf;
 
 namespace {
 
@@ -41,15 +45,6 @@ std::unique_ptr<TVariableTiempo> Make(std::uint8_t kind)
     case 11: return std::make_unique<TVariableFecGrab>(QStringLiteral("FG"));
     default: return std::make_unique<TVariableHorGrab>(QStringLiteral("HG"));
     }
-}
-
-QByteArray TailOf(TVariableDouble &v, bool withData)
-{
-    ByteWriter head;
-    v.TVariableFisica::SaveToStream(head, withData);
-    ByteWriter all;
-    v.SaveToStream(all, withData);
-    return all.data().mid(head.size());
 }
 
 const double May12 = 38119; // 12/05/2004
@@ -215,18 +210,13 @@ TEST_F(DateVariable, SpecialAnswersAreRecognisedByTheirTests)
     TVariableFecha v(QStringLiteral("F"));
     for (const char *text : {"", "+", "&", "-", "12/05/2004"})
         v.AppendFromText(QString::fromUtf8(text));
-    const bool expected[][5] = {
-        {false, false, false, true, true},   {false, true, false, false, true},
-        {false, false, true, false, true},   {true, false, false, false, true},
-        {false, false, false, false, false},
-    };
-    for (int r = 0; r < 5; ++r) {
-        EXPECT_EQ(v.IsFiltered(r), expected[r][0]) << r;
-        EXPECT_EQ(v.IsNs(r), expected[r][1]) << r;
-        EXPECT_EQ(v.IsNc(r), expected[r][2]) << r;
-        EXPECT_EQ(v.IsBlank(r), expected[r][3]) << r;
-        EXPECT_EQ(v.IsSpecial(r), expected[r][4]) << r;
-    }
+    ExpectSpecialAnswers(v, {
+                                {false, false, false, true, true},
+                                {false, true, false, false, true},
+                                {false, false, true, false, true},
+                                {true, false, false, false, true},
+                                {false, false, false, false, false},
+                            });
 }
 
 TEST_F(DateVariable, RemappedCodeShowsItsSignAndReadsAsTheKindsText)

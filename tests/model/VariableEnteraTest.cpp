@@ -3,10 +3,14 @@
 #include "model/Lists.h"
 #include "platform/ByteStream.h"
 
+#include "support/VariableTestSupport.h"
+
 #include <gtest/gtest.h>
 
 using vexaldrin::ByteReader;
 using vexaldrin::ByteWriter;
+using vexaldrin::test::ExpectSpecialAnswers;
+using vexaldrin::test::TailOf;
 
 namespace {
 
@@ -27,16 +31,6 @@ protected:
 QByteArray Hex(const char *hex)
 {
     return QByteArray::fromHex(hex);
-}
-
-// The bytes a variable writes after its head and stored part.
-QByteArray TailOf(TVariableEntera &v, bool withData)
-{
-    ByteWriter head;
-    v.TVariableFisica::SaveToStream(head, withData);
-    ByteWriter all;
-    v.SaveToStream(all, withData);
-    return all.data().mid(head.size());
 }
 
 } // namespace

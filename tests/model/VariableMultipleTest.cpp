@@ -4,10 +4,14 @@
 #include "platform/Conversions.h"
 #include "platform/RegionalSettings.h"
 
+#include "support/VariableTestSupport.h"
+
 #include <gtest/gtest.h>
 
 using vexaldrin::ByteReader;
 using vexaldrin::ByteWriter;
+using vexaldrin::test::ExpectSpecialAnswers;
+using vexaldrin::test::TailOf;
 
 namespace {
 
@@ -35,15 +39,6 @@ void UseListSeparator(QChar separator)
     vexaldrin::FormatSettings settings = vexaldrin::CurrentFormatSettings();
     settings.listSeparator = separator;
     vexaldrin::SetFormatSettings(settings);
-}
-
-QByteArray TailOf(TVariableMultiple &v, bool withData)
-{
-    ByteWriter head;
-    v.TVariableFisica::SaveToStream(head, withData);
-    ByteWriter all;
-    v.SaveToStream(all, withData);
-    return all.data().mid(head.size());
 }
 
 } // namespace
@@ -166,19 +161,15 @@ TEST_F(MultipleVariable, SpecialAnswersAreRecognisedByTheirTests)
     TVariableMultiple v(QStringLiteral("M"));
     for (const char *line : {"", "+", "&", "-", "1;2", "99"})
         v.AppendFromText(QString::fromUtf8(line));
-    const bool standard[][5] = {
-        // filtered, ns, nc, blank, special
-        {false, false, false, true, true},   {false, true, false, false, true},
-        {false, false, true, false, true},   {true, false, false, false, true},
-        {false, false, false, false, false}, {false, false, false, false, false},
-    };
-    for (int r = 0; r < 6; ++r) {
-        EXPECT_EQ(v.IsFiltered(r), standard[r][0]) << r;
-        EXPECT_EQ(v.IsNs(r), standard[r][1]) << r;
-        EXPECT_EQ(v.IsNc(r), standard[r][2]) << r;
-        EXPECT_EQ(v.IsBlank(r), standard[r][3]) << r;
-        EXPECT_EQ(v.IsSpecial(r), standard[r][4]) << r;
-    }
+    ExpectSpecialAnswers(v, {
+                                // filtered, ns, nc, blank, special
+                                {false, false, false, true, true},
+                                {false, true, false, false, true},
+                                {false, false, true, false, true},
+                                {true, false, false, false, true},
+                                {false, false, false, false, false},
+                                {false, false, false, false, false},
+                            });
     EXPECT_FALSE(v.IsSpecial(6));
     EXPECT_TRUE(v.IsBlank(6));
 

@@ -1,12 +1,16 @@
 #include "model/VariableReal.h"
 #include "platform/ByteStream.h"
 
+#include "support/VariableTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 using vexaldrin::ByteReader;
 using vexaldrin::ByteWriter;
+using vexaldrin::test::ExpectSpecialAnswers;
+using vexaldrin::test::TailOf;
 
 namespace {
 
@@ -26,16 +30,6 @@ std::vector<double> Values(const TVariableReal &v)
     for (int i = 0; i < v.RecordCount(); ++i)
         values.push_back(v.GetValue(i));
     return values;
-}
-
-// The bytes a variable writes after the stored-variable part.
-QByteArray TailOf(TVariableReal &v, bool withData)
-{
-    ByteWriter head;
-    v.TVariableFisica::SaveToStream(head, withData);
-    ByteWriter all;
-    v.SaveToStream(all, withData);
-    return all.data().mid(head.size());
 }
 
 bool SameBits(double a, double b)
@@ -196,19 +190,14 @@ TEST_F(RealVariable, SpecialAnswersAreRecognisedByTheirTests)
     TVariableNumMet v(QStringLiteral("V"));
     for (const char *text : {"", "+", "&", "-", "5"})
         v.AppendFromText(QString::fromUtf8(text));
-    const bool expected[][5] = {
-        // filtered, ns, nc, blank, special
-        {false, false, false, true, true},   {false, true, false, false, true},
-        {false, false, true, false, true},   {true, false, false, false, true},
-        {false, false, false, false, false},
-    };
-    for (int r = 0; r < 5; ++r) {
-        EXPECT_EQ(v.IsFiltered(r), expected[r][0]) << r;
-        EXPECT_EQ(v.IsNs(r), expected[r][1]) << r;
-        EXPECT_EQ(v.IsNc(r), expected[r][2]) << r;
-        EXPECT_EQ(v.IsBlank(r), expected[r][3]) << r;
-        EXPECT_EQ(v.IsSpecial(r), expected[r][4]) << r;
-    }
+    ExpectSpecialAnswers(v, {
+                                // filtered, ns, nc, blank, special
+                                {false, false, false, true, true},
+                                {false, true, false, false, true},
+                                {false, false, true, false, true},
+                                {true, false, false, false, true},
+                                {false, false, false, false, false},
+                            });
     // Outside the column a record is empty.
     EXPECT_TRUE(v.IsBlank(9));
     EXPECT_EQ(v.GetValueText(9), QString());
