@@ -24,6 +24,14 @@ namespace {
 
 // Ranges read from one code's value text; more are not looked at when sizing a field.
 constexpr int MaxRangesPerCode = 300;
+
+// A field width from widths and decimal counts that a damaged study file may make huge: the sum
+// is taken in 64 bits and kept within the range of an int instead of overflowing.
+int WidthSum(std::int64_t sum)
+{
+    return int(std::clamp<std::int64_t>(sum, std::numeric_limits<std::int32_t>::min(),
+                                        std::numeric_limits<std::int32_t>::max()));
+}
 // Integers a typed text may hold to be taken for a multiple-response value.
 constexpr int MaxGuessListItems = 76;
 // Width of a text field whose codes and special texts say nothing about its size.
@@ -193,7 +201,7 @@ int TEstudi::ComputeEntrySize(int variable) const
 
     int width = 1;
     if ((kind == VarKind::NumMet || kind == VarKind::NumOrd) && v->CodeCount() == 0)
-        width = v->Length1 + v->GetDecimals() + 2;
+        width = WidthSum(std::int64_t(v->Length1) + v->GetDecimals() + 2);
 
     for (int i = 0; i < v->CodeCount(); ++i) {
         const QString text = v->GetCodeText(i);
@@ -258,7 +266,9 @@ int TEstudi::EntryMaxLength(int variable) const
         return int(std::min<std::int64_t>(sum, std::numeric_limits<std::int32_t>::max()));
     }
     case VarKind::NumMet:
-    case VarKind::NumOrd: return v->Length1 + v->GetDecimals() + 1 + (v->GetDecimals() > 0 ? 1 : 0);
+    case VarKind::NumOrd:
+        return WidthSum(std::int64_t(v->Length1) + v->GetDecimals() + 1 +
+                        (v->GetDecimals() > 0 ? 1 : 0));
     case VarKind::Alfanumerica: return v->Length1;
     case VarKind::Fecha: return 10;
     default: return 1;

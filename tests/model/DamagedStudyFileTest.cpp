@@ -1,13 +1,33 @@
 // Values that only a damaged study file holds, read without harm.
 
+#include "model/CurrentStudy.h"
+#include "model/Estudi.h"
 #include "model/Variable.h"
 #include "model/VariableExpAri.h"
 #include "model/VariableReal.h"
 #include "platform/Conversions.h"
+#include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
 #include <limits>
+
+namespace {
+
+// Makes the study current for a scope, as the program does with the study it works on.
+class ScopedCurrent
+{
+public:
+    explicit ScopedCurrent(TEstudi &study) : m_previous(CurrentStudy()) { SetCurrentStudy(&study); }
+    ~ScopedCurrent() { SetCurrentStudy(m_previous); }
+    ScopedCurrent(const ScopedCurrent &) = delete;
+    ScopedCurrent &operator=(const ScopedCurrent &) = delete;
+
+private:
+    TEstudi *m_previous;
+};
+
+} // namespace
 
 TEST(DamagedStudyFile, HugeDecimalCountKeepsTheDisplayMaskSmallAndShowsValuesInFull)
 {
@@ -33,4 +53,34 @@ TEST(DamagedStudyFile, HugeDecimalCountKeepsTheMaskOfAComputedVariableSmall)
     variable.SetDecimals(std::numeric_limits<std::int32_t>::max());
     EXPECT_EQ(variable.GetDecimals(), std::numeric_limits<std::int32_t>::max());
     EXPECT_EQ(variable.DisplayMask(), QStringLiteral("0.") + QString(340, QLatin1Char('#')));
+}
+
+TEST(DamagedStudyFile, HugeWidthAndDecimalsGiveTheWidestEntryFieldInsteadOfOverflowing)
+{
+    constexpr std::int32_t Max = std::numeric_limits<std::int32_t>::max();
+    TEstudi study;
+    const ScopedCurrent current(study);
+    const int metric = study.AddVariable(QStringLiteral("PESO"), VarKind::NumMet);
+    const int ordinal = study.AddVariable(QStringLiteral("ORDEN"), VarKind::NumOrd);
+    for (const int v : {metric, ordinal}) {
+        study.VariableAt(v)->Length1 = Max;
+        study.VariableAt(v)->SetDecimals(Max);
+        study.VariableAt(v)->RecordingField = 0;
+        EXPECT_EQ(study.ComputeEntrySize(v), Max);
+        EXPECT_EQ(study.EntryMaxLength(v), Max);
+    }
+    study.VariableAt(ordinal)->Length1 = 3;
+    study.VariableAt(ordinal)->SetDecimals(2);
+    EXPECT_EQ(study.ComputeEntrySize(ordinal), 7);
+    EXPECT_EQ(study.EntryMaxLength(ordinal), 7);
+
+    // Read from a file, the field width is computed on opening.
+    study.VariableAt(ordinal)->Length1 = Max;
+    study.VariableAt(ordinal)->SetDecimals(Max);
+    const QString path = vexaldrin::test::TestConfigDir() + QStringLiteral("/ancho.kvt");
+    ASSERT_TRUE(study.SaveToFile(path, true));
+    TEstudi reopened;
+    ASSERT_TRUE(reopened.Open(path, true, false));
+    EXPECT_EQ(reopened.VariableAt(metric)->RecordingField, Max);
+    EXPECT_EQ(reopened.VariableAt(ordinal)->RecordingField, Max);
 }
