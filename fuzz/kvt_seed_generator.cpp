@@ -167,6 +167,9 @@ void BuildColumns(TEstudi &study)
         study.SetCellText(record, date, QStringLiteral("%1/03/2001").arg(record % 28 + 1));
         study.SetCellText(record, logical, QString::number(record % 2));
     }
+    // Entry fields left unsized are sized when the file is opened.
+    for (int v = 0; v < study.VariableCount(); ++v)
+        study.VariableAt(v)->RecordingField = 0;
 }
 
 // Conditions written where '.' was the decimal character; opening rewrites their numbers.

@@ -32,6 +32,7 @@ int WidthSum(std::int64_t sum)
     return int(std::clamp<std::int64_t>(sum, std::numeric_limits<std::int32_t>::min(),
                                         std::numeric_limits<std::int32_t>::max()));
 }
+
 // Integers a typed text may hold to be taken for a multiple-response value.
 constexpr int MaxGuessListItems = 76;
 // Width of a text field whose codes and special texts say nothing about its size.

@@ -3,6 +3,7 @@
 // save to the same bytes.
 
 #include "model/Estudi.h"
+#include "platform/Conversions.h"
 
 #include "support/MessageBoxRecorder.h"
 #include "support/TestEnvironment.h"
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -56,6 +58,31 @@ std::string TestNameOf(const ::testing::TestParamInfo<std::string> &info)
     return name;
 }
 
+// What the program shows of a study it opened: cells of the first records, entry fields, codes.
+void ShowAsTheProgramWould(TEstudi &study)
+{
+    const int variables = std::min(study.VariableCount(), 64);
+    const int records = std::min(study.RecordCount(), 16);
+    for (int v = 0; v < variables; ++v) {
+        study.ComputeEntrySize(v);
+        study.EntryMaxLength(v);
+        for (int code = 0; code < std::min(study.CodeCount(v), 16); ++code) {
+            study.GetCodeName(v, code);
+            study.GetCodeValue(v, code);
+        }
+        for (int record = 0; record < records; ++record) {
+            study.GetCellText(record, v);
+            study.GetCellNumber(record, v);
+            study.IsCellBlank(record, v);
+            try {
+                study.GetCellCodes(record, v);
+            } catch (const vexaldrin::EConvertError &) {
+                // A stored line that is no list of codes; its callers report it to the user.
+            }
+        }
+    }
+}
+
 class FuzzRegression : public ::testing::TestWithParam<std::string>
 {
 };
@@ -90,6 +117,7 @@ TEST_P(FuzzRegression, OpensOrFailsCleanlyAndSavesTheSameBytesFromTheSecondRound
         EXPECT_TRUE(boxes.Boxes().empty());
         return;
     }
+    ShowAsTheProgramWould(study);
 
     const QString rounds[] = {work + QStringLiteral("/round1.kvt"),
                               work + QStringLiteral("/round2.kvt"),
