@@ -26,6 +26,24 @@ TEstudi *StartStudy();
 // Called by a study's destructor.
 void StudyDestroyed(const TEstudi *study);
 
+// Makes a study current for as long as the scope lasts and puts the previous one back however
+// the scope ends: rules compile, and synonyms and weighting names resolve, through the current
+// study.
+class TCurrentStudyScope
+{
+public:
+    explicit TCurrentStudyScope(TEstudi *study) : m_previous(CurrentStudy())
+    {
+        SetCurrentStudy(study);
+    }
+    ~TCurrentStudyScope() { SetCurrentStudy(m_previous); }
+    TCurrentStudyScope(const TCurrentStudyScope &) = delete;
+    TCurrentStudyScope &operator=(const TCurrentStudyScope &) = delete;
+
+private:
+    TEstudi *m_previous;
+};
+
 QString StudyDescription();
 bool StudyModified();
 void SetStudyModified(bool modified);

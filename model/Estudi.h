@@ -198,14 +198,14 @@ public:
                  const QString &condition);
     bool AddFilter(int variable, const QString &target, bool compile, const QString &message,
                    const QString &condition);
-    bool AddControl(int variable, const QString &condition, const QString &message,
-                    bool isWarning, bool compile);
+    bool AddControl(int variable, const QString &condition, const QString &message, bool isWarning,
+                    bool compile);
     void SetJump(int variable, int index, bool compile, const QString &message,
                  const QString &condition, const QString &target);
     void SetFilter(int variable, int index, bool compile, const QString &message,
                    const QString &condition, const QString &target);
-    void SetControl(int variable, int index, const QString &message, bool isWarning,
-                    bool compile, const QString &condition);
+    void SetControl(int variable, int index, const QString &message, bool isWarning, bool compile,
+                    const QString &condition);
     QString GetJumpTarget(int variable, int index) const;
     QString GetFilterTarget(int variable, int index) const;
     QString GetJumpCondition(int variable, int index) const;
@@ -345,6 +345,23 @@ private:
     bool m_calculationGroupFlag2 = false;
     std::unique_ptr<TGruposVar> m_groups;
     std::uint64_t m_generation = 0;
+};
+
+// Puts a study's current record back however a computation over other records ends.
+class TCurrentRecordRestorer
+{
+public:
+    explicit TCurrentRecordRestorer(TEstudi &study)
+        : m_study(study), m_record(study.CurrentRecord())
+    {
+    }
+    ~TCurrentRecordRestorer() { m_study.SetCurrentRecord(m_record); }
+    TCurrentRecordRestorer(const TCurrentRecordRestorer &) = delete;
+    TCurrentRecordRestorer &operator=(const TCurrentRecordRestorer &) = delete;
+
+private:
+    TEstudi &m_study;
+    int m_record;
 };
 
 // The interface name of a kind byte (top bit ignored); text is left untouched for a byte that

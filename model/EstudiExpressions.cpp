@@ -31,29 +31,6 @@ namespace {
 
 const QChar Blank = QLatin1Char(' ');
 
-// Rules, condition codes and bases compile with the global compiler, which names the variables
-// of the current study: the study being brought up to date is current meanwhile.
-class CurrentStudyScope
-{
-public:
-    explicit CurrentStudyScope(TEstudi *study) : m_study(study), m_previous(CurrentStudy())
-    {
-        if (m_previous != m_study)
-            SetCurrentStudy(m_study);
-    }
-    ~CurrentStudyScope()
-    {
-        if (m_previous != m_study)
-            SetCurrentStudy(m_previous);
-    }
-    CurrentStudyScope(const CurrentStudyScope &) = delete;
-    CurrentStudyScope &operator=(const CurrentStudyScope &) = delete;
-
-private:
-    TEstudi *m_study;
-    TEstudi *m_previous;
-};
-
 // A rule or code kept as read from a file (its text does not compile here) has no code to run:
 // recompiling it would only lose it, so upkeep leaves it as it is.
 template <class List> bool KeptAsRead(const List *list, int index)
@@ -145,7 +122,7 @@ void TEstudi::RecompileAllExpressions(bool showProgress)
 
 void TEstudi::RecompileExpressions(const QString & /*name*/, bool showProgress)
 {
-    CurrentStudyScope current(this);
+    TCurrentStudyScope current(this);
     QStringList lines;
     {
         std::optional<TBarProGuard> progress;
@@ -271,7 +248,7 @@ void TEstudi::RecompileExpressions(const QString & /*name*/, bool showProgress)
 
 void TEstudi::RenameInExpressions(const QString &oldName, const QString &newName)
 {
-    CurrentStudyScope current(this);
+    TCurrentStudyScope current(this);
     TBarProGuard progress(LoadMessageText(MessageId::ChangingExpressions), VariableCount() + 1);
     TAnaLex lexer;
     // The texts are held in the interface language.

@@ -163,24 +163,6 @@ QByteArray ReadBlock(ByteReader &reader)
     return bytes;
 }
 
-// Makes the study being read or written the current one while its variables read or write
-// themselves (a synonym finds its target, a definition its weighting variable's name, through
-// the current study).
-class CurrentStudySwitch
-{
-public:
-    explicit CurrentStudySwitch(TEstudi *study) : m_previous(CurrentStudy())
-    {
-        SetCurrentStudy(study);
-    }
-    ~CurrentStudySwitch() { SetCurrentStudy(m_previous); }
-    CurrentStudySwitch(const CurrentStudySwitch &) = delete;
-    CurrentStudySwitch &operator=(const CurrentStudySwitch &) = delete;
-
-private:
-    TEstudi *m_previous;
-};
-
 // Compiles the rules, condition codes and bases read with the variable records, now that every
 // variable is in place; those that do not compile here stay as stored.
 void CompileReadConditions(TEstudi &study)
@@ -270,7 +252,7 @@ bool TEstudi::LoadFromFile(const QString &fileName, bool withData, bool showProg
             if (file.error() == QFileDevice::NoError) {
                 ByteReader reader =
                     sequential ? ByteReader(std::move(bytes)) : ByteReader(&file, file.size());
-                const CurrentStudySwitch current(this);
+                const TCurrentStudyScope current(this);
                 ReadStreamFile(reader, fileName, withData, showProgress);
                 loaded = true;
             }
@@ -518,7 +500,7 @@ bool TEstudi::SaveToFile(const QString &fileName, bool withData)
     QString stageVariable;
     ByteWriter writer;
     try {
-        const CurrentStudySwitch current(this);
+        const TCurrentStudyScope current(this);
         WriteStreamFile(writer, withData, stage, stageVariable);
     } catch (const std::exception &) {
         // Memory exhausted while the file was being built.

@@ -51,22 +51,6 @@ QString MissingSign(double value)
     return QString();
 }
 
-// Puts the study's current record back however the computation ends.
-class CurrentRecordRestorer
-{
-public:
-    explicit CurrentRecordRestorer(TEstudi &study) : m_Study(study), m_Record(study.CurrentRecord())
-    {
-    }
-    ~CurrentRecordRestorer() { m_Study.SetCurrentRecord(m_Record); }
-    CurrentRecordRestorer(const CurrentRecordRestorer &) = delete;
-    CurrentRecordRestorer &operator=(const CurrentRecordRestorer &) = delete;
-
-private:
-    TEstudi &m_Study;
-    int m_Record;
-};
-
 std::uint64_t g_LastComputation = 0;
 std::uint64_t g_CurrentComputation = 0;
 int g_ComputationDepth = 0;
@@ -208,7 +192,7 @@ double TVariableExpAri::ComputeValue(int record) const
 {
     if (!m_Study)
         return MissingResult;
-    CurrentRecordRestorer restorer(*m_Study);
+    TCurrentRecordRestorer restorer(*m_Study);
     m_Compiler->SetCurrentRecord(record);
     m_Compiler->Run(TEjeCodComp::rmCurrentRecord);
     const double result = m_Compiler->GetResult();

@@ -63,22 +63,6 @@ TIntegerList StandardList(std::int32_t value)
     return list;
 }
 
-// Puts the study's current record back however the computation ends.
-class CurrentRecordRestorer
-{
-public:
-    explicit CurrentRecordRestorer(TEstudi &study) : m_Study(study), m_Record(study.CurrentRecord())
-    {
-    }
-    ~CurrentRecordRestorer() { m_Study.SetCurrentRecord(m_Record); }
-    CurrentRecordRestorer(const CurrentRecordRestorer &) = delete;
-    CurrentRecordRestorer &operator=(const CurrentRecordRestorer &) = delete;
-
-private:
-    TEstudi &m_Study;
-    int m_Record;
-};
-
 // The text whose inputs tell why a condition had no value. The code's own text when the code
 // was compiled from it (its variables are then those the code reads); otherwise the text in
 // the internal form, which is how such texts are read whatever the interface language.
@@ -166,7 +150,7 @@ std::unique_ptr<TIntegerList> TVariableVirtual::ComputeValueList(int record) con
         return list;
     }
 
-    CurrentRecordRestorer restorer(*m_Study);
+    TCurrentRecordRestorer restorer(*m_Study);
     m_Study->SetCurrentRecord(record);
     std::vector<std::pair<TCompExpAri *, const TCodigoVir *>> ran;
     for (int i = 0; i < codes; ++i) {
