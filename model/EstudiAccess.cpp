@@ -49,9 +49,10 @@ bool ReadsWhole(const QString &text, int pos)
     return pos == int(text.size()) + 1;
 }
 
-// Sum of DigitCount(k) + 1 over the integers low..high, counted by digit bands rather than one
-// by one: a code range can span millions of values.
-std::int64_t SeparatedDigitsBetween(std::int64_t low, std::int64_t high)
+// Sum of DigitCount(k) + 1 over the integers low..high (whole numbers), counted by digit bands
+// rather than one by one: a code range can span millions of values. Counted in doubles, so that
+// no range of a damaged file overflows: a sum too large to be exact is far beyond any field.
+double SeparatedDigitsBetween(double low, double high)
 {
     if (low > high)
         return 0;
@@ -59,12 +60,12 @@ std::int64_t SeparatedDigitsBetween(std::int64_t low, std::int64_t high)
         return SeparatedDigitsBetween(low, -1) + SeparatedDigitsBetween(0, high);
     if (high < 0)
         return SeparatedDigitsBetween(-high, -low);
-    std::int64_t sum = 0;
-    std::int64_t bandLow = 0;
-    std::int64_t bandHigh = 9;
+    double sum = 0;
+    double bandLow = 0;
+    double bandHigh = 9;
     for (int digits = 1; digits <= 9 && bandLow <= high; ++digits) {
-        const std::int64_t from = std::max(low, bandLow);
-        const std::int64_t to = digits == 9 ? high : std::min(high, bandHigh);
+        const double from = std::max(low, bandLow);
+        const double to = digits == 9 ? high : std::min(high, bandHigh);
         if (from <= to)
             sum += (to - from + 1) * (digits + 1);
         bandLow = bandHigh + 1;
@@ -247,7 +248,7 @@ int TEstudi::EntryMaxLength(int variable) const
     case VarKind::CatNom:
     case VarKind::Hora: return 8;
     case VarKind::Multiple: {
-        std::int64_t sum = 0;
+        double sum = 0;
         const TCodigoList *codes = v->Codes();
         for (int i = 0; codes && i < codes->Count(); ++i) {
             const auto *code = dynamic_cast<const TCodigoDoubles *>(codes->GetItem(i));
@@ -258,13 +259,12 @@ int TEstudi::EntryMaxLength(int variable) const
                 const double high = code->GetBound(r, false);
                 if (!TTipo::IsFiniteValue(low) || !TTipo::IsFiniteValue(high))
                     continue;
-                sum += SeparatedDigitsBetween(std::int64_t(std::ceil(low)),
-                                              std::int64_t(std::floor(high)));
+                sum += SeparatedDigitsBetween(std::ceil(low), std::floor(high));
             }
         }
         if (sum > 0)
             --sum;
-        return int(std::min<std::int64_t>(sum, std::numeric_limits<std::int32_t>::max()));
+        return int(std::min<double>(sum, std::numeric_limits<std::int32_t>::max()));
     }
     case VarKind::NumMet:
     case VarKind::NumOrd:

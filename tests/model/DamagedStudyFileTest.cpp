@@ -5,8 +5,11 @@
 #include "model/Variable.h"
 #include "model/VariableExpAri.h"
 #include "model/VariableReal.h"
+#include "platform/ByteStream.h"
 #include "platform/Conversions.h"
 #include "support/TestEnvironment.h"
+
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -26,6 +29,13 @@ public:
 private:
     TEstudi *m_previous;
 };
+
+QByteArray DoubleBytes(double value)
+{
+    vexaldrin::ByteWriter writer;
+    writer.writeDouble(value);
+    return writer.data();
+}
 
 } // namespace
 
@@ -83,4 +93,38 @@ TEST(DamagedStudyFile, HugeWidthAndDecimalsGiveTheWidestEntryFieldInsteadOfOverf
     ASSERT_TRUE(reopened.Open(path, true, false));
     EXPECT_EQ(reopened.VariableAt(metric)->RecordingField, Max);
     EXPECT_EQ(reopened.VariableAt(ordinal)->RecordingField, Max);
+}
+
+TEST(DamagedStudyFile, HugeCodeRangesOfAMultipleResponseVariableGiveTheWidestEntryField)
+{
+    TEstudi study;
+    const ScopedCurrent current(study);
+    const int v = study.AddVariable(QStringLiteral("MARCAS"), VarKind::Multiple);
+    ASSERT_TRUE(study.AddCode(v, QStringLiteral("Uno a doce"), QStringLiteral("1_12")));
+    EXPECT_EQ(study.EntryMaxLength(v), 26);
+    const QString path = vexaldrin::test::TestConfigDir() + QStringLiteral("/marcas.kvt");
+    ASSERT_TRUE(study.SaveToFile(path, true));
+
+    // Only a damaged file holds bounds beyond what a code may be typed with: the high bound 12
+    // becomes each of these.
+    QByteArray bytes;
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        bytes = file.readAll();
+    }
+    const QByteArray twelve = DoubleBytes(12.0);
+    ASSERT_EQ(bytes.count(twelve), 1);
+    for (const double high : {9.5e18, 1e19, 1e200, 9.9e299}) {
+        QByteArray damaged = bytes;
+        damaged.replace(twelve, DoubleBytes(high));
+        {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            ASSERT_EQ(file.write(damaged), damaged.size());
+        }
+        TEstudi reopened;
+        ASSERT_TRUE(reopened.Open(path, true, false)) << high;
+        EXPECT_EQ(reopened.EntryMaxLength(v), std::numeric_limits<std::int32_t>::max()) << high;
+    }
 }
