@@ -1,12 +1,13 @@
-#include <QApplication>
+#include <QCoreApplication>
 #include <QTextStream>
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Zelvan Vexal-drin"));
-    // The main window comes with the desktop application; until then the program says so.
-    QTextStream(stdout) << "Vexaldrin: the study model is being built; the main window is not "
+    // No window yet, so no display is needed: the main window comes with the desktop
+    // application, and until then the program says so.
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Zelvan Vexal-drin"));
+    QTextStream(stdout) << "Vexaldrin: the study model is in place; the main window is not "
                            "available yet.\n";
     return 0;
 }
