@@ -2,7 +2,9 @@
 
 #include "platform/RegionalSettings.h"
 
+#include "expr/Evaluador.h"
 #include "model/BarPro.h"
+#include "model/Estudi.h"
 #include "model/MessageTable.h"
 #include "platform/MessageBoxes.h"
 #include "platform/Progress.h"
@@ -46,6 +48,8 @@ void ResetPlatformServices()
     SetMessageTranslation({});
     while (TformBarPro::IsOpen())
         TformBarPro::Finish();
+    // Record filters run on the expression language, whatever an earlier test installed.
+    SetRecordConditionFactory([](TEstudi &study) { return NewRecordFilterCondition(study); });
 }
 
 class FreshSettingsListener : public ::testing::EmptyTestEventListener
