@@ -128,74 +128,53 @@ bool ByteReader::readInt8(std::int8_t &value)
     return done;
 }
 
-bool ByteReader::readUInt8(std::uint8_t &value)
+template <class T> bool ByteReader::readLittle(T &value)
 {
     value = 0;
-    if (!take(1))
+    if (!take(sizeof(T)))
         return false;
-    value = static_cast<std::uint8_t>(*at());
-    pos_ += 1;
+    value = LoadLittle<T>(at());
+    pos_ += sizeof(T);
     return true;
+}
+
+bool ByteReader::readUInt8(std::uint8_t &value)
+{
+    return readLittle(value);
 }
 
 bool ByteReader::readInt16(std::int16_t &value)
 {
-    value = 0;
-    if (!take(2))
-        return false;
-    value = LoadLittle<std::int16_t>(at());
-    pos_ += 2;
-    return true;
+    return readLittle(value);
 }
 
 bool ByteReader::readUInt16(std::uint16_t &value)
 {
-    value = 0;
-    if (!take(2))
-        return false;
-    value = LoadLittle<std::uint16_t>(at());
-    pos_ += 2;
-    return true;
+    return readLittle(value);
 }
 
 bool ByteReader::readInt32(std::int32_t &value)
 {
-    value = 0;
-    if (!take(4))
-        return false;
-    value = LoadLittle<std::int32_t>(at());
-    pos_ += 4;
-    return true;
+    return readLittle(value);
 }
 
 bool ByteReader::readUInt32(std::uint32_t &value)
 {
-    value = 0;
-    if (!take(4))
-        return false;
-    value = LoadLittle<std::uint32_t>(at());
-    pos_ += 4;
-    return true;
+    return readLittle(value);
 }
 
 bool ByteReader::readInt64(std::int64_t &value)
 {
-    value = 0;
-    if (!take(8))
-        return false;
-    value = LoadLittle<std::int64_t>(at());
-    pos_ += 8;
-    return true;
+    return readLittle(value);
 }
 
 bool ByteReader::readDouble(double &value)
 {
     value = 0.0;
-    if (!take(8))
+    std::uint64_t bits = 0;
+    if (!readLittle(bits))
         return false;
-    const std::uint64_t bits = LoadLittle<std::uint64_t>(at());
     std::memcpy(&value, &bits, sizeof value);
-    pos_ += 8;
     return true;
 }
 

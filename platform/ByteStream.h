@@ -77,6 +77,8 @@ private:
     // Brings count bytes from the present position into the window.
     bool fill(std::int64_t count);
     const char *at() const { return data_.constData() + (pos_ - base_); }
+    // Reads one little-endian integer; 0 and false when its bytes do not remain.
+    template <class T> bool readLittle(T &value);
 
     // The bytes held: all of them, or a window starting at input position base_.
     QByteArray data_;
