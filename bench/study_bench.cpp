@@ -1,9 +1,11 @@
 // Times saving, opening and filtering large studies, each next to the limit of this machine:
 // the plain read or write of the same file's bytes, and a hand-written loop over the columns.
 //
-// Usage: study_bench [a|b|all] [--scale F] [--folder DIR]
+// Usage: study_bench [a|b|e|all] [--scale F] [--folder DIR]
 //   a    1,000 numeric and categorical variables x 100,000 records
 //   b    100 variables, every stored kind in turn, x 1,000,000 records
+//   e    the expressions of b (record filter, computed variable) on its first three variables
+//        alone, without files
 //   --scale multiplies the record counts (for a quick run); --folder holds the study files
 //   (default: a temporary folder, removed at the end).
 // Internal: study_bench --open-only FILE opens the file in a fresh process and prints its time
@@ -461,6 +463,22 @@ void RunRecomputation(TEstudi &study, int records)
     study.DeleteVariable(index);
 }
 
+// Filtering and recomputing only, on the variables those runs read.
+void RunExpressionScenario(int records)
+{
+    std::printf("\n(e) %d records\n", records);
+    TEstudi study;
+    Random random;
+    study.AddVariable(QStringLiteral("EDAD"), VarKind::NumMet);
+    study.AddVariable(QStringLiteral("SEXO"), VarKind::CatNom);
+    study.AddVariable(QStringLiteral("V2"), VarKind::NumMet);
+    FillNumeric(study.VariableAt(0), records, random, 90);
+    FillCategorical(study.VariableAt(1), records, random, 2);
+    FillNumeric(study.VariableAt(2), records, random, 500);
+    RunFilter(study, records);
+    RunRecomputation(study, records);
+}
+
 void RunScenario(const char *name, const std::function<void(TEstudi &, int)> &build, int records,
                  const QString &folder)
 {
@@ -533,7 +551,7 @@ int main(int argc, char **argv)
         else if (!argument.startsWith(QLatin1Char('-')))
             which = argument;
         else {
-            std::fprintf(stderr, "usage: study_bench [a|b|all] [--scale F] [--folder DIR]\n");
+            std::fprintf(stderr, "usage: study_bench [a|b|e|all] [--scale F] [--folder DIR]\n");
             return 2;
         }
     }
@@ -547,5 +565,7 @@ int main(int argc, char **argv)
         RunScenario("a", BuildA, std::max(1, int(100000 * scale)), files);
     if (which == QLatin1String("b") || which == QLatin1String("all"))
         RunScenario("b", BuildB, std::max(1, int(1000000 * scale)), files);
+    if (which == QLatin1String("e"))
+        RunExpressionScenario(std::max(1, int(1000000 * scale)));
     return 0;
 }

@@ -66,6 +66,7 @@ void TCodComp::Clear()
     FTemporaries.clear();
     FStrings.clear();
     FNextInstruction = 1;
+    CodeChanged();
 }
 
 void TCodComp::Reset()
@@ -156,6 +157,7 @@ void TCodComp::AddVariableSymbol(const QString &name, std::int32_t index, std::u
     symbol.Sequence = static_cast<std::int32_t>(FVariables.size());
     symbol.Kind = kind;
     FVariables.push_back(std::move(symbol));
+    CodeChanged();
 }
 
 std::int32_t TCodComp::NewTemporary(std::uint8_t kind)
@@ -165,12 +167,14 @@ std::int32_t TCodComp::NewTemporary(std::uint8_t kind)
     symbol.Sequence = static_cast<std::int32_t>(FTemporaries.size());
     symbol.Kind = kind;
     FTemporaries.push_back(std::move(symbol));
+    CodeChanged();
     return FTemporaries.back().Key;
 }
 
 std::int32_t TCodComp::AddString(const QString &text)
 {
     FStrings.append(text);
+    CodeChanged();
     return static_cast<std::int32_t>(FStrings.size()) - 1;
 }
 
@@ -235,6 +239,7 @@ void TCodComp::Finish()
 
 void TCodComp::Optimize()
 {
+    CodeChanged();
     // Each instruction is compared with its predecessor as it was before the pass.
     const std::vector<TInstruccion> before = FCode;
     for (std::size_t i = 1; i < FCode.size(); ++i) {
@@ -259,6 +264,7 @@ void TCodComp::Optimize()
 void TCodComp::FreeCode()
 {
     FCode.clear();
+    CodeChanged();
 }
 
 void TCodComp::GetReferencedVariables(TIntegerList &list) const
@@ -519,6 +525,7 @@ bool TCodComp::LoadFromStream(ByteReader &stream)
     FTemporaries = std::move(temporaries);
     FStrings = std::move(strings);
     FCode = std::move(code);
+    CodeChanged();
     FNextTemporary = 1;
     for (const TSimbolo &symbol : FTemporaries)
         FNextTemporary = std::max(FNextTemporary, symbol.Key + 1);

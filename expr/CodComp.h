@@ -143,8 +143,15 @@ public:
     TCodComp &operator=(const TCodComp &) = delete;
     virtual ~TCodComp() = default;
 
-    void SetStudy(TEstudi *study) { FStudy = study; }
+    void SetStudy(TEstudi *study)
+    {
+        FStudy = study;
+        CodeChanged();
+    }
     TEstudi *Study() const { return FStudy; }
+    // Changes with every change of the instructions, symbol tables, texts or study, so that a
+    // form of the code derived for running can tell it is out of date.
+    std::uint64_t CodeVersion() const { return FCodeVersion; }
 
     // Prepares a compilation. The previous instructions go as well: the tables they refer to
     // are emptied here, so they could no longer run.
@@ -215,6 +222,9 @@ public:
     QString ListCode() const;
 
 protected:
+    // Called by whatever changes the code or its tables (a subclass that edits them directly
+    // included).
+    void CodeChanged() { ++FCodeVersion; }
     TSimbolo *FindSymbol(std::int32_t key, std::int32_t place);
     const TSimbolo *FindSymbol(std::int32_t key, std::int32_t place) const;
 
@@ -240,4 +250,5 @@ protected:
     int FNextInstruction = 1;
     bool FShowProgress = true;
     bool FKeepStatistics = false;
+    std::uint64_t FCodeVersion = 0;
 };

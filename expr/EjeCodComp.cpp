@@ -10,6 +10,10 @@
 #include "model/Misc.h"
 #include "model/StrUtils.h"
 #include "model/Variable.h"
+#include "model/VariableBooleana.h"
+#include "model/VariableDouble.h"
+#include "model/VariableEntera.h"
+#include "model/VariableReal.h"
 #include "platform/Conversions.h"
 #include "platform/Cp1252.h"
 
@@ -100,6 +104,22 @@ bool IsComparison(std::uint8_t opcode)
 {
     return (opcode >= Op::RIGUAL && opcode <= Op::RMAYEQ) || opcode == Op::RIIGUAL ||
            opcode == Op::RDDIST;
+}
+
+// Whether a comparison of two numbers holds. A value compared as smaller must not be the
+// missing result.
+bool NumbersCompare(std::uint8_t opcode, double x, double y)
+{
+    switch (opcode) {
+    case Op::RIGUAL:
+    case Op::RIIGUAL: return std::fabs(x - y) < 1e-6;
+    case Op::RDIST:
+    case Op::RDDIST: return !(std::fabs(x - y) < 1e-6);
+    case Op::RMEN: return x < y && x > MissingResult;
+    case Op::RMENEQ: return x <= y && x > MissingResult;
+    case Op::RMAY: return x > y;
+    default: return x >= y;
+    }
 }
 
 bool IsColumnStatistic(std::uint8_t opcode)
@@ -306,6 +326,44 @@ std::unique_ptr<TIntegerList> CodesHoldingText(const TVariable &variable, const 
     }
 }
 
+// A stored value as the expressions see it: a special answer (the built-in value or the
+// variable's own code for it) becomes the expression side's value of that answer. The order of
+// the tests decides when codes coincide.
+template <class T>
+double ExpressionNumber(const TSpecialCodes<T> &codes, T value, bool minusOneBlank)
+{
+    if (codes.IsNs(value))
+        return ExprDontKnowValue;
+    if (codes.IsNc(value))
+        return ExprNoAnswerValue;
+    if (codes.IsFiltered(value))
+        return ExprFilteredValue;
+    if (codes.IsBlank(value) || (minusOneBlank && value == -1))
+        return ExprEmptyValue;
+    return static_cast<double>(value);
+}
+
+// The built-in special values lie below the ranges the fast paths below let through.
+static_assert(IntEmptyValue < -1 && IntNsValue < -1 && IntNcValue < -1 && IntFilteredValue < -1);
+static_assert(RealEmptyValue < RealSpecialLimit && RealNsValue < RealSpecialLimit &&
+              RealNcValue < RealSpecialLimit && RealFilteredValue < RealSpecialLimit);
+
+double IntegerCellNumber(const TVariableEntera &variable, int record)
+{
+    const std::int32_t value = variable.GetValue(record);
+    const TIntegerCodes &codes = variable.SpecialCodes();
+    if (value >= 0 && codes.Standard)
+        return value;
+    return ExpressionNumber(codes, value, true);
+}
+
+double RealCellNumber(const TRealCodes &codes, double value)
+{
+    if (value > RealSpecialLimit && codes.Standard)
+        return value;
+    return ExpressionNumber(codes, value, false);
+}
+
 // Puts the study's current record back when it goes out of scope.
 class CurrentRecordKeeper
 {
@@ -425,7 +483,21 @@ void TEjeCodComp::PrepareOperand(const TOperando &operand, bool textForm,
 
 bool TEjeCodComp::PrepareCode()
 {
+    const std::uint64_t generation = FStudy ? FStudy->Generation() : 0;
+    if (m_hasPreparation && m_preparedVersion == CodeVersion() &&
+        m_preparedGeneration == generation)
+        return m_preparationAccepted;
+    m_preparationAccepted = PrepareCheckedCode();
+    m_hasPreparation = true;
+    m_preparedVersion = CodeVersion();
+    m_preparedGeneration = generation;
+    return m_preparationAccepted;
+}
+
+bool TEjeCodComp::PrepareCheckedCode()
+{
     m_prepared.clear();
+    m_bindings.clear();
     const int count = InstructionCount();
     if (FStudy == nullptr || count == 0 || FCode.back().Opcode != Op::FIN || FVariables.empty())
         return false;
@@ -453,8 +525,110 @@ bool TEjeCodComp::PrepareCode()
             prepared.Jump = instruction.Result.Value - 1;
         if (IsListFunction(instruction.Opcode))
             prepared.Carriers = (static_cast<int>(prepared.First.Number) + 1) / 2;
+        ChooseInlineStep(prepared);
     }
+    BindColumns();
     return true;
+}
+
+namespace {
+
+bool IsNumberOperand(std::uint8_t kind)
+{
+    return kind == okInteger || kind == okReal || kind == okVariable;
+}
+
+} // namespace
+
+void TEjeCodComp::ChooseInlineStep(TPreparedInstruction &prepared)
+{
+    const std::uint8_t opcode = prepared.Opcode;
+    if (opcode == Op::NADA) {
+        prepared.Step = isNothing;
+    } else if (opcode == Op::FIN) {
+        prepared.Step = isEnd;
+    } else if (opcode == Op::GOTOS) {
+        prepared.Step = isGoto;
+    } else if (prepared.Class == icNumeric && IsNumberOperand(prepared.First.Kind)) {
+        const auto numberOf = [](TPreparedOperand &operand) {
+            return operand.Kind == okVariable ? &operand.Symbol->Number : &operand.Number;
+        };
+        if (IsComparison(opcode) && IsNumberOperand(prepared.Second.Kind)) {
+            prepared.Step = isCompareNumbers;
+            prepared.X = numberOf(prepared.First);
+            prepared.Y = numberOf(prepared.Second);
+        } else if (opcode == Op::RASIG && prepared.Second.Kind == okNone &&
+                   prepared.Target != nullptr) {
+            prepared.Step = isAssignNumber;
+            prepared.X = numberOf(prepared.First);
+        } else if ((opcode == Op::RSUM || opcode == Op::RDIF || opcode == Op::RMULT ||
+                    opcode == Op::RDIVI) &&
+                   IsNumberOperand(prepared.Second.Kind) && prepared.Target != nullptr) {
+            prepared.Step = isArithmetic;
+            prepared.X = numberOf(prepared.First);
+            prepared.Y = numberOf(prepared.Second);
+        }
+    }
+}
+
+void TEjeCodComp::BindColumns()
+{
+    m_bindings.clear();
+    TEstudi &study = *FStudy;
+    for (TSimbolo &symbol : FVariables) {
+        TSymbolBinding binding;
+        binding.Symbol = &symbol;
+        if (symbol.Key == KeyRegAct) {
+            binding.From = TSymbolBinding::RecordSelected;
+            m_bindings.push_back(binding);
+            continue;
+        }
+        if (symbol.Key < 0)
+            continue;
+        binding.Variable = study.VariableAt(symbol.Key);
+        binding.Synonym = binding.Variable && binding.Variable->GetKind() == VarKind::Sinonimo;
+        binding.Values = study.ResolveVariable(study.VariableAt(symbol.Key));
+        // Codes and texts, and the numbers of the computed kinds, go through the study.
+        const bool number = symbol.Kind != 2 && symbol.Kind != 9 && symbol.Kind != 5;
+        if (number && binding.Values) {
+            const TVariable *values = binding.Values;
+            switch (values->GetValueKind() % 128) {
+            case VarKind::CatNom:
+                if (dynamic_cast<const TVariableEntera *>(values))
+                    binding.From = TSymbolBinding::IntegerColumn;
+                break;
+            case VarKind::NumMet:
+            case VarKind::NumOrd:
+                if (dynamic_cast<const TVariableReal *>(values))
+                    binding.From = TSymbolBinding::RealColumn;
+                break;
+            case VarKind::Fecha:
+            case VarKind::Hora:
+            case VarKind::FechaHora:
+                if (dynamic_cast<const TVariableDouble *>(values))
+                    binding.From = TSymbolBinding::TimeColumn;
+                break;
+            case VarKind::Booleana:
+                if (dynamic_cast<const TVariableBooleana *>(values))
+                    binding.From = TSymbolBinding::LogicalColumn;
+                break;
+            default: break;
+            }
+        }
+        m_bindings.push_back(binding);
+    }
+}
+
+void TEjeCodComp::RefreshBindings()
+{
+    const TEstudi &study = *FStudy;
+    for (const TSymbolBinding &binding : m_bindings) {
+        if (binding.Synonym ||
+            (binding.Variable && study.VariableAt(binding.Symbol->Key) != binding.Variable)) {
+            BindColumns();
+            return;
+        }
+    }
 }
 
 // ---- the run ---------------------------------------------------------------------------------
@@ -467,6 +641,7 @@ bool TEjeCodComp::Run(std::int32_t record, std::int32_t mode)
     m_runResult = NoValue;
     if (mode < rmAllRecords || mode > rmGivenRecord || !PrepareCode())
         return false;
+    RefreshBindings();
     TEstudi &study = *FStudy;
 
     const bool overRecords = mode == rmAllRecords || mode == rmSelectedRecords;
@@ -541,27 +716,51 @@ bool TEjeCodComp::Run(std::int32_t record, std::int32_t mode)
 
 void TEjeCodComp::BindSymbols()
 {
-    TEstudi &study = *FStudy;
-    for (TSimbolo &symbol : FVariables) {
-        if (symbol.Key >= 0) {
-            if (symbol.Kind == 2 || symbol.Kind == 9) {
-                const std::unique_ptr<TIntegerList> codes =
-                    study.GetCellCodes(m_record, symbol.Key);
-                if (codes)
-                    symbol.List = *codes;
-                else
-                    symbol.List.Clear();
-                // A blank answer is the blank marker, wherever the codes come from.
-                if (symbol.List.Count() == 0 && study.IsCellBlank(m_record, symbol.Key))
-                    symbol.List.Add(BlankMarker);
-            } else if (symbol.Kind == 5) {
-                symbol.Text = study.GetCellText(m_record, symbol.Key).left(MaxSymbolTextLength);
-            } else {
-                symbol.Number = CellNumber(symbol.Key);
-            }
-        } else if (symbol.Key == KeyRegAct) {
-            symbol.Number = study.IsRecordSelected(m_record) ? 1 : 0;
+    const bool stored = m_record >= 0;
+    for (const TSymbolBinding &binding : m_bindings) {
+        TSimbolo &symbol = *binding.Symbol;
+        switch (stored ? binding.From : TSymbolBinding::ThroughStudy) {
+        case TSymbolBinding::IntegerColumn:
+            symbol.Number =
+                IntegerCellNumber(static_cast<const TVariableEntera &>(*binding.Values), m_record);
+            break;
+        case TSymbolBinding::RealColumn: {
+            const auto &variable = static_cast<const TVariableReal &>(*binding.Values);
+            symbol.Number = RealCellNumber(variable.SpecialCodes(), variable.GetValue(m_record));
+            break;
         }
+        case TSymbolBinding::TimeColumn: {
+            const auto &variable = static_cast<const TVariableDouble &>(*binding.Values);
+            symbol.Number = RealCellNumber(variable.SpecialCodes(), variable.GetValue(m_record));
+            break;
+        }
+        case TSymbolBinding::LogicalColumn:
+            symbol.Number =
+                static_cast<const TVariableBooleana &>(*binding.Values).GetValue(m_record) ? 1 : 0;
+            break;
+        default: BindThroughStudy(symbol); break;
+        }
+    }
+}
+
+void TEjeCodComp::BindThroughStudy(TSimbolo &symbol)
+{
+    TEstudi &study = *FStudy;
+    if (symbol.Key == KeyRegAct) {
+        symbol.Number = study.IsRecordSelected(m_record) ? 1 : 0;
+    } else if (symbol.Kind == 2 || symbol.Kind == 9) {
+        const std::unique_ptr<TIntegerList> codes = study.GetCellCodes(m_record, symbol.Key);
+        if (codes)
+            symbol.List = *codes;
+        else
+            symbol.List.Clear();
+        // A blank answer is the blank marker, wherever the codes come from.
+        if (symbol.List.Count() == 0 && study.IsCellBlank(m_record, symbol.Key))
+            symbol.List.Add(BlankMarker);
+    } else if (symbol.Kind == 5) {
+        symbol.Text = study.GetCellText(m_record, symbol.Key).left(MaxSymbolTextLength);
+    } else {
+        symbol.Number = CellNumber(symbol.Key);
     }
 }
 
@@ -618,28 +817,46 @@ bool TEjeCodComp::ExecuteInstructions()
     const int count = static_cast<int>(m_prepared.size());
     const std::int64_t bound = m_stepLimit > 0 ? m_stepLimit : count;
     std::int64_t steps = 0;
-    m_counter = 0;
+    int counter = 0;
     m_finished = false;
     while (!m_finished) {
-        if (m_counter < 0 || m_counter >= count || ++steps > bound)
+        if (counter < 0 || counter >= count || ++steps > bound)
             return false;
-        m_current = &m_prepared[static_cast<std::size_t>(m_counter)];
-        const std::uint8_t opcode = m_current->Opcode;
-        if (opcode == Op::NADA) {
-            ++m_counter;
+        const TPreparedInstruction &instruction = m_prepared[static_cast<std::size_t>(counter)];
+        // The common instructions of conditions and assignments run here, without the
+        // handlers' general operand loading.
+        switch (instruction.Step) {
+        case isNothing: ++counter; continue;
+        case isEnd: m_finished = true; continue;
+        case isGoto: counter = instruction.Jump; continue;
+        case isCompareNumbers:
+            counter = NumbersCompare(instruction.Opcode, *instruction.X, *instruction.Y)
+                          ? instruction.Jump
+                          : counter + 1;
+            continue;
+        case isAssignNumber: {
+            const double x = *instruction.X;
+            // As the handler: a missing or special operand, or no finite number, is missing.
+            instruction.Target->Number = x <= NoValue || !std::isfinite(x) ? NoValue : x;
+            ++counter;
             continue;
         }
-        if (opcode == Op::FIN) {
-            m_finished = true;
+        case isArithmetic: {
+            const double x = *instruction.X;
+            const double y = *instruction.Y;
+            double result = NoValue;
+            if (x > NoValue && y > NoValue)
+                ComputeNumericFunction(instruction.Opcode, x, y, result);
+            instruction.Target->Number = std::isfinite(result) ? result : NoValue;
+            ++counter;
             continue;
         }
-        if (m_current->Jump >= 0) {
-            m_jumpTarget = m_current->Jump;
-            if (opcode == Op::GOTOS) {
-                m_counter = m_jumpTarget;
-                continue;
-            }
+        case isHandler: break;
         }
+        m_counter = counter;
+        m_current = &instruction;
+        if (instruction.Jump >= 0)
+            m_jumpTarget = instruction.Jump;
         bool jumped = false;
         switch (m_current->Class) {
         case icNumeric: jumped = ExecuteNumeric(); break;
@@ -651,6 +868,7 @@ bool TEjeCodComp::ExecuteInstructions()
         }
         if (!jumped)
             ++m_counter;
+        counter = m_counter;
     }
     StoreTarget();
     return true;
@@ -687,20 +905,8 @@ bool TEjeCodComp::ExecuteNumeric()
     const double x = m_firstValue;
     const double y = m_secondValue;
 
-    if (IsComparison(opcode)) {
-        bool holds = false;
-        switch (opcode) {
-        case Op::RIGUAL:
-        case Op::RIIGUAL: holds = std::fabs(x - y) < 1e-6; break;
-        case Op::RDIST:
-        case Op::RDDIST: holds = !(std::fabs(x - y) < 1e-6); break;
-        case Op::RMEN: holds = x < y && x > NoValue; break;
-        case Op::RMENEQ: holds = x <= y && x > NoValue; break;
-        case Op::RMAY: holds = x > y; break;
-        default: holds = x >= y; break;
-        }
-        return holds && Jump();
-    }
+    if (IsComparison(opcode))
+        return NumbersCompare(opcode, x, y) && Jump();
 
     if ((x <= NoValue || y <= NoValue) && !IsColumnStatistic(opcode)) {
         m_resultValue = NoValue;

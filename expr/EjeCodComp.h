@@ -85,7 +85,8 @@ public:
     // is in progress.
     double RunResult() const { return m_running ? MissingResult : m_runResult; }
 
-    // Checks the code and resolves its operands for a run; false when the code is refused.
+    // Checks the code and resolves its operands for a run; false when the code is refused. The
+    // outcome is kept until the code, its study or the study's variables change.
     bool PrepareCode();
 
     // Instructions executed per record before a run is stopped; 0 restores the default, which
@@ -124,10 +125,26 @@ private:
                                     // text instructions, the decimal text of a number constant
         QString HighText;
     };
+    // The instructions the run loop carries out itself; the others go to their class handler.
+    enum TInlineStep : std::uint8_t
+    {
+        isHandler,
+        isNothing,
+        isEnd,
+        isGoto,
+        isCompareNumbers, // a comparison of two numbers that jumps when it holds
+        isAssignNumber,   // a number into a numeric symbol
+        isArithmetic,     // the sum, difference, product or quotient of two numbers
+    };
     struct TPreparedInstruction
     {
         std::uint8_t Opcode = Op::NADA;
         std::uint8_t Class = icNone;
+        TInlineStep Step = isHandler;
+        // Where the numbers of the operands of an inline comparison or assignment are: a
+        // constant's own number or a symbol's.
+        const double *X = nullptr;
+        const double *Y = nullptr;
         TPreparedOperand First;
         TPreparedOperand Second;
         TSimbolo *Target = nullptr; // the symbol a result is written into
@@ -135,11 +152,38 @@ private:
         std::int32_t Carriers = 0;  // argument carriers following a list function
     };
 
+    // Where a study variable's symbol takes its value from on a stored record: straight from
+    // the column of a stored numeric kind, or through the study's cell accessors for every
+    // other kind (and for the record being typed).
+    struct TSymbolBinding
+    {
+        enum Source : std::uint8_t
+        {
+            ThroughStudy,
+            IntegerColumn,
+            RealColumn,
+            TimeColumn,
+            LogicalColumn,
+            RecordSelected,
+        };
+        TSimbolo *Symbol = nullptr;
+        const TVariable *Variable = nullptr; // the study's variable at the key when bound
+        const TVariable *Values = nullptr;   // the variable whose column is read
+        Source From = ThroughStudy;
+        bool Synonym = false; // its target may change without the study's structure changing
+    };
+
+    bool PrepareCheckedCode();
+    void ChooseInlineStep(TPreparedInstruction &prepared);
     bool CheckInstruction(int index) const;
     bool CheckOperandReference(const TOperando &operand) const;
     void PrepareOperand(const TOperando &operand, bool textForm, TPreparedOperand &prepared);
 
+    void BindColumns();
+    // Binds the symbols again where a variable was replaced or a synonym may point elsewhere.
+    void RefreshBindings();
     void BindSymbols();
+    void BindThroughStudy(TSimbolo &symbol);
     double CellNumber(std::int32_t variable) const;
     void StoreTarget();
 
@@ -157,6 +201,11 @@ private:
     bool Jump();
 
     std::vector<TPreparedInstruction> m_prepared;
+    std::vector<TSymbolBinding> m_bindings;
+    bool m_hasPreparation = false;
+    bool m_preparationAccepted = false;
+    std::uint64_t m_preparedVersion = 0;
+    std::uint64_t m_preparedGeneration = 0;
     const TPreparedInstruction *m_current = nullptr;
 
     std::int32_t m_record = -1;

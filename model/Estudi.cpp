@@ -603,11 +603,7 @@ void TEstudi::DeleteRecord(int record)
 
 int TEstudi::CountSelectedIn(int first, int last) const
 {
-    int count = 0;
-    for (int record = first; record <= last; ++record)
-        if (IsRecordSelected(record))
-            ++count;
-    return count;
+    return m_selection->CountTrue(first, last);
 }
 
 void TEstudi::DeleteRecords(int first, int last)
@@ -939,8 +935,7 @@ void TEstudi::SetSelection(const QString &condition, const QString &filterName)
     std::unique_ptr<TVariableBooleana> previous = std::move(m_selection);
     const int previousCount = m_selectedCount;
     m_selection = std::make_unique<TVariableBooleana>(SelectionColumnName);
-    for (int record = 0; record < records; ++record)
-        m_selection->SetValue(record, true);
+    m_selection->Fill(records, true);
     m_selectedCount = records;
 
     if (!condition.isEmpty()) {

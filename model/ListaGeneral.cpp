@@ -59,13 +59,6 @@ template <class T> std::uint8_t TListaGeneral<T>::Add(T value)
     return code;
 }
 
-template <class T> T TListaGeneral<T>::Get(int code) const
-{
-    if (code < 0 || code >= ValueCount())
-        return m_Missing;
-    return m_Values[static_cast<std::size_t>(code)];
-}
-
 template <class T> void TListaGeneral<T>::SaveToStream(ByteWriter &stream, bool withData) const
 {
     if (!withData) {

@@ -27,7 +27,12 @@ public:
     // Code of an equal entry, or of the value appended now.
     std::uint8_t Add(T value);
     // Value at a code; the missing value of the list for a code that holds none.
-    T Get(int code) const;
+    T Get(int code) const
+    {
+        if (code < 0 || code >= ValueCount())
+            return m_Missing;
+        return m_Values[static_cast<std::size_t>(code)];
+    }
 
     const std::vector<T> &Values() const { return m_Values; }
     const std::vector<std::uint8_t> &Index() const { return m_Index; }

@@ -12,18 +12,6 @@ TVariableBooleana::TVariableBooleana(const QString &name) : TVariableFisica(name
 {
 }
 
-std::uint8_t TVariableBooleana::GetByte(int record) const
-{
-    if (record < 0 || record >= RecordCount())
-        return BoolEmptyByte;
-    return m_Column[static_cast<std::size_t>(record)];
-}
-
-bool TVariableBooleana::GetValue(int record) const
-{
-    return GetByte(record) == BoolTrueByte;
-}
-
 void TVariableBooleana::StoreByte(int record, std::uint8_t value)
 {
     if (record < 0)
@@ -38,6 +26,23 @@ void TVariableBooleana::StoreByte(int record, std::uint8_t value)
 void TVariableBooleana::SetValue(int record, bool value)
 {
     StoreByte(record, value ? BoolTrueByte : BoolFalseByte);
+}
+
+void TVariableBooleana::Fill(int n, bool value)
+{
+    m_Column.assign(static_cast<std::size_t>(std::max(n, 0)),
+                    value ? BoolTrueByte : BoolFalseByte);
+    Modified = true;
+}
+
+int TVariableBooleana::CountTrue(int first, int last) const
+{
+    const long long from = std::max(first, 0);
+    const long long to = std::min<long long>(last, static_cast<long long>(m_Column.size()) - 1);
+    if (from > to)
+        return 0;
+    return static_cast<int>(std::count(m_Column.begin() + from, m_Column.begin() + to + 1,
+                                       BoolTrueByte));
 }
 
 bool TVariableBooleana::IsValidText(const QString &text)

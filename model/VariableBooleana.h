@@ -23,11 +23,20 @@ public:
     bool IsEnteredByUser() const override { return true; }
 
     // True only for a record holding the byte 1.
-    bool GetValue(int record) const;
+    bool GetValue(int record) const { return GetByte(record) == BoolTrueByte; }
     // The record's byte; the empty byte for a record outside the column.
-    std::uint8_t GetByte(int record) const;
+    std::uint8_t GetByte(int record) const
+    {
+        if (record < 0 || static_cast<std::size_t>(record) >= m_Column.size())
+            return BoolEmptyByte;
+        return m_Column[static_cast<std::size_t>(record)];
+    }
     // Pads the records up to it with empty bytes, writes 1 or 0 and sets Modified.
     void SetValue(int record, bool value);
+    // n records (none for a negative n), every one holding the value; sets Modified.
+    void Fill(int n, bool value);
+    // How many of the records first..last hold True; records outside the column hold none.
+    int CountTrue(int first, int last) const;
     // The empty text, "+", "&", "-", "1", "0", and TRUE or FALSE in any letter case.
     static bool IsValidText(const QString &text);
     void SetValueFromText(int record, const QString &text);

@@ -73,13 +73,6 @@ TVariableDouble::TVariableDouble(const QString &name, std::uint8_t kind)
 
 TVariableDouble::~TVariableDouble() = default;
 
-double TVariableDouble::GetValue(int record) const
-{
-    if (record < 0 || record >= RecordCount())
-        return RealEmptyValue;
-    return m_Column[static_cast<std::size_t>(record)];
-}
-
 void TVariableDouble::WriteValue(int record, double value)
 {
     if (record >= RecordCount())

@@ -19,7 +19,12 @@ public:
     ~TVariableDouble() override;
 
     // The record's double; the empty value for a record outside the column.
-    double GetValue(int record) const;
+    double GetValue(int record) const
+    {
+        if (record < 0 || static_cast<std::size_t>(record) >= m_Column.size())
+            return RealEmptyValue;
+        return m_Column[static_cast<std::size_t>(record)];
+    }
 
     double EnterValue() const { return m_EnterValue; }
     double FilteredCode() const { return m_Special.Filtered; }
@@ -27,6 +32,7 @@ public:
     double NcCode() const { return m_Special.Nc; }
     double BlankCode() const { return m_Special.Blank; }
     bool StandardCodes() const { return m_Special.Standard; }
+    const TRealCodes &SpecialCodes() const { return m_Special; }
 
     bool IsFiltered(int record) const override;
     bool IsNs(int record) const override;

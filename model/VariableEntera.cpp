@@ -52,11 +52,6 @@ int TVariableEntera::RecordCount() const
     return m_Column.Count();
 }
 
-std::int32_t TVariableEntera::GetValue(int record) const
-{
-    return m_Column.Get(record);
-}
-
 void TVariableEntera::SetValue(int record, std::int32_t value)
 {
     if (record < 0)

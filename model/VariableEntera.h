@@ -25,7 +25,7 @@ public:
     bool IsInputKind() const override { return true; }
 
     // The record's integer; the empty value for a record outside the column.
-    std::int32_t GetValue(int record) const;
+    std::int32_t GetValue(int record) const { return m_Column.Get(record); }
     // Pads the records up to it with empty values, stores the value and sets Modified.
     // Nothing for a negative record.
     virtual void SetValue(int record, std::int32_t value);
@@ -45,6 +45,7 @@ public:
     std::int32_t NcCode() const { return m_Special.Nc; }
     std::int32_t BlankCode() const { return m_Special.Blank; }
     bool StandardCodes() const { return m_Special.Standard; }
+    const TIntegerCodes &SpecialCodes() const { return m_Special; }
     bool DictionaryMode() const { return m_Column.Compact(); }
     // Bytes per record in the column: 1 compact, 4 raw.
     std::uint8_t ValueWidth() const { return static_cast<std::uint8_t>(m_Column.ValueWidth()); }

@@ -140,11 +140,6 @@ int TVariableReal::RecordCount() const
     return m_Column.Count();
 }
 
-double TVariableReal::GetValue(int record) const
-{
-    return m_Column.Get(record);
-}
-
 void TVariableReal::SetValue(int record, double value)
 {
     if (record < 0)

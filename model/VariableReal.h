@@ -43,7 +43,7 @@ public:
     const QString &DisplayMask() const { return m_DisplayMask; }
 
     // The record's double; the empty value for a record outside the column.
-    double GetValue(int record) const;
+    double GetValue(int record) const { return m_Column.Get(record); }
     // Pads the records up to it with empty values and stores the value. Nothing for a negative
     // record. The system-filled kinds replace the value with their own.
     virtual void SetValue(int record, double value);
@@ -64,6 +64,7 @@ public:
     double NcCode() const { return m_Special.Nc; }
     double BlankCode() const { return m_Special.Blank; }
     bool StandardCodes() const { return m_Special.Standard; }
+    const TRealCodes &SpecialCodes() const { return m_Special; }
     bool DictionaryMode() const { return m_Column.Compact(); }
     const TListaDobles *Dictionary() const { return m_Column.Dictionary(); }
 

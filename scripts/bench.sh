@@ -3,7 +3,7 @@
 # recomputing large studies, each next to this machine's limit (plain read and write of the same
 # bytes, a hand-written loop over the columns), and the peak memory of an open.
 #
-# Usage: scripts/bench.sh [a|b|all] [--scale F] [--folder DIR]
+# Usage: scripts/bench.sh [a|b|e|all] [--scale F] [--folder DIR]
 # BENCH_BUILD_DIR chooses the build folder (default build-bench).
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -1277,8 +1277,16 @@ class CraftedCode : public TEjeCodComp
 {
 public:
     using TEjeCodComp::TEjeCodComp;
-    std::vector<TInstruccion> &Instructions() { return FCode; }
-    std::vector<TSimbolo> &Variables() { return FVariables; }
+    std::vector<TInstruccion> &Instructions()
+    {
+        CodeChanged();
+        return FCode;
+    }
+    std::vector<TSimbolo> &Variables()
+    {
+        CodeChanged();
+        return FVariables;
+    }
 };
 
 // RESULT:=X>1 with a sum of X into a temporary in front and a MAX over X and 2 behind:
