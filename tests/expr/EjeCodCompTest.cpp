@@ -7,6 +7,8 @@
 #include "model/Lin.h"
 #include "model/Lists.h"
 #include "model/Variable.h"
+#include "model/VariableReal.h"
+#include "model/VariableSinonimo.h"
 #include "platform/ByteStream.h"
 #include "platform/Conversions.h"
 #include "support/ProgressRecorder.h"
@@ -1546,6 +1548,165 @@ TEST_F(Executor, AStudyThatCannotReadACellEndsTheRun)
     EXPECT_FALSE(ran);
     EXPECT_EQ(program.code.RunResult(), NoValue);
     EXPECT_EQ(program.RunAt(5), 1) << "the next run reads its record";
+}
+
+// ---- reading the study's columns
+// -----------------------------------------------------------------
+
+// The number a study variable's symbol must hold on a record: the study's cell accessors with
+// the special answers as the expression side's values.
+double NumberTheStudyGives(const TEstudi &study, int record, int variable)
+{
+    if (study.IsCellNs(record, variable))
+        return DontKnow;
+    if (study.IsCellNc(record, variable))
+        return NoAnswer;
+    if (study.IsCellFiltered(record, variable))
+        return Filtered;
+    if (study.IsCellBlank(record, variable))
+        return Empty;
+    return study.GetCellNumber(record, variable);
+}
+
+TEST(ExecutorColumns, ReadEveryNumericKindAsTheStudysCellsSay)
+{
+    TEstudi study;
+    const struct
+    {
+        const char *name;
+        int kind;
+    } variables[] = {
+        {"C", VarKind::CatNom},   {"RC", VarKind::CatNom}, {"M", VarKind::NumMet},
+        {"RM", VarKind::NumMet},  {"O", VarKind::NumOrd},  {"F", VarKind::Fecha},
+        {"H", VarKind::Hora},     {"FH", VarKind::FechaHora}, {"L", VarKind::Booleana},
+        {"SYN", VarKind::Sinonimo}, // of C
+    };
+    for (const auto &variable : variables)
+        ASSERT_GE(study.AddVariable(QString::fromLatin1(variable.name), variable.kind), 0);
+    const auto index = [&study](const char *name) {
+        return study.IndexOfVariable(QString::fromLatin1(name));
+    };
+    // The remapped codes of the special answers.
+    TVariable *rc = study.VariableAt(index("RC"));
+    rc->SetNsCode(QStringLiteral("99"));
+    rc->SetNcCode(QStringLiteral("98"));
+    rc->SetFilteredCode(QStringLiteral("97"));
+    rc->SetBlankCode(QStringLiteral("96"));
+    TVariable *rm = study.VariableAt(index("RM"));
+    rm->SetNsCode(QStringLiteral("-7"));
+    rm->SetNcCode(QStringLiteral("-8"));
+    rm->SetFilteredCode(QStringLiteral("-9"));
+    rm->SetBlankCode(QStringLiteral("-6"));
+
+    const char *integers[] = {"5", "+", "&", "-", "", "99", "98", "97", "96", "0"};
+    const char *reals[] = {"2,5", "+", "&", "-", "", "-7", "-8", "-9", "-6", "0"};
+    const char *dates[] = {"31/12/2000", "+", "&", "-", "", "01/01/1900"};
+    const char *times[] = {"10:30:15", "+", "&", "-", ""};
+    const char *dateTimes[] = {"31/12/2000 10:30:15", "+", "&", "-", ""};
+    const char *logicals[] = {"1", "0", "+", "&", "-", ""};
+    const auto fill = [&](const char *name, const auto &texts) {
+        int record = 0;
+        for (const char *text : texts)
+            study.SetCellText(record++, index(name), QString::fromUtf8(text));
+    };
+    for (const char *name : {"C", "RC"})
+        fill(name, integers);
+    for (const char *name : {"M", "RM", "O"})
+        fill(name, reals);
+    fill("F", dates);
+    fill("H", times);
+    fill("FH", dateTimes);
+    fill("L", logicals);
+    study.SetCellInteger(10, index("C"), -1); // the other columns stay shorter
+    const int records = study.RecordCount();
+    ASSERT_EQ(records, 11);
+
+    for (const auto &variable : variables) {
+        const int v = index(variable.name);
+        Program program(study);
+        program.Compute(Op::RASIG, V(variable.name), NoArg());
+        program.Finish();
+        for (int record = 0; record < records; ++record) {
+            ASSERT_TRUE(program.code.Run(record, TEjeCodComp::rmGivenRecord));
+            EXPECT_EQ(program.code.GetSymbolNumber(v, PlaceStudy),
+                      NumberTheStudyGives(study, record, v))
+                << variable.name << " record " << record;
+        }
+    }
+
+    // A few of them spelled out.
+    const auto read = [&study](const char *name, int record) {
+        Program program(study);
+        program.Compute(Op::RASIG, V(name), NoArg());
+        program.Finish();
+        program.code.Run(record, TEjeCodComp::rmGivenRecord);
+        return program.code.GetSymbolNumber(study.IndexOfVariable(QString::fromLatin1(name)),
+                                            PlaceStudy);
+    };
+    EXPECT_EQ(read("C", 5), 99) << "99 is a plain code where it was not remapped";
+    EXPECT_EQ(read("RC", 5), DontKnow);
+    EXPECT_EQ(read("RC", 8), Empty);
+    EXPECT_EQ(read("RM", 6), NoAnswer);
+    EXPECT_EQ(read("RM", 7), Filtered);
+    EXPECT_EQ(read("C", 10), Empty) << "-1 in an integer column is a blank";
+    EXPECT_EQ(read("M", 10), Empty) << "past the end of a shorter column";
+    EXPECT_EQ(read("SYN", 0), 5);
+    EXPECT_EQ(read("L", 0), 1);
+}
+
+TEST_F(Executor, AVariableReplacedBetweenRunsIsReadAfresh)
+{
+    const int w = Index("W");
+    study.SetCellText(0, w, QStringLiteral("8"));
+    Program program(study);
+    program.Compute(Op::RASIG, V("W"), NoArg());
+    program.Finish();
+    EXPECT_EQ(program.RunAt(0), 8);
+
+    // W and the text variable after it go; a new numeric variable takes W's place.
+    study.DeleteVariable(Index("T"));
+    study.DeleteVariable(w);
+    ASSERT_EQ(study.AddVariable(QStringLiteral("W2"), VarKind::NumMet), w);
+    study.SetCellText(0, w, QStringLiteral("3"));
+    EXPECT_EQ(program.RunAt(0), 3);
+
+    study.DeleteVariable(w);
+    EXPECT_FALSE(program.code.Run(0, TEjeCodComp::rmGivenRecord))
+        << "the code reads a variable the study no longer has";
+}
+
+TEST_F(Executor, ASynonymPointedElsewhereBetweenRunsIsFollowed)
+{
+    const int synonym = study.AddVariable(QStringLiteral("SYN"), VarKind::Sinonimo);
+    ASSERT_GE(synonym, 0);
+    Program program(study);
+    program.Compute(Op::RASIG, V("SYN"), NoArg());
+    program.Finish();
+    EXPECT_EQ(program.RunAt(0), 2) << "the synonym of A";
+    auto *variable = dynamic_cast<TVariableSinonimo *>(study.VariableAt(synonym));
+    ASSERT_NE(variable, nullptr);
+    variable->SetTarget(study.GetVariable(Index("X")));
+    EXPECT_EQ(program.RunAt(0), 2.5);
+}
+
+TEST(ExecutorColumns, AColumnTurningRawDuringARunIsReadRight)
+{
+    TEstudi study;
+    ASSERT_EQ(study.AddVariable(QStringLiteral("V"), VarKind::NumMet), 0);
+    const int records = 240;
+    for (int record = 0; record < records; ++record)
+        study.SetCellNumber(record, 0, record);
+    auto *column = dynamic_cast<TVariableReal *>(study.VariableAt(0));
+    ASSERT_TRUE(column && column->DictionaryMode());
+
+    // Each new value takes a dictionary entry until the column gives its dictionary up.
+    Program program(study, "V");
+    program.Compute(Op::RSUM, V("V"), R(0.5));
+    program.Finish();
+    ASSERT_TRUE(program.code.Run(0, TEjeCodComp::rmAllRecords));
+    EXPECT_FALSE(column->DictionaryMode());
+    for (int record = 0; record < records; ++record)
+        ASSERT_EQ(study.GetCellNumber(record, 0), record + 0.5) << record;
 }
 
 // ---- compiled texts

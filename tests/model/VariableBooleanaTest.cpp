@@ -195,3 +195,21 @@ TEST(LogicalVariable, DamagedDefinitionsFailCleanlyAtEveryLength)
         EXPECT_THROW(loaded.LoadFromStream(reader, true), EVariableReadError) << length;
     }
 }
+
+TEST(LogicalVariable, FillsAndCountsTrueRecordsWithinTheColumn)
+{
+    TVariableBooleana v(QStringLiteral("L"));
+    v.Fill(4, true);
+    v.SetValue(1, false);
+    v.SetValueFromText(2, QStringLiteral("+"));
+    EXPECT_EQ(v.RecordCount(), 4);
+    const struct
+    {
+        int first, last, count;
+    } cases[] = {{0, 3, 2}, {-5, 10, 2}, {3, 3, 1}, {1, 2, 0}, {3, 1, 0}, {4, 9, 0}};
+    for (const auto &c : cases)
+        EXPECT_EQ(v.CountTrue(c.first, c.last), c.count) << c.first << ".." << c.last;
+    v.Fill(-1, true);
+    EXPECT_EQ(v.RecordCount(), 0);
+    EXPECT_EQ(v.CountTrue(0, 3), 0);
+}
