@@ -36,6 +36,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -62,6 +63,15 @@ template <class F> double Time(F &&work)
     const Clock::time_point start = Clock::now();
     work();
     return SecondsSince(start);
+}
+
+// The fastest of a few runs: the short in-memory runs vary with what else the machine does.
+template <class F> double BestTime(F &&work)
+{
+    double best = Time(work);
+    for (int run = 1; run < 5; ++run)
+        best = std::min(best, Time(work));
+    return best;
 }
 
 // The peak resident memory of this process since it started its program. Read from VmHWM:
@@ -376,7 +386,8 @@ void RunFilter(TEstudi &study, int records)
     }
     std::vector<std::uint8_t> selected(static_cast<std::size_t>(records));
     int loopCount = 0;
-    const double loop = Time([&] {
+    const double loop = BestTime([&] {
+        loopCount = 0;
         for (std::size_t r = 0; r < std::size_t(records); ++r) {
             const bool holds = ages[r] > 30 && ages[r] > RealSpecialLimit && sexes[r] == 1;
             selected[r] = holds;
@@ -385,7 +396,7 @@ void RunFilter(TEstudi &study, int records)
     });
 
     int studyCount = -1;
-    const double filter = Time([&] {
+    const double filter = BestTime([&] {
         study.SetSelection(condition, QStringLiteral("bench"));
         studyCount = study.SelectedCount();
     });
@@ -395,7 +406,8 @@ void RunFilter(TEstudi &study, int records)
     compiler.SetShowProgress(false);
     int executorCount = 0;
     bool compiled = false;
-    const double executor = Time([&] {
+    const double executor = BestTime([&] {
+        executorCount = 0;
         compiler.SetExpression(QStringLiteral("RESULT:=") + condition + QLatin1Char(';'));
         compiler.Compile();
         compiled = !compiler.Failed() && compiler.ResultType() == ExprType::Logical;
@@ -444,13 +456,13 @@ void RunRecomputation(TEstudi &study, int records)
         others[std::size_t(r)] = other->GetValue(r);
     }
     std::vector<double> values(static_cast<std::size_t>(records));
-    const double loop = Time([&] {
+    const double loop = BestTime([&] {
         for (std::size_t r = 0; r < std::size_t(records); ++r)
             values[r] = ages[r] <= RealSpecialLimit || others[r] <= RealSpecialLimit
                             ? -1e300
                             : ages[r] * 2 + others[r];
     });
-    const double recompute = Time([&] { computed->SetValueCache(true, records); });
+    const double recompute = BestTime([&] { computed->SetValueCache(true, records); });
     int differences = 0;
     for (int r = 0; r < records; ++r) {
         const double v = computed->GetValue(r);
@@ -559,7 +571,9 @@ int main(int argc, char **argv)
     QTemporaryDir temporary(folder.isEmpty() ? QDir::tempPath() + QStringLiteral("/study_bench")
                                              : folder + QStringLiteral("/study_bench"));
     const QString files = temporary.path();
-    std::printf("study files in %s; times in seconds, one run each\n", qPrintable(files));
+    std::printf("study files in %s; times in seconds: files one run each, filters and "
+                "computed values the best of five\n",
+                qPrintable(files));
 
     if (which == QLatin1String("a") || which == QLatin1String("all"))
         RunScenario("a", BuildA, std::max(1, int(100000 * scale)), files);

@@ -108,18 +108,43 @@ bool IsComparison(std::uint8_t opcode)
 
 // Whether a comparison of two numbers holds. A value compared as smaller must not be the
 // missing result.
-bool NumbersCompare(std::uint8_t opcode, double x, double y)
+template <std::uint8_t Opcode> bool Holds(double x, double y)
+{
+    if constexpr (Opcode == Op::RIGUAL)
+        return std::fabs(x - y) < 1e-6;
+    else if constexpr (Opcode == Op::RDIST)
+        return !(std::fabs(x - y) < 1e-6);
+    else if constexpr (Opcode == Op::RMEN)
+        return x < y && x > MissingResult;
+    else if constexpr (Opcode == Op::RMENEQ)
+        return x <= y && x > MissingResult;
+    else if constexpr (Opcode == Op::RMAY)
+        return x > y;
+    else
+        return x >= y;
+}
+
+// Calls the work with the test of the comparison opcode, so that loops over many values
+// decide the opcode once.
+template <class Work> void WithComparison(std::uint8_t opcode, Work work)
 {
     switch (opcode) {
     case Op::RIGUAL:
-    case Op::RIIGUAL: return std::fabs(x - y) < 1e-6;
+    case Op::RIIGUAL: work(Holds<Op::RIGUAL>); break;
     case Op::RDIST:
-    case Op::RDDIST: return !(std::fabs(x - y) < 1e-6);
-    case Op::RMEN: return x < y && x > MissingResult;
-    case Op::RMENEQ: return x <= y && x > MissingResult;
-    case Op::RMAY: return x > y;
-    default: return x >= y;
+    case Op::RDDIST: work(Holds<Op::RDIST>); break;
+    case Op::RMEN: work(Holds<Op::RMEN>); break;
+    case Op::RMENEQ: work(Holds<Op::RMENEQ>); break;
+    case Op::RMAY: work(Holds<Op::RMAY>); break;
+    default: work(Holds<Op::RMAYEQ>); break;
     }
+}
+
+bool NumbersCompare(std::uint8_t opcode, double x, double y)
+{
+    bool holds = false;
+    WithComparison(opcode, [&](auto test) { holds = test(x, y); });
+    return holds;
 }
 
 bool IsColumnStatistic(std::uint8_t opcode)
@@ -472,6 +497,7 @@ void TEjeCodComp::PrepareOperand(const TOperando &operand, bool textForm,
     case okVariable:
         prepared.Symbol = FindSymbol(operand.Value, operand.Second);
         prepared.Study = operand.Second == PlaceStudy;
+        prepared.Row = SymbolRow(operand.Value, operand.Second);
         break;
     case okTextInterval:
         prepared.Text = GetString(operand.Value);
@@ -519,16 +545,110 @@ bool TEjeCodComp::PrepareCheckedCode()
         const bool textForm = instruction.Class == icText;
         PrepareOperand(instruction.First, textForm, prepared.First);
         PrepareOperand(instruction.Second, textForm, prepared.Second);
-        if (instruction.Result.Kind == okVariable)
+        if (instruction.Result.Kind == okVariable) {
             prepared.Target = FindSymbol(instruction.Result.Value, instruction.Result.Second);
+            prepared.TargetRow = SymbolRow(instruction.Result.Value, instruction.Result.Second);
+        }
         if (instruction.Result.Kind == okLabel)
             prepared.Jump = instruction.Result.Value - 1;
         if (IsListFunction(instruction.Opcode))
             prepared.Carriers = (static_cast<int>(prepared.First.Number) + 1) / 2;
         ChooseInlineStep(prepared);
     }
+    PlanBlockRun();
     BindColumns();
     return true;
+}
+
+std::int32_t TEjeCodComp::SymbolRow(std::int32_t key, std::int32_t place) const
+{
+    const TSimbolo *symbol = FindSymbol(key, place);
+    if (symbol == nullptr)
+        return -1;
+    if (place == PlaceStudy)
+        return static_cast<std::int32_t>(symbol - FVariables.data());
+    return static_cast<std::int32_t>(FVariables.size() + (symbol - FTemporaries.data()));
+}
+
+void TEjeCodComp::PlanBlockRun()
+{
+    m_blockRunnable = false;
+    m_constantRows.clear();
+    const int count = static_cast<int>(m_prepared.size());
+    const auto symbols = static_cast<std::int32_t>(FVariables.size() + FTemporaries.size());
+    std::int32_t rows = symbols;
+    const auto rowOf = [&](const TPreparedOperand &operand) {
+        if (operand.Kind == okVariable)
+            return operand.Row;
+        m_constantRows.emplace_back(rows, operand.Number);
+        return rows++;
+    };
+    for (int i = 0; i < count; ++i) {
+        TPreparedInstruction &instruction = m_prepared[static_cast<std::size_t>(i)];
+        switch (instruction.Step) {
+        case isHandler: return;
+        case isCompareNumbers:
+        case isArithmetic:
+            instruction.XRow = rowOf(instruction.First);
+            instruction.YRow = rowOf(instruction.Second);
+            break;
+        case isAssignNumber: instruction.XRow = rowOf(instruction.First); break;
+        default: break;
+        }
+        if (instruction.Jump >= 0 && instruction.Jump <= i)
+            return;
+    }
+
+    // The symbols holding a value on every way to each instruction. The study's symbols that
+    // the code reads are bound before the first (the others need no binding then); all jumps
+    // go forward, so every way into an instruction is known by the time it is reached.
+    m_rowsRead.assign(static_cast<std::size_t>(symbols), 0);
+    for (const TPreparedInstruction &instruction : m_prepared)
+        for (const std::int32_t row : {instruction.XRow, instruction.YRow})
+            if (row >= 0 && row < symbols)
+                m_rowsRead[static_cast<std::size_t>(row)] = 1;
+    std::vector<std::vector<std::uint8_t>> assigned(static_cast<std::size_t>(count));
+    std::vector<std::uint8_t> &entry = assigned[0];
+    entry.assign(static_cast<std::size_t>(symbols), 0);
+    for (std::size_t s = 0; s < FVariables.size(); ++s)
+        entry[s] = (FVariables[s].Key >= 0 || FVariables[s].Key == KeyRegAct) && m_rowsRead[s];
+    const auto arrive = [&assigned](int at, const std::vector<std::uint8_t> &values) {
+        std::vector<std::uint8_t> &into = assigned[static_cast<std::size_t>(at)];
+        if (into.empty()) {
+            into = values;
+            return;
+        }
+        for (std::size_t s = 0; s < into.size(); ++s)
+            into[s] = into[s] && values[s];
+    };
+    const auto holds = [symbols](const std::vector<std::uint8_t> &values, std::int32_t row) {
+        return row >= symbols || (row >= 0 && values[static_cast<std::size_t>(row)] != 0);
+    };
+    for (int i = 0; i < count; ++i) {
+        const TPreparedInstruction &instruction = m_prepared[static_cast<std::size_t>(i)];
+        std::vector<std::uint8_t> values = std::move(assigned[static_cast<std::size_t>(i)]);
+        if (values.empty())
+            continue; // no way leads here
+        if ((instruction.XRow >= 0 && !holds(values, instruction.XRow)) ||
+            (instruction.YRow >= 0 && !holds(values, instruction.YRow)))
+            return;
+        if (instruction.Step == isEnd) {
+            if (!holds(values, 0))
+                return;
+            continue;
+        }
+        if (instruction.Step == isAssignNumber || instruction.Step == isArithmetic) {
+            if (instruction.TargetRow < 0 || instruction.TargetRow >= symbols)
+                return;
+            values[static_cast<std::size_t>(instruction.TargetRow)] = 1;
+        }
+        if (instruction.Step == isCompareNumbers || instruction.Step == isGoto)
+            arrive(instruction.Jump, values);
+        if (instruction.Step != isGoto && i + 1 < count)
+            arrive(i + 1, values);
+    }
+    m_rowCount = rows;
+    m_blockRunnable = true;
 }
 
 namespace {
@@ -578,6 +698,7 @@ void TEjeCodComp::BindColumns()
     for (TSimbolo &symbol : FVariables) {
         TSymbolBinding binding;
         binding.Symbol = &symbol;
+        binding.Row = static_cast<std::int32_t>(&symbol - FVariables.data());
         if (symbol.Key == KeyRegAct) {
             binding.From = TSymbolBinding::RecordSelected;
             m_bindings.push_back(binding);
@@ -648,16 +769,9 @@ bool TEjeCodComp::Run(std::int32_t record, std::int32_t mode)
     // Only the runs over records need the count, which visits every variable: a run on one
     // record, repeated for each record by computed variables, does without it.
     const int recordCount = overRecords ? study.RecordCount() : 0;
-    // Selected records are walked by index: the study's current record stays where it is.
-    const auto nextSelected = [&study, recordCount](int from) {
-        for (int r = std::max(from, 0); r < recordCount; ++r)
-            if (study.IsRecordSelected(r))
-                return r;
-        return -1;
-    };
     switch (mode) {
-    case rmAllRecords: m_record = recordCount > 0 ? 0 : -1; break;
-    case rmSelectedRecords: m_record = nextSelected(0); break;
+    case rmAllRecords:
+    case rmSelectedRecords: m_record = NextRecord(mode, -1, recordCount); break;
     case rmCurrentRecord: m_record = study.CurrentRecord(); break;
     default: m_record = record; break;
     }
@@ -690,19 +804,24 @@ bool TEjeCodComp::Run(std::int32_t record, std::int32_t mode)
                          total / RecordsPerProgressStep);
     }
 
+    const bool inBlocks =
+        overRecords && m_blockRunnable &&
+        (m_stepLimit <= 0 || m_stepLimit >= static_cast<std::int64_t>(m_prepared.size())) &&
+        std::all_of(m_bindings.begin(), m_bindings.end(), [](const TSymbolBinding &binding) {
+            return binding.From != TSymbolBinding::ThroughStudy;
+        });
     try {
+        if (inBlocks)
+            return RunInBlocks(mode, recordCount, progress.has_value());
         for (int done = 0;; ++done) {
             BindSymbols();
             if (!ExecuteInstructions())
                 return false;
             if (progress && done % RecordsPerProgressStep == 0)
                 TformBarPro::StepIt();
-            if (mode == rmAllRecords)
-                m_record = m_record + 1 < recordCount ? m_record + 1 : -1;
-            else if (mode == rmSelectedRecords)
-                m_record = nextSelected(m_record + 1);
-            else
+            if (!overRecords)
                 break;
+            m_record = NextRecord(mode, m_record, recordCount);
             if (m_record < 0)
                 break;
         }
@@ -714,32 +833,191 @@ bool TEjeCodComp::Run(std::int32_t record, std::int32_t mode)
     return true;
 }
 
+int TEjeCodComp::NextRecord(std::int32_t mode, int record, int recordCount) const
+{
+    if (mode == rmAllRecords)
+        return record + 1 < recordCount ? std::max(record + 1, 0) : -1;
+    // Selected records are walked by index: the study's current record stays where it is.
+    for (int r = std::max(record + 1, 0); r < recordCount; ++r)
+        if (FStudy->IsRecordSelected(r))
+            return r;
+    return -1;
+}
+
+bool TEjeCodComp::RunInBlocks(std::int32_t mode, int recordCount, bool stepProgress)
+{
+    constexpr std::size_t B = BlockSize;
+    m_lanes.assign(static_cast<std::size_t>(m_rowCount) * B, 0.0);
+    for (const auto &[row, value] : m_constantRows)
+        std::fill_n(m_lanes.begin() + static_cast<std::ptrdiff_t>(row * B), B, value);
+    m_laneRecords.resize(B);
+    m_laneCounters.resize(B);
+    TSimbolo &target = FVariables.front();
+    int lanes = 0;
+    int next = m_record;
+    for (int done = 0; next >= 0;) {
+        lanes = 0;
+        while (next >= 0 && lanes < BlockSize) {
+            m_laneRecords[static_cast<std::size_t>(lanes++)] = next;
+            next = NextRecord(mode, next, recordCount);
+        }
+        for (const TSymbolBinding &binding : m_bindings)
+            if (m_rowsRead[static_cast<std::size_t>(binding.Row)])
+                BindLanes(binding, lanes, &m_lanes[static_cast<std::size_t>(binding.Row) * B]);
+        ExecuteBlock(lanes);
+        // Stored in record order, as record by record.
+        for (int lane = 0; lane < lanes; ++lane, ++done) {
+            m_record = m_laneRecords[static_cast<std::size_t>(lane)];
+            target.Number = m_lanes[static_cast<std::size_t>(lane)];
+            StoreTarget();
+            if (stepProgress && done % RecordsPerProgressStep == 0)
+                TformBarPro::StepIt();
+        }
+    }
+    // The symbols keep the numbers of the last record, as after a run record by record.
+    const std::size_t last = static_cast<std::size_t>(lanes - 1);
+    for (std::size_t s = 0; s < FVariables.size(); ++s)
+        FVariables[s].Number = m_lanes[s * B + last];
+    for (std::size_t t = 0; t < FTemporaries.size(); ++t)
+        FTemporaries[t].Number = m_lanes[(FVariables.size() + t) * B + last];
+    m_runResult = target.Number;
+    return true;
+}
+
+namespace {
+
+// Moves the lanes standing at an instruction to another.
+void MoveLanes(std::int32_t *counters, int lanes, std::int32_t at, std::int32_t to)
+{
+    for (int lane = 0; lane < lanes; ++lane)
+        counters[lane] = counters[lane] == at ? to : counters[lane];
+}
+
+template <class Holds>
+void CompareLanes(Holds holds, const double *x, const double *y, std::int32_t *counters,
+                  int lanes, std::int32_t at, std::int32_t jump)
+{
+    for (int lane = 0; lane < lanes; ++lane) {
+        const std::int32_t next = holds(x[lane], y[lane]) ? jump : at + 1;
+        counters[lane] = counters[lane] == at ? next : counters[lane];
+    }
+}
+
+template <class Compute>
+void ComputeLanes(Compute compute, const double *x, const double *y, double *target,
+                  std::int32_t *counters, int lanes, std::int32_t at)
+{
+    for (int lane = 0; lane < lanes; ++lane) {
+        const bool here = counters[lane] == at;
+        const double result = compute(x[lane], y ? y[lane] : 0.0);
+        target[lane] = here ? result : target[lane];
+        counters[lane] = here ? at + 1 : counters[lane];
+    }
+}
+
+// An inline result as the handlers give it: missing for a missing or special operand and for
+// anything but a finite number.
+double Finite(double value)
+{
+    return std::isfinite(value) ? value : NoValue;
+}
+
+} // namespace
+
+void TEjeCodComp::ExecuteBlock(int lanes)
+{
+    constexpr std::size_t B = BlockSize;
+    const int count = static_cast<int>(m_prepared.size());
+    std::int32_t *counters = m_laneCounters.data();
+    std::fill_n(counters, lanes, 0);
+    double *rows = m_lanes.data();
+    const auto row = [rows](std::int32_t index) {
+        return index >= 0 ? rows + static_cast<std::size_t>(index) * B : nullptr;
+    };
+    for (int i = 0; i < count; ++i) {
+        const TPreparedInstruction &instruction = m_prepared[static_cast<std::size_t>(i)];
+        const double *x = row(instruction.XRow);
+        const double *y = row(instruction.YRow);
+        switch (instruction.Step) {
+        case isNothing: MoveLanes(counters, lanes, i, i + 1); break;
+        case isGoto: MoveLanes(counters, lanes, i, instruction.Jump); break;
+        case isEnd: MoveLanes(counters, lanes, i, count); break;
+        case isCompareNumbers:
+            WithComparison(instruction.Opcode, [&](auto holds) {
+                CompareLanes(holds, x, y, counters, lanes, i, instruction.Jump);
+            });
+            break;
+        case isAssignNumber:
+            ComputeLanes([](double a, double) { return a > NoValue ? Finite(a) : NoValue; }, x,
+                         nullptr, row(instruction.TargetRow), counters, lanes, i);
+            break;
+        case isArithmetic: {
+            const std::uint8_t opcode = instruction.Opcode;
+            ComputeLanes(
+                [opcode](double a, double b) {
+                    return a > NoValue && b > NoValue ? Finite(BasicArithmetic(opcode, a, b))
+                                                      : NoValue;
+                },
+                x, y, row(instruction.TargetRow), counters, lanes, i);
+            break;
+        }
+        case isHandler: break; // never planned for a block run
+        }
+    }
+}
+
 void TEjeCodComp::BindSymbols()
 {
     const bool stored = m_record >= 0;
     for (const TSymbolBinding &binding : m_bindings) {
-        TSimbolo &symbol = *binding.Symbol;
-        switch (stored ? binding.From : TSymbolBinding::ThroughStudy) {
-        case TSymbolBinding::IntegerColumn:
-            symbol.Number =
-                IntegerCellNumber(static_cast<const TVariableEntera &>(*binding.Values), m_record);
-            break;
-        case TSymbolBinding::RealColumn: {
-            const auto &variable = static_cast<const TVariableReal &>(*binding.Values);
-            symbol.Number = RealCellNumber(variable.SpecialCodes(), variable.GetValue(m_record));
-            break;
-        }
-        case TSymbolBinding::TimeColumn: {
-            const auto &variable = static_cast<const TVariableDouble &>(*binding.Values);
-            symbol.Number = RealCellNumber(variable.SpecialCodes(), variable.GetValue(m_record));
-            break;
-        }
-        case TSymbolBinding::LogicalColumn:
-            symbol.Number =
-                static_cast<const TVariableBooleana &>(*binding.Values).GetValue(m_record) ? 1 : 0;
-            break;
-        default: BindThroughStudy(symbol); break;
-        }
+        if (stored && binding.From != TSymbolBinding::ThroughStudy)
+            binding.Symbol->Number = BoundNumber(binding, m_record);
+        else
+            BindThroughStudy(*binding.Symbol);
+    }
+}
+
+void TEjeCodComp::BindLanes(const TSymbolBinding &binding, int lanes, double *row) const
+{
+    const std::int32_t *records = m_laneRecords.data();
+    const auto fill = [&](auto number) {
+        for (int lane = 0; lane < lanes; ++lane)
+            row[lane] = number(records[lane]);
+    };
+    switch (binding.From) {
+    case TSymbolBinding::IntegerColumn: {
+        const auto &variable = static_cast<const TVariableEntera &>(*binding.Values);
+        fill([&variable](int record) { return IntegerCellNumber(variable, record); });
+        break;
+    }
+    case TSymbolBinding::RealColumn: {
+        const auto &variable = static_cast<const TVariableReal &>(*binding.Values);
+        fill([&variable](int record) {
+            return RealCellNumber(variable.SpecialCodes(), variable.GetValue(record));
+        });
+        break;
+    }
+    default: fill([&](int record) { return BoundNumber(binding, record); }); break;
+    }
+}
+
+double TEjeCodComp::BoundNumber(const TSymbolBinding &binding, int record) const
+{
+    switch (binding.From) {
+    case TSymbolBinding::IntegerColumn:
+        return IntegerCellNumber(static_cast<const TVariableEntera &>(*binding.Values), record);
+    case TSymbolBinding::RealColumn: {
+        const auto &variable = static_cast<const TVariableReal &>(*binding.Values);
+        return RealCellNumber(variable.SpecialCodes(), variable.GetValue(record));
+    }
+    case TSymbolBinding::TimeColumn: {
+        const auto &variable = static_cast<const TVariableDouble &>(*binding.Values);
+        return RealCellNumber(variable.SpecialCodes(), variable.GetValue(record));
+    }
+    case TSymbolBinding::LogicalColumn:
+        return static_cast<const TVariableBooleana &>(*binding.Values).GetValue(record) ? 1 : 0;
+    case TSymbolBinding::RecordSelected: return FStudy->IsRecordSelected(record) ? 1 : 0;
+    default: return NoValue;
     }
 }
 

@@ -93,6 +93,9 @@ public:
     // is the code's length (every jump goes forward, so no record needs more).
     void SetStepLimit(std::int64_t steps) { m_stepLimit = steps; }
 
+    // Records taken at once when a run goes a block of records at a time.
+    static constexpr int BlockSize = 256;
+
     // The statistics cache: the entry of a variable under a condition, -1 when absent.
     int FindCachedStatistics(std::int32_t variable, const QString &condition) const;
     int CachedStatisticsCount() const { return static_cast<int>(m_cache.size()); }
@@ -124,6 +127,7 @@ private:
         QString Text;               // text constants and the low text of a text interval; for
                                     // text instructions, the decimal text of a number constant
         QString HighText;
+        std::int32_t Row = -1; // variable operands: the symbol's row in a block run
     };
     // The instructions the run loop carries out itself; the others go to their class handler.
     enum TInlineStep : std::uint8_t
@@ -148,7 +152,11 @@ private:
         TPreparedOperand First;
         TPreparedOperand Second;
         TSimbolo *Target = nullptr; // the symbol a result is written into
-        std::int32_t Jump = -1;     // 0-based
+        // The rows of the operands' numbers and of the target in a block run.
+        std::int32_t XRow = -1;
+        std::int32_t YRow = -1;
+        std::int32_t TargetRow = -1;
+        std::int32_t Jump = -1; // 0-based
         std::int32_t Carriers = 0;  // argument carriers following a list function
     };
 
@@ -167,6 +175,7 @@ private:
             RecordSelected,
         };
         TSimbolo *Symbol = nullptr;
+        std::int32_t Row = 0;                // the symbol's row in a block run
         const TVariable *Variable = nullptr; // the study's variable at the key when bound
         const TVariable *Values = nullptr;   // the variable whose column is read
         Source From = ThroughStudy;
@@ -175,6 +184,12 @@ private:
 
     bool PrepareCheckedCode();
     void ChooseInlineStep(TPreparedInstruction &prepared);
+    std::int32_t SymbolRow(std::int32_t key, std::int32_t place) const;
+    // Decides whether runs over many records may go a block of records at a time: every
+    // instruction runs inline, every jump goes forward, and on every way through the code each
+    // symbol is given a value before it is read and the target before the end. Each record
+    // then computes exactly what it computes on its own. Gives the constants rows of their own.
+    void PlanBlockRun();
     bool CheckInstruction(int index) const;
     bool CheckOperandReference(const TOperando &operand) const;
     void PrepareOperand(const TOperando &operand, bool textForm, TPreparedOperand &prepared);
@@ -183,7 +198,18 @@ private:
     // Binds the symbols again where a variable was replaced or a synonym may point elsewhere.
     void RefreshBindings();
     void BindSymbols();
+    // A bound symbol's number on a stored record; ThroughStudy bindings excepted.
+    double BoundNumber(const TSymbolBinding &binding, int record) const;
+    // The binding's numbers on the records of the block's lanes.
+    void BindLanes(const TSymbolBinding &binding, int lanes, double *row) const;
     void BindThroughStudy(TSimbolo &symbol);
+    // The record after the given one in a run over all or the selected records; -1 after the
+    // last.
+    int NextRecord(std::int32_t mode, int record, int recordCount) const;
+    // Runs the records from m_record on a block at a time, storing each record's target in
+    // record order; false when a store failed.
+    bool RunInBlocks(std::int32_t mode, int recordCount, bool stepProgress);
+    void ExecuteBlock(int lanes);
     double CellNumber(std::int32_t variable) const;
     void StoreTarget();
 
@@ -206,6 +232,13 @@ private:
     bool m_preparationAccepted = false;
     std::uint64_t m_preparedVersion = 0;
     std::uint64_t m_preparedGeneration = 0;
+    bool m_blockRunnable = false;
+    std::int32_t m_rowCount = 0;
+    std::vector<std::uint8_t> m_rowsRead; // by symbol row: an instruction reads the symbol
+    std::vector<std::pair<std::int32_t, double>> m_constantRows;
+    std::vector<double> m_lanes; // row * BlockSize + lane
+    std::vector<std::int32_t> m_laneCounters;
+    std::vector<std::int32_t> m_laneRecords;
     const TPreparedInstruction *m_current = nullptr;
 
     std::int32_t m_record = -1;

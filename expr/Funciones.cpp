@@ -311,10 +311,10 @@ double RoundHalfEven(double value)
 bool ComputeNumericFunction(std::uint8_t opcode, double x, double y, double &result)
 {
     switch (opcode) {
-    case Op::RSUM: result = x + y; break;
-    case Op::RDIF: result = x - y; break;
-    case Op::RMULT: result = x * y; break;
-    case Op::RDIVI: result = y == 0 ? NoValue : x / y; break;
+    case Op::RSUM:
+    case Op::RDIF:
+    case Op::RMULT:
+    case Op::RDIVI: result = BasicArithmetic(opcode, x, y); break;
     case Op::RSIG: result = -x; break;
     case Op::RABS: result = std::fabs(x); break;
     case Op::RMAX: result = x > y ? x : y; break;

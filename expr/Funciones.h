@@ -1,5 +1,7 @@
 #pragma once
 
+#include "expr/CodComp.h"
+
 #include <cstdint>
 #include <span>
 
@@ -59,3 +61,15 @@ double RoundHalfEven(double value);
 // for a domain error, a zero division, an overflow or an invalid date or time. False for an
 // opcode that is not one of these.
 bool ComputeNumericFunction(std::uint8_t opcode, double x, double y, double &result);
+
+// The four arithmetic operations (RSUM, RDIF, RMULT, RDIVI) on two numbers; a zero divisor
+// gives the missing result. Kept inline for the executor's loops over blocks of records.
+inline double BasicArithmetic(std::uint8_t opcode, double x, double y)
+{
+    switch (opcode) {
+    case Op::RSUM: return x + y;
+    case Op::RDIF: return x - y;
+    case Op::RMULT: return x * y;
+    default: return y == 0 ? MissingResult : x / y;
+    }
+}

@@ -18,6 +18,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -1689,6 +1690,32 @@ TEST_F(Executor, ASynonymPointedElsewhereBetweenRunsIsFollowed)
     EXPECT_EQ(program.RunAt(0), 2.5);
 }
 
+TEST_F(Executor, ATemporaryReadBeforeItIsSetKeepsThePreviousRecordsValue)
+{
+    // 1 RMAY X, 1 -> 3; 2 RASIG X -> T1; 3 RSUM T1, 0 -> target; 4 FIN: where X > 1 the
+    // target takes what T1 held after the record before.
+    const auto build = [this](const char *target) {
+        auto program = std::make_unique<Program>(study, target);
+        const TOperando t1 = program->Temporary();
+        const TOperando x = program->Operand(V("X"));
+        program->Emit(Op::RMAY, x, TOperando::Integer(1), TOperando::Label(3));
+        program->Emit(Op::RASIG, x, TOperando::None(), t1);
+        program->Emit(Op::RSUM, t1, TOperando::Integer(0), program->Target());
+        program->Finish();
+        return program;
+    };
+    const auto overRecords = build("W");
+    ASSERT_TRUE(overRecords->code.Run(0, TEjeCodComp::rmAllRecords));
+    const auto oneByOne = build("Q");
+    for (int record = 0; record < study.RecordCount(); ++record)
+        ASSERT_TRUE(oneByOne->code.Run(record, TEjeCodComp::rmGivenRecord));
+    for (int record = 0; record < study.RecordCount(); ++record)
+        EXPECT_EQ(study.GetCellText(record, Index("W")), study.GetCellText(record, Index("Q")))
+            << record;
+    EXPECT_EQ(study.GetCellText(0, Index("W")), QStringLiteral("0")) << "T1 starts at 0";
+    EXPECT_EQ(study.GetCellText(5, Index("W")), QString()) << "the blank of record 4";
+}
+
 TEST(ExecutorColumns, AColumnTurningRawDuringARunIsReadRight)
 {
     TEstudi study;
@@ -1707,6 +1734,126 @@ TEST(ExecutorColumns, AColumnTurningRawDuringARunIsReadRight)
     EXPECT_FALSE(column->DictionaryMode());
     for (int record = 0; record < records; ++record)
         ASSERT_EQ(study.GetCellNumber(record, 0), record + 0.5) << record;
+}
+
+// Random conditions and sums over many records: a run over all or the selected records (which
+// may take the records a block at a time) stores what runs on one record at a time store.
+class RecordRuns : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        LoadLanguageTexts(QStringLiteral("es"));
+        BuildKeywordTables();
+        for (const auto &[name, kind] :
+             {std::pair{"A", VarKind::CatNom}, {"X", VarKind::NumMet}, {"Q", VarKind::NumMet},
+              {"D", VarKind::Fecha}, {"L", VarKind::Booleana}, {"W1", VarKind::NumMet},
+              {"W2", VarKind::NumMet}})
+            ASSERT_GE(study.AddVariable(QString::fromLatin1(name), kind), 0);
+        study.VariableAt(0)->SetNsCode(QStringLiteral("9"));
+        const char *specials[] = {"+", "&", "-", ""};
+        for (int record = 0; record < Records; ++record) {
+            const auto pick = [&](const QString &plain) {
+                return random() % 6 == 0 ? QString::fromLatin1(specials[random() % 4]) : plain;
+            };
+            study.SetCellText(record, 0, pick(QString::number(random() % 10)));
+            study.SetCellText(record, 1, pick(QString::number(int(random() % 50) - 10)));
+            study.SetCellText(record, 2, pick(QStringLiteral("%1,5").arg(random() % 20)));
+            study.SetCellText(record, 3,
+                              pick(QStringLiteral("%1/01/2000").arg(1 + random() % 28)));
+            study.SetCellText(record, 4, pick(QString::number(random() % 2)));
+        }
+        ASSERT_EQ(study.RecordCount(), Records);
+    }
+
+    QString Number(int depth)
+    {
+        const char *operators[] = {"+", "-", "*", "/"};
+        switch (depth > 0 ? random() % 4 : random() % 2) {
+        case 0: return QLatin1String(random() % 2 ? "X" : "Q");
+        case 1: return QString::number(int(random() % 30) - 5);
+        case 2: return QStringLiteral("(%1)").arg(Number(depth - 1));
+        default:
+            return Number(depth - 1) + QLatin1String(operators[random() % 4]) + Number(depth - 1);
+        }
+    }
+
+    QString Condition(int depth)
+    {
+        const char *comparisons[] = {"=", "<>", "<", "<=", ">", ">="};
+        const char *signs[] = {"+", "&", "-"};
+        switch (depth > 0 ? random() % 6 : random() % 3) {
+        case 0: return Number(2) + QLatin1String(comparisons[random() % 6]) + Number(2);
+        case 1:
+            return QStringLiteral("D") + QLatin1String(comparisons[random() % 6]) +
+                   QStringLiteral("%1/01/2000").arg(1 + random() % 28);
+        case 2:
+            switch (random() % 3) {
+            case 0: return QStringLiteral("L=%1").arg(random() % 2);
+            case 1:
+                return QStringLiteral("A") + QLatin1String(comparisons[random() % 6]) +
+                       QString::number(random() % 10);
+            default:
+                return QStringLiteral("A") + QLatin1String(comparisons[random() % 2]) +
+                       QLatin1String(signs[random() % 3]);
+            }
+        case 3: return QStringLiteral("NO (%1)").arg(Condition(depth - 1));
+        case 4: return Condition(depth - 1) + QStringLiteral(" Y ") + Condition(depth - 1);
+        default: return Condition(depth - 1) + QStringLiteral(" O ") + Condition(depth - 1);
+        }
+    }
+
+    // Compiles "target:=text;"; the compiler stays for the runs.
+    std::unique_ptr<TCompExpAri> Compiled(const char *target, const QString &text)
+    {
+        auto compiler = std::make_unique<TCompExpAri>(
+            &study, QString::fromLatin1(target) + QStringLiteral(":=") + text + u';');
+        compiler->SetShowProgress(false);
+        compiler->Compile();
+        EXPECT_FALSE(compiler->Failed()) << text.toStdString();
+        return compiler;
+    }
+
+    static constexpr int Records = 600; // two full blocks and part of a third
+    TEstudi study;
+    std::mt19937 random{20261214};
+};
+
+TEST_F(RecordRuns, RunsOverManyRecordsStoreWhatSingleRecordRunsStore)
+{
+    const int w1 = study.IndexOfVariable(QStringLiteral("W1"));
+    const int w2 = study.IndexOfVariable(QStringLiteral("W2"));
+    for (int round = 0; round < 60; ++round) {
+        const QString condition = Condition(2);
+        SCOPED_TRACE(condition.toStdString());
+        const auto single = Compiled("RESULT", condition);
+        std::vector<double> holds(Records);
+        for (int record = 0; record < Records; ++record) {
+            ASSERT_TRUE(single->Code().Run(record, TEjeCodComp::rmGivenRecord));
+            holds[std::size_t(record)] = single->GetResult();
+        }
+        ASSERT_TRUE(Compiled("REG_ACT", condition)->Code().Run(0, TEjeCodComp::rmAllRecords));
+        for (int record = 0; record < Records; ++record)
+            ASSERT_EQ(study.IsRecordSelected(record), holds[std::size_t(record)] == 1) << record;
+
+        const QString sum = Number(3);
+        SCOPED_TRACE(sum.toStdString());
+        for (int record = 0; record < Records; ++record) {
+            study.SetCellText(record, w1, QStringLiteral("&"));
+            study.SetCellText(record, w2, QStringLiteral("&"));
+        }
+        const auto one = Compiled("W2", sum);
+        for (int record = 0; record < Records; ++record) {
+            if (study.IsRecordSelected(record)) {
+                ASSERT_TRUE(one->Code().Run(record, TEjeCodComp::rmGivenRecord));
+            }
+        }
+        const auto selected = Compiled("W1", sum);
+        ASSERT_TRUE(selected->Code().Run(0, TEjeCodComp::rmSelectedRecords));
+        EXPECT_EQ(selected->GetResult(), one->GetResult()) << "the last record's result";
+        for (int record = 0; record < Records; ++record)
+            ASSERT_EQ(study.GetCellText(record, w1), study.GetCellText(record, w2)) << record;
+    }
 }
 
 // ---- compiled texts
