@@ -389,22 +389,6 @@ double RealCellNumber(const TRealCodes &codes, double value)
     return ExpressionNumber(codes, value, false);
 }
 
-// Puts the study's current record back when it goes out of scope.
-class CurrentRecordKeeper
-{
-public:
-    explicit CurrentRecordKeeper(TEstudi &study) : m_study(study), m_record(study.CurrentRecord())
-    {
-    }
-    ~CurrentRecordKeeper() { m_study.SetCurrentRecord(m_record); }
-    CurrentRecordKeeper(const CurrentRecordKeeper &) = delete;
-    CurrentRecordKeeper &operator=(const CurrentRecordKeeper &) = delete;
-
-private:
-    TEstudi &m_study;
-    int m_record;
-};
-
 } // namespace
 
 void SetStatisticsConditionFactory(TRecordConditionFactory factory)
@@ -804,14 +788,8 @@ bool TEjeCodComp::Run(std::int32_t record, std::int32_t mode)
                          total / RecordsPerProgressStep);
     }
 
-    const bool inBlocks =
-        overRecords && m_blockRunnable &&
-        (m_stepLimit <= 0 || m_stepLimit >= static_cast<std::int64_t>(m_prepared.size())) &&
-        std::all_of(m_bindings.begin(), m_bindings.end(), [](const TSymbolBinding &binding) {
-            return binding.From != TSymbolBinding::ThroughStudy;
-        });
     try {
-        if (inBlocks)
+        if (overRecords && BlocksUsable())
             return RunInBlocks(mode, recordCount, progress.has_value());
         for (int done = 0;; ++done) {
             BindSymbols();
@@ -831,6 +809,23 @@ bool TEjeCodComp::Run(std::int32_t record, std::int32_t mode)
     }
     m_runResult = FVariables.front().Number;
     return true;
+}
+
+bool TEjeCodComp::BlocksUsable() const
+{
+    return m_blockRunnable &&
+           (m_stepLimit <= 0 || m_stepLimit >= static_cast<std::int64_t>(m_prepared.size())) &&
+           std::all_of(m_bindings.begin(), m_bindings.end(), [](const TSymbolBinding &binding) {
+               return binding.From != TSymbolBinding::ThroughStudy;
+           });
+}
+
+bool TEjeCodComp::RunsInBlocks()
+{
+    if (m_running || !PrepareCode())
+        return false;
+    RefreshBindings();
+    return BlocksUsable();
 }
 
 int TEjeCodComp::NextRecord(std::int32_t mode, int record, int recordCount) const
@@ -894,8 +889,8 @@ void MoveLanes(std::int32_t *counters, int lanes, std::int32_t at, std::int32_t 
 }
 
 template <class Holds>
-void CompareLanes(Holds holds, const double *x, const double *y, std::int32_t *counters,
-                  int lanes, std::int32_t at, std::int32_t jump)
+void CompareLanes(Holds holds, const double *x, const double *y, std::int32_t *counters, int lanes,
+                  std::int32_t at, std::int32_t jump)
 {
     for (int lane = 0; lane < lanes; ++lane) {
         const std::int32_t next = holds(x[lane], y[lane]) ? jump : at + 1;
@@ -1064,8 +1059,11 @@ void TEjeCodComp::StoreTarget()
         study.SetRecordSelected(m_record, target.Number == 1);
         return;
     }
-    if (target.Key == KeyResult)
+    if (target.Key == KeyResult) {
+        if (m_resultSink)
+            m_resultSink(m_record, target.Number);
         return;
+    }
     if (target.Kind == 5) {
         study.SetCellText(m_record, target.Key, target.Text);
         return;
@@ -1347,7 +1345,7 @@ int TEjeCodComp::ComputeColumnStatistics(std::int32_t variable)
     TEstadisticas entry;
     entry.Variable = variable;
     {
-        CurrentRecordKeeper keeper(study);
+        TCurrentRecordRestorer keeper(study);
         const int records = study.RecordCount();
         for (int record = 0; record < records; ++record) {
             if (!study.IsRecordSelected(record))
@@ -1384,7 +1382,7 @@ int TEjeCodComp::ComputeConditionalStatistics(std::int32_t variable, const QStri
         }
     }
     if (usable) {
-        CurrentRecordKeeper keeper(study);
+        TCurrentRecordRestorer keeper(study);
         const int records = study.RecordCount();
         for (int record = 0; record < records; ++record) {
             if (!study.IsRecordSelected(record))
@@ -1448,7 +1446,7 @@ double TEjeCodComp::ConditionalStatistic(const TPreparedInstruction &instruction
 double TEjeCodComp::MentionsOfRecord(std::int32_t variable) const
 {
     // The study counts the mentions of its current record: make it the record being run.
-    CurrentRecordKeeper keeper(*FStudy);
+    TCurrentRecordRestorer keeper(*FStudy);
     FStudy->SetCurrentRecord(m_record);
     return FStudy->MentionCount(variable);
 }

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 // Marks an evaluation in progress on one object. Entering again while the first entry runs is
@@ -95,6 +96,14 @@ public:
 
     // Records taken at once when a run goes a block of records at a time.
     static constexpr int BlockSize = 256;
+    // Whether runs over many records go a block of records at a time: each record then
+    // computes what it computes on its own, with no state carried from record to record and
+    // the study's current record left alone.
+    bool RunsInBlocks();
+
+    // While set, a target that stores nothing (RESULT) hands each record's result here.
+    using TResultSink = std::function<void(int record, double result)>;
+    void SetResultSink(TResultSink sink) { m_resultSink = std::move(sink); }
 
     // The statistics cache: the entry of a variable under a condition, -1 when absent.
     int FindCachedStatistics(std::int32_t variable, const QString &condition) const;
@@ -156,8 +165,8 @@ private:
         std::int32_t XRow = -1;
         std::int32_t YRow = -1;
         std::int32_t TargetRow = -1;
-        std::int32_t Jump = -1; // 0-based
-        std::int32_t Carriers = 0;  // argument carriers following a list function
+        std::int32_t Jump = -1;    // 0-based
+        std::int32_t Carriers = 0; // argument carriers following a list function
     };
 
     // Where a study variable's symbol takes its value from on a stored record: straight from
@@ -232,7 +241,11 @@ private:
     bool m_preparationAccepted = false;
     std::uint64_t m_preparedVersion = 0;
     std::uint64_t m_preparedGeneration = 0;
+    // Whether the run may take its records a block at a time, once the code is prepared and
+    // bound.
+    bool BlocksUsable() const;
     bool m_blockRunnable = false;
+    TResultSink m_resultSink;
     std::int32_t m_rowCount = 0;
     std::vector<std::uint8_t> m_rowsRead; // by symbol row: an instruction reads the symbol
     std::vector<std::pair<std::int32_t, double>> m_constantRows;

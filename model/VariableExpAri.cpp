@@ -196,9 +196,11 @@ double TVariableExpAri::ComputeValue(int record) const
     m_Compiler->SetCurrentRecord(record);
     m_Compiler->Run(TEjeCodComp::rmCurrentRecord);
     const double result = m_Compiler->GetResult();
-    if (result > MissingResult)
-        return result;
-    // Read while the record is still the current one: the inputs of this record decide.
+    return result > MissingResult ? result : MissingValueOfCurrentRecord();
+}
+
+double TVariableExpAri::MissingValueOfCurrentRecord() const
+{
     const QString code = m_Compiler->GetMissingValueCode(m_InternalText);
     if (code == SignFiltered)
         return RealFilteredValue;
@@ -279,16 +281,49 @@ bool TVariableExpAri::UsesName(const QString &name) const
     return vexaldrin::UpperAsciiLetters(GetDefaultValue()).contains(upper);
 }
 
+bool TVariableExpAri::ComputeSelectedInOneRun(int n)
+{
+    TEjeCodComp &code = m_Compiler->Code();
+    if (!m_Compiled || !m_Study || n <= 0 || !code.RunsInBlocks())
+        return false;
+    TReentryGuard guard(m_Busy);
+    if (!guard.Entered())
+        return false;
+    m_ValueCache.assign(static_cast<std::size_t>(n), RealEmptyValue);
+    code.SetResultSink([this, n](int record, double result) {
+        if (record >= 0 && record < n)
+            m_ValueCache[static_cast<std::size_t>(record)] = result;
+    });
+    const bool ran = code.Run(0, TEjeCodComp::rmSelectedRecords);
+    code.SetResultSink({});
+    if (!ran) {
+        m_ValueCache.clear();
+        return false;
+    }
+    // A missing result takes its sign from the record's inputs, read as the current record.
+    TCurrentRecordRestorer restorer(*m_Study);
+    for (int record = 0; record < n; ++record) {
+        double &value = m_ValueCache[static_cast<std::size_t>(record)];
+        if (value <= MissingResult && m_Study->IsRecordSelected(record)) {
+            m_Study->SetCurrentRecord(record);
+            value = MissingValueOfCurrentRecord();
+        }
+    }
+    return true;
+}
+
 void TVariableExpAri::SetValueCache(bool on, int n)
 {
     m_Compiler->SetKeepStatistics(on);
     m_CacheOn = false;
     m_ValueCache.clear();
     if (on) {
-        m_ValueCache.reserve(static_cast<std::size_t>(std::max(n, 0)));
-        for (int record = 0; record < n; ++record) {
-            const bool selected = m_Study && m_Study->IsRecordSelected(record);
-            m_ValueCache.push_back(selected ? GetValue(record) : RealEmptyValue);
+        if (!ComputeSelectedInOneRun(n)) {
+            m_ValueCache.reserve(static_cast<std::size_t>(std::max(n, 0)));
+            for (int record = 0; record < n; ++record) {
+                const bool selected = m_Study && m_Study->IsRecordSelected(record);
+                m_ValueCache.push_back(selected ? GetValue(record) : RealEmptyValue);
+            }
         }
     } else {
         m_ValueCache.shrink_to_fit();

@@ -133,6 +133,13 @@ private:
     // does not compile.
     bool CompileExpression(const QString &text);
     double ComputeValue(int record) const;
+    // The missing value the inputs of the study's current record call for: filtered, no
+    // answer or the missing result.
+    double MissingValueOfCurrentRecord() const;
+    // Fills the cache of records 0..n-1 in one run over the selected records where each
+    // record's computation stands alone (no state between records); false, and nothing
+    // cached, when it cannot.
+    bool ComputeSelectedInOneRun(int n);
 
     TEstudi *m_Study = nullptr;
     std::unique_ptr<TCompExpAri> m_Compiler;

@@ -16,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
+#include <vector>
 
 using vexaldrin::ByteReader;
 using vexaldrin::ByteWriter;
@@ -316,6 +318,37 @@ TEST_F(ExpressionVariable, AMovedInputIsFoundAgainWhenTheExpressionIsRecompiled)
     EXPECT_EQ(e.GetDefaultValue(), QStringLiteral("B*10"));
     EXPECT_TRUE(e.Compiled());
     EXPECT_EQ(e.GetValue(0), 30.0);
+}
+
+TEST_F(ExpressionVariable, TheCacheHoldsWhatEachRecordComputesOnItsOwn)
+{
+    const char *cells[][2] = {{"1", "2"}, {"-", "3"}, {"&", "-"},   {"+", "4"}, {"", "5"},
+                              {"6", "0"}, {"7", "&"}, {"2,5", "-"}, {"-", "-"}, {"8", "+"}};
+    const int records = int(std::size(cells));
+    for (int record = 0; record < records; ++record)
+        SetRecord(record, QString::fromLatin1(cells[record][0]),
+                  QString::fromLatin1(cells[record][1]));
+    study.SetSelection(QString(), QString());
+    study.SetRecordSelected(5, false);
+    study.SetCurrentRecord(3);
+    Add(QStringLiteral("E1"), QStringLiteral("A+B"));
+    // Plain arithmetic over stored columns, a quotient by zero, state carried between records
+    // and a computed input.
+    for (const char *expression : {"A*10+B", "A/B", "ACUMULADO(A)", "E1*2"}) {
+        SCOPED_TRACE(expression);
+        TVariableExpAri &e = Add(QStringLiteral("E2"), QString::fromLatin1(expression));
+        ASSERT_TRUE(e.Compiled());
+        std::vector<double> own;
+        for (int record = 0; record < records; ++record)
+            own.push_back(study.IsRecordSelected(record) ? e.GetValue(record) : RealEmptyValue);
+        e.SetValueCache(true, records);
+        for (int record = 0; record < records; ++record)
+            EXPECT_TRUE(SameBits(e.GetValue(record), own[std::size_t(record)]))
+                << record << ": " << e.GetValue(record) << " " << own[std::size_t(record)];
+        e.SetValueCache(false, 0);
+        EXPECT_EQ(study.CurrentRecord(), 3);
+        study.DeleteVariable(study.IndexOfVariable(QStringLiteral("E2")));
+    }
 }
 
 TEST_F(ExpressionVariable, TheCacheServesTheValuesOfEachSelectedRecordUntilSwitchedOff)
