@@ -30,8 +30,7 @@ void TVariableBooleana::SetValue(int record, bool value)
 
 void TVariableBooleana::Fill(int n, bool value)
 {
-    m_Column.assign(static_cast<std::size_t>(std::max(n, 0)),
-                    value ? BoolTrueByte : BoolFalseByte);
+    m_Column.assign(static_cast<std::size_t>(std::max(n, 0)), value ? BoolTrueByte : BoolFalseByte);
     Modified = true;
 }
 
@@ -41,8 +40,8 @@ int TVariableBooleana::CountTrue(int first, int last) const
     const long long to = std::min<long long>(last, static_cast<long long>(m_Column.size()) - 1);
     if (from > to)
         return 0;
-    return static_cast<int>(std::count(m_Column.begin() + from, m_Column.begin() + to + 1,
-                                       BoolTrueByte));
+    return static_cast<int>(
+        std::count(m_Column.begin() + from, m_Column.begin() + to + 1, BoolTrueByte));
 }
 
 bool TVariableBooleana::IsValidText(const QString &text)

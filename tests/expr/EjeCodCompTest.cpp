@@ -1577,9 +1577,9 @@ TEST(ExecutorColumns, ReadEveryNumericKindAsTheStudysCellsSay)
         const char *name;
         int kind;
     } variables[] = {
-        {"C", VarKind::CatNom},   {"RC", VarKind::CatNom}, {"M", VarKind::NumMet},
-        {"RM", VarKind::NumMet},  {"O", VarKind::NumOrd},  {"F", VarKind::Fecha},
-        {"H", VarKind::Hora},     {"FH", VarKind::FechaHora}, {"L", VarKind::Booleana},
+        {"C", VarKind::CatNom},     {"RC", VarKind::CatNom},    {"M", VarKind::NumMet},
+        {"RM", VarKind::NumMet},    {"O", VarKind::NumOrd},     {"F", VarKind::Fecha},
+        {"H", VarKind::Hora},       {"FH", VarKind::FechaHora}, {"L", VarKind::Booleana},
         {"SYN", VarKind::Sinonimo}, // of C
     };
     for (const auto &variable : variables)
@@ -1745,10 +1745,13 @@ protected:
     {
         LoadLanguageTexts(QStringLiteral("es"));
         BuildKeywordTables();
-        for (const auto &[name, kind] :
-             {std::pair{"A", VarKind::CatNom}, {"X", VarKind::NumMet}, {"Q", VarKind::NumMet},
-              {"D", VarKind::Fecha}, {"L", VarKind::Booleana}, {"W1", VarKind::NumMet},
-              {"W2", VarKind::NumMet}})
+        for (const auto &[name, kind] : {std::pair{"A", VarKind::CatNom},
+                                         {"X", VarKind::NumMet},
+                                         {"Q", VarKind::NumMet},
+                                         {"D", VarKind::Fecha},
+                                         {"L", VarKind::Booleana},
+                                         {"W1", VarKind::NumMet},
+                                         {"W2", VarKind::NumMet}})
             ASSERT_GE(study.AddVariable(QString::fromLatin1(name), kind), 0);
         study.VariableAt(0)->SetNsCode(QStringLiteral("9"));
         const char *specials[] = {"+", "&", "-", ""};
@@ -1759,8 +1762,7 @@ protected:
             study.SetCellText(record, 0, pick(QString::number(random() % 10)));
             study.SetCellText(record, 1, pick(QString::number(int(random() % 50) - 10)));
             study.SetCellText(record, 2, pick(QStringLiteral("%1,5").arg(random() % 20)));
-            study.SetCellText(record, 3,
-                              pick(QStringLiteral("%1/01/2000").arg(1 + random() % 28)));
+            study.SetCellText(record, 3, pick(QStringLiteral("%1/01/2000").arg(1 + random() % 28)));
             study.SetCellText(record, 4, pick(QString::number(random() % 2)));
         }
         ASSERT_EQ(study.RecordCount(), Records);
