@@ -972,48 +972,63 @@ void TEjeCodComp::BindSymbols()
     }
 }
 
-void TEjeCodComp::BindLanes(const TSymbolBinding &binding, int lanes, double *row) const
+namespace {
+
+// Calls the work with a reader of the binding's numbers by record, so that loops over many
+// records decide the source once.
+template <class Work>
+void WithBoundReader(const TEstudi &study, TSymbolBinding::Source from, const TVariable *values,
+                     Work work)
 {
-    const std::int32_t *records = m_laneRecords.data();
-    const auto fill = [&](auto number) {
-        for (int lane = 0; lane < lanes; ++lane)
-            row[lane] = number(records[lane]);
-    };
-    switch (binding.From) {
+    switch (from) {
     case TSymbolBinding::IntegerColumn: {
-        const auto &variable = static_cast<const TVariableEntera &>(*binding.Values);
-        fill([&variable](int record) { return IntegerCellNumber(variable, record); });
+        const auto &variable = static_cast<const TVariableEntera &>(*values);
+        work([&variable](int record) { return IntegerCellNumber(variable, record); });
         break;
     }
     case TSymbolBinding::RealColumn: {
-        const auto &variable = static_cast<const TVariableReal &>(*binding.Values);
-        fill([&variable](int record) {
+        const auto &variable = static_cast<const TVariableReal &>(*values);
+        work([&variable](int record) {
             return RealCellNumber(variable.SpecialCodes(), variable.GetValue(record));
         });
         break;
     }
-    default: fill([&](int record) { return BoundNumber(binding, record); }); break;
+    case TSymbolBinding::TimeColumn: {
+        const auto &variable = static_cast<const TVariableDouble &>(*values);
+        work([&variable](int record) {
+            return RealCellNumber(variable.SpecialCodes(), variable.GetValue(record));
+        });
+        break;
     }
+    case TSymbolBinding::LogicalColumn: {
+        const auto &variable = static_cast<const TVariableBooleana &>(*values);
+        work([&variable](int record) { return variable.GetValue(record) ? 1.0 : 0.0; });
+        break;
+    }
+    case TSymbolBinding::RecordSelected:
+        work([&study](int record) { return study.IsRecordSelected(record) ? 1.0 : 0.0; });
+        break;
+    default: work([](int) { return NoValue; }); break;
+    }
+}
+
+} // namespace
+
+void TEjeCodComp::BindLanes(const TSymbolBinding &binding, int lanes, double *row) const
+{
+    const std::int32_t *records = m_laneRecords.data();
+    WithBoundReader(*FStudy, binding.From, binding.Values, [&](auto read) {
+        for (int lane = 0; lane < lanes; ++lane)
+            row[lane] = read(records[lane]);
+    });
 }
 
 double TEjeCodComp::BoundNumber(const TSymbolBinding &binding, int record) const
 {
-    switch (binding.From) {
-    case TSymbolBinding::IntegerColumn:
-        return IntegerCellNumber(static_cast<const TVariableEntera &>(*binding.Values), record);
-    case TSymbolBinding::RealColumn: {
-        const auto &variable = static_cast<const TVariableReal &>(*binding.Values);
-        return RealCellNumber(variable.SpecialCodes(), variable.GetValue(record));
-    }
-    case TSymbolBinding::TimeColumn: {
-        const auto &variable = static_cast<const TVariableDouble &>(*binding.Values);
-        return RealCellNumber(variable.SpecialCodes(), variable.GetValue(record));
-    }
-    case TSymbolBinding::LogicalColumn:
-        return static_cast<const TVariableBooleana &>(*binding.Values).GetValue(record) ? 1 : 0;
-    case TSymbolBinding::RecordSelected: return FStudy->IsRecordSelected(record) ? 1 : 0;
-    default: return NoValue;
-    }
+    double number = NoValue;
+    WithBoundReader(*FStudy, binding.From, binding.Values,
+                    [&](auto read) { number = read(record); });
+    return number;
 }
 
 void TEjeCodComp::BindThroughStudy(TSimbolo &symbol)

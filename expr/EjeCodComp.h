@@ -53,6 +53,28 @@ struct TEstadisticas
     double Minimum = 1e300;
 };
 
+// Where a study variable's symbol takes its value from on a stored record: straight from
+// the column of a stored numeric kind, or through the study's cell accessors for every
+// other kind (and for the record being typed).
+struct TSymbolBinding
+{
+    enum Source : std::uint8_t
+    {
+        ThroughStudy,
+        IntegerColumn,
+        RealColumn,
+        TimeColumn,
+        LogicalColumn,
+        RecordSelected,
+    };
+    TSimbolo *Symbol = nullptr;
+    std::int32_t Row = 0;                // the symbol's row in a block run
+    const TVariable *Variable = nullptr; // the study's variable at the key when bound
+    const TVariable *Values = nullptr;   // the variable whose column is read
+    Source From = ThroughStudy;
+    bool Synonym = false; // its target may change without the study's structure changing
+};
+
 // Runs compiled code over the records of its study: binds the study variables of the code to
 // one record's values, executes the instructions from the first to FIN and stores the target's
 // value back into that record.
@@ -167,28 +189,6 @@ private:
         std::int32_t TargetRow = -1;
         std::int32_t Jump = -1;    // 0-based
         std::int32_t Carriers = 0; // argument carriers following a list function
-    };
-
-    // Where a study variable's symbol takes its value from on a stored record: straight from
-    // the column of a stored numeric kind, or through the study's cell accessors for every
-    // other kind (and for the record being typed).
-    struct TSymbolBinding
-    {
-        enum Source : std::uint8_t
-        {
-            ThroughStudy,
-            IntegerColumn,
-            RealColumn,
-            TimeColumn,
-            LogicalColumn,
-            RecordSelected,
-        };
-        TSimbolo *Symbol = nullptr;
-        std::int32_t Row = 0;                // the symbol's row in a block run
-        const TVariable *Variable = nullptr; // the study's variable at the key when bound
-        const TVariable *Values = nullptr;   // the variable whose column is read
-        Source From = ThroughStudy;
-        bool Synonym = false; // its target may change without the study's structure changing
     };
 
     bool PrepareCheckedCode();
