@@ -1,58 +1,117 @@
 #include "model/TextColumn.h"
 
+#include "platform/Cp1252.h"
+
 #include <algorithm>
+#include <cstring>
+#include <string>
 
 namespace {
 
 const QString SignFiltered = QStringLiteral("-");
 const QString SignNs = QStringLiteral("+");
 const QString SignNc = QStringLiteral("&");
+constexpr char LineEnd[] = {'\r', '\n'};
+// Below this many unused characters the buffer is never compacted.
+constexpr qsizetype CompactionFloor = 1 << 16;
+
+// Where the next CR LF starts, from a position on; the size when none follows. A CR or LF on
+// its own belongs to the line.
+qsizetype LineEndAt(const char *data, qsizetype from, qsizetype size)
+{
+    for (qsizetype at = from; at + 1 < size; ++at) {
+        // Only a CR with room for its LF after it.
+        const void *cr = std::memchr(data + at, '\r', static_cast<std::size_t>(size - 1 - at));
+        if (cr == nullptr)
+            break;
+        at = static_cast<const char *>(cr) - data;
+        if (data[at + 1] == '\n')
+            return at;
+    }
+    return size;
+}
 
 } // namespace
 
-QString TTextColumn::Get(int record) const
+QStringList TTextColumn::Lines() const
 {
-    if (record < 0 || record >= Count())
-        return QString();
-    return m_Lines.at(record);
+    QStringList lines;
+    lines.reserve(Count());
+    for (int record = 0; record < Count(); ++record)
+        lines.append(Get(record));
+    return lines;
 }
 
-void TTextColumn::Set(int record, const QString &text)
+void TTextColumn::Store(TLine &line, QStringView text)
+{
+    if (text.size() <= line.Length) {
+        // The text may be a view of this very buffer, overlapping the line.
+        std::char_traits<char16_t>::move(m_Text.data() + line.Start, text.utf16(),
+                                         static_cast<std::size_t>(text.size()));
+        m_Unused += line.Length - text.size();
+        line.Length = text.size();
+        return;
+    }
+    // The text may lie in the buffer about to grow: copy it out first.
+    const std::u16string copy(text.utf16(), static_cast<std::size_t>(text.size()));
+    Forget(line);
+    line.Start = static_cast<qsizetype>(m_Text.size());
+    line.Length = text.size();
+    m_Text.insert(m_Text.end(), copy.begin(), copy.end());
+    CompactIfWasteful();
+}
+
+void TTextColumn::CompactIfWasteful()
+{
+    if (m_Unused < CompactionFloor || m_Unused * 2 < static_cast<qsizetype>(m_Text.size()))
+        return;
+    std::vector<char16_t> packed;
+    packed.reserve(m_Text.size() - static_cast<std::size_t>(m_Unused));
+    for (TLine &line : m_Lines) {
+        const auto from = m_Text.begin() + line.Start;
+        line.Start = static_cast<qsizetype>(packed.size());
+        packed.insert(packed.end(), from, from + line.Length);
+    }
+    m_Text = std::move(packed);
+    m_Unused = 0;
+}
+
+void TTextColumn::Set(int record, QStringView text)
 {
     if (record < 0)
         return;
     EnsureCount(record + 1);
-    m_Lines[record] = text;
+    Store(m_Lines[static_cast<std::size_t>(record)], text);
 }
 
 bool TTextColumn::EnsureCount(int n)
 {
     if (Count() >= n)
         return false;
-    while (Count() < n)
-        m_Lines.append(QString());
+    m_Lines.resize(static_cast<std::size_t>(n));
     return true;
 }
 
-int TTextColumn::Append(const QString &text)
+int TTextColumn::Append(QStringView text)
 {
-    m_Lines.append(text);
+    m_Lines.emplace_back();
+    Store(m_Lines.back(), text);
     return Count();
 }
 
-void TTextColumn::Insert(int index, const QString &text)
+void TTextColumn::Insert(int index, QStringView text)
 {
     if (index < 0)
         return;
     EnsureCount(index);
-    m_Lines.insert(index, text);
+    TLine line;
+    Store(line, text);
+    m_Lines.insert(m_Lines.begin() + index, line);
 }
 
 void TTextColumn::Delete(int index)
 {
-    if (index < 0 || index >= Count())
-        return;
-    m_Lines.removeAt(index);
+    Delete(index, index);
 }
 
 void TTextColumn::Delete(int a, int b)
@@ -60,7 +119,11 @@ void TTextColumn::Delete(int a, int b)
     b = std::min(b, Count() - 1);
     if (a < 0 || b < a)
         return;
-    m_Lines.remove(a, b - a + 1);
+    const auto first = m_Lines.begin() + a;
+    const auto last = m_Lines.begin() + b + 1;
+    std::for_each(first, last, [this](const TLine &line) { Forget(line); });
+    m_Lines.erase(first, last);
+    CompactIfWasteful();
 }
 
 void TTextColumn::Exchange(int a, int b)
@@ -68,31 +131,112 @@ void TTextColumn::Exchange(int a, int b)
     if (a < 0 || b < 0)
         return;
     EnsureCount(std::max(a, b) + 1);
-    m_Lines.swapItemsAt(a, b);
+    std::swap(m_Lines[static_cast<std::size_t>(a)], m_Lines[static_cast<std::size_t>(b)]);
 }
 
 void TTextColumn::Truncate(int n)
 {
     if (n >= 0 && n < Count())
-        m_Lines.resize(n);
+        Delete(n, Count() - 1);
 }
 
-bool TSpecialTexts::IsFiltered(const QString &line) const
+void TTextColumn::Clear()
+{
+    m_Text.clear();
+    m_Lines.clear();
+    m_Unused = 0;
+}
+
+void TTextColumn::Assign(const QStringList &lines)
+{
+    Clear();
+    m_Lines.reserve(static_cast<std::size_t>(lines.size()));
+    for (const QString &line : lines)
+        Append(line);
+}
+
+void TTextColumn::ReplaceInLines(const QString &from, const QString &to)
+{
+    if (from.isEmpty() || from == to)
+        return;
+    if (from.size() == 1 && to.size() == 1) {
+        const char16_t a = from.front().unicode();
+        const char16_t b = to.front().unicode();
+        for (const TLine &line : m_Lines) {
+            const auto begin = m_Text.begin() + line.Start;
+            std::replace(begin, begin + line.Length, a, b);
+        }
+        return;
+    }
+    for (int record = 0; record < Count(); ++record)
+        if (View(record).contains(from))
+            Set(record, Get(record).replace(from, to));
+}
+
+QByteArray TTextColumn::ToStored(const QString &from, const QString &to) const
+{
+    const bool replacing = !from.isEmpty() && from != to;
+    if (replacing && (from.size() != 1 || to.size() != 1)) {
+        TTextColumn replaced = *this;
+        replaced.ReplaceInLines(from, to);
+        return replaced.ToStored();
+    }
+    // Sized once and filled in place: a column may hold millions of lines.
+    qsizetype total = 0;
+    for (const TLine &line : m_Lines)
+        total += line.Length + qsizetype(sizeof LineEnd);
+    QByteArray bytes(total, Qt::Uninitialized);
+    char *out = bytes.data();
+    for (int record = 0; record < Count(); ++record) {
+        const QStringView line = View(record);
+        vexaldrin::EncodeCp1252(line, out);
+        if (replacing) {
+            const char replacement = static_cast<char>(vexaldrin::Cp1252Byte(to.front()));
+            for (qsizetype i = 0; i < line.size(); ++i)
+                if (line[i] == from.front())
+                    out[i] = replacement;
+        }
+        out = std::copy(std::begin(LineEnd), std::end(LineEnd), out + line.size());
+    }
+    return bytes;
+}
+
+void TTextColumn::FromStored(const QByteArray &bytes, const QString &from, const QString &to)
+{
+    Clear();
+    m_Text.resize(static_cast<std::size_t>(bytes.size()));
+    vexaldrin::DecodeCp1252(bytes.constData(), bytes.size(), m_Text.data());
+    // The line ends stay in the buffer as unused characters.
+    const char *data = bytes.constData();
+    const qsizetype size = bytes.size();
+    qsizetype start = 0;
+    while (start < size) {
+        const qsizetype end = LineEndAt(data, start, size);
+        m_Lines.push_back({start, end - start});
+        start = end + qsizetype(sizeof LineEnd);
+    }
+    m_Unused = size;
+    for (const TLine &line : m_Lines)
+        m_Unused -= line.Length;
+    ReplaceInLines(from, to);
+}
+
+bool TSpecialTexts::IsFiltered(QStringView line) const
 {
     return line == SignFiltered || line == Filtered;
 }
 
-bool TSpecialTexts::IsNs(const QString &line) const
+bool TSpecialTexts::IsNs(QStringView line) const
 {
     return line == SignNs || line == Ns;
 }
 
-bool TSpecialTexts::IsNc(const QString &line) const
+bool TSpecialTexts::IsNc(QStringView line) const
 {
     return line == SignNc || line == Nc;
 }
 
-bool TSpecialTexts::IsBlank(const QString &line) const
+bool TSpecialTexts::IsBlank(QStringView line) const
 {
     return line.isEmpty() || line == Blank;
 }

@@ -2,25 +2,43 @@
 
 #include <QString>
 #include <QStringList>
+#include <QStringView>
+
+#include <vector>
 
 // The column of the text kinds: one line per record. A record past the end reads as an empty
 // line; storing there first adds the empty lines before it.
+//
+// The lines share one character buffer, each record keeping where its line starts and how
+// long it is: a column of a million records is two allocations, not a million. A line that
+// grows is written again at the end of the buffer; the buffer is compacted once more than half
+// of it is left unused.
 class TTextColumn
 {
 public:
-    const QStringList &Lines() const { return m_Lines; }
     int Count() const { return static_cast<int>(m_Lines.size()); }
 
     // The record's line; the empty text outside the column.
-    QString Get(int record) const;
+    QString Get(int record) const { return View(record).toString(); }
+    // The record's line without a copy: valid until the column next changes.
+    QStringView View(int record) const
+    {
+        if (record < 0 || record >= Count())
+            return {};
+        const TLine &line = m_Lines[static_cast<std::size_t>(record)];
+        return QStringView(m_Text.data() + line.Start, line.Length);
+    }
+    // Every line, copied.
+    QStringList Lines() const;
+
     // Adds empty lines up to the record and replaces its line; nothing for a negative record.
-    void Set(int record, const QString &text);
+    void Set(int record, QStringView text);
     // Adds empty lines up to n; false when there were n already.
     bool EnsureCount(int n);
     // The new number of lines.
-    int Append(const QString &text);
+    int Append(QStringView text);
     // Adds empty lines up to index, then puts the text there; nothing for a negative index.
-    void Insert(int index, const QString &text);
+    void Insert(int index, QStringView text);
     // Nothing outside the column.
     void Delete(int index);
     // Lines a..b, b cut to the last line; nothing for a negative a or an empty range.
@@ -29,11 +47,35 @@ public:
     void Exchange(int a, int b);
     // Cuts the column to n lines; a shorter column (or a negative n) leaves it as it is.
     void Truncate(int n);
-    void Clear() { m_Lines.clear(); }
-    void Assign(QStringList lines) { m_Lines = std::move(lines); }
+    void Clear();
+    void Assign(const QStringList &lines);
+
+    // The file form of the lines: each one in Windows-1252 followed by CR LF, with every
+    // occurrence of `from` inside a line written as `to` (nothing replaced for an empty
+    // `from`).
+    QByteArray ToStored(const QString &from = QString(), const QString &to = QString()) const;
+    // Reads that form in place of the column: lines end at CR LF, the last one also without
+    // it; `from` inside a line becomes `to`.
+    void FromStored(const QByteArray &bytes, const QString &from = QString(),
+                    const QString &to = QString());
 
 private:
-    QStringList m_Lines;
+    struct TLine
+    {
+        qsizetype Start = 0;
+        qsizetype Length = 0;
+    };
+
+    // Writes the text as the line's own, in place when it fits.
+    void Store(TLine &line, QStringView text);
+    void Forget(const TLine &line) { m_Unused += line.Length; }
+    void CompactIfWasteful();
+    // Replaces `from` with `to` in every line, in place when both are one character.
+    void ReplaceInLines(const QString &from, const QString &to);
+
+    std::vector<char16_t> m_Text;
+    std::vector<TLine> m_Lines;
+    qsizetype m_Unused = 0; // characters of the buffer no line uses
 };
 
 // The four texts that also count as the special answers of a text column, next to the signs
@@ -45,8 +87,8 @@ struct TSpecialTexts
     QString Filtered = QStringLiteral("-");
     QString Blank;
 
-    bool IsFiltered(const QString &line) const;
-    bool IsNs(const QString &line) const;
-    bool IsNc(const QString &line) const;
-    bool IsBlank(const QString &line) const;
+    bool IsFiltered(QStringView line) const;
+    bool IsNs(QStringView line) const;
+    bool IsNc(QStringView line) const;
+    bool IsBlank(QStringView line) const;
 };

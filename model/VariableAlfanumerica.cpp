@@ -13,40 +13,21 @@ namespace {
 const QString SignFiltered = QStringLiteral("-");
 const QString SignNs = QStringLiteral("+");
 const QString SignNc = QStringLiteral("&");
-const QByteArray LineEnd("\r\n");
 
 } // namespace
 
 QByteArray JoinStoredLines(const QStringList &lines)
 {
-    // Sized once and filled in place: a column may hold millions of lines.
-    qsizetype total = 0;
-    for (const QString &line : lines)
-        total += line.size() + LineEnd.size();
-    QByteArray bytes(total, Qt::Uninitialized);
-    char *out = bytes.data();
-    for (const QString &line : lines) {
-        for (const QChar c : line)
-            *out++ = static_cast<char>(vexaldrin::Cp1252Byte(c));
-        for (const char c : LineEnd)
-            *out++ = c;
-    }
-    return bytes;
+    TTextColumn column;
+    column.Assign(lines);
+    return column.ToStored();
 }
 
 QStringList SplitStoredLines(const QByteArray &bytes)
 {
-    QStringList lines;
-    lines.reserve(bytes.count(LineEnd) + 1);
-    qsizetype start = 0;
-    while (start < bytes.size()) {
-        qsizetype end = bytes.indexOf(LineEnd, start);
-        if (end < 0)
-            end = bytes.size();
-        lines.append(vexaldrin::FromCp1252(bytes.constData() + start, end - start));
-        start = end + LineEnd.size();
-    }
-    return lines;
+    TTextColumn column;
+    column.FromStored(bytes);
+    return column.Lines();
 }
 
 TVariableAlfanumerica::TVariableAlfanumerica(const QString &name)
@@ -73,22 +54,22 @@ void TVariableAlfanumerica::SetValue(int record, const QString &text)
 
 bool TVariableAlfanumerica::IsFiltered(int record) const
 {
-    return m_Special.IsFiltered(GetValue(record));
+    return m_Special.IsFiltered(m_Column.View(record));
 }
 
 bool TVariableAlfanumerica::IsNs(int record) const
 {
-    return m_Special.IsNs(GetValue(record));
+    return m_Special.IsNs(m_Column.View(record));
 }
 
 bool TVariableAlfanumerica::IsNc(int record) const
 {
-    return m_Special.IsNc(GetValue(record));
+    return m_Special.IsNc(m_Column.View(record));
 }
 
 bool TVariableAlfanumerica::IsBlank(int record) const
 {
-    return m_Special.IsBlank(GetValue(record));
+    return m_Special.IsBlank(m_Column.View(record));
 }
 
 bool TVariableAlfanumerica::IsSpecial(int record) const
@@ -185,7 +166,7 @@ void TVariableAlfanumerica::SaveToStream(ByteWriter &stream, bool withData)
     stream.writeString(m_Special.Ns);
     stream.writeString(m_Special.Nc);
     stream.writeString(m_Special.Filtered);
-    const QByteArray lines = withData ? JoinStoredLines(m_Column.Lines()) : QByteArray();
+    const QByteArray lines = withData ? m_Column.ToStored() : QByteArray();
     stream.writeInt32(withData ? RecordCount() : 0);
     stream.writeInt32(static_cast<std::int32_t>(lines.size()));
     stream.writeBytes(lines);
@@ -219,5 +200,5 @@ void TVariableAlfanumerica::LoadFromStream(ByteReader &stream, bool withData)
     if (size > 0 && !stream.readBytes(size, bytes))
         throw EVariableReadError("text variable: lines");
     if (withData)
-        m_Column.Assign(SplitStoredLines(bytes));
+        m_Column.FromStored(bytes);
 }

@@ -23,7 +23,8 @@ public:
     std::uint8_t GetExprClass() const override { return 5; }
     bool IsEnteredByUser() const override { return true; }
 
-    const QStringList &Lines() const { return m_Column.Lines(); }
+    // Every line, copied.
+    QStringList Lines() const { return m_Column.Lines(); }
     // The record's line; the empty text outside the column.
     QString GetValue(int record) const;
     // Adds empty lines up to the record, replaces its line and widens the column to the text.

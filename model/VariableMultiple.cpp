@@ -17,14 +17,6 @@ const QString SignNs = QStringLiteral("+");
 const QString SignNc = QStringLiteral("&");
 const QString FileSeparator = QStringLiteral(";");
 
-void ReplaceSeparator(QStringList &lines, const QString &from, const QString &to)
-{
-    if (from == to)
-        return;
-    for (QString &line : lines)
-        line.replace(from, to);
-}
-
 } // namespace
 
 TVariableMultiple::TVariableMultiple(const QString &name) : TVariableFisica(name, VarKind::Multiple)
@@ -135,29 +127,29 @@ QString TVariableMultiple::KeepDefinedCodes(const QString &text) const
 
 bool TVariableMultiple::IsFiltered(int record) const
 {
-    return m_Special.IsFiltered(m_Column.Get(record));
+    return m_Special.IsFiltered(m_Column.View(record));
 }
 
 bool TVariableMultiple::IsNs(int record) const
 {
-    return m_Special.IsNs(m_Column.Get(record));
+    return m_Special.IsNs(m_Column.View(record));
 }
 
 bool TVariableMultiple::IsNc(int record) const
 {
-    return m_Special.IsNc(m_Column.Get(record));
+    return m_Special.IsNc(m_Column.View(record));
 }
 
 bool TVariableMultiple::IsBlank(int record) const
 {
-    return m_Special.IsBlank(m_Column.Get(record));
+    return m_Special.IsBlank(m_Column.View(record));
 }
 
 bool TVariableMultiple::IsSpecial(int record) const
 {
     if (record < 0 || record >= RecordCount())
         return false;
-    const QString &line = m_Column.Lines().at(record);
+    const QStringView line = m_Column.View(record);
     return line.isEmpty() || line == SignNs || line == SignNc || line == SignFiltered ||
            line == m_Special.Ns || line == m_Special.Nc || line == m_Special.Filtered ||
            line == m_Special.Blank;
@@ -282,9 +274,7 @@ void TVariableMultiple::SaveToStream(ByteWriter &stream, bool withData)
     stream.writeInt32(count);
     if (count <= 0)
         return;
-    QStringList lines = m_Column.Lines();
-    ReplaceSeparator(lines, TMisc::GetListSeparator(), FileSeparator);
-    const QByteArray bytes = JoinStoredLines(lines);
+    const QByteArray bytes = m_Column.ToStored(TMisc::GetListSeparator(), FileSeparator);
     stream.writeInt32(static_cast<std::int32_t>(bytes.size()));
     stream.writeBytes(bytes);
 }
@@ -336,7 +326,5 @@ void TVariableMultiple::LoadFromStream(ByteReader &stream, bool withData)
         throw EVariableReadError("multiple variable: lines");
     if (!withData)
         return;
-    QStringList lines = SplitStoredLines(bytes);
-    ReplaceSeparator(lines, FileSeparator, TMisc::GetListSeparator());
-    m_Column.Assign(std::move(lines));
+    m_Column.FromStored(bytes, FileSeparator, TMisc::GetListSeparator());
 }

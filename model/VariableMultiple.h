@@ -23,7 +23,8 @@ public:
     std::uint8_t GetExprClass() const override { return 2; }
     bool IsEnteredByUser() const override { return true; }
 
-    const QStringList &Lines() const { return m_Column.Lines(); }
+    // Every line, copied.
+    QStringList Lines() const { return m_Column.Lines(); }
     // Code numbers that the study's mention count leaves out.
     TIntegerList &ExcludedCodes() { return m_ExcludedCodes; }
     const TIntegerList &ExcludedCodes() const { return m_ExcludedCodes; }

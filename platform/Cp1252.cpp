@@ -43,16 +43,32 @@ unsigned char Cp1252Byte(QChar c)
     return byte;
 }
 
-QString FromCp1252(const char *data, qsizetype size)
+void DecodeCp1252(const char *data, qsizetype size, char16_t *out)
 {
-    // Latin-1 is Windows-1252 but for the bytes 0x80..0x9F: convert the fast way, then mend
-    // those.
-    QString text = QString::fromLatin1(data, size);
     for (qsizetype i = 0; i < size; ++i) {
         const auto byte = static_cast<unsigned char>(data[i]);
-        if (byte >= 0x80 && byte < 0xA0)
-            text[i] = CharFromCp1252(byte);
+        out[i] = byte >= 0x80 && byte < 0xA0 ? kHighControls[byte - 0x80] : char16_t(byte);
     }
+}
+
+void EncodeCp1252(QStringView text, char *out)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t unicode = text[i].unicode();
+        // Most characters are plain ASCII or Latin-1: no table search for them.
+        unsigned char byte = '?';
+        if (unicode < 0x80 || (unicode >= 0xA0 && unicode <= 0xFF))
+            byte = static_cast<unsigned char>(unicode);
+        else
+            ByteOf(unicode, byte);
+        out[i] = static_cast<char>(byte);
+    }
+}
+
+QString FromCp1252(const char *data, qsizetype size)
+{
+    QString text(size, Qt::Uninitialized);
+    DecodeCp1252(data, size, reinterpret_cast<char16_t *>(text.data()));
     return text;
 }
 
@@ -61,13 +77,16 @@ QString FromCp1252(const QByteArray &bytes)
     return FromCp1252(bytes.constData(), bytes.size());
 }
 
+QByteArray ToCp1252(QStringView text)
+{
+    QByteArray bytes(text.size(), Qt::Uninitialized);
+    EncodeCp1252(text, bytes.data());
+    return bytes;
+}
+
 QByteArray ToCp1252(const QString &text)
 {
-    QByteArray bytes;
-    bytes.resize(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i)
-        bytes[i] = static_cast<char>(Cp1252Byte(text[i]));
-    return bytes;
+    return ToCp1252(QStringView(text));
 }
 
 QString ToCp1252Repertoire(const QString &text)

@@ -16,6 +16,11 @@ QString FromCp1252(const char *data, qsizetype size);
 
 // Text to bytes; a character outside the code page becomes '?'.
 QByteArray ToCp1252(const QString &text);
+QByteArray ToCp1252(QStringView text);
+
+// The same conversions into buffers the caller sized (size characters or bytes).
+void DecodeCp1252(const char *data, qsizetype size, char16_t *out);
+void EncodeCp1252(QStringView text, char *out);
 
 // One character's byte value, '?' (63) for a character outside the code page.
 unsigned char Cp1252Byte(QChar c);

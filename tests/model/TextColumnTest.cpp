@@ -1,0 +1,161 @@
+#include "model/TextColumn.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace {
+
+// The column's behaviour written plainly over a list of texts.
+class ReferenceColumn
+{
+public:
+    QStringList lines;
+
+    void Pad(int n)
+    {
+        while (lines.size() < n)
+            lines.append(QString());
+    }
+    void Set(int record, const QString &text)
+    {
+        if (record < 0)
+            return;
+        Pad(record + 1);
+        lines[record] = text;
+    }
+    void Insert(int index, const QString &text)
+    {
+        if (index < 0)
+            return;
+        Pad(index);
+        lines.insert(index, text);
+    }
+    void Delete(int a, int b)
+    {
+        b = std::min(b, int(lines.size()) - 1);
+        if (a < 0 || b < a)
+            return;
+        lines.remove(a, b - a + 1);
+    }
+    void Exchange(int a, int b)
+    {
+        if (a < 0 || b < 0)
+            return;
+        Pad(std::max(a, b) + 1);
+        lines.swapItemsAt(a, b);
+    }
+    void Truncate(int n)
+    {
+        if (n >= 0 && n < lines.size())
+            lines.resize(n);
+    }
+};
+
+TEST(TextColumn, EveryEditKeepsTheLinesAPlainListWouldHold)
+{
+    std::mt19937 random(7);
+    const auto text = [&random] {
+        // Short and long lines, so that lines shrink in place and grow elsewhere, and enough
+        // churn for the buffer to be compacted many times.
+        const int length = random() % 4 == 0 ? int(random() % 200) : int(random() % 12);
+        QString line;
+        for (int i = 0; i < length; ++i)
+            line.append(QChar(u'a' + char16_t(random() % 26)));
+        return line;
+    };
+    TTextColumn column;
+    ReferenceColumn reference;
+    for (int step = 0; step < 20000; ++step) {
+        const int count = reference.lines.size();
+        const int record = int(random() % (count + 3)) - 1;
+        const int other = int(random() % (count + 3)) - 1;
+        switch (random() % 10) {
+        case 0:
+        case 1:
+        case 2: {
+            const QString line = text();
+            column.Set(record, line);
+            reference.Set(record, line);
+            break;
+        }
+        case 3:
+            // A line set from a view of the column itself.
+            if (count > 0) {
+                const int from = int(random() % count);
+                const QStringView view = column.View(from);
+                const qsizetype cut = view.size() / 2;
+                column.Set(record, view.mid(cut));
+                reference.Set(record, reference.lines.at(from).mid(cut));
+            }
+            break;
+        case 4: {
+            const QString line = text();
+            EXPECT_EQ(column.Append(line), count + 1);
+            reference.lines.append(line);
+            break;
+        }
+        case 5: {
+            const QString line = text();
+            column.Insert(record, line);
+            reference.Insert(record, line);
+            break;
+        }
+        case 6:
+            column.Delete(record, other);
+            reference.Delete(record, other);
+            break;
+        case 7:
+            column.Exchange(record, other);
+            reference.Exchange(record, other);
+            break;
+        case 8:
+            if (random() % 20 == 0) {
+                column.Truncate(record);
+                reference.Truncate(record);
+            } else {
+                column.Delete(record);
+                reference.Delete(record, record);
+            }
+            break;
+        default:
+            EXPECT_EQ(column.EnsureCount(record), record > count);
+            reference.Pad(record);
+            break;
+        }
+        ASSERT_EQ(column.Count(), reference.lines.size()) << step;
+        if (step % 97 == 0 || reference.lines.size() < 8) {
+            ASSERT_EQ(column.Lines(), reference.lines) << step;
+        }
+    }
+    EXPECT_EQ(column.Lines(), reference.lines);
+    EXPECT_EQ(column.Get(-1), QString());
+    EXPECT_EQ(column.Get(column.Count()), QString());
+    column.Clear();
+    EXPECT_EQ(column.Count(), 0);
+}
+
+TEST(TextColumn, StoredFormReplacesTheSeparatorBothWays)
+{
+    const QByteArray stored("1;2;3\r\n\r\n+\r\n12;5\r\n");
+    struct Case
+    {
+        const char *memory; // the separator in memory
+        QStringList lines;
+    };
+    const Case cases[] = {
+        {";", {"1;2;3", "", "+", "12;5"}},
+        {",", {"1,2,3", "", "+", "12,5"}},
+        {" ; ", {"1 ; 2 ; 3", "", "+", "12 ; 5"}},
+    };
+    for (const Case &c : cases) {
+        const QString separator = QString::fromLatin1(c.memory);
+        TTextColumn column;
+        column.FromStored(stored, QStringLiteral(";"), separator);
+        EXPECT_EQ(column.Lines(), c.lines) << c.memory;
+        EXPECT_EQ(column.ToStored(separator, QStringLiteral(";")), stored) << c.memory;
+        EXPECT_EQ(column.Lines(), c.lines) << "writing leaves the column as it was";
+    }
+}
+
+} // namespace
