@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string>
 
 namespace {
@@ -52,12 +53,18 @@ void TTextColumn::Store(TLine &line, QStringView text)
         line.Length = text.size();
         return;
     }
-    // The text may lie in the buffer about to grow: copy it out first.
-    const std::u16string copy(text.utf16(), static_cast<std::size_t>(text.size()));
     Forget(line);
     line.Start = static_cast<qsizetype>(m_Text.size());
     line.Length = text.size();
-    m_Text.insert(m_Text.end(), copy.begin(), copy.end());
+    const char16_t *source = text.utf16();
+    const std::less<const char16_t *> before;
+    if (!before(source, m_Text.data()) && before(source, m_Text.data() + m_Text.size())) {
+        // A view of this buffer, which is about to grow: copy it out first.
+        const std::u16string copy(source, static_cast<std::size_t>(text.size()));
+        m_Text.insert(m_Text.end(), copy.begin(), copy.end());
+    } else {
+        m_Text.insert(m_Text.end(), source, source + text.size());
+    }
     CompactIfWasteful();
 }
 
