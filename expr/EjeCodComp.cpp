@@ -140,6 +140,52 @@ template <class Work> void WithComparison(std::uint8_t opcode, Work work)
     }
 }
 
+// The functions of one or two numbers that depend on nothing else (NUMALEATORIO draws from a
+// generator, so the order of its calls counts: it stays with its handler).
+bool IsNumberFunction(std::uint8_t opcode)
+{
+    double unused = 0;
+    return opcode != Op::RANDOM && ComputeNumericFunction(opcode, 1, 1, unused);
+}
+
+// Calls the work with the function of the opcode as the handler applies it: a missing or
+// special operand, or a result that is no finite number, gives the missing result. The
+// assignment and the arithmetic operations are written out, so that loops over many records
+// keep them inline.
+template <class Work> void WithNumberFunction(std::uint8_t opcode, Work work)
+{
+    const auto applied = [&work](auto function) {
+        work([function](double x, double y) {
+            if (!(x > MissingResult && y > MissingResult))
+                return MissingResult;
+            const double result = function(x, y);
+            return std::isfinite(result) ? result : MissingResult;
+        });
+    };
+    switch (opcode) {
+    case Op::RASIG: applied([](double x, double) { return x; }); break;
+    case Op::RSUM:
+        applied([](double x, double y) { return BasicArithmetic(Op::RSUM, x, y); });
+        break;
+    case Op::RDIF:
+        applied([](double x, double y) { return BasicArithmetic(Op::RDIF, x, y); });
+        break;
+    case Op::RMULT:
+        applied([](double x, double y) { return BasicArithmetic(Op::RMULT, x, y); });
+        break;
+    case Op::RDIVI:
+        applied([](double x, double y) { return BasicArithmetic(Op::RDIVI, x, y); });
+        break;
+    default:
+        applied([opcode](double x, double y) {
+            double result = MissingResult;
+            ComputeNumericFunction(opcode, x, y, result);
+            return result;
+        });
+        break;
+    }
+}
+
 bool NumbersCompare(std::uint8_t opcode, double x, double y)
 {
     bool holds = false;
@@ -572,11 +618,10 @@ void TEjeCodComp::PlanBlockRun()
         switch (instruction.Step) {
         case isHandler: return;
         case isCompareNumbers:
-        case isArithmetic:
+        case isNumberFunction:
             instruction.XRow = rowOf(instruction.First);
             instruction.YRow = rowOf(instruction.Second);
             break;
-        case isAssignNumber: instruction.XRow = rowOf(instruction.First); break;
         default: break;
         }
         if (instruction.Jump >= 0 && instruction.Jump <= i)
@@ -621,7 +666,7 @@ void TEjeCodComp::PlanBlockRun()
                 return;
             continue;
         }
-        if (instruction.Step == isAssignNumber || instruction.Step == isArithmetic) {
+        if (instruction.Step == isNumberFunction) {
             if (instruction.TargetRow < 0 || instruction.TargetRow >= symbols)
                 return;
             values[static_cast<std::size_t>(instruction.TargetRow)] = 1;
@@ -661,14 +706,10 @@ void TEjeCodComp::ChooseInlineStep(TPreparedInstruction &prepared)
             prepared.Step = isCompareNumbers;
             prepared.X = numberOf(prepared.First);
             prepared.Y = numberOf(prepared.Second);
-        } else if (opcode == Op::RASIG && prepared.Second.Kind == okNone &&
-                   prepared.Target != nullptr) {
-            prepared.Step = isAssignNumber;
-            prepared.X = numberOf(prepared.First);
-        } else if ((opcode == Op::RSUM || opcode == Op::RDIF || opcode == Op::RMULT ||
-                    opcode == Op::RDIVI) &&
-                   IsNumberOperand(prepared.Second.Kind) && prepared.Target != nullptr) {
-            prepared.Step = isArithmetic;
+        } else if (IsNumberFunction(opcode) && prepared.Target != nullptr &&
+                   (IsNumberOperand(prepared.Second.Kind) || prepared.Second.Kind == okNone)) {
+            // A function of one number reads the second operand as 0, as the handler does.
+            prepared.Step = isNumberFunction;
             prepared.X = numberOf(prepared.First);
             prepared.Y = numberOf(prepared.Second);
         }
@@ -904,17 +945,10 @@ void ComputeLanes(Compute compute, const double *x, const double *y, double *tar
 {
     for (int lane = 0; lane < lanes; ++lane) {
         const bool here = counters[lane] == at;
-        const double result = compute(x[lane], y ? y[lane] : 0.0);
+        const double result = compute(x[lane], y[lane]);
         target[lane] = here ? result : target[lane];
         counters[lane] = here ? at + 1 : counters[lane];
     }
-}
-
-// An inline result as the handlers give it: missing for a missing or special operand and for
-// anything but a finite number.
-double Finite(double value)
-{
-    return std::isfinite(value) ? value : NoValue;
 }
 
 } // namespace
@@ -942,20 +976,11 @@ void TEjeCodComp::ExecuteBlock(int lanes)
                 CompareLanes(holds, x, y, counters, lanes, i, instruction.Jump);
             });
             break;
-        case isAssignNumber:
-            ComputeLanes([](double a, double) { return a > NoValue ? Finite(a) : NoValue; }, x,
-                         nullptr, row(instruction.TargetRow), counters, lanes, i);
+        case isNumberFunction:
+            WithNumberFunction(instruction.Opcode, [&](auto function) {
+                ComputeLanes(function, x, y, row(instruction.TargetRow), counters, lanes, i);
+            });
             break;
-        case isArithmetic: {
-            const std::uint8_t opcode = instruction.Opcode;
-            ComputeLanes(
-                [opcode](double a, double b) {
-                    return a > NoValue && b > NoValue ? Finite(BasicArithmetic(opcode, a, b))
-                                                      : NoValue;
-                },
-                x, y, row(instruction.TargetRow), counters, lanes, i);
-            break;
-        }
         case isHandler: break; // never planned for a block run
         }
     }
@@ -1125,23 +1150,12 @@ bool TEjeCodComp::ExecuteInstructions()
                           ? instruction.Jump
                           : counter + 1;
             continue;
-        case isAssignNumber: {
-            const double x = *instruction.X;
-            // As the handler: a missing or special operand, or no finite number, is missing.
-            instruction.Target->Number = x <= NoValue || !std::isfinite(x) ? NoValue : x;
+        case isNumberFunction:
+            WithNumberFunction(instruction.Opcode, [&](auto function) {
+                instruction.Target->Number = function(*instruction.X, *instruction.Y);
+            });
             ++counter;
             continue;
-        }
-        case isArithmetic: {
-            const double x = *instruction.X;
-            const double y = *instruction.Y;
-            double result = NoValue;
-            if (x > NoValue && y > NoValue)
-                ComputeNumericFunction(instruction.Opcode, x, y, result);
-            instruction.Target->Number = std::isfinite(result) ? result : NoValue;
-            ++counter;
-            continue;
-        }
         case isHandler: break;
         }
         m_counter = counter;

@@ -168,8 +168,7 @@ private:
         isEnd,
         isGoto,
         isCompareNumbers, // a comparison of two numbers that jumps when it holds
-        isAssignNumber,   // a number into a numeric symbol
-        isArithmetic,     // the sum, difference, product or quotient of two numbers
+        isNumberFunction, // an assignment, arithmetic or a mathematical function of numbers
     };
     struct TPreparedInstruction
     {

@@ -1771,10 +1771,17 @@ protected:
     QString Number(int depth)
     {
         const char *operators[] = {"+", "-", "*", "/"};
-        switch (depth > 0 ? random() % 4 : random() % 2) {
+        const char *functions[] = {"ABS(%1)", "RAIZ.C(%1)",     "LN(%1)",      "TRUNCA(%1)",
+                                   "EXP(%1)", "REDONDEA(%1;1)", "POWER(%1;3)", "DECIMALES(%1)"};
+        switch (depth > 0 ? random() % 5 : random() % 2) {
         case 0: return QLatin1String(random() % 2 ? "X" : "Q");
         case 1: return QString::number(int(random() % 30) - 5);
         case 2: return QStringLiteral("(%1)").arg(Number(depth - 1));
+        case 3:
+            // The language takes no constant as a function's argument.
+            return QString::fromLatin1(functions[random() % std::size(functions)])
+                .arg(QLatin1String(random() % 2 ? "X" : "Q") +
+                     QLatin1String(operators[random() % 4]) + Number(depth - 1));
         default:
             return Number(depth - 1) + QLatin1String(operators[random() % 4]) + Number(depth - 1);
         }
