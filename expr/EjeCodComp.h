@@ -79,10 +79,11 @@ struct TSymbolBinding
 // one record's values, executes the instructions from the first to FIN and stores the target's
 // value back into that record.
 //
-// The code is checked before every run and refused, as if absent, unless every operand suits
-// its instruction, every jump lands forward inside the code, every variable, symbol and text
-// reference exists and the argument carriers of the list functions are where their count says.
-// No run executes more instructions per record than its bound.
+// The code is checked before it runs, and again after any change of the code or of its study's
+// variables, and refused, as if absent, unless every operand suits its instruction, every jump
+// lands forward inside the code, every variable, symbol and text reference exists and the
+// argument carriers of the list functions are where their count says. No run executes more
+// instructions per record than its bound.
 class TEjeCodComp : public TCodComp
 {
 public:
