@@ -635,7 +635,8 @@ bool TEntrySession::AcceptValueSteps()
 
     // 5-6: dates and times typed compactly are completed, or wait for their next part.
     auto complete = [&](QChar separator, int compactAbove, QString (*expand)(const QString &)) {
-        if (IsEmptyOrSign(text))
+        // "-" is no answer here: it waits for its next part like any other text.
+        if (text.isEmpty() || text == QLatin1String("&") || text == QLatin1String("+"))
             return true;
         const int separators = CountChar(text, separator);
         if (separators >= 2)

@@ -80,6 +80,8 @@ TEST_F(Chain, CompactDatesAndTimesAreCompletedOrWaitForTheirNextPart)
     const int d = Add("D", VarKind::Fecha);
     const int t = Add("T", VarKind::Hora);
     Add("Z", VarKind::NumMet);
+    // An empty time stays empty: it never becomes midnight.
+    dynamic_cast<TVariableFisica *>(Var(t))->SetEnterValue(QString());
     Open(0);
     const struct
     {

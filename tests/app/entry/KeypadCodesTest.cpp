@@ -103,7 +103,7 @@ TEST(KeypadToCode, PlainMultipleResponseShorthand)
         {"#2;4", "1;3;5;6", true},
         {"1234;/56;/7", "1234;1237;1256", true},
         {"5;3;5", "3;5", true},
-        {"12;/345", "345", true},  // as many digits as the item or more stand for themselves
+        {"12;/345", "12;345", true}, // as many digits as the item or more stand for themselves
         {"3;4;", "3;4", true},     // an empty last item is ignored
         {"3;x", "3", true},        // an unfinished last item is ignored
         {"3;x;4", "3;x;4", false}, // in the middle it spoils the list

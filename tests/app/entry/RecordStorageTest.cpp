@@ -84,8 +84,9 @@ TEST_F(Storage, AppendingStampsTheSystemFilledKindsOnce)
     EXPECT_EQ(study.GetCellText(0, logical), QString());
     EXPECT_EQ(session->RecordNumberText(), QStringLiteral("2/1"));
 
-    Enter(QStringLiteral("2"));
-    session->NewRecord();
+    Enter(QStringLiteral("2")); // the last keyed variable: the record is stored
+    ASSERT_EQ(study.RecordCount(), 2);
+    EXPECT_EQ(study.GetCellText(1, a), QStringLiteral("2"));
     EXPECT_EQ(study.GetCellText(1, order), QStringLiteral("2"));
     session->FirstRecord();
     Run();
@@ -96,6 +97,7 @@ TEST_F(Storage, AppendingStampsTheSystemFilledKindsOnce)
 TEST_F(Storage, MovingAwayFromTheNewRecordDropsItWithoutAsking)
 {
     Add("A", VarKind::CatNom, {1, 2});
+    Add("B", VarKind::CatNom, {1, 2});
     AddRecord({QStringLiteral("1")});
     Open(1);
     Enter(QStringLiteral("2"));
@@ -263,7 +265,7 @@ TEST_F(Storage, ConditionsReadTheRecordBeingKeyed)
     Add("C", VarKind::CatNom, {1});
     AddRecord({QStringLiteral("1"), QStringLiteral("1")});
     ASSERT_TRUE(study.AddJump(b, QStringLiteral("?"), true, QString(), QStringLiteral("A = 2")));
-    ASSERT_TRUE(study.AddControl(b, QStringLiteral("A = 2 AND B = 2"), QStringLiteral("No"), false, true));
+    ASSERT_TRUE(study.AddControl(b, QStringLiteral("A = 2 Y B = 2"), QStringLiteral("No"), false, true));
     Open(0);
     Enter(QStringLiteral("2"));
     EXPECT_EQ(study.GetCellText(0, a), QStringLiteral("1")) << "not stored yet";
