@@ -122,15 +122,20 @@ bool TEntrySession::AskNoFocused(const QString &text, const QString &caption)
     return AskYesNoDefaultNo(text, caption) == vexaldrin::IdYes;
 }
 
-void TEntrySession::ReportInternalError(int number)
+void TEntrySession::ReportInternalError(int number, bool valueRefused)
 {
     if (!m_policy.NumberedInternalErrors) {
         m_services.DefaultBeep();
         return;
     }
-    if (m_mainWindowCalcCentre)
-        ErrorBox(QStringLiteral("Error interno nº ") + QString::number(number),
-                 QStringLiteral("Error"));
+    // A value refused because a step failed is always said, so that the user knows why.
+    if (!m_mainWindowCalcCentre && !valueRefused)
+        return;
+    try {
+        ErrorBox(QStringLiteral("Error interno nº ") + QString::number(number), QStringLiteral("Error"));
+    } catch (const std::exception &) {
+        // The report itself failed: nothing more can be said.
+    }
 }
 
 // ---- rows and variables ------------------------------------------------------------------------
@@ -262,14 +267,15 @@ bool TEntrySession::Open(int record)
     StudySetSelection(QString(), QString());
     m_evaluator = std::make_unique<TEvaluador>();
     m_rows = TEntryLines();
+    // Pages are counted from 1 when the first variable starts one, else from 2.
+    int page = VariableAt(0)->PageBreak ? 1 : 2;
     for (int v = 0; v < count; ++v) {
         const TVariable *variable = VariableAt(v);
         const std::uint8_t kind = variable->GetKind();
         if (kind >= VarKind::Orden || kind == VarKind::Undefined)
             continue;
         if (m_policy.SeparatorRows && variable->PageBreak)
-            m_rows.Add(-1, 0, variable->GetLabel().isEmpty() ? variable->GetName()
-                                                             : variable->GetLabel());
+            m_rows.Add(-1, 0, QStringLiteral("Página ") + QString::number(page++));
         m_rows.Add(v, variable->Beep ? 1 : 0, QString());
     }
     m_activeRows.emplace(m_rows);
@@ -337,15 +343,19 @@ void TEntrySession::RunPendingRequests()
         return;
     // Each request acts on the row current when it runs; a move made by one queues a new one.
     for (int guard = 0; guard < 4 * (m_rows.Count() + 4) && HasPendingRequests() && m_open; ++guard) {
-        if (m_pendingBegin) {
-            m_pendingBegin = false;
-            BeginRowEditing();
-        } else if (m_pendingCaretToEnd) {
-            m_pendingCaretToEnd = false;
-            MoveCaretToEnd();
-        } else if (m_pendingKeypadColumn) {
-            m_pendingKeypadColumn = false;
-            ShowKeypadColumn();
+        try {
+            if (m_pendingBegin) {
+                m_pendingBegin = false;
+                BeginRowEditing();
+            } else if (m_pendingCaretToEnd) {
+                m_pendingCaretToEnd = false;
+                MoveCaretToEnd();
+            } else if (m_pendingKeypadColumn) {
+                m_pendingKeypadColumn = false;
+                ShowKeypadColumn();
+            }
+        } catch (const std::exception &) {
+            ReportInternalError(6); // never across the event loop
         }
     }
 }
@@ -538,7 +548,6 @@ void TEntrySession::AdvanceTo(int target)
         }
         Row(row)->Text = Filtered;
     }
-    m_moveWithoutAccepting = false;
     if (destination < 0) {
         EndInterview();
         return;
@@ -562,7 +571,12 @@ bool TEntrySession::AcceptValue()
         return false; // never a second acceptance inside a running one or its boxes
     m_arrivedByEnter = true;
     TBusyGuard busy(*this);
-    return AcceptValueSteps();
+    try {
+        return AcceptValueSteps();
+    } catch (const std::exception &) {
+        ReportInternalError(15, true);
+        return false;
+    }
 }
 
 bool TEntrySession::AcceptValueSteps()
@@ -686,7 +700,7 @@ bool TEntrySession::AcceptValueSteps()
             return stop(CodeToKeypad(field, text).Text);
         }
     } catch (const std::exception &) {
-        ReportInternalError(12);
+        ReportInternalError(12, true);
         return stop(typed);
     }
 
@@ -702,7 +716,7 @@ bool TEntrySession::AcceptValueSteps()
             !CheckUndefinedCodes(variable, text))
             return stop(m_editor.Text);
     } catch (const std::exception &) {
-        ReportInternalError(13);
+        ReportInternalError(13, true);
         return stop(m_editor.Text);
     }
 
@@ -718,7 +732,7 @@ bool TEntrySession::AcceptValueSteps()
         try {
             passed = CheckControls(variable);
         } catch (const std::exception &) {
-            ReportInternalError(14);
+            ReportInternalError(14, true);
         }
         if (!passed)
             return stop(m_editor.Text);
@@ -734,7 +748,7 @@ bool TEntrySession::AcceptValueSteps()
         if (target >= 0 && RequiredValueMissing(variable, text))
             return stop(m_editor.Text);
     } catch (const std::exception &) {
-        ReportInternalError(15);
+        ReportInternalError(15, true);
         target = -1;
     }
     if (target < 0)
@@ -915,10 +929,9 @@ bool TEntrySession::CheckControls(int variable)
         try {
             evaluated = CheckStoredCondition(control->Bytes(), holds);
         } catch (const std::exception &) {
-            if (m_policy.NumberedInternalErrors)
-                ReportInternalError(19);
-            evaluated = true;
-            holds = false;
+            // A failure never lets the value through.
+            ReportInternalError(19, true);
+            return false;
         }
         if (!evaluated) {
             ErrorBox(QStringLiteral("El control número ") + number + QStringLiteral(": ") +
@@ -982,10 +995,9 @@ int TEntrySession::EvaluateJumps(int variable, QString &message)
             try {
                 evaluated = CheckStoredCondition(jump->Bytes(), holds);
             } catch (const std::exception &) {
-                if (m_policy.NumberedInternalErrors)
-                    ReportInternalError(20);
-                evaluated = true;
-                holds = false;
+                // A failure never lets the value through.
+                ReportInternalError(20, true);
+                return -1;
             }
             if (!evaluated) {
                 ErrorBox(QStringLiteral("El salto número ") + number + QStringLiteral(": ") +
@@ -1110,6 +1122,16 @@ bool TEntrySession::KeyPressed(TEntryKey key)
 {
     if (!m_open || Busy())
         return false;
+    try {
+        return HandleKey(key);
+    } catch (const std::exception &) {
+        ReportInternalError(11);
+        return true;
+    }
+}
+
+bool TEntrySession::HandleKey(TEntryKey key)
+{
     const int last = LastEntryRow();
     const bool onLast = m_currentRow >= last;
     const int records = StudyRecordCount();
@@ -1131,11 +1153,6 @@ bool TEntrySession::KeyPressed(TEntryKey key)
     case TEntryKey::Down:
         if (onLast)
             return false;
-        if (m_moveWithoutAccepting) {
-            m_moveWithoutAccepting = false;
-            MakeCurrent(NextEntryRow(m_currentRow));
-            return true;
-        }
         AcceptValue();
         return true;
     case TEntryKey::AltDown: {
@@ -1298,7 +1315,6 @@ bool TEntrySession::LoadRecord(int record)
     m_shownRecord = record;
     m_filterFired = false;
     m_filteredVariable = -1;
-    m_moveWithoutAccepting = false;
     m_currentRow = -1;
     MakeCurrent(FirstEntryRow());
     return true;

@@ -170,7 +170,9 @@ private:
     void InfoBox(const QString &text, const QString &caption);
     void ErrorBox(const QString &text, const QString &caption);
     bool AskNoFocused(const QString &text, const QString &caption);
-    void ReportInternalError(int number);
+    // A failure inside a step: numbered error box (grid form) or a beep (page form).
+    void ReportInternalError(int number, bool valueRefused = false);
+    bool HandleKey(TEntryKey key);
 
     TVariable *VariableAt(int variable) const;
     std::uint8_t ValueKindOf(int variable) const;
@@ -220,7 +222,6 @@ private:
     int m_currentRow = -1;
     int m_previousRow = -1;
     bool m_arrivedByEnter = false;
-    bool m_moveWithoutAccepting = false;
     bool m_filterFired = false;
     int m_filteredVariable = -1;
     bool m_autoEnterOff = false;

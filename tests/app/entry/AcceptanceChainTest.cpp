@@ -8,6 +8,8 @@
 
 #include <QCoreApplication>
 
+#include <stdexcept>
+
 using namespace vexaldrin::test;
 
 namespace {
@@ -29,6 +31,7 @@ TEST_F(Chain, OpeningMakesRowsForKeyedKindsWithSeparatorsOnlyInTheGrid)
     ASSERT_EQ(session->Rows().Count(), 3);
     EXPECT_EQ(session->Rows().At(0)->Variable, 0);
     EXPECT_EQ(session->Rows().At(1)->Variable, -1);
+    EXPECT_EQ(session->Rows().At(1)->Text, QStringLiteral("Página 2"));
     EXPECT_EQ(session->Rows().At(2)->Variable, b);
     EXPECT_EQ(session->Rows().At(2)->Flag, 1);
     EXPECT_EQ(session->RecordNumberText(), QStringLiteral("1/0"));
@@ -625,4 +628,44 @@ TEST_F(Chain, QueuedBeginEditingRequestsAreMergedAndActOnTheCurrentRow)
     EXPECT_FALSE(session->HasPendingRequests());
     EXPECT_EQ(services.defaultBeeps, 1);
     EXPECT_EQ(session->CurrentVariable(), b);
+}
+
+TEST_F(Chain, AFailureInsideAStageRefusesTheValueAndSaysSo)
+{
+    const int e = Add("EDAD", VarKind::NumMet);
+    Add("Z", VarKind::NumMet);
+    ASSERT_TRUE(study.AddControl(e, QStringLiteral("EDAD > 90"), QString(), true, true));
+    Open(0);
+
+    // The control's question fails once, as a step of the core might.
+    class FailingOnce : public vexaldrin::MessageBoxService
+    {
+    public:
+        std::vector<QString> shown;
+        bool failed = false;
+        int NativeBox(const QString &text, const QString &, unsigned) override
+        {
+            if (!failed) {
+                failed = true;
+                throw std::runtime_error("box failed");
+            }
+            shown.push_back(text);
+            return vexaldrin::IdYes;
+        }
+        int Dialog(const QString &t, const QString &c, vexaldrin::DialogKind) override
+        {
+            return NativeBox(t, c, 0);
+        }
+    } failing;
+    vexaldrin::ScopedMessageBoxService install(&failing);
+
+    Enter(QStringLiteral("95"));
+    EXPECT_EQ(session->CurrentVariable(), e) << "not let through";
+    EXPECT_EQ(session->CompletedAcceptances(), 0);
+    ASSERT_EQ(failing.shown.size(), 1u);
+    EXPECT_EQ(failing.shown[0], QStringLiteral("Error interno nº 14"));
+
+    // The session is usable afterwards: nothing is left counted as running.
+    Enter(QStringLiteral("95"));
+    EXPECT_EQ(CurrentName(), QStringLiteral("Z"));
 }
