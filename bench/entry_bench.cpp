@@ -167,6 +167,9 @@ int main(int argc, char **argv)
            BestMs([&] { session.LoadRecord(middle); }, [&] { session.NextRecord(); }));
     Report("previous record (store unchanged, load)",
            BestMs([&] { session.LoadRecord(middle); }, [&] { session.PreviousRecord(); }));
+    // Each timed run must have done its work, not stopped early.
+    std::printf("  (acceptances completed %d, records stored %d, records now %d)\n",
+                session.CompletedAcceptances(), session.StoreCount(), study.RecordCount());
     TSearchRequest search;
     search.Condition = QStringLiteral("V0 > 0");
     search.Forward = true;
