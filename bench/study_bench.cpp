@@ -11,6 +11,8 @@
 // Internal: study_bench --open-only FILE opens the file in a fresh process and prints its time
 // and memory, so that the peak memory of an open is measured on its own.
 
+#include "QuietEnvironment.h"
+
 #include "expr/CompExpAri.h"
 #include "model/Estudi.h"
 #include "model/Variable.h"
@@ -22,8 +24,6 @@
 #include "model/VariableMultiple.h"
 #include "model/VariableReal.h"
 #include "platform/ByteStream.h"
-#include "platform/MessageBoxes.h"
-#include "platform/RegionalSettings.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -106,41 +106,6 @@ long CurrentRssKb()
     }
     return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
-
-// Spanish regional settings in a settings folder of our own, and silent message boxes.
-class QuietEnvironment
-{
-public:
-    QuietEnvironment()
-    {
-        qputenv("VEXALDRIN_CONFIG_DIR", m_folder.path().toUtf8());
-        QFile ini(m_folder.path() + QStringLiteral("/win.ini"));
-        if (ini.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            ini.write("[Intl]\r\nsDate=/\r\nsTime=:\r\nsDecimal=,\r\nsThousand=.\r\nsList=;\r\n"
-                      "sShortDate=dd/MM/yyyy\r\nsTimeFormat=HH:mm:ss\r\n");
-        ini.close();
-        vexaldrin::ReloadFormatSettings();
-        vexaldrin::SetMessageBoxService(&m_boxes);
-    }
-
-private:
-    class Boxes final : public vexaldrin::MessageBoxService
-    {
-    public:
-        int NativeBox(const QString &text, const QString &, unsigned flags) override
-        {
-            std::fprintf(stderr, "box: %s\n", qPrintable(text));
-            return vexaldrin::DecodeNativeBoxButtons(flags).defaultId;
-        }
-        int Dialog(const QString &text, const QString &, vexaldrin::DialogKind kind) override
-        {
-            std::fprintf(stderr, "box: %s\n", qPrintable(text));
-            return vexaldrin::DialogDefaultId(kind);
-        }
-    };
-    QTemporaryDir m_folder;
-    Boxes m_boxes;
-};
 
 // ---- the limits: plain file input and output --------------------------------------------------
 
