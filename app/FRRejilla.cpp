@@ -428,7 +428,6 @@ TformRejilla::TformRejilla(QWidget *parent)
     UpdateButtonsForCurrent();
     SetGridFontName(CurrentStudy()->Properties().FontNom);
     StartWidthJob();
-    setWindowState(windowState() | Qt::WindowMaximized);
 }
 
 TformRejilla::~TformRejilla() = default;

@@ -134,7 +134,8 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 };
 
-// The "Tabla de datos" window: the grid of the current study's data with its button panel.
+// The "Tabla de datos" window: the grid of the current study's data with its button panel. The
+// main window shows it maximised in its MDI area.
 class TformRejilla : public QWidget
 {
     Q_OBJECT

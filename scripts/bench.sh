@@ -4,12 +4,18 @@
 # bytes, a hand-written loop over the columns), and the peak memory of an open.
 #
 # Usage: scripts/bench.sh [a|b|e|all] [--scale F] [--folder DIR]
+#        scripts/bench.sh grid [--scale F]   (the data grid over 1,000,000 records)
 # BENCH_BUILD_DIR chooses the build folder (default build-bench).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 build=${BENCH_BUILD_DIR:-build-bench}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVEXALDRIN_TESTS=OFF > /dev/null
-cmake --build "$build" --target study_bench
+program=study_bench
+if [[ "${1:-}" == grid ]]; then
+  program=grid_bench
+  shift
+fi
+cmake --build "$build" --target "$program"
 echo "machine: $(nproc) processors, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')"
-exec "$build/bench/study_bench" "$@"
+exec "$build/bench/$program" "$@"
