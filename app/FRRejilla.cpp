@@ -40,6 +40,12 @@ bool RightAlignedKind(std::uint8_t valueKind)
     return valueKind == 1 || valueKind == 3 || valueKind == 4;
 }
 
+// A failure of the core reached from a user action: said, never passed to the event loop.
+void ReportFailure(const std::exception &error, const QString &caption)
+{
+    ShowErrorBox(QString::fromLocal8Bit(error.what()), caption);
+}
+
 QFont BoldFont(QFont font)
 {
     font.setBold(true);
@@ -348,7 +354,14 @@ void TRejillaDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
 
 void TRejillaView::keyPressEvent(QKeyEvent *event)
 {
-    if (KeyHandler && KeyHandler(event)) {
+    bool used = false;
+    try {
+        used = KeyHandler && KeyHandler(event);
+    } catch (const std::exception &error) {
+        used = true;
+        ReportFailure(error, window()->windowTitle());
+    }
+    if (used) {
         event->accept();
         return;
     }
@@ -465,7 +478,7 @@ void TformRejilla::BuildButtons(QWidget *panel)
             try {
                 (this->*action)();
             } catch (const std::exception &error) {
-                ShowErrorBox(QString::fromLocal8Bit(error.what()), windowTitle());
+                ReportFailure(error, windowTitle());
             }
         });
         layout->addWidget(button);
@@ -717,7 +730,7 @@ void TformRejilla::OpenEntryFormAt(int row)
     try {
         m_entryFormOpener(this, CurrentStudy()->Properties().TipusGrav, row - 1);
     } catch (const std::exception &error) {
-        ShowErrorBox(QString::fromLocal8Bit(error.what()), windowTitle());
+        ReportFailure(error, windowTitle());
     }
 }
 
@@ -739,7 +752,7 @@ void TformRejilla::ColumnMoved(int, int oldVisualIndex, int newVisualIndex)
         SetStudyModified(true);
         RebuildGrid(true);
     } catch (const std::exception &error) {
-        ShowErrorBox(QString::fromLocal8Bit(error.what()), windowTitle());
+        ReportFailure(error, windowTitle());
     }
 }
 
