@@ -5,6 +5,7 @@
 #
 # Usage: scripts/bench.sh [a|b|e|all] [--scale F] [--folder DIR]
 #        scripts/bench.sh grid [--scale F]   (the data grid over 1,000,000 records)
+#        scripts/bench.sh entry [--records N]   (record entry steps against the keystroke budget)
 # BENCH_BUILD_DIR chooses the build folder (default build-bench).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -12,10 +13,10 @@ bash scripts/setup.sh
 build=${BENCH_BUILD_DIR:-build-bench}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVEXALDRIN_TESTS=OFF > /dev/null
 program=study_bench
-if [[ "${1:-}" == grid ]]; then
-  program=grid_bench
-  shift
-fi
+case "${1:-}" in
+  grid) program=grid_bench; shift ;;
+  entry) program=entry_bench; shift ;;
+esac
 cmake --build "$build" --target "$program"
 echo "machine: $(nproc) processors, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')"
 exec "$build/bench/$program" "$@"
