@@ -9,6 +9,7 @@
 #include "model/Messages.h"
 #include "platform/MessageBoxes.h"
 #include "model/Propietats.h"
+#include "model/StudyObserver.h"
 #include "model/ValueText.h"
 #include "model/VarCell.h"
 #include "model/Variable.h"
@@ -132,7 +133,40 @@ int FindRecordMeeting(TEvaluador &evaluator, const QString &condition, TSearchSt
 
 // ---- model ----------------------------------------------------------------------------------
 
-TRejillaModel::TRejillaModel(QObject *parent) : QAbstractTableModel(parent) {}
+// The study's change notices, all brought to the model's one reaction: the grid only grows, and
+// its columns follow the column list, which changes only on a rebuild.
+class TRejillaModel::StudyNotices final : public TStudyObserver
+{
+public:
+    StudyNotices(TRejillaModel &model, TEstudi &study) : m_model(model), m_study(study)
+    {
+        m_study.AddObserver(this);
+    }
+    ~StudyNotices() override { m_study.RemoveObserver(this); }
+
+    void RecordsInserted(int, int) override { m_model.StudyChanged(); }
+    void RecordsRemoved(int, int) override { m_model.StudyChanged(); }
+    void CellsChanged(int, int, int) override { m_model.StudyChanged(); }
+    void VariablesInserted(int, int) override { m_model.StudyChanged(); }
+    void VariablesRemoved(int, int) override { m_model.StudyChanged(); }
+    void VariableMoved(int, int) override { m_model.StudyChanged(); }
+    void VariableRenamed(int, const QString &) override { m_model.StudyChanged(); }
+    void VariableReplaced(int) override { m_model.StudyChanged(); }
+    void SelectionChanged(int, int) override { m_model.StudyChanged(); }
+    void StudyReset() override { m_model.StudyChanged(); }
+
+private:
+    TRejillaModel &m_model;
+    TEstudi &m_study;
+};
+
+// The start study lives as long as the program, so the notices never outlive it.
+TRejillaModel::TRejillaModel(QObject *parent)
+    : QAbstractTableModel(parent), m_notices(std::make_unique<StudyNotices>(*this, *StartStudy()))
+{
+}
+
+TRejillaModel::~TRejillaModel() = default;
 
 int TRejillaModel::rowCount(const QModelIndex &parent) const
 {

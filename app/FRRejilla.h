@@ -54,6 +54,7 @@ public:
     static constexpr int InitialColumnCount = 256;
 
     explicit TRejillaModel(QObject *parent = nullptr);
+    ~TRejillaModel() override;
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
@@ -88,6 +89,8 @@ public:
     bool IsStudyCell(int row, int column) const;
 
 private:
+    class StudyNotices;
+    std::unique_ptr<StudyNotices> m_notices;
     std::vector<int> m_columnVariables;
     int m_rowCount = InitialRowCount;
     int m_columnCount = InitialColumnCount;

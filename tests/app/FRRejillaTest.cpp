@@ -465,6 +465,17 @@ TEST_F(DataGridTest, GridGrowsWithTheStudyAndNeverShrinks)
     EXPECT_EQ(grid->Model()->rowCount(), 16390);
 }
 
+TEST_F(DataGridTest, StudyChangesReachTheGridWithoutARebuild)
+{
+    QSignalSpy changed(grid->Model(), &QAbstractItemModel::dataChanged);
+    StudySetCellText(0, nombre, QStringLiteral("otro"));
+    EXPECT_GE(changed.count(), 1);
+    EXPECT_EQ(Cell(0, 1), QStringLiteral("otro"));
+    for (int record = 10; record < 16390; ++record)
+        StudyAppendRecord(true);
+    EXPECT_EQ(grid->Model()->rowCount(), 16390);
+}
+
 TEST(DataGridColumnWidth, FollowsNameValuesAndCodeLabels)
 {
     CreateCurrentStudy();
