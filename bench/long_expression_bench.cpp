@@ -5,7 +5,7 @@
 //
 // Usage: long_expression_bench [--terms N ...] (default 16000 32000 64000)
 
-#include "QuietEnvironment.h"
+#include "BenchStudies.h"
 
 #include "expr/CompExpAri.h"
 #include "expr/EjeCodComp.h"
@@ -24,17 +24,8 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 constexpr int kVariables = 20;
 constexpr int kRecords = 100;
-
-template <class F> double Time(F &&work)
-{
-    const Clock::time_point start = Clock::now();
-    work();
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
 
 QString Condition(int terms)
 {
