@@ -11,6 +11,7 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -332,7 +333,9 @@ Document LoadDocument(SettingsRoot root)
     unreadable.unreadable = true;
     if (file.size() > kMaxFileSize || !file.open(QIODevice::ReadOnly))
         return unreadable;
-    const QByteArray bytes = file.read(kMaxFileSize + 1);
+    // Reads what the file holds, one byte more to see it grew past the bound, without
+    // reserving the whole bound for every read.
+    const QByteArray bytes = file.read(std::min(file.size(), kMaxFileSize) + 1);
     if (bytes.size() > kMaxFileSize)
         return unreadable;
     QStringDecoder decoder(QStringDecoder::Utf8);

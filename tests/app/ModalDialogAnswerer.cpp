@@ -95,7 +95,7 @@ void ModalDialogAnswerer::Fail(const QString &what)
 void ModalDialogAnswerer::Poll()
 {
     QWidget *modal = QApplication::activeModalWidget();
-    if (!modal || !modal->isVisible())
+    if (!modal || !modal->isVisible() || m_beingAnswered.contains(modal))
         return;
     Answer(modal);
 }
@@ -106,7 +106,7 @@ void ModalDialogAnswerer::Answer(QWidget *modal)
     if (m_expected.empty()) {
         m_seen.push_back(seen);
         Fail(QStringLiteral("unexpected box \"%1\": %2").arg(seen.caption, seen.text));
-        CloseModal(modal);
+        RunAnswer(modal, &CloseModal);
         return;
     }
     // Taken off the list before anything runs: pressing a button may open the next box, which
@@ -118,45 +118,64 @@ void ModalDialogAnswerer::Answer(QWidget *modal)
         m_seen.push_back(seen);
         Fail(QStringLiteral("expected the box \"%1\", got \"%2\": %3")
                  .arg(expected.caption, seen.caption, seen.text));
-        CloseModal(modal);
+        RunAnswer(modal, &CloseModal);
         return;
     }
     if (!expected.text.isEmpty() && seen.text != expected.text) {
         m_seen.push_back(seen);
         Fail(QStringLiteral("the box \"%1\" says \"%2\", expected \"%3\"")
                  .arg(seen.caption, seen.text, expected.text));
-        CloseModal(modal);
+        RunAnswer(modal, &CloseModal);
         return;
     }
 
-    const QPointer<QWidget> guard(modal);
     if (expected.handles) {
         seen.pressed = QStringLiteral("(handled)");
         m_seen.push_back(seen);
-        if (expected.action)
-            expected.action(modal);
-        if (guard && guard->isVisible() && QApplication::activeModalWidget() == guard) {
-            Fail(QStringLiteral("the box \"%1\" was left open by its handler").arg(seen.caption));
-            CloseModal(guard);
-        }
+        RunAnswer(modal, [this, caption = seen.caption, action = std::move(expected.action)](
+                             QWidget *shown) {
+            const QPointer<QWidget> guard(shown);
+            if (action)
+                action(shown);
+            if (guard && guard->isVisible() && QApplication::activeModalWidget() == guard) {
+                Fail(QStringLiteral("the box \"%1\" was left open by its handler").arg(caption));
+                CloseModal(guard);
+            }
+        });
         return;
     }
 
     if (expected.action)
         expected.action(modal);
-    if (!guard)
-        return;
-    QAbstractButton *button = FindButtonByText(guard, expected.button);
+    QAbstractButton *button = FindButtonByText(modal, expected.button);
     if (!button) {
         m_seen.push_back(seen);
         Fail(QStringLiteral("the box \"%1\" has no button \"%2\"")
                  .arg(seen.caption, expected.button));
-        CloseModal(guard);
+        RunAnswer(modal, &CloseModal);
         return;
     }
     seen.pressed = button->text();
     m_seen.push_back(seen);
-    button->click();
+    const QPointer<QAbstractButton> pressed(button);
+    RunAnswer(modal, [pressed](QWidget *) {
+        if (pressed)
+            pressed->click();
+    });
+}
+
+void ModalDialogAnswerer::RunAnswer(QWidget *modal, std::function<void(QWidget *)> answer)
+{
+    // Runs from the event loop, not from inside the timer: a box opened by the answer runs its
+    // own loop, in which this timer must fire again to answer it.
+    const QPointer<QWidget> guard(modal);
+    m_beingAnswered.append(guard);
+    QTimer::singleShot(0, this, [this, guard, answer = std::move(answer)] {
+        if (guard)
+            answer(guard);
+        m_beingAnswered.removeAll(guard);
+        m_beingAnswered.removeAll(QPointer<QWidget>());
+    });
 }
 
 } // namespace vexaldrin::test

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -84,11 +86,14 @@ private:
     void Poll();
     void Answer(QWidget *modal);
     void Fail(const QString &what);
+    void RunAnswer(QWidget *modal, std::function<void(QWidget *)> answer);
 
     QTimer m_timer;
     std::deque<Expectation> m_expected;
     std::vector<Seen> m_seen;
     QStringList m_failures;
+    // Boxes whose answer is queued or running: not answered twice.
+    QList<QPointer<QWidget>> m_beingAnswered;
 };
 
 // Closes a modal widget the way the user's Escape would: its escape button for a message box,
