@@ -80,6 +80,12 @@ QtProgressSink::QtProgressSink() = default;
 
 QtProgressSink::~QtProgressSink()
 {
+    // After the application has gone, its windows can no longer be closed or freed.
+    if (!QApplication::instance()) {
+        for (auto &window : m_windows)
+            (void)window.release();
+        return;
+    }
     while (!m_windows.empty())
         CloseTop();
 }
