@@ -33,9 +33,9 @@ enum Column
 };
 
 // The text of one variable column, "" outside the study.
-QString VariableText(int variable, int column)
+QString VariableColumnText(const TEstudi &study, int variable, int column)
 {
-    const TVariable *var = CurrentStudy()->VariableAt(variable);
+    const TVariable *var = study.VariableAt(variable);
     if (!var)
         return QString();
     switch (column) {
@@ -46,10 +46,10 @@ QString VariableText(int variable, int column)
     }
 }
 
-QFont StudyFont(const QFont &base)
+QFont StudyFont(const TEstudi &study, const QFont &base)
 {
     QFont font = base;
-    const QString &name = CurrentStudy()->Properties().FontNom;
+    const QString &name = study.Properties().FontNom;
     if (!name.isEmpty())
         font.setFamily(name);
     return font;
@@ -57,11 +57,22 @@ QFont StudyFont(const QFont &base)
 
 } // namespace
 
+TVariableTableModel::TVariableTableModel(TEstudi &study, QObject *parent)
+    : QAbstractTableModel(parent), m_study(study)
+{
+    m_study.AddObserver(this);
+}
+
+TVariableTableModel::~TVariableTableModel()
+{
+    m_study.RemoveObserver(this);
+}
+
 int TVariableTableModel::rowCount(const QModelIndex &parent) const
 {
     if (parent.isValid())
         return 0;
-    return std::max(1, StudyVariableCount());
+    return std::max(1, m_study.VariableCount());
 }
 
 int TVariableTableModel::columnCount(const QModelIndex &parent) const
@@ -73,8 +84,12 @@ QVariant TVariableTableModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || role != Qt::DisplayRole)
         return QVariant();
-    // Study texts keep their line breaks; a table cell shows one line.
     return VariableText(index.row(), index.column());
+}
+
+QString TVariableTableModel::VariableText(int variable, int column) const
+{
+    return VariableColumnText(m_study, variable, column);
 }
 
 QVariant TVariableTableModel::headerData(int section, Qt::Orientation orientation, int role) const
@@ -93,13 +108,90 @@ QVariant TVariableTableModel::headerData(int section, Qt::Orientation orientatio
     }
 }
 
-void TVariableTableModel::Reset()
+void TVariableTableModel::RefreshRows()
+{
+    emit dataChanged(index(0, 0), index(rowCount() - 1, ColumnCount - 1));
+}
+
+void TVariableTableModel::RowChanged(int row)
+{
+    if (row >= 0 && row < rowCount())
+        emit dataChanged(index(row, 0), index(row, ColumnCount - 1));
+}
+
+void TVariableTableModel::VariablesAboutToBeInserted(int first, int last)
+{
+    m_changesEmptyRow = m_study.VariableCount() == 0;
+    const int firstRow = m_changesEmptyRow ? 1 : first;
+    const int lastRow = m_changesEmptyRow ? last - first : last;
+    m_rowsChanging = firstRow <= lastRow;
+    if (m_rowsChanging)
+        beginInsertRows(QModelIndex(), firstRow, lastRow);
+}
+
+void TVariableTableModel::VariablesInserted(int /*first*/, int /*last*/)
+{
+    if (m_rowsChanging)
+        endInsertRows();
+    if (m_changesEmptyRow)
+        RowChanged(0);
+    m_rowsChanging = m_changesEmptyRow = false;
+}
+
+void TVariableTableModel::VariablesAboutToBeRemoved(int first, int last)
+{
+    const int count = m_study.VariableCount();
+    m_changesEmptyRow = last - first + 1 >= count;
+    const int firstRow = m_changesEmptyRow ? 1 : first;
+    const int lastRow = m_changesEmptyRow ? count - 1 : last;
+    m_rowsChanging = firstRow <= lastRow;
+    if (m_rowsChanging)
+        beginRemoveRows(QModelIndex(), firstRow, lastRow);
+}
+
+void TVariableTableModel::VariablesRemoved(int /*first*/, int /*last*/)
+{
+    if (m_rowsChanging)
+        endRemoveRows();
+    if (m_changesEmptyRow)
+        RowChanged(0);
+    m_rowsChanging = m_changesEmptyRow = false;
+}
+
+void TVariableTableModel::VariableAboutToBeMoved(int from, int to)
+{
+    m_rowsChanging =
+        beginMoveRows(QModelIndex(), from, from, QModelIndex(), to > from ? to + 1 : to);
+}
+
+void TVariableTableModel::VariableMoved(int /*from*/, int /*to*/)
+{
+    if (m_rowsChanging)
+        endMoveRows();
+    m_rowsChanging = false;
+}
+
+void TVariableTableModel::VariableRenamed(int variable, const QString & /*oldName*/)
+{
+    RowChanged(variable);
+}
+
+void TVariableTableModel::VariableReplaced(int variable)
+{
+    RowChanged(variable);
+}
+
+void TVariableTableModel::StudyAboutToBeReset()
 {
     beginResetModel();
+}
+
+void TVariableTableModel::StudyReset()
+{
     endResetModel();
 }
 
-TformInfEst::TformInfEst(QWidget *parent) : QWidget(parent)
+TformInfEst::TformInfEst(TEstudi &study, QWidget *parent) : QWidget(parent), m_study(study)
 {
     setWindowTitle(QStringLiteral("Tabla de variables"));
 
@@ -115,7 +207,7 @@ TformInfEst::TformInfEst(QWidget *parent) : QWidget(parent)
     descriptionLayout->addWidget(m_description);
 
     auto *listGroup = new QGroupBox(QStringLiteral("Lista de variables"), this);
-    m_model = new TVariableTableModel(this);
+    m_model = new TVariableTableModel(m_study, this);
     m_grid = new QTableView(listGroup);
     m_grid->setObjectName(QStringLiteral("gridLisVar"));
     m_grid->setModel(m_model);
@@ -147,24 +239,27 @@ TformInfEst::TformInfEst(QWidget *parent) : QWidget(parent)
     layout->addWidget(descriptionGroup);
     layout->addWidget(listGroup, 1);
 
-    m_grid->setFont(StudyFont(m_grid->font()));
+    m_grid->setFont(StudyFont(m_study, m_grid->font()));
 }
 
 void TformInfEst::RefreshTable()
 {
-    m_description->setPlainText(vexaldrin::WithLfLineBreaks(StudyDescription()));
-    m_model->Reset();
+    m_description->setPlainText(vexaldrin::WithLfLineBreaks(m_study.Description()));
+    // The rows follow the study's notices; labels and descriptions send none.
+    m_model->RefreshRows();
     AdjustColumnWidths();
 }
 
-std::array<int, 3> TformInfEst::GrownColumnWidths(const std::array<int, 3> &current,
+std::array<int, 3> TformInfEst::GrownColumnWidths(const TEstudi &study,
+                                                  const std::array<int, 3> &current,
                                                   const QFontMetrics &metrics)
 {
     std::array<int, 3> widths = current;
-    const int count = StudyVariableCount();
+    const int count = study.VariableCount();
     for (int variable = 0; variable < count; ++variable) {
         for (int column = 0; column < ColumnCount; ++column) {
-            const int width = metrics.horizontalAdvance(VariableText(variable, column));
+            const int width =
+                metrics.horizontalAdvance(VariableColumnText(study, variable, column));
             widths[column] = std::max(widths[column], width);
         }
     }
@@ -173,11 +268,12 @@ std::array<int, 3> TformInfEst::GrownColumnWidths(const std::array<int, 3> &curr
 
 void TformInfEst::AdjustColumnWidths()
 {
-    m_grid->setFont(StudyFont(m_grid->font()));
+    m_grid->setFont(StudyFont(m_study, m_grid->font()));
     std::array<int, 3> current;
     for (int column = 0; column < ColumnCount; ++column)
         current[column] = m_grid->columnWidth(column);
-    const std::array<int, 3> widths = GrownColumnWidths(current, QFontMetrics(m_grid->font()));
+    const std::array<int, 3> widths =
+        GrownColumnWidths(m_study, current, QFontMetrics(m_grid->font()));
     for (int column = 0; column < ColumnCount; ++column)
         m_grid->setColumnWidth(column, widths[column]);
 }

@@ -309,7 +309,7 @@ void TFormPrinc::CreatePermanentWindows()
 {
     // The data grid window "Tabla de datos" is created here, before the variable table.
 
-    m_variableTable = new TformInfEst;
+    m_variableTable = new TformInfEst(*CurrentStudy());
     m_variableTableWindow = m_mdiArea->addSubWindow(
         m_variableTable, Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     m_variableTableWindow->setObjectName(QStringLiteral("formInfEst"));

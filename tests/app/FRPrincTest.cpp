@@ -472,3 +472,24 @@ TEST_F(MainWindowTest, FocusOnTheDescriptionGoesToTheVariableList)
     QApplication::sendEvent(table->DescriptionMemo(), &focusIn);
     EXPECT_EQ(window.focusWidget(), table->VariableGrid());
 }
+
+TEST_F(MainWindowTest, VariableTableFollowsTheStudysChangesWithoutARefresh)
+{
+    TFormPrinc &window = Start();
+    QAbstractItemModel *model = window.VariableTable()->VariableGrid()->model();
+    StudyAddVariable(QStringLiteral("A"), 1);
+    StudyAddVariable(QStringLiteral("B"), 1);
+    StudyAddVariable(QStringLiteral("C"), 1);
+    ASSERT_EQ(model->rowCount(), 3);
+    StudyMoveVariable(0, 2, true);
+    QStringList names;
+    for (int row = 0; row < model->rowCount(); ++row)
+        names.append(model->index(row, 0).data().toString());
+    EXPECT_EQ(names, (QStringList{QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("A")}));
+    StudyRenameVariable(0, QStringLiteral("BB"));
+    EXPECT_EQ(model->index(0, 0).data().toString(), QStringLiteral("BB"));
+    while (StudyVariableCount() > 0)
+        StudyDeleteVariable(0);
+    ASSERT_EQ(model->rowCount(), 1);
+    EXPECT_EQ(model->index(0, 0).data().toString(), QString());
+}
