@@ -2,6 +2,7 @@
 
 #include "app/CellText.h"
 #include "app/FRInfEst.h"
+#include "app/FRRejilla.h"
 #include "app/FRTipusGrav.h"
 #include "model/CurrentStudy.h"
 #include "model/Estudi.h"
@@ -307,7 +308,15 @@ void TFormPrinc::CreateStatusPanel()
 
 void TFormPrinc::CreatePermanentWindows()
 {
-    // The data grid window "Tabla de datos" is created here, before the variable table.
+    m_dataGrid = new TformRejilla;
+    m_dataGridWindow = m_mdiArea->addSubWindow(
+        m_dataGrid, Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    m_dataGridWindow->setObjectName(QStringLiteral("formRejilla"));
+    connect(m_dataGrid, &TformRejilla::SelectionStatusChanged, this,
+            &TFormPrinc::UpdateSelectionStatus);
+    connect(m_dataGrid, &TformRejilla::StudyStructureChanged, this,
+            [this] { BuildStudyTree(true); });
+    m_dataGridWindow->showMaximized();
 
     m_variableTable = new TformInfEst(*CurrentStudy());
     m_variableTableWindow = m_mdiArea->addSubWindow(
@@ -345,6 +354,7 @@ void TFormPrinc::StartTimerTick()
     if (command.columnCodeSwitch) {
         m_columnCodeSwitch = true;
         CalcCentreMode = true;
+        m_dataGrid->SetColumnCodeSwitch(true);
     }
     // A file that does not exist is ignored without a word.
     if (command.file.isEmpty() || !QFileInfo(command.file).isFile())

@@ -15,6 +15,7 @@ class QMdiSubWindow;
 class QMenu;
 class QToolButton;
 class TformInfEst;
+class TformRejilla;
 
 // The application's title, in message boxes and wherever the program names itself. Kept out of
 // Qt's application display name, which Qt would append to every window title.
@@ -79,6 +80,7 @@ public:
     void UpdateWeightingColour();
 
     TformInfEst *VariableTable() const { return m_variableTable; }
+    TformRejilla *DataGrid() const { return m_dataGrid; }
 
     // Opens the study file; `kind` 0 takes it from the extension. Until the open routine exists
     // it only calls the handler set here (tests).
@@ -152,6 +154,7 @@ private:
     QMdiSubWindow *m_variableTableWindow = nullptr;
     QMdiSubWindow *m_dataGridWindow = nullptr;
     TformInfEst *m_variableTable = nullptr;
+    TformRejilla *m_dataGrid = nullptr;
 
     QWidget *m_toolPanel = nullptr;
     QWidget *m_statusPanel = nullptr;

@@ -180,7 +180,8 @@ TEST_F(MainWindowTest, StartsUntitledWithItsMenusPanelsAndPermanentWindows)
     QStringList children;
     for (QMdiSubWindow *child : window.MdiArea()->subWindowList())
         children.append(child->widget()->windowTitle());
-    EXPECT_TRUE(children.contains(QStringLiteral("Tabla de variables")));
+    EXPECT_EQ(children, (QStringList{QStringLiteral("Tabla de datos"),
+                                     QStringLiteral("Tabla de variables")}));
     EXPECT_TRUE(m_opened.empty());
 }
 
