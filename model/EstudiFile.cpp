@@ -222,9 +222,9 @@ bool TEstudi::Open(const QString &fileName, bool withData, bool showProgress)
     file.close();
     if (magic == StreamMagic || magic == StreamMagicAlias)
         return LoadFromFile(fileName, withData, showProgress);
-    // The older formats have no reader in this program.
-    ClearAfterFailedLoad();
-    return false;
+    // Every other file goes to the reader of the older formats, which reads all of it.
+    Clear();
+    return LoadFromOldFile(fileName, showProgress);
 }
 
 void TEstudi::ClearAfterFailedLoad()
