@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Builds the fuzzer of the "KVT4.0" study file reader (FUZZ_READER=old: of the older "KVT1.0" and
 # "KVT1.5" files) with clang (AddressSanitizer, UndefinedBehaviorSanitizer, libFuzzer) and runs it
-# for the given number of seconds (default 600). The corpus starts from generated seed studies and the inputs kept under
-# tests/model/fuzz-regressions; it grows in the build folder across runs. An input that makes
-# the reader fail (a crash, a sanitizer report, one allocation above 512 MB, a study that does
-# not save and open again the same) lands in the build folder's fuzz-artifacts: keep it as a
-# regression file.
+# for the given number of seconds (default 600). The corpus starts from generated seed studies
+# and the inputs kept under tests/model/fuzz-regressions; it grows in the build folder across
+# runs. An input that makes the reader fail (a crash, a sanitizer report, one allocation above
+# 512 MB, a study that does not save and open again the same) lands in the build folder's
+# fuzz-artifacts: keep it as a regression file.
 #
 # Usage: scripts/fuzz.sh [seconds] [extra libFuzzer options...]
 # FUZZ_BUILD_DIR chooses the build folder (default build-fuzz); each reader keeps its own corpus.
