@@ -11,6 +11,7 @@
 #include "model/CodigoVir.h"
 #include "model/CurrentStudy.h"
 #include "model/Estudi.h"
+#include "model/EstudiNotices.h"
 #include "model/Globals.h"
 #include "model/MessageTable.h"
 #include "model/Messages.h"
@@ -501,6 +502,7 @@ bool TEstudi::SaveToOldFile(const QString &fileName, bool version15)
 
 bool TEstudi::LoadFromOldFile(const QString &fileName, bool showProgress)
 {
+    const TResetNotice reset(*this);
     TOldFileSeparators separators;
     const QChar listSeparator = ListSeparatorChar();
     const int first = VariableCount();
