@@ -459,6 +459,10 @@ QString TCompExpAri::ConvertFromOldFormat(const QString &text) const
     QString result = text;
     // The class of the variable named by the last quoted name looked up; 0 for none.
     int lastClass = 0;
+    // The last operand was a text variable, and then a relation followed it: a quoted part
+    // there is a text to compare with, even one that spells a variable's name.
+    bool lastOperandIsText = false;
+    bool textComparison = false;
     qsizetype i = 0;
     while (i < result.size()) {
         const QChar c = result.at(i);
@@ -467,6 +471,14 @@ QString TCompExpAri::ConvertFromOldFormat(const QString &text) const
                 result[i] = QLatin1Char('(');
             else if (c == QLatin1Char(']') || c == QLatin1Char('}'))
                 result[i] = QLatin1Char(')');
+            if (c == QLatin1Char('=') || c == QLatin1Char('<') || c == QLatin1Char('>')) {
+                textComparison = textComparison || lastOperandIsText;
+            } else if (!c.isSpace() && c != QLatin1Char('(') && c != QLatin1Char(')') &&
+                       c != QLatin1Char('[') && c != QLatin1Char(']') &&
+                       c != QLatin1Char(';') && c != QLatin1Char(',')) {
+                textComparison = false;
+                lastOperandIsText = false;
+            }
             ++i;
             continue;
         }
@@ -474,13 +486,17 @@ QString TCompExpAri::ConvertFromOldFormat(const QString &text) const
         if (close < 0)
             break;
         const QString contents = result.mid(i + 1, close - i - 1);
-        if (contents == QLatin1String("&") || contents == QLatin1String("-")) {
+        // The signs of the special answers, which the old notation quotes.
+        const bool sign = contents == QLatin1String("&") || contents == QLatin1String("-") ||
+                          contents == QLatin1String("+") || contents == QLatin1String("|");
+        if (sign) {
             // The special answers of anything but a text variable are no texts.
             if (lastClass != 5) {
                 result[i] = QLatin1Char(' ');
                 result[close] = QLatin1Char(' ');
             }
-        } else {
+            lastOperandIsText = false;
+        } else if (!textComparison) {
             QString name = contents;
             name.replace(QLatin1Char('-'), QLatin1Char('_'))
                 .replace(QLatin1Char('.'), QLatin1Char('_'));
@@ -493,6 +509,7 @@ QString TCompExpAri::ConvertFromOldFormat(const QString &text) const
                 result[close] = QLatin1Char(' ');
                 result.replace(i + 1, close - i - 1, name);
             }
+            lastOperandIsText = found && operandClass == 5;
         }
         i = close + 1;
     }

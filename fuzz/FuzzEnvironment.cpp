@@ -1,10 +1,14 @@
 #include "fuzz/FuzzEnvironment.h"
 
+#include "model/Estudi.h"
+#include "platform/Conversions.h"
 #include "platform/MessageBoxes.h"
 #include "platform/RegionalSettings.h"
 
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <algorithm>
 
 namespace vexaldrin::fuzz {
 
@@ -45,6 +49,30 @@ QString SetUpQuietEnvironment()
     ReloadFormatSettings();
     SetMessageBoxService(&boxes);
     return folder.path();
+}
+
+void ShowAsTheProgramWould(TEstudi &study)
+{
+    const int variables = std::min(study.VariableCount(), 64);
+    const int records = std::min(study.RecordCount(), 16);
+    for (int v = 0; v < variables; ++v) {
+        study.ComputeEntrySize(v);
+        study.EntryMaxLength(v);
+        for (int code = 0; code < std::min(study.CodeCount(v), 16); ++code) {
+            study.GetCodeName(v, code);
+            study.GetCodeValue(v, code);
+        }
+        for (int record = 0; record < records; ++record) {
+            study.GetCellText(record, v);
+            study.GetCellNumber(record, v);
+            study.IsCellBlank(record, v);
+            try {
+                study.GetCellCodes(record, v);
+            } catch (const vexaldrin::EConvertError &) {
+                // A stored line that is no list of codes; its callers report it to the user.
+            }
+        }
+    }
 }
 
 } // namespace vexaldrin::fuzz

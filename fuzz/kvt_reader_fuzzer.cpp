@@ -10,13 +10,11 @@
 #include "fuzz/FuzzEnvironment.h"
 
 #include "model/Estudi.h"
-#include "platform/Conversions.h"
 
 #include <QByteArray>
 #include <QFile>
 #include <QString>
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -53,32 +51,6 @@ QByteArray ReadFile(const QString &path)
     std::abort();
 }
 
-// What the program shows of a study it opened: the cells of the first records in the data grid,
-// the entry fields and the code lists of the variables.
-void ShowAsTheProgramWould(TEstudi &study)
-{
-    const int variables = std::min(study.VariableCount(), 64);
-    const int records = std::min(study.RecordCount(), 16);
-    for (int v = 0; v < variables; ++v) {
-        study.ComputeEntrySize(v);
-        study.EntryMaxLength(v);
-        for (int code = 0; code < std::min(study.CodeCount(v), 16); ++code) {
-            study.GetCodeName(v, code);
-            study.GetCodeValue(v, code);
-        }
-        for (int record = 0; record < records; ++record) {
-            study.GetCellText(record, v);
-            study.GetCellNumber(record, v);
-            study.IsCellBlank(record, v);
-            try {
-                study.GetCellCodes(record, v);
-            } catch (const vexaldrin::EConvertError &) {
-                // A stored line that is no list of codes; its callers report it to the user.
-            }
-        }
-    }
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
@@ -101,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     TEstudi study;
     if (!study.Open(input, true, false))
         return 0;
-    ShowAsTheProgramWould(study);
+    vexaldrin::fuzz::ShowAsTheProgramWould(study);
 
     const QString rounds[] = {PathOf("round1.kvt"), PathOf("round2.kvt"), PathOf("round3.kvt")};
     if (!study.SaveToFile(rounds[0], true))

@@ -1,7 +1,8 @@
 // Writes a handful of small "KVT4.0" study files that together reach every block of the format:
 // every kind of variable with values and missing answers, codes, rules, bases, groups, record
 // lists, computed variables, compact and plain columns, a study written with another decimal
-// character. They are the starting corpus of the reader's fuzzer.
+// character; each also in the two older formats. They are the starting corpus of the readers'
+// fuzzers.
 //
 // Usage: kvt_seed_generator <folder>
 
@@ -77,6 +78,15 @@ void Save(TEstudi &study, const QString &folder, const char *name, bool withData
 {
     const QString path = folder + QLatin1Char('/') + QString::fromLatin1(name);
     Check(study.SaveToFile(path, withData), name);
+    // The same study in both older formats, for the older files' reader.
+    if (withData) {
+        Check(study.SaveToOldFile(folder + QStringLiteral("/old15-") + QString::fromLatin1(name),
+                                  true),
+              name);
+        Check(study.SaveToOldFile(folder + QStringLiteral("/old10-") + QString::fromLatin1(name),
+                                  false),
+              name);
+    }
 }
 
 // Record 0 ordinary answers, records 1-4 "+", "&", "-" and empty.

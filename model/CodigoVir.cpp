@@ -98,6 +98,21 @@ bool TCodigoVir::CompileKept()
     return true;
 }
 
+bool TCodigoVir::SetTextFromFile(const QString &text)
+{
+    DropKept();
+    m_Condition = text;
+    m_Bytes.clear();
+    m_Compiled = false;
+    Modified = true;
+    if (text.isEmpty())
+        return false;
+    m_Kept = true;
+    m_KeptCondition = TCondicionCompilada::ToInternalForm(text);
+    m_Compiled = CompileKept();
+    return m_Compiled;
+}
+
 // ---- the base list --------------------------------------------------------------------------
 
 TBase *TBaseList::GetItem(int i) const

@@ -51,6 +51,9 @@ public:
     // TDeferredConditionCompilation): when it compiles now it runs from then on; otherwise it
     // stays as stored. True when the condition has code to run.
     bool CompileKept();
+    // A condition read from a file that carries no code (the older study files): it compiles
+    // now, or it is kept as read and never run. True when it has code to run.
+    bool SetTextFromFile(const QString &text);
 
     void SaveToStream(vexaldrin::ByteWriter &stream) override;
     // Reads the record after its kind byte. Throws EVariableReadError on a damaged record.

@@ -351,6 +351,22 @@ public:
     // character was replaced. Texts shorter than 2 characters are left alone.
     bool NormalizeDecimalSeparator(QString &text) const;
 
+    // ---- the older study files, "KVT1.0" and "KVT1.5" (model/EstudiOldFile.cpp) ------------
+    // Appends the variables, bases and records of an older study file; its caller empties the
+    // study first. Nothing in the file is trusted: any damage gives false, and the study is then
+    // left empty, untitled and unmodified. Conditions that do not compile here are kept as read
+    // and never run.
+    bool LoadFromOldFile(const QString &fileName, bool showProgress);
+    // Writes the study in the "KVT1.5" (version15) or else the "KVT1.0" format (".kvt" added
+    // to a name without extension), atomically. A text or record too long for the format
+    // refuses the save with a message before anything is written. False when nothing was
+    // written.
+    bool SaveToOldFile(const QString &fileName, bool version15);
+    // The settings an older study starts from: the study's filter, flags and counters cleared,
+    // and the properties read from the settings store as for a new study, except those the
+    // older files never set.
+    bool LoadRegistryDefaults();
+
 private:
     friend class TCellsChangeNotice;
     // Sends one notice to every observer, unless notices are muted.

@@ -73,7 +73,8 @@ QString CannotOpenMessage(const QString &why)
 
 QString NotAStudyFileMessage()
 {
-    return QStringLiteral("The file is not a study file of this program (\"KVT4.0\").");
+    return QStringLiteral("The file is not a study file of this program (\"KVT4.0\", \"KVT1.5\", "
+                          "\"KVT1.0\") or it is damaged.");
 }
 
 // Stops the reader on a file that is not a sound "KVT4.0" file: the load fails with the part
@@ -237,8 +238,10 @@ bool TEstudi::Open(const QString &fileName, bool withData, bool showProgress)
     file.close();
     if (magic == StreamMagic || magic == StreamMagicAlias)
         return LoadFromFile(fileName, withData, showProgress);
-    // The older formats have no reader in this program.
-    ClearAfterFailedLoad();
+    // Every other file goes to the reader of the older formats, which reads all of it.
+    Clear();
+    if (LoadFromOldFile(fileName, showProgress))
+        return true;
     m_readError = opened ? EStudyFileError(NotAStudyFileMessage(), 0)
                          : EStudyFileError(CannotOpenMessage(openError));
     return false;
@@ -319,8 +322,8 @@ bool TEstudi::ReadFileInPlace(const QString &fileName, bool withData, bool showP
     } catch (const EStudyFileError &error) {
         m_readError = error;
     } catch (const std::bad_alloc &) {
-        m_readError = EStudyFileError(
-            QStringLiteral("There is not enough memory to read the study file."));
+        m_readError =
+            EStudyFileError(QStringLiteral("There is not enough memory to read the study file."));
     } catch (const std::exception &error) {
         m_readError = EStudyFileError(DamagedFileMessage(QString::fromLocal8Bit(error.what())));
     }
@@ -411,10 +414,12 @@ void TEstudi::ReadStreamFile(ByteReader &reader, const QString &fileName, bool w
     m_filterName.clear();
 
     std::int32_t storedRecordCount = 0;
-    Require(reader, reader.readString(m_description) && reader.readInt32(storedRecordCount), "description");
+    Require(reader, reader.readString(m_description) && reader.readInt32(storedRecordCount),
+            "description");
     Require(reader, m_properties->LoadFromStream(reader), "properties");
     std::int32_t count = 0;
-    Require(reader, reader.readInt32(count) && reader.CanHold(count, MinHeaderBytes), "variable count");
+    Require(reader, reader.readInt32(count) && reader.CanHold(count, MinHeaderBytes),
+            "variable count");
 
     std::optional<TBarProGuard> progress;
     if (showProgress)

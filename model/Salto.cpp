@@ -176,6 +176,18 @@ bool TCondicionCompilada::CompileKept()
     return true;
 }
 
+bool TCondicionCompilada::SetConditionFromFile(const QString &text)
+{
+    DropKept();
+    m_Condition = text;
+    m_Bytes.clear();
+    if (text.isEmpty())
+        return false;
+    m_Kept = true;
+    m_KeptCondition = ToInternalForm(text);
+    return CompileKept();
+}
+
 // ---- jumps and filters ----------------------------------------------------------------------
 
 bool TSalto::IsValidTarget(const QString &name)

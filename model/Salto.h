@@ -68,6 +68,9 @@ public:
     // A condition kept as read is compiled again from its text: when it compiles now it runs
     // from then on; otherwise it stays as stored. True when the condition has code to run.
     bool CompileKept();
+    // A condition read from a file that carries no code (the older study files): it compiles
+    // now, or it is kept as read and never run. True when it has code to run.
+    bool SetConditionFromFile(const QString &text);
 
     // Compiles "RESULT:=" + text + ";" with the global compiler (keywords of the interface
     // language, or the internal ones) and gives the compiler's stream form. With logical, the

@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
-# Builds the fuzzer of the "KVT4.0" study file reader with clang (AddressSanitizer,
-# UndefinedBehaviorSanitizer, libFuzzer) and runs it for the given number of seconds (default
-# 600). The corpus starts from generated seed studies and the inputs kept under
-# tests/model/fuzz-regressions; it grows in the build folder across runs. An input that makes
-# the reader fail (a crash, a sanitizer report, one allocation above 512 MB, a study that does
-# not save and open again the same) lands in the build folder's fuzz-artifacts: keep it as a
-# regression file.
+# Builds the fuzzer of the "KVT4.0" study file reader (FUZZ_READER=old: of the older "KVT1.0" and
+# "KVT1.5" files) with clang (AddressSanitizer, UndefinedBehaviorSanitizer, libFuzzer) and runs it
+# for the given number of seconds (default 600). The corpus starts from generated seed studies
+# and the inputs kept under tests/model/fuzz-regressions; it grows in the build folder across
+# runs. An input that makes the reader fail (a crash, a sanitizer report, one allocation above
+# 512 MB, a study that does not save and open again the same) lands in the build folder's
+# fuzz-artifacts: keep it as a regression file.
 #
 # Usage: scripts/fuzz.sh [seconds] [extra libFuzzer options...]
-# FUZZ_BUILD_DIR chooses the build folder (default build-fuzz).
+# FUZZ_BUILD_DIR chooses the build folder (default build-fuzz); each reader keeps its own corpus.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-600}
@@ -18,11 +18,17 @@ bash scripts/setup.sh fuzz
 build=${FUZZ_BUILD_DIR:-build-fuzz}
 CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DVEXALDRIN_FUZZ=ON -DVEXALDRIN_TESTS=OFF > /dev/null
-cmake --build "$build" --target kvt_reader_fuzzer kvt_seed_generator
-
-seeds="$build/fuzz-seeds"
+fuzzer=kvt_reader_fuzzer
 corpus="$build/fuzz-corpus"
 artifacts="$build/fuzz-artifacts"
+if [ "${FUZZ_READER:-}" = "old" ]; then
+  fuzzer=kvt_old_reader_fuzzer
+  corpus="$build/fuzz-corpus-old"
+  artifacts="$build/fuzz-artifacts-old"
+fi
+cmake --build "$build" --target "$fuzzer" kvt_seed_generator
+
+seeds="$build/fuzz-seeds"
 mkdir -p "$seeds" "$corpus" "$artifacts"
 "$build/fuzz/kvt_seed_generator" "$seeds"
 
@@ -38,6 +44,6 @@ export ASAN_OPTIONS=malloc_context_size=3:detect_leaks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp
 
-"$build/fuzz/kvt_reader_fuzzer" -max_total_time="$seconds" -rss_limit_mb=4096 -malloc_limit_mb=512 \
+"$build/fuzz/$fuzzer" -max_total_time="$seconds" -rss_limit_mb=4096 -malloc_limit_mb=512 \
   -artifact_prefix="$artifacts/" -print_final_stats=1 "$@" \
   "$corpus" "$seeds" tests/model/fuzz-regressions

@@ -894,6 +894,11 @@ TEST_F(ExprCompiler, ReadsConditionsInTheOldNotation)
         {"[\"EDAD\" = 1] Y {\"A B\" = 2}", "( EDAD  = 1) Y (\"A B\" = 2)"}, //
         {"\"EDAD\" = \"abc", "EDAD  = \"abc"}, // an open quote ends the scan
         {"  \"edad\" > 1  ", "edad  > 1"},     //
+        {"\"EDAD\" = \"+\"", "EDAD  =  +"},      // every quoted sign is unquoted
+        {"\"EDAD\" = \"|\"", "EDAD  =  |"},      //
+        {"\"NOMBRE\" = \"SEXO\" O \"SEXO\" = 1", // a text compared stays a text
+         "NOMBRE  = \"SEXO\" O  SEXO  = 1"},
+        {"\"NOMBRE\" = ( \"A\" ; \"EDAD\" ) Y \"EDAD\" > 1", "NOMBRE  = ( \"A\" ; \"EDAD\" ) Y  EDAD  > 1"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(U8(compiler.ConvertFromOldFormat(QString::fromUtf8(c.old))), c.text) << c.old;

@@ -10,7 +10,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -24,8 +23,7 @@ namespace {
 
 QString RegressionFolder()
 {
-    return QFileInfo(QString::fromUtf8(__FILE__)).absolutePath() +
-           QStringLiteral("/fuzz-regressions");
+    return QStringLiteral(VEXALDRIN_TESTS_DIR "/model/fuzz-regressions");
 }
 
 std::vector<std::string> RegressionFiles()
