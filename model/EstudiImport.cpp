@@ -4,6 +4,7 @@
 #include "model/EstudiImport.h"
 
 #include "model/BarPro.h"
+#include "model/CurrentStudy.h"
 #include "model/Estudi.h"
 #include "model/Globals.h"
 #include "model/MemoInfo.h"
@@ -78,6 +79,8 @@ using VariableMap = std::vector<int>;
 // Adds the questionnaire's variables to the emptied study and fills them.
 VariableMap BuildStructure(TEstudi &study, RuleMessages messages, bool showProgress)
 {
+    // Rules compile against the study being built.
+    const TCurrentStudyScope current(&study);
     const TEstudioQue *questionnaire = Questionnaire();
     if (questionnaire) {
         study.SetStudyName(questionnaire->Codig + questionnaire->Clave);
@@ -174,6 +177,18 @@ QString AnswerText(const QDomElement &answer, const TVariable *variable)
     return text;
 }
 
+// The questionnaire variable an answer element names: the one spelt the same, else the first
+// whose name differs only in letter case.
+int IndexOfAnswerVariable(const QString &elementName)
+{
+    const int count = QuestionnaireVariableCount();
+    for (int i = 0; i < count; ++i) {
+        if (QuestionnaireVariable(i)->NomVar == elementName)
+            return i;
+    }
+    return IndexOfQuestionnaireVariable(elementName);
+}
+
 void ImportInterviews(TEstudi &study, const QDomElement &interviews, const VariableMap &map,
                       QStringList &refused)
 {
@@ -193,7 +208,7 @@ void ImportInterviews(TEstudi &study, const QDomElement &interviews, const Varia
         for (QDomElement answer = interview.firstChildElement(); !answer.isNull();
              answer = answer.nextSiblingElement()) {
             // Answers are known by the questionnaire's names, whatever name the study gave.
-            const int source = IndexOfQuestionnaireVariable(answer.tagName());
+            const int source = IndexOfAnswerVariable(answer.tagName());
             const int index = source >= 0 ? map[std::size_t(source)] : -1;
             if (index < 0)
                 continue;

@@ -185,10 +185,17 @@ bool ReadXmlDocument(const QString &fileName, QDomDocument &document, QString &e
         error = QStringLiteral("Fichero demasiado grande");
         return false;
     }
-    const QByteArray bytes = file.read(XmlLimits::MaxFileBytes + 1);
-    if (bytes.size() > XmlLimits::MaxFileBytes) {
-        error = QStringLiteral("Fichero demasiado grande");
-        return false;
+    // Reading in chunks: a buffer of the whole limit is never allocated up front.
+    QByteArray bytes;
+    while (!file.atEnd()) {
+        const QByteArray chunk = file.read(1024 * 1024);
+        if (chunk.isEmpty())
+            break;
+        bytes += chunk;
+        if (bytes.size() > XmlLimits::MaxFileBytes) {
+            error = QStringLiteral("Fichero demasiado grande");
+            return false;
+        }
     }
     const QString encoding = DeclaredEncoding(bytes);
     const bool cp1252 = encoding == QLatin1String("windows-1252") ||

@@ -7,6 +7,7 @@
 #include <QMutex>
 #include <QMutexLocker>
 
+#include <algorithm>
 #include <optional>
 
 namespace vexaldrin {
@@ -36,7 +37,8 @@ std::optional<QString> FindIniValue(const QString &section, const QString &key)
     QFile file(ConfigFilePath(QStringLiteral("win.ini")));
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    const QString text = FromCp1252(file.read(kMaxIniBytes));
+    // Only what the file holds is allocated, never the whole limit.
+    const QString text = FromCp1252(file.read(std::min(file.size(), kMaxIniBytes)));
 
     bool inSection = false;
     qsizetype start = 0;
