@@ -367,10 +367,15 @@ bool TEstudi::ImportText(const QString &fileName, std::uint8_t format)
                          QStringLiteral("Importación de fichero de texto"));
             return false;
         }
-        const QStringList fields = line.split(Tab);
-        const int used = std::min(variables, int(fields.size()));
-        for (int v = 0; v < used; ++v)
-            SetImportedCell(*this, record, v, TrimBlanks(fields[v]), refused);
+        // Fields beyond the last variable are never cut out.
+        qsizetype start = 0;
+        for (int v = 0; v < variables && start <= line.size(); ++v) {
+            qsizetype end = line.indexOf(Tab, start);
+            if (end < 0)
+                end = line.size();
+            SetImportedCell(*this, record, v, TrimBlanks(line.mid(start, end - start)), refused);
+            start = end + 1;
+        }
     }
     if (reader.TooLong())
         return refuse();
