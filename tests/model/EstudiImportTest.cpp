@@ -31,14 +31,12 @@ namespace {
 
 QString InputFolder()
 {
-    return QFileInfo(QString::fromUtf8(__FILE__)).absolutePath() +
-           QStringLiteral("/questionnaire-inputs");
+    return QStringLiteral(VEXALDRIN_TESTS_SOURCE_DIR "/model/questionnaire-inputs");
 }
 
 QString ExamplesFolder()
 {
-    return QFileInfo(QString::fromUtf8(__FILE__)).absolutePath() +
-           QStringLiteral("/../../examples");
+    return QStringLiteral(VEXALDRIN_TESTS_SOURCE_DIR "/../examples");
 }
 
 QByteArray ReadAll(const QString &path)

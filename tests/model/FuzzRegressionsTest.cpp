@@ -24,8 +24,7 @@ namespace {
 
 QString RegressionFolder()
 {
-    return QFileInfo(QString::fromUtf8(__FILE__)).absolutePath() +
-           QStringLiteral("/fuzz-regressions");
+    return QStringLiteral(VEXALDRIN_TESTS_SOURCE_DIR "/model/fuzz-regressions");
 }
 
 std::vector<std::string> RegressionFiles()

@@ -24,7 +24,7 @@ namespace {
 
 QString Here()
 {
-    return QFileInfo(QString::fromUtf8(__FILE__)).absolutePath();
+    return QStringLiteral(VEXALDRIN_TESTS_SOURCE_DIR "/model");
 }
 
 std::vector<std::string> Inputs(const char *reader, const char *extension)

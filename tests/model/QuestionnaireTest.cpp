@@ -17,8 +17,7 @@ namespace {
 
 QString InputFolder()
 {
-    return QFileInfo(QString::fromUtf8(__FILE__)).absolutePath() +
-           QStringLiteral("/questionnaire-inputs");
+    return QStringLiteral(VEXALDRIN_TESTS_SOURCE_DIR "/model/questionnaire-inputs");
 }
 
 QByteArray ReadAll(const QString &path)
