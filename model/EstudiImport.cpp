@@ -6,6 +6,7 @@
 #include "model/BarPro.h"
 #include "model/CurrentStudy.h"
 #include "model/Estudi.h"
+#include "model/EstudiNotices.h"
 #include "model/Globals.h"
 #include "model/MemoInfo.h"
 #include "model/Messages.h"
@@ -265,6 +266,7 @@ bool TEstudi::ImportQuestionnaire(std::uint8_t format, const QString &fileName)
                      QStringLiteral("Importación de estudios"));
         return false;
     }
+    const TResetNotice reset(*this);
     if (!Clear())
         return false;
     BuildStructure(*this, RuleMessages::None, false);
@@ -289,6 +291,7 @@ bool TEstudi::ImportXML(const QString &fileName)
         if (!LoadQuestionnaireXML(fileName, document))
             return false;
     }
+    const TResetNotice reset(*this);
     if (!Clear())
         return false;
     const VariableMap map = BuildStructure(*this, RuleMessages::Xml, true);
