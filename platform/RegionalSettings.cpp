@@ -2,12 +2,13 @@
 
 #include "platform/ConfigDir.h"
 #include "platform/Cp1252.h"
+#include "platform/FileStamp.h"
 
 #include <QFile>
+#include <QHash>
 #include <QMutex>
 #include <QMutexLocker>
 
-#include <algorithm>
 #include <optional>
 
 namespace vexaldrin {
@@ -27,20 +28,13 @@ QString StripQuotes(const QString &value)
     return value;
 }
 
-bool SameName(const QString &a, const QString &b)
-{
-    return UpperAsciiLetters(a) == UpperAsciiLetters(b);
-}
+// The values of win.ini by upper-cased section and key; the first occurrence of a key wins.
+using IniValues = QHash<QString, QHash<QString, QString>>;
 
-std::optional<QString> FindIniValue(const QString &section, const QString &key)
+IniValues ParseIni(const QString &text)
 {
-    QFile file(ConfigFilePath(QStringLiteral("win.ini")));
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    // Only what the file holds is allocated, never the whole limit.
-    const QString text = FromCp1252(file.read(std::min(file.size(), kMaxIniBytes)));
-
-    bool inSection = false;
+    IniValues values;
+    std::optional<QString> section;
     qsizetype start = 0;
     while (start < text.size()) {
         qsizetype end = text.indexOf(QLatin1Char('\n'), start);
@@ -52,18 +46,57 @@ std::optional<QString> FindIniValue(const QString &section, const QString &key)
             qsizetype close = line.indexOf(QLatin1Char(']'));
             if (close < 0)
                 close = line.size();
-            inSection = SameName(line.mid(1, close - 1).trimmed(), section);
+            section = UpperAsciiLetters(line.mid(1, close - 1).trimmed());
+            values[*section];
             continue;
         }
-        if (!inSection)
+        if (!section)
             continue;
         const qsizetype equals = line.indexOf(QLatin1Char('='));
         if (equals < 0)
             continue;
-        if (SameName(line.left(equals).trimmed(), key))
-            return StripQuotes(line.mid(equals + 1).trimmed());
+        QHash<QString, QString> &keys = values[*section];
+        const QString key = UpperAsciiLetters(line.left(equals).trimmed());
+        if (!keys.contains(key))
+            keys.insert(key, StripQuotes(line.mid(equals + 1).trimmed()));
     }
-    return std::nullopt;
+    return values;
+}
+
+// The parsed file, kept while the file stays as it was when it was read: the regional
+// separators are asked for once per value shown or read.
+struct IniCache
+{
+    QString path;
+    FileStamp stamp;
+    IniValues values;
+};
+
+QMutex g_iniMutex;
+std::optional<IniCache> g_ini;
+std::uint64_t g_iniReads = 0;
+
+std::optional<QString> FindIniValue(const QString &section, const QString &key)
+{
+    const QString path = ConfigFilePath(QStringLiteral("win.ini"));
+    const FileStamp stamp = FileStamp::Of(path);
+    QMutexLocker lock(&g_iniMutex);
+    if (!g_ini || g_ini->path != path || !g_ini->stamp.SameFile(stamp) || g_ini->stamp.Recent()) {
+        // The stamp is taken before the file is read: a change while reading shows next time.
+        IniCache fresh{path, stamp, {}};
+        ++g_iniReads;
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly))
+            fresh.values = ParseIni(FromCp1252(file.read(kMaxIniBytes)));
+        g_ini = std::move(fresh);
+    }
+    const auto found = g_ini->values.constFind(UpperAsciiLetters(section));
+    if (found == g_ini->values.cend())
+        return std::nullopt;
+    const auto value = found->constFind(UpperAsciiLetters(key));
+    if (value == found->cend())
+        return std::nullopt;
+    return *value;
 }
 
 // First character of an [Intl] value; a missing or empty value gives the default.
@@ -127,6 +160,12 @@ QMutex g_mutex;
 std::optional<FormatSettings> g_settings;
 
 } // namespace
+
+std::uint64_t WinIniReadCount()
+{
+    QMutexLocker lock(&g_iniMutex);
+    return g_iniReads;
+}
 
 QString ReadWinIniString(const QString &section, const QString &key, const QString &defaultValue)
 {
