@@ -367,6 +367,19 @@ public:
     // older files never set.
     bool LoadRegistryDefaults();
 
+    // ---- interchange (model/EstudiImport.cpp) -------------------------------------------------
+    // Format codes: 14 the questionnaire keyword text, 15 tab-separated text.
+    // Replaces the study with the structure of a questionnaire file, read in full first. False,
+    // the study as it was, for a missing or refused file or another code.
+    bool ImportQuestionnaire(std::uint8_t format, const QString &fileName);
+    // Replaces the study with the questionnaire and the interviews of an XML file, read and
+    // checked first. False, the study as it was, for a missing or refused file.
+    bool ImportXML(const QString &fileName);
+    // Writes the records as tab-separated text (code 15 only), values as shown.
+    bool ExportText(std::uint8_t format, const QString &fileName);
+    // Appends the records of a tab-separated text file (code 15; other codes do nothing).
+    bool ImportText(const QString &fileName, std::uint8_t format);
+
 private:
     friend class TCellsChangeNotice;
     // Sends one notice to every observer, unless notices are muted.

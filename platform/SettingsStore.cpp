@@ -356,7 +356,8 @@ Document ReadDocument(const QString &path, SettingsRoot root)
     unreadable.unreadable = true;
     if (file.size() > kMaxFileSize || !file.open(QIODevice::ReadOnly))
         return unreadable;
-    const QByteArray bytes = file.read(kMaxFileSize + 1);
+    // The size was checked above; read() with the limit would allocate the whole limit first.
+    const QByteArray bytes = file.readAll();
     if (bytes.size() > kMaxFileSize)
         return unreadable;
     QStringDecoder decoder(QStringDecoder::Utf8);

@@ -6,7 +6,9 @@
 #include "model/BarPro.h"
 #include "model/Estudi.h"
 #include "model/MessageTable.h"
+#include "platform/LanguageChoice.h"
 #include "platform/MessageBoxes.h"
+#include "platform/PictureDecoder.h"
 #include "platform/Progress.h"
 
 #include <QDir>
@@ -45,6 +47,8 @@ void ResetPlatformServices()
     SetMessageBoxService(nullptr);
     SetProgressSink(nullptr);
     SetInformationMemoSink(nullptr);
+    SetLanguageChoiceService(nullptr);
+    SetPictureDecoder(nullptr);
     SetMessageTranslation({});
     while (TformBarPro::IsOpen())
         TformBarPro::Finish();

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "platform/PictureDecoder.h"
+
+// Decodes questionnaire pictures with QImage, by the format their kind names.
+class QtPictureDecoder final : public vexaldrin::PictureDecoder
+{
+public:
+    bool Decode(const QByteArray &data, vexaldrin::PictureKind kind, int &width,
+                int &height) override;
+    // Installs one program-wide instance; the program calls it at start-up.
+    static void Install();
+};

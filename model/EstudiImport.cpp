@@ -1,0 +1,389 @@
+// The study's interchange operations: structure from a questionnaire (keyword text or XML with
+// interviews), and records to and from tab-separated text.
+
+#include "model/EstudiImport.h"
+
+#include "model/BarPro.h"
+#include "model/CurrentStudy.h"
+#include "model/Estudi.h"
+#include "model/EstudiNotices.h"
+#include "model/Globals.h"
+#include "model/MemoInfo.h"
+#include "model/Messages.h"
+#include "model/Misc.h"
+#include "model/Propietats.h"
+#include "model/Questionnaire.h"
+#include "model/QuestionnaireXml.h"
+#include "model/TextLineReader.h"
+#include "model/Variable.h"
+#include "model/VariableFisica.h"
+
+#include "platform/Conversions.h"
+#include "platform/Cp1252.h"
+
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <optional>
+#include <vector>
+
+namespace {
+
+constexpr qsizetype MaxTextLineBytes = 16 * 1024 * 1024;
+const QChar Tab = QLatin1Char('\t');
+
+bool CheckFileExists(const QString &fileName)
+{
+    if (QFileInfo(fileName).isFile())
+        return true;
+    ShowErrorBox(QStringLiteral("No es posible encontrar el fichero:") + QLatin1Char(' ') +
+                     QLatin1Char('\r') + fileName,
+                 QStringLiteral("Importación de estudios"));
+    return false;
+}
+
+// Blanks and control characters at both ends.
+QString TrimBlanks(const QString &text)
+{
+    qsizetype first = 0;
+    qsizetype last = text.size();
+    while (first < last && text[first] <= QLatin1Char(' '))
+        ++first;
+    while (last > first && text[last - 1] <= QLatin1Char(' '))
+        --last;
+    return text.mid(first, last - first);
+}
+
+// Sets a typed cell; a value the variable refuses (a bad date or time) leaves the cell empty
+// and is listed.
+void SetImportedCell(TEstudi &study, int record, int variable, const QString &text,
+                     QStringList &refused)
+{
+    try {
+        study.SetCellText(record, variable, text);
+    } catch (const vexaldrin::EConvertError &) {
+        study.SetCellText(record, variable, QString());
+        refused.append(QStringLiteral("Valor incorrecto:") + Tab + study.GetVariableName(variable) +
+                       Tab + QString::number(record + 1) + Tab + text);
+    }
+}
+
+enum class RuleMessages
+{
+    None, // the text import: no messages, every control an error
+    Xml,  // filters with their description, controls with their message and warning flag
+};
+
+// The study variable each questionnaire variable became (-1: skipped).
+using VariableMap = std::vector<int>;
+
+// Adds the questionnaire's variables to the emptied study and fills them.
+VariableMap BuildStructure(TEstudi &study, RuleMessages messages, bool showProgress)
+{
+    // Rules compile against the study being built.
+    const TCurrentStudyScope current(&study);
+    const TEstudioQue *questionnaire = Questionnaire();
+    if (questionnaire) {
+        study.SetStudyName(questionnaire->Codig + questionnaire->Clave);
+        study.SetDescription(questionnaire->NomEst);
+    }
+
+    const int count = QuestionnaireVariableCount();
+    VariableMap map(std::size_t(count), -1);
+    QStringList lines;
+    for (int i = 0; i < count; ++i) {
+        const TVariableQue &source = *QuestionnaireVariable(i);
+        // Only the types of the questionnaire's table make a variable.
+        if (source.Type < 1 || source.Type > 13) {
+            lines.append(QStringLiteral("Tipo de variable incorrecto:") + Tab + source.NomVar);
+            continue;
+        }
+        const int index = study.AddVariable(source.NomVar.left(20),
+                                            FileTypeToVarType(std::uint8_t(source.Type)));
+        if (index < 0) {
+            lines.append(QStringLiteral("Tipo de variable incorrecto:") + Tab + source.NomVar);
+            continue;
+        }
+        map[std::size_t(i)] = index;
+        if (!TVariable::IsValidName(study.GetVariableName(index)))
+            lines.append(QStringLiteral("Nombre de variable incorrecto:") + Tab + source.NomVar);
+    }
+
+    std::optional<TBarProGuard> progress;
+    if (showProgress)
+        progress.emplace(QStringLiteral("Importando variables..."), count);
+    for (int i = 0; i < count; ++i) {
+        const int index = map[std::size_t(i)];
+        TVariable *variable = study.VariableAt(index);
+        if (variable) {
+            const TVariableQue &source = *QuestionnaireVariable(i);
+            variable->SetLabel(source.TexExt);
+            variable->RecordingField = source.TamCam;
+            variable->Length1 = source.Lon1;
+            variable->SetDecimals(source.Lon2);
+            variable->Beep = source.SenSon;
+            variable->AuxText = source.VarCod;
+            variable->PageBreak = false;
+            variable->SetValuesText(source.Valores);
+            if (variable->IsEnteredByUser()) {
+                if (auto *stored = dynamic_cast<TVariableFisica *>(variable))
+                    stored->SetEnterValue(source.ValIntro);
+            }
+            for (const auto &code : source.Codes)
+                study.AddCode(index, code->NomCod, code->DefCod);
+            for (const auto &jump : source.Jumps)
+                study.AddJump(index, jump->NomVar, true, QString(), jump->Condicion);
+            const bool xml = messages == RuleMessages::Xml;
+            for (const auto &filter : source.Filters)
+                study.AddFilter(index, filter->NomVar, true,
+                                xml ? filter->Descripcion : QString(), filter->Condicion);
+            for (int c = 0; c < int(source.Controls.size()); ++c) {
+                const TControlQue &control = *source.Controls[std::size_t(c)];
+                study.AddControl(index, control.Condicion, xml ? control.Mensaje : QString(),
+                                 xml && QuestionnaireControlIsWarning(i, c), true);
+            }
+        }
+        if (showProgress)
+            TformBarPro::StepIt();
+    }
+    progress.reset();
+    if (!lines.isEmpty())
+        ShowInformationMemo(lines);
+    return map;
+}
+
+void FinishStructureImport(TEstudi &study)
+{
+    study.SetSelection(QString(), QString());
+    study.Properties().FileOrigin = TPropietats::OriginQuestionnaire;
+}
+
+void ShowXmlError(const QString &message)
+{
+    ShowErrorBox(QStringLiteral("Error al cargar el fichero XML:") + QLatin1Char('\r') + message,
+                 QStringLiteral("Abrir archivo"));
+}
+
+// The answer's text without the quoted character-data markers, a date in the regional form,
+// and CR and LF as blanks.
+QString AnswerText(const QDomElement &answer, const TVariable *variable)
+{
+    QString text = ElementText(answer);
+    text.remove(QStringLiteral("<![CDATA['"));
+    text.remove(QStringLiteral("']]>"));
+    if (variable && variable->GetKind() == VarKind::Fecha && !text.isEmpty())
+        text = RewriteInterviewDate(text);
+    text.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return text;
+}
+
+// The questionnaire variable an answer element names: the one spelt the same, else the first
+// whose name differs only in letter case.
+int IndexOfAnswerVariable(const QString &elementName)
+{
+    const int count = QuestionnaireVariableCount();
+    for (int i = 0; i < count; ++i) {
+        if (QuestionnaireVariable(i)->NomVar == elementName)
+            return i;
+    }
+    return IndexOfQuestionnaireVariable(elementName);
+}
+
+void ImportInterviews(TEstudi &study, const QDomElement &interviews, const VariableMap &map,
+                      QStringList &refused)
+{
+    int interviewCount = 0;
+    for (QDomElement e = interviews.firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
+        ++interviewCount;
+    TBarProGuard progress(QStringLiteral("Importando registros de datos"), interviewCount);
+    for (QDomElement interview = interviews.firstChildElement(); !interview.isNull();
+         interview = interview.nextSiblingElement()) {
+        const int record = study.AppendRecord(false);
+        if (record < 0)
+            break;
+        for (const int index : map) {
+            if (index >= 0)
+                study.SetCellText(record, index, QString());
+        }
+        for (QDomElement answer = interview.firstChildElement(); !answer.isNull();
+             answer = answer.nextSiblingElement()) {
+            // Answers are known by the questionnaire's names, whatever name the study gave.
+            const int source = IndexOfAnswerVariable(answer.tagName());
+            const int index = source >= 0 ? map[std::size_t(source)] : -1;
+            if (index < 0)
+                continue;
+            SetImportedCell(study, record, index, AnswerText(answer, study.VariableAt(index)),
+                            refused);
+        }
+        TformBarPro::StepIt();
+    }
+}
+
+} // namespace
+
+QString RewriteInterviewDate(const QString &text)
+{
+    const QChar separator = text.contains(QLatin1Char('/')) ? QLatin1Char('/') : QLatin1Char('-');
+    QStringList parts;
+    QString part;
+    for (const QChar c : text) {
+        if (c == separator || c == QLatin1Char(' ')) {
+            if (!part.isEmpty())
+                parts.append(part);
+            part.clear();
+        } else {
+            part += c;
+        }
+    }
+    if (!part.isEmpty())
+        parts.append(part);
+    if (parts.size() < 3)
+        return text;
+    const bool yearFirst = text.indexOf(separator) + 1 >= 4;
+    const QString &day = yearFirst ? parts[2] : parts[0];
+    const QString &month = parts[1];
+    const QString &year = yearFirst ? parts[0] : parts[2];
+    const QString order = TMisc::GetDateOrder();
+    const QString regionalSeparator = TMisc::GetDateSeparator();
+    QStringList ordered;
+    for (const QChar field : order)
+        ordered.append(field == QLatin1Char('D') ? day : field == QLatin1Char('M') ? month : year);
+    return ordered.join(regionalSeparator);
+}
+
+bool TEstudi::ImportQuestionnaire(std::uint8_t format, const QString &fileName)
+{
+    if (!CheckFileExists(fileName))
+        return false;
+    if (format != InterchangeFormat::Questionnaire)
+        return false;
+    TQuestionnaireScope scope(QString(), 1);
+    // The whole questionnaire is read before the study is touched.
+    if (!LoadQuestionnaireFile(fileName)) {
+        ShowErrorBox(QStringLiteral("El fichero no es un cuestionario válido:") +
+                         QLatin1Char(' ') + QLatin1Char('\r') + fileName,
+                     QStringLiteral("Importación de estudios"));
+        return false;
+    }
+    const TResetNotice reset(*this);
+    if (!Clear())
+        return false;
+    BuildStructure(*this, RuleMessages::None, false);
+    FinishStructureImport(*this);
+    return true;
+}
+
+bool TEstudi::ImportXML(const QString &fileName)
+{
+    if (!CheckFileExists(fileName))
+        return false;
+    TQuestionnaireScope scope(QString(), 3);
+    QDomDocument document;
+    {
+        // The file is parsed and the questionnaire read before the study is touched.
+        TBarProGuard progress(QStringLiteral("Importar estructura"), 0);
+        QString error;
+        if (!ReadXmlDocument(fileName, document, error)) {
+            ShowXmlError(error);
+            return false;
+        }
+        if (!LoadQuestionnaireXML(fileName, document))
+            return false;
+    }
+    const TResetNotice reset(*this);
+    if (!Clear())
+        return false;
+    const VariableMap map = BuildStructure(*this, RuleMessages::Xml, true);
+
+    QStringList refused;
+    const QDomElement interviews =
+        document.documentElement().firstChildElement(QStringLiteral("entrevistas"));
+    if (!interviews.isNull())
+        ImportInterviews(*this, interviews, map, refused);
+    FinishStructureImport(*this);
+    if (!refused.isEmpty())
+        ShowInformationMemo(refused);
+    return true;
+}
+
+bool TEstudi::ExportText(std::uint8_t format, const QString &fileName)
+{
+    if (format != InterchangeFormat::TabSeparated)
+        return false;
+    QSaveFile file(fileName);
+    bool written = file.open(QIODevice::WriteOnly);
+    const int variables = VariableCount();
+    const QByteArray lineEnd("\r\n");
+    if (written) {
+        QStringList names;
+        for (int v = 0; v < variables; ++v)
+            names.append(GetVariableName(v));
+        written = file.write(vexaldrin::ToCp1252(names.join(Tab)) + lineEnd) >= 0;
+    }
+    const int records = RecordCount();
+    for (int r = 0; written && r < records; ++r) {
+        QStringList fields;
+        for (int v = 0; v < variables; ++v)
+            fields.append(GetCellText(r, v));
+        written = file.write(vexaldrin::ToCp1252(fields.join(Tab)) + lineEnd) >= 0;
+    }
+    if (written && file.commit())
+        return true;
+    ShowErrorBox(QStringLiteral("No se puede escribir el fichero:") + QLatin1Char(' ') +
+                     QLatin1Char('\r') + fileName + QLatin1Char('\r') + file.errorString(),
+                 QStringLiteral("Exportación de fichero de texto"));
+    return false;
+}
+
+bool TEstudi::ImportText(const QString &fileName, std::uint8_t format)
+{
+    if (!CheckFileExists(fileName))
+        return false;
+    if (format != InterchangeFormat::TabSeparated)
+        return true;
+    TTextLineReader reader(fileName, MaxTextLineBytes);
+    const int firstNew = RecordCount();
+    // A file that cannot be read to its end adds nothing.
+    const auto refuse = [this, firstNew, &reader, &fileName]() {
+        if (RecordCount() > firstNew)
+            DeleteRecords(firstNew, RecordCount() - 1);
+        const QString reason =
+            reader.TooLong() ? QStringLiteral("Línea demasiado larga") : reader.ErrorString();
+        ShowErrorBox(QStringLiteral("No se puede leer el fichero:") + QLatin1Char(' ') +
+                         QLatin1Char('\r') + fileName + QLatin1Char('\r') + reason,
+                     QStringLiteral("Importación de fichero de texto"));
+        return false;
+    };
+    if (!reader.IsOpen())
+        return refuse();
+    QString line;
+    reader.ReadLine(line); // the names
+    QStringList refused;
+    const int variables = VariableCount();
+    while (reader.ReadLine(line)) {
+        if (TrimBlanks(line).isEmpty())
+            continue;
+        const int record = AppendRecord(false);
+        if (record < 0) {
+            ShowErrorBox(QStringLiteral("No se pueden crear más registros de datos"),
+                         QStringLiteral("Importación de fichero de texto"));
+            return false;
+        }
+        // Fields beyond the last variable are never cut out.
+        qsizetype start = 0;
+        for (int v = 0; v < variables && start <= line.size(); ++v) {
+            qsizetype end = line.indexOf(Tab, start);
+            if (end < 0)
+                end = line.size();
+            SetImportedCell(*this, record, v, TrimBlanks(line.mid(start, end - start)), refused);
+            start = end + 1;
+        }
+    }
+    if (reader.TooLong())
+        return refuse();
+    SetSelection(QString(), QString());
+    if (!refused.isEmpty())
+        ShowInformationMemo(refused);
+    return true;
+}
