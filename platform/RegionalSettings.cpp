@@ -1,9 +1,8 @@
 #include "platform/RegionalSettings.h"
 
 #include "platform/ConfigDir.h"
-#include "platform/Cp1252.h"
+#include "platform/IniFile.h"
 
-#include <QFile>
 #include <QMutex>
 #include <QMutexLocker>
 
@@ -12,57 +11,6 @@
 namespace vexaldrin {
 
 namespace {
-
-// win.ini is a small file; anything past this is not read.
-constexpr qint64 kMaxIniBytes = 4 * 1024 * 1024;
-
-QString StripQuotes(const QString &value)
-{
-    if (value.size() >= 2) {
-        const QChar first = value.front();
-        if ((first == QLatin1Char('"') || first == QLatin1Char('\'')) && value.back() == first)
-            return value.mid(1, value.size() - 2);
-    }
-    return value;
-}
-
-bool SameName(const QString &a, const QString &b)
-{
-    return UpperAsciiLetters(a) == UpperAsciiLetters(b);
-}
-
-std::optional<QString> FindIniValue(const QString &section, const QString &key)
-{
-    QFile file(ConfigFilePath(QStringLiteral("win.ini")));
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QString text = FromCp1252(file.read(kMaxIniBytes));
-
-    bool inSection = false;
-    qsizetype start = 0;
-    while (start < text.size()) {
-        qsizetype end = text.indexOf(QLatin1Char('\n'), start);
-        if (end < 0)
-            end = text.size();
-        const QString line = text.mid(start, end - start).trimmed();
-        start = end + 1;
-        if (line.startsWith(QLatin1Char('['))) {
-            qsizetype close = line.indexOf(QLatin1Char(']'));
-            if (close < 0)
-                close = line.size();
-            inSection = SameName(line.mid(1, close - 1).trimmed(), section);
-            continue;
-        }
-        if (!inSection)
-            continue;
-        const qsizetype equals = line.indexOf(QLatin1Char('='));
-        if (equals < 0)
-            continue;
-        if (SameName(line.left(equals).trimmed(), key))
-            return StripQuotes(line.mid(equals + 1).trimmed());
-    }
-    return std::nullopt;
-}
 
 // First character of an [Intl] value; a missing or empty value gives the default.
 QChar IntlChar(const QString &key, QChar defaultValue)
@@ -128,7 +76,8 @@ std::optional<FormatSettings> g_settings;
 
 QString ReadWinIniString(const QString &section, const QString &key, const QString &defaultValue)
 {
-    return FindIniValue(section, key).value_or(defaultValue);
+    return ReadIniValue(ConfigFilePath(QStringLiteral("win.ini")), section, key)
+        .value_or(defaultValue);
 }
 
 const FormatSettings &CurrentFormatSettings()
