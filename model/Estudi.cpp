@@ -3,6 +3,7 @@
 #include "expr/Evaluador.h"
 #include "model/BarPro.h"
 #include "model/CurrentStudy.h"
+#include "model/EstudiNotices.h"
 #include "model/GruposVar.h"
 #include "model/Lin.h"
 #include "model/Lists.h"
@@ -22,6 +23,7 @@
 #include "platform/Conversions.h"
 #include "platform/Cp1252.h"
 
+#include <QScopeGuard>
 #include <QStringList>
 
 #include <algorithm>
@@ -274,6 +276,73 @@ TEstudi::~TEstudi()
     StudyDestroyed(this);
 }
 
+void TEstudi::AddObserver(TStudyObserver *observer)
+{
+    if (observer && std::find(m_observers.begin(), m_observers.end(), observer) == m_observers.end())
+        m_observers.push_back(observer);
+}
+
+void TEstudi::RemoveObserver(TStudyObserver *observer)
+{
+    if (!observer)
+        return;
+    if (m_notifying > 0) {
+        std::replace(m_observers.begin(), m_observers.end(), observer,
+                     static_cast<TStudyObserver *>(nullptr));
+        return;
+    }
+    m_observers.erase(std::remove(m_observers.begin(), m_observers.end(), observer),
+                      m_observers.end());
+}
+
+TEstudi::TCellsChangeNotice::TCellsChangeNotice(const TEstudi &study, const TVariable *variable)
+    : m_study(study), m_variable(-1), m_last(-1)
+{
+    if (study.m_observers.empty() || study.m_noticesMuted > 0)
+        return;
+    for (int i = 0; i < study.VariableCount(); ++i)
+        if (study.m_variables[std::size_t(i)]->Variable() == variable)
+            m_variable = i;
+    if (m_variable < 0)
+        return;
+    m_last = study.RecordCount() - 1;
+    study.Notify(&TStudyObserver::CellsAboutToChange, m_variable, 0, m_last);
+}
+
+TEstudi::TCellsChangeNotice::~TCellsChangeNotice()
+{
+    if (m_variable >= 0)
+        m_study.Notify(&TStudyObserver::CellsChanged, m_variable, 0, m_last);
+}
+
+template <typename Change>
+void TEstudi::ChangeCell(int record, int variable, Change &&change)
+{
+    if (m_observers.empty() || m_noticesMuted > 0) {
+        change();
+        return;
+    }
+    const int records = RecordCount();
+    if (record < records) {
+        Notify(&TStudyObserver::CellsAboutToChange, variable, record, record);
+        const auto done = qScopeGuard(
+            [&] { Notify(&TStudyObserver::CellsChanged, variable, record, record); });
+        change();
+        return;
+    }
+    // A value past the last record grows its column, and so the study, up to that record.
+    Notify(&TStudyObserver::RecordsAboutToBeInserted, records, record);
+    const auto done = qScopeGuard([&] {
+        Notify(&TStudyObserver::RecordsInserted, records, record);
+        if (RecordCount() != record + 1) {
+            // The variable refused the value: the view reads the study again.
+            Notify(&TStudyObserver::StudyAboutToBeReset);
+            Notify(&TStudyObserver::StudyReset);
+        }
+    });
+    change();
+}
+
 TVariableFactory TEstudi::RegisterVariableKind(int kind, TVariableFactory factory)
 {
     if (kind < 1 || kind > 16)
@@ -283,6 +352,7 @@ TVariableFactory TEstudi::RegisterVariableKind(int kind, TVariableFactory factor
 
 bool TEstudi::Clear()
 {
+    const TResetNotice reset(*this);
     // Variables are freed here and now; a synonym still holding a cell sees no target.
     for (const TVarCellPtr &cell : m_variables)
         cell->Detach();
@@ -325,24 +395,34 @@ int TEstudi::CreateVariable(const QString &name, int kind, bool fillExistingReco
     }
 
     std::unique_ptr<TVariable> variable;
+    TVarCellPtr cell;
     try {
         variable = Factories()[std::size_t(kind)](candidate, *this);
         if (!variable)
             return -1;
         // The name is made here; the variable keeps it as it is.
         variable->SetStoredName(candidate);
-        m_variables.push_back(std::make_shared<TVarCell>(std::move(variable)));
+        cell = std::make_shared<TVarCell>(std::move(variable));
+        m_variables.reserve(m_variables.size() + 1);
     } catch (const std::bad_alloc &) {
         return -1;
     }
-    NoteStructureChanged();
-    const int index = VariableCount() - 1;
+    const int index = VariableCount();
+    Notify(&TStudyObserver::VariablesAboutToBeInserted, index, index);
+    {
+        const auto done =
+            qScopeGuard([&] { Notify(&TStudyObserver::VariablesInserted, index, index); });
+        m_variables.push_back(std::move(cell));
+        NoteStructureChanged();
 
-    TVariable *created = VariableAt(index);
-    if (fillExistingRecords && OwnKind(*created) < VarKind::Orden) {
-        const int records = RecordCount();
-        for (int record = 0; record < records; ++record)
-            SetCellText(record, index, QString());
+        TVariable *created = VariableAt(index);
+        if (fillExistingRecords && OwnKind(*created) < VarKind::Orden) {
+            // The new column's cells are part of the insertion, not changes of their own.
+            const TMutedNotices muted(*this);
+            const int records = RecordCount();
+            for (int record = 0; record < records; ++record)
+                SetCellText(record, index, QString());
+        }
     }
     ApplyUndefinedCodeMode(index);
     m_groups->SetVariableGroup(index, -1);
@@ -411,9 +491,11 @@ void TEstudi::DeleteVariable(int index)
     const int weight = m_properties->WeightVariable;
     const QString weightName = GetVariableName(weight);
 
+    Notify(&TStudyObserver::VariablesAboutToBeRemoved, index, index);
     m_variables[std::size_t(index)]->Detach();
     m_variables.erase(m_variables.begin() + index);
     NoteStructureChanged();
+    Notify(&TStudyObserver::VariablesRemoved, index, index);
 
     if (weight == index)
         m_properties->WeightVariable = -1;
@@ -433,10 +515,18 @@ void TEstudi::MoveVariable(int from, int to, bool recompile)
         return;
     const QString weightName = GetVariableName(m_properties->WeightVariable);
 
-    TVarCellPtr cell = m_variables[std::size_t(from)];
-    m_variables.erase(m_variables.begin() + from);
-    m_variables.insert(m_variables.begin() + to, std::move(cell));
+    if (from != to)
+        Notify(&TStudyObserver::VariableAboutToBeMoved, from, to);
+    // Rotating moves the cell without a step that could fail half way.
+    if (from < to)
+        std::rotate(m_variables.begin() + from, m_variables.begin() + from + 1,
+                    m_variables.begin() + to + 1);
+    else
+        std::rotate(m_variables.begin() + to, m_variables.begin() + from,
+                    m_variables.begin() + from + 1);
     NoteStructureChanged();
+    if (from != to)
+        Notify(&TStudyObserver::VariableMoved, from, to);
 
     if (recompile)
         RecompileAllExpressions(false);
@@ -470,12 +560,17 @@ bool TEstudi::RenameVariable(int index, const QString &newName)
                      LoadMessageText(MessageId::DataEntryCaption));
         return false;
     }
-    variable->SetName(name);
-    if (variable->GetName() != name) {
-        variable->SetStoredName(oldName);
-        return false;
+    {
+        Notify(&TStudyObserver::VariableAboutToBeRenamed, index);
+        const auto done =
+            qScopeGuard([&] { Notify(&TStudyObserver::VariableRenamed, index, oldName); });
+        variable->SetName(name);
+        if (variable->GetName() != name) {
+            variable->SetStoredName(oldName);
+            return false;
+        }
+        NoteStructureChanged();
     }
-    NoteStructureChanged();
     RenameInExpressions(oldName, name);
     m_modified = true;
     return true;
@@ -554,6 +649,19 @@ int TEstudi::AppendRecord(bool fillAllColumns)
 {
     const int record = RecordCount();
     bool extended = false;
+    const bool anyStored = std::any_of(m_variables.begin(), m_variables.end(),
+                                       [](const TVarCellPtr &cell) { return cell->Stored(); });
+    if (!anyStored)
+        return -1;
+    Notify(&TStudyObserver::RecordsAboutToBeInserted, record, record);
+    const auto done = qScopeGuard([&] {
+        Notify(&TStudyObserver::RecordsInserted, record, record);
+        if (RecordCount() != record + 1) {
+            // Nothing could be appended after all: the view reads the study again.
+            Notify(&TStudyObserver::StudyAboutToBeReset);
+            Notify(&TStudyObserver::StudyReset);
+        }
+    });
     try {
         if (fillAllColumns) {
             for (const TVarCellPtr &cell : m_variables)
@@ -592,6 +700,9 @@ void TEstudi::DeleteRecord(int record)
 {
     if (record < 0 || record >= RecordCount())
         return;
+    Notify(&TStudyObserver::RecordsAboutToBeRemoved, record, record);
+    const auto done =
+        qScopeGuard([&] { Notify(&TStudyObserver::RecordsRemoved, record, record); });
     if (IsRecordSelected(record))
         --m_selectedCount;
     for (const TVarCellPtr &cell : m_variables)
@@ -612,6 +723,8 @@ void TEstudi::DeleteRecords(int first, int last)
     last = std::min(last, RecordCount() - 1);
     if (last < first)
         return;
+    Notify(&TStudyObserver::RecordsAboutToBeRemoved, first, last);
+    const auto done = qScopeGuard([&] { Notify(&TStudyObserver::RecordsRemoved, first, last); });
     m_selectedCount -= CountSelectedIn(first, last);
     {
         TBarProGuard progress(LoadMessageText(MessageId::DeletingRecords), VariableCount());
@@ -643,6 +756,10 @@ bool TEstudi::ClearVariableValues(int variable)
     if (!VariableAt(variable))
         return false;
     const int records = RecordCount();
+    Notify(&TStudyObserver::CellsAboutToChange, variable, 0, records - 1);
+    const auto done =
+        qScopeGuard([&] { Notify(&TStudyObserver::CellsChanged, variable, 0, records - 1); });
+    const TMutedNotices muted(*this);
     for (int record = 0; record < records; ++record)
         SetCellText(record, variable, QString());
     m_modified = true;
@@ -689,14 +806,16 @@ void TEstudi::SetCellText(int record, int variable, const QString &text)
     if (record >= 0) {
         switch (kind) {
         case VarKind::Fecha:
-        case VarKind::Hora:
+        case VarKind::Hora: {
             // A text that is no date or time throws before anything changes.
-            StoreText(target, record, TimeCellText(kind, clean));
+            const QString stored = TimeCellText(kind, clean);
+            ChangeCell(record, variable, [&] { StoreText(target, record, stored); });
             break;
+        }
         case VarKind::ExpAri:
         case VarKind::Virtual:
         case VarKind::Undefined: break; // computed kinds hold no typed values
-        default: StoreText(target, record, clean); break;
+        default: ChangeCell(record, variable, [&] { StoreText(target, record, clean); }); break;
         }
     }
     m_modified = true;
@@ -711,23 +830,28 @@ void TEstudi::SetCellNumber(int record, int variable, double value)
     switch (ValueKindOf(*target)) {
     case VarKind::CatNom:
         if (auto *column = dynamic_cast<TVariableEntera *>(target))
-            column->SetValue(record, NearestInteger(value, integer) ? integer : IntEmptyValue);
+            ChangeCell(record, variable, [&] {
+                column->SetValue(record, NearestInteger(value, integer) ? integer : IntEmptyValue);
+            });
         break;
     case VarKind::Multiple:
         if (auto *column = dynamic_cast<TVariableMultiple *>(target))
-            column->SetValueFromText(
-                record, NearestInteger(value, integer) ? QString::number(integer) : QString());
+            ChangeCell(record, variable, [&] {
+                column->SetValueFromText(record, NearestInteger(value, integer)
+                                                     ? QString::number(integer)
+                                                     : QString());
+            });
         break;
     case VarKind::NumMet:
     case VarKind::NumOrd:
         if (auto *column = dynamic_cast<TVariableReal *>(target))
-            column->SetValue(record, value);
+            ChangeCell(record, variable, [&] { column->SetValue(record, value); });
         break;
     case VarKind::Fecha:
     case VarKind::Hora:
     case VarKind::FechaHora:
         if (auto *column = dynamic_cast<TVariableTiempo *>(target))
-            column->SetValue(record, value);
+            ChangeCell(record, variable, [&] { column->SetValue(record, value); });
         break;
     default: break;
     }
@@ -741,11 +865,11 @@ void TEstudi::SetCellInteger(int record, int variable, std::int32_t value)
     switch (ValueKindOf(*target)) {
     case VarKind::CatNom:
         if (auto *integer = dynamic_cast<TVariableEntera *>(target))
-            integer->SetValue(record, value);
+            ChangeCell(record, variable, [&] { integer->SetValue(record, value); });
         break;
     case VarKind::Booleana:
         if (auto *logical = dynamic_cast<TVariableBooleana *>(target))
-            logical->SetValue(record, value == 1);
+            ChangeCell(record, variable, [&] { logical->SetValue(record, value == 1); });
         break;
     default: break;
     }
@@ -931,6 +1055,11 @@ bool TEstudi::IsCurrentCellSpecial(int variable) const
 void TEstudi::SetSelection(const QString &condition, const QString &filterName)
 {
     const int records = RecordCount();
+    Notify(&TStudyObserver::SelectionAboutToChange, 0, records - 1);
+    const auto done =
+        qScopeGuard([&] { Notify(&TStudyObserver::SelectionChanged, 0, records - 1); });
+    // The filter marks records one by one; the pair above stands for all of them.
+    const TMutedNotices muted(*this);
     // The previous selection comes back when the condition fails.
     std::unique_ptr<TVariableBooleana> previous = std::move(m_selection);
     const int previousCount = m_selectedCount;
@@ -971,10 +1100,20 @@ void TEstudi::SetRecordSelected(int record, bool selected)
     // once per record.
     if (record < 0 || (record >= m_selection->RecordCount() && record >= RecordCount()))
         return;
-    const bool was = IsRecordSelected(record);
-    m_selection->SetValue(record, selected);
-    if (was != selected)
-        m_selectedCount += selected ? 1 : -1;
+    const auto mark = [&] {
+        const bool was = IsRecordSelected(record);
+        m_selection->SetValue(record, selected);
+        if (was != selected)
+            m_selectedCount += selected ? 1 : -1;
+    };
+    if (m_observers.empty() || m_noticesMuted > 0) {
+        mark();
+        return;
+    }
+    Notify(&TStudyObserver::SelectionAboutToChange, record, record);
+    const auto done =
+        qScopeGuard([&] { Notify(&TStudyObserver::SelectionChanged, record, record); });
+    mark();
 }
 
 bool TEstudi::NextSelectedRecord()

@@ -25,6 +25,7 @@ class ByteWriter;
 } // namespace vexaldrin
 class TSalto;
 class TControl;
+class TStudyObserver;
 
 // Creates the variable object of one kind for a study (the study gives the record count to
 // the system-filled kinds and variable 0's cell to a new synonym). The name is final.
@@ -68,6 +69,29 @@ public:
     // replaces. Every stored kind and the synonym are built in; a kind without a factory
     // cannot be created.
     static TVariableFactory RegisterVariableKind(int kind, TVariableFactory factory);
+
+    // ---- change notices ---------------------------------------------------------------------
+    // Observers hear of every change a view shows (model/StudyObserver.h), in the order they
+    // were added. The study does not own them: an observer is removed before it is destroyed.
+    // Adding one twice has no effect.
+    void AddObserver(TStudyObserver *observer);
+    void RemoveObserver(TStudyObserver *observer);
+    // Sends the cell notices around a change of the cells of one variable of this study that
+    // the variable makes itself (a computed expression replaced): about to change when made,
+    // changed when destroyed. Nothing is sent for a variable that is not in the list.
+    class TCellsChangeNotice
+    {
+    public:
+        TCellsChangeNotice(const TEstudi &study, const TVariable *variable);
+        ~TCellsChangeNotice();
+        TCellsChangeNotice(const TCellsChangeNotice &) = delete;
+        TCellsChangeNotice &operator=(const TCellsChangeNotice &) = delete;
+
+    private:
+        const TEstudi &m_study;
+        int m_variable;
+        int m_last;
+    };
 
     // ---- the study itself -------------------------------------------------------------------
     // Empties the study: variables, bases, groups, properties back to their defaults, names,
@@ -309,6 +333,21 @@ public:
     bool NormalizeDecimalSeparator(QString &text) const;
 
 private:
+    friend class TCellsChangeNotice;
+    // Sends one notice to every observer, unless notices are muted.
+    template <typename... Parameters, typename... Arguments>
+    void Notify(void (TStudyObserver::*notice)(Parameters...), Arguments &&...arguments) const;
+    // Keeps the notices of the steps of a larger change (a read, a filter, a new variable's
+    // filling) from being sent on their own.
+    class TMutedNotices;
+    // The reset pair around a change of everything, the inner notices muted.
+    class TResetNotice;
+
+    // Runs a change of one cell between its notices (records inserted when it lies past the
+    // last record).
+    template <typename Change>
+    void ChangeCell(int record, int variable, Change &&change);
+
     TVariable *ResolvedAt(int variable) const;
     int IndexOfCell(const TVarCell *cell) const;
     // The variable whose entry row answers for record -1 (a synonym's target).
@@ -345,6 +384,10 @@ private:
     bool m_calculationGroupFlag2 = false;
     std::unique_ptr<TGruposVar> m_groups;
     std::uint64_t m_generation = 0;
+    // Removed observers stay as nullptr while notices are being sent (m_notifying > 0).
+    mutable std::vector<TStudyObserver *> m_observers;
+    mutable int m_notifying = 0;
+    mutable int m_noticesMuted = 0;
 };
 
 // Puts a study's current record back however a computation over other records ends.

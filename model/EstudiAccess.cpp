@@ -2,6 +2,7 @@
 // variable's entry field and the kind a typed text suggests.
 
 #include "model/Estudi.h"
+#include "model/EstudiNotices.h"
 
 #include "expr/Evaluador.h"
 #include "model/Codigo.h"
@@ -99,6 +100,8 @@ bool TEstudi::AddCode(int variable, const QString &label, const QString &value)
     TVariable *v = VariableAt(variable);
     if (!v)
         return false;
+    // A new code may give cells a label, or a virtual variable its values.
+    const TCellsChangeNotice notice(*this, v);
     try {
         return v->AddCode(label, value);
     } catch (const std::exception &) {
@@ -108,8 +111,10 @@ bool TEstudi::AddCode(int variable, const QString &label, const QString &value)
 
 void TEstudi::SetCode(int variable, int index, const QString &value, const QString &label)
 {
-    if (TVariable *v = VariableAt(variable))
+    if (TVariable *v = VariableAt(variable)) {
+        const TCellsChangeNotice notice(*this, v);
         v->SetCode(index, label, value);
+    }
 }
 
 QString TEstudi::GetCodeName(int variable, int index) const

@@ -3,6 +3,7 @@
 // up to date here.
 
 #include "model/Estudi.h"
+#include "model/EstudiNotices.h"
 
 #include "expr/AnaLex.h"
 #include "model/BarPro.h"
@@ -141,6 +142,7 @@ void TEstudi::RecompileExpressions(const QString & /*name*/, bool showProgress)
             if (auto *expression = dynamic_cast<TVariableExpAri *>(variable)) {
                 // An expression that no longer compiles is reset to 0: its old code would read
                 // the variables now at the positions it was compiled for.
+                const TCellsChangeNotice notice(*this, expression);
                 if (!expression->RecompileExpression())
                     lines << LoadMessageText(MessageId::TheVariable) + Blank + name + Blank +
                                  LoadMessageText(MessageId::ResetToZero);

@@ -2,6 +2,7 @@
 // records, the groups and the extension blocks, and opening a study file of any format.
 
 #include "model/Estudi.h"
+#include "model/EstudiNotices.h"
 
 #include "expr/AnaLex.h"
 #include "model/BarPro.h"
@@ -215,6 +216,7 @@ void ShowSaveError(const QString &what)
 
 bool TEstudi::Open(const QString &fileName, bool withData, bool showProgress)
 {
+    const TResetNotice reset(*this);
     QByteArray magic;
     QFile file(fileName);
     if (file.open(QIODevice::ReadOnly))
@@ -238,6 +240,7 @@ void TEstudi::ClearAfterFailedLoad()
 
 bool TEstudi::LoadFromFile(const QString &fileName, bool withData, bool showProgress)
 {
+    const TResetNotice reset(*this);
     // The file replaces whatever the study held, so that its blocks meet their variables by
     // position.
     Clear();

@@ -1,17 +1,19 @@
 #include "model/Lin.h"
 
-#include <memory>
-#include <vector>
-
 bool EntryFormActive = false;
 
 namespace {
 
-using EntryLineList = std::vector<std::unique_ptr<TLin>>;
-
-std::unique_ptr<EntryLineList> &EntryLines()
+TEntryLines *&ActiveLines()
 {
-    static std::unique_ptr<EntryLineList> lines;
+    static TEntryLines *lines = nullptr;
+    return lines;
+}
+
+// The rows made through the program-wide face (CreateEntryLines).
+std::unique_ptr<TEntryLines> &FaceOwnedLines()
+{
+    static std::unique_ptr<TEntryLines> lines;
     return lines;
 }
 
@@ -23,65 +25,147 @@ std::function<bool(int)> &VerificationChoice()
 
 } // namespace
 
-void CreateEntryLines()
+void TEntryLines::Add(std::int32_t variable, std::uint8_t flag, const QString &text)
 {
-    EntryLines() = std::make_unique<EntryLineList>();
-}
-
-void FreeEntryLines()
-{
-    EntryLines().reset();
-}
-
-void AddEntryLine(std::int32_t variable, std::uint8_t flag, const QString &text)
-{
-    auto &lines = EntryLines();
-    if (!lines)
-        return;
     try {
         auto row = std::make_unique<TLin>();
         row->Variable = variable;
         row->Flag = flag;
         row->Text = text;
-        lines->push_back(std::move(row));
+        if (variable >= 0 && std::size_t(variable) >= m_firstRowOfVariable.size())
+            m_firstRowOfVariable.resize(std::size_t(variable) + 1, -1);
+        m_rows.push_back(std::move(row));
     } catch (const std::bad_alloc &) {
-        // A row that cannot be kept is dropped; the form goes on with the rows it has.
+        return; // a row that cannot be kept is dropped; the form goes on with the rows it has
     }
+    if (variable >= 0 && m_firstRowOfVariable[std::size_t(variable)] < 0)
+        m_firstRowOfVariable[std::size_t(variable)] = Count() - 1;
 }
 
-TLin *GetEntryLine(int index)
+TLin *TEntryLines::At(int index)
 {
-    const auto &lines = EntryLines();
-    if (!lines || index < 0 || index >= int(lines->size()))
+    if (index < 0 || index >= Count())
         return nullptr;
-    return (*lines)[std::size_t(index)].get();
+    return m_rows[std::size_t(index)].get();
 }
 
-int EntryLineCount()
+const TLin *TEntryLines::At(int index) const
 {
-    const auto &lines = EntryLines();
-    return lines ? int(lines->size()) : 0;
+    if (index < 0 || index >= Count())
+        return nullptr;
+    return m_rows[std::size_t(index)].get();
 }
 
-int IndexOfEntryLine(const TLin *row)
+int TEntryLines::IndexOf(const TLin *row) const
 {
-    const auto &lines = EntryLines();
-    if (!lines || !row)
+    if (!row)
         return -1;
-    for (std::size_t i = 0; i < lines->size(); ++i)
-        if ((*lines)[i].get() == row)
+    for (std::size_t i = 0; i < m_rows.size(); ++i)
+        if (m_rows[i].get() == row)
             return int(i);
     return -1;
 }
 
-TLin *NextEntryLine(const TLin *row)
+TLin *TEntryLines::Next(const TLin *row)
 {
-    for (int i = IndexOfEntryLine(row) + 1; i < EntryLineCount(); ++i) {
-        TLin *next = GetEntryLine(i);
+    for (int i = IndexOf(row) + 1; i < Count(); ++i) {
+        TLin *next = At(i);
         if (next->Variable != -1)
             return next;
     }
     return nullptr;
+}
+
+TLin *TEntryLines::NextSelected(const TLin *row, int &moved)
+{
+    moved = 0;
+    const auto &chosen = VerificationChoice();
+    int steps = 0;
+    for (int i = IndexOf(row) + 1; i < Count(); ++i) {
+        ++steps;
+        TLin *next = At(i);
+        if (next->Variable != -1 && chosen && chosen(next->Variable)) {
+            moved = steps;
+            return next;
+        }
+    }
+    return nullptr;
+}
+
+int TEntryLines::IndexOfVariable(int variable) const
+{
+    if (variable < 0 || std::size_t(variable) >= m_firstRowOfVariable.size())
+        return -1;
+    return m_firstRowOfVariable[std::size_t(variable)];
+}
+
+QString TEntryLines::TextOfVariable(int variable) const
+{
+    const TLin *row = At(IndexOfVariable(variable));
+    return row ? row->Text : QString();
+}
+
+int TEntryLines::LastVariable() const
+{
+    return m_rows.empty() ? -1 : m_rows.back()->Variable;
+}
+
+TEntryLines *ActiveEntryLines()
+{
+    return ActiveLines();
+}
+
+TEntryLines *SetActiveEntryLines(TEntryLines *lines)
+{
+    TEntryLines *previous = ActiveLines();
+    ActiveLines() = lines;
+    return previous;
+}
+
+void CreateEntryLines()
+{
+    auto lines = std::make_unique<TEntryLines>();
+    if (ActiveLines() == FaceOwnedLines().get())
+        ActiveLines() = nullptr;
+    FaceOwnedLines() = std::move(lines);
+    ActiveLines() = FaceOwnedLines().get();
+}
+
+void FreeEntryLines()
+{
+    if (ActiveLines() == FaceOwnedLines().get())
+        ActiveLines() = nullptr;
+    FaceOwnedLines().reset();
+}
+
+void AddEntryLine(std::int32_t variable, std::uint8_t flag, const QString &text)
+{
+    if (TEntryLines *lines = ActiveLines())
+        lines->Add(variable, flag, text);
+}
+
+TLin *GetEntryLine(int index)
+{
+    TEntryLines *lines = ActiveLines();
+    return lines ? lines->At(index) : nullptr;
+}
+
+int EntryLineCount()
+{
+    const TEntryLines *lines = ActiveLines();
+    return lines ? lines->Count() : 0;
+}
+
+int IndexOfEntryLine(const TLin *row)
+{
+    const TEntryLines *lines = ActiveLines();
+    return lines ? lines->IndexOf(row) : -1;
+}
+
+TLin *NextEntryLine(const TLin *row)
+{
+    TEntryLines *lines = ActiveLines();
+    return lines ? lines->Next(row) : nullptr;
 }
 
 void SetVerificationChoice(std::function<bool(int variable)> chosen)
@@ -92,27 +176,14 @@ void SetVerificationChoice(std::function<bool(int variable)> chosen)
 TLin *NextSelectedEntryLine(const TLin *row, int &moved)
 {
     moved = 0;
-    const auto &chosen = VerificationChoice();
-    int steps = 0;
-    for (int i = IndexOfEntryLine(row) + 1; i < EntryLineCount(); ++i) {
-        ++steps;
-        TLin *next = GetEntryLine(i);
-        if (next->Variable != -1 && chosen && chosen(next->Variable)) {
-            moved = steps;
-            return next;
-        }
-    }
-    return nullptr;
+    TEntryLines *lines = ActiveLines();
+    return lines ? lines->NextSelected(row, moved) : nullptr;
 }
 
 QString GetEntryTextOfVariable(int variable)
 {
-    for (int i = 0; i < EntryLineCount(); ++i) {
-        const TLin *row = GetEntryLine(i);
-        if (row->Variable == variable)
-            return row->Text;
-    }
-    return QString();
+    const TEntryLines *lines = ActiveLines();
+    return lines ? lines->TextOfVariable(variable) : QString();
 }
 
 QString GetEntryLineText(const TLin *row)
@@ -126,6 +197,6 @@ QString GetEntryLineText(const TLin *row)
 
 int LastEntryLineVariable()
 {
-    const int count = EntryLineCount();
-    return count > 0 ? GetEntryLine(count - 1)->Variable : -1;
+    const TEntryLines *lines = ActiveLines();
+    return lines ? lines->LastVariable() : -1;
 }

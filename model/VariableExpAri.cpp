@@ -16,6 +16,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <optional>
 
 using vexaldrin::ByteReader;
 using vexaldrin::ByteWriter;
@@ -142,7 +143,13 @@ bool TVariableExpAri::CompileExpression(const QString &text)
 
 void TVariableExpAri::SetDefaultValue(const QString &text)
 {
-    if (text.isEmpty() || !CompileExpression(text))
+    if (text.isEmpty())
+        return;
+    // Every record's value may change with the expression.
+    std::optional<TEstudi::TCellsChangeNotice> notice;
+    if (m_Study)
+        notice.emplace(*m_Study, this);
+    if (!CompileExpression(text))
         return;
     m_Compiled = true;
     TVariable::SetDefaultValue(text);

@@ -1,5 +1,8 @@
 #include "model/Lin.h"
 
+#include "model/Estudi.h"
+#include "model/Variable.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -109,4 +112,36 @@ TEST_F(EntryLines, LastVariableAndFreedListAreSafe)
     EXPECT_EQ(GetEntryTextOfVariable(7), QString());
     AddEntryLine(1, 0, QString()); // no list: ignored
     EXPECT_EQ(EntryLineCount(), 0);
+}
+
+TEST(SessionEntryLines, TheStudyReadsTheActiveSessionsRowsAndNoneAfterItsScope)
+{
+    TEstudi study;
+    study.AddVariable(QStringLiteral("A"), VarKind::CatNom);
+    study.AddVariable(QStringLiteral("B"), VarKind::CatNom);
+    TEntryLines first;
+    first.Add(-1, 0, QStringLiteral("Página"));
+    first.Add(1, 0, QStringLiteral("7"));
+    TEntryLines second;
+    second.Add(0, 0, QStringLiteral("2"));
+    second.Add(1, 0, QStringLiteral("9"));
+    EXPECT_EQ(first.IndexOfVariable(1), 1);
+    EXPECT_EQ(first.IndexOfVariable(0), -1);
+    EXPECT_EQ(first.IndexOfVariable(-1), -1) << "separators are no variable's row";
+
+    EntryFormActive = true;
+    {
+        TActiveEntryLinesScope outer(first);
+        EXPECT_EQ(study.GetCellText(-1, 1), QStringLiteral("7"));
+        EXPECT_EQ(study.GetCellText(-1, 0), QString());
+        {
+            TActiveEntryLinesScope inner(second);
+            EXPECT_EQ(study.GetCellText(-1, 0), QStringLiteral("2"));
+            EXPECT_EQ(EntryLineCount(), 2);
+        }
+        EXPECT_EQ(study.GetCellText(-1, 1), QStringLiteral("7")) << "the outer rows are back";
+    }
+    EXPECT_EQ(ActiveEntryLines(), nullptr);
+    EXPECT_EQ(study.GetCellText(-1, 1), QString());
+    EntryFormActive = false;
 }

@@ -1,0 +1,1597 @@
+#include "app/entry/EntrySession.h"
+
+#include "expr/Evaluador.h"
+#include "model/CurrentStudy.h"
+#include "model/Estudi.h"
+#include "model/Globals.h"
+#include "model/Messages.h"
+#include "model/Misc.h"
+#include "model/Salto.h"
+#include "model/StrUtils.h"
+#include "model/StudyDefinitions.h"
+#include "model/ValueText.h"
+#include "model/Variable.h"
+#include "model/VariableDouble.h"
+#include "model/VariableEntera.h"
+#include "model/VariableFisica.h"
+#include "model/VariableMultiple.h"
+#include "model/VariableReal.h"
+#include "platform/Conversions.h"
+#include "platform/Cp1252.h"
+#include "platform/MessageBoxes.h"
+
+#include <QMetaObject>
+
+#include <exception>
+
+namespace {
+
+const QString FormCaption = QStringLiteral("Registrar/Modificar datos");
+const QString EntryCaption = QStringLiteral("Introducir datos");
+const QString ControlsCaption = QStringLiteral("Controles de variable");
+const QString JumpsCaption = QStringLiteral("Saltos de variable");
+const QString EndCaption = QStringLiteral("Final entrevista");
+const QString StoreCaption = QStringLiteral("Guardar registro de datos");
+const QString SearchCaption = QStringLiteral("Ir a registro");
+const QString NotFoundText =
+    QStringLiteral("No se han encontrado más registros que cumplan la condición");
+const QString Filtered = QStringLiteral("-");
+constexpr int MaxRanges = 2048;
+
+bool IsSign(const QString &text)
+{
+    return text == QLatin1String("&") || text == QLatin1String("-") || text == QLatin1String("+");
+}
+
+bool IsEmptyOrSign(const QString &text)
+{
+    return text.isEmpty() || IsSign(text);
+}
+
+// The kinds the system fills in when a record is appended.
+bool IsSystemFilledKind(std::uint8_t kind)
+{
+    return kind == VarKind::Orden || kind == VarKind::Aleatoria || kind == VarKind::FecGrab ||
+           kind == VarKind::HorGrab;
+}
+
+} // namespace
+
+// Counts an acceptance, store or other step of the engine that must not run twice at once;
+// queued requests wait until the last one ends.
+class TEntrySession::TBusyGuard
+{
+public:
+    explicit TBusyGuard(TEntrySession &session) : m_session(session) { ++m_session.m_chainDepth; }
+    ~TBusyGuard()
+    {
+        --m_session.m_chainDepth;
+        m_session.BusyEnded();
+    }
+    TBusyGuard(const TBusyGuard &) = delete;
+    TBusyGuard &operator=(const TBusyGuard &) = delete;
+
+private:
+    TEntrySession &m_session;
+};
+
+// Counts a modal box of the engine.
+class TEntrySession::TBoxGuard
+{
+public:
+    explicit TBoxGuard(TEntrySession &session) : m_session(session) { ++m_session.m_boxDepth; }
+    ~TBoxGuard()
+    {
+        --m_session.m_boxDepth;
+        m_session.BusyEnded();
+    }
+    TBoxGuard(const TBoxGuard &) = delete;
+    TBoxGuard &operator=(const TBoxGuard &) = delete;
+
+private:
+    TEntrySession &m_session;
+};
+
+TEntrySession::TEntrySession(const TEntryPolicy &policy, TEntryServices &services, QObject *parent)
+    : QObject(parent), m_policy(policy), m_services(services)
+{
+}
+
+TEntrySession::~TEntrySession()
+{
+    Close();
+}
+
+// ---- boxes and failures -----------------------------------------------------------------------
+
+void TEntrySession::InfoBox(const QString &text, const QString &caption)
+{
+    TBoxGuard box(*this);
+    ShowInfoBox(text, caption);
+}
+
+void TEntrySession::ErrorBox(const QString &text, const QString &caption)
+{
+    TBoxGuard box(*this);
+    ShowErrorBox(text, caption);
+}
+
+bool TEntrySession::AskNoFocused(const QString &text, const QString &caption)
+{
+    TBoxGuard box(*this);
+    return AskYesNoDefaultNo(text, caption) == vexaldrin::IdYes;
+}
+
+void TEntrySession::ReportInternalError(int number, bool valueRefused)
+{
+    if (!m_policy.NumberedInternalErrors) {
+        m_services.DefaultBeep();
+        return;
+    }
+    // A value refused because a step failed is always said, so that the user knows why.
+    if (!m_mainWindowCalcCentre && !valueRefused)
+        return;
+    try {
+        ErrorBox(QStringLiteral("Error interno nº ") + QString::number(number), QStringLiteral("Error"));
+    } catch (const std::exception &) {
+        // The report itself failed: nothing more can be said.
+    }
+}
+
+// ---- rows and variables ------------------------------------------------------------------------
+
+TVariable *TEntrySession::VariableAt(int variable) const
+{
+    return CurrentStudy()->VariableAt(variable);
+}
+
+std::uint8_t TEntrySession::ValueKindOf(int variable) const
+{
+    const TVariable *v = VariableAt(variable);
+    return v ? v->GetValueKind() : VarKind::Undefined;
+}
+
+std::uint8_t TEntrySession::OwnKindOf(int variable) const
+{
+    const TVariable *v = VariableAt(variable);
+    return v ? v->GetKind() : VarKind::Undefined;
+}
+
+bool TEntrySession::IsSeparator(int row) const
+{
+    const TLin *line = m_rows.At(row);
+    return !line || line->Variable < 0;
+}
+
+int TEntrySession::NextEntryRow(int row) const
+{
+    for (int i = std::max(row + 1, 0); i < m_rows.Count(); ++i)
+        if (!IsSeparator(i))
+            return i;
+    return -1;
+}
+
+int TEntrySession::PreviousEntryRow(int row) const
+{
+    for (int i = std::min(row, m_rows.Count()) - 1; i >= 0; --i)
+        if (!IsSeparator(i))
+            return i;
+    return -1;
+}
+
+int TEntrySession::FirstEntryRow() const
+{
+    return NextEntryRow(-1);
+}
+
+int TEntrySession::LastEntryRow() const
+{
+    return PreviousEntryRow(m_rows.Count());
+}
+
+int TEntrySession::CurrentVariable() const
+{
+    const TLin *line = m_rows.At(m_currentRow);
+    return line ? line->Variable : -1;
+}
+
+void TEntrySession::MakeCurrent(int row)
+{
+    if (row < 0 || row >= m_rows.Count())
+        return;
+    m_previousRow = m_currentRow;
+    m_currentRow = row;
+    PostBeginRowEditing();
+}
+
+void TEntrySession::SetEditorText(const QString &text, bool selectAll)
+{
+    m_editor.Text = text;
+    m_editor.Caret = int(text.size());
+    m_editor.SelectionStart = selectAll ? 0 : int(text.size());
+    m_editor.SelectionLength = selectAll ? int(text.size()) : 0;
+}
+
+QString TEntrySession::KindName(int variable) const
+{
+    return StudyVariableKindName(ValueKindOf(variable));
+}
+
+QString TEntrySession::QuotedName(int variable, bool blankBeforeClosingQuote) const
+{
+    const TVariable *v = VariableAt(variable);
+    const QString name = v ? v->GetName() : QString();
+    return QLatin1Char('"') + name + (blankBeforeClosingQuote ? QStringLiteral(" \"") : QStringLiteral("\""));
+}
+
+TKeypadField TEntrySession::KeypadFieldOf(int variable) const
+{
+    TKeypadField field;
+    field.CalcCentre = CalcCentreMode;
+    field.PlainShorthand = m_policy.PlainShorthand;
+    if (const TVariable *v = VariableAt(variable)) {
+        field.ValueKind = v->GetValueKind();
+        field.Mode = v->RecordingType;
+        field.Variable = v;
+    }
+    return field;
+}
+
+QString TEntrySession::ToCode(const QString &keypadText) const
+{
+    if (CurrentVariable() < 0)
+        return keypadText;
+    return KeypadToCode(KeypadFieldOf(CurrentVariable()), keypadText).Text;
+}
+
+QString TEntrySession::ToKeypad(const QString &codeText) const
+{
+    if (CurrentVariable() < 0)
+        return codeText;
+    return CodeToKeypad(KeypadFieldOf(CurrentVariable()), codeText).Text;
+}
+
+// ---- opening and closing -----------------------------------------------------------------------
+
+bool TEntrySession::Open(int record)
+{
+    Close();
+    const int count = StudyVariableCount();
+    bool anyRow = false;
+    for (int v = 0; v < count && !anyRow; ++v)
+        anyRow = OwnKindOf(v) < VarKind::Orden && OwnKindOf(v) != VarKind::Undefined;
+    if (!anyRow) {
+        InfoBox(QStringLiteral("El estudio no tiene variables que se puedan grabar"), FormCaption);
+        return false;
+    }
+    StudySetSelection(QString(), QString());
+    m_evaluator = std::make_unique<TEvaluador>();
+    m_rows = TEntryLines();
+    // Pages are counted from 1 when the first variable starts one, else from 2.
+    int page = VariableAt(0)->PageBreak ? 1 : 2;
+    for (int v = 0; v < count; ++v) {
+        const TVariable *variable = VariableAt(v);
+        const std::uint8_t kind = variable->GetKind();
+        if (kind >= VarKind::Orden || kind == VarKind::Undefined)
+            continue;
+        if (m_policy.SeparatorRows && variable->PageBreak)
+            m_rows.Add(-1, 0, QStringLiteral("Página ") + QString::number(page++));
+        m_rows.Add(v, variable->Beep ? 1 : 0, QString());
+    }
+    m_activeRows.emplace(m_rows);
+    m_open = true;
+    m_closeRequested = false;
+    if (record < 0 || record > StudyRecordCount())
+        record = StudyRecordCount();
+    LoadRecord(record);
+    EntryFormActive = true;
+    SetStudyCurrentRecord(-1);
+    m_search = TSearchRequest();
+    m_searchAgainEnabled = false;
+    return true;
+}
+
+void TEntrySession::Close()
+{
+    if (!m_open)
+        return;
+    m_open = false;
+    EntryFormActive = false;
+    m_activeRows.reset();
+    m_evaluator.reset();
+    m_pendingBegin = m_pendingCaretToEnd = m_pendingKeypadColumn = false;
+    if (m_policy.CloseRebuildsGrid)
+        m_services.RebuildGrid();
+}
+
+// ---- queued requests ---------------------------------------------------------------------------
+
+void TEntrySession::PostBeginRowEditing()
+{
+    m_pendingBegin = true;
+    ScheduleDispatch();
+}
+
+void TEntrySession::ScheduleDispatch()
+{
+    if (m_dispatchScheduled || Busy())
+        return; // a busy session schedules when it is done
+    m_dispatchScheduled = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_dispatchScheduled = false;
+            RunPendingRequests();
+        },
+        Qt::QueuedConnection);
+}
+
+void TEntrySession::BusyEnded()
+{
+    if (!Busy() && HasPendingRequests())
+        ScheduleDispatch();
+}
+
+bool TEntrySession::HasPendingRequests() const
+{
+    return m_pendingBegin || m_pendingCaretToEnd || m_pendingKeypadColumn;
+}
+
+void TEntrySession::RunPendingRequests()
+{
+    if (!m_open || Busy())
+        return;
+    // Each request acts on the row current when it runs; a move made by one queues a new one.
+    for (int guard = 0; guard < 4 * (m_rows.Count() + 4) && HasPendingRequests() && m_open; ++guard) {
+        try {
+            if (m_pendingBegin) {
+                m_pendingBegin = false;
+                BeginRowEditing();
+            } else if (m_pendingCaretToEnd) {
+                m_pendingCaretToEnd = false;
+                MoveCaretToEnd();
+            } else if (m_pendingKeypadColumn) {
+                m_pendingKeypadColumn = false;
+                ShowKeypadColumn();
+            }
+        } catch (const std::exception &) {
+            ReportInternalError(6); // never across the event loop
+        }
+    }
+}
+
+void TEntrySession::MoveCaretToEnd()
+{
+    SetEditorText(m_editor.Text, false);
+}
+
+void TEntrySession::ShowKeypadColumn()
+{
+    m_keypadColumnLabel = KeypadColumnText(m_editor.Text, m_editor.Caret, m_editor.SelectionLength > 0);
+    m_keypadColumnVisible = true;
+}
+
+// ---- begin editing a row -----------------------------------------------------------------------
+
+void TEntrySession::BeginRowEditing()
+{
+    TBusyGuard busy(*this);
+    if (m_rows.Count() == 0)
+        return;
+    if (IsSeparator(m_currentRow)) {
+        // Go on in the direction of travel; back the other way at the end of the rows.
+        const bool down = m_previousRow < m_currentRow || m_currentRow <= 0;
+        int row = down ? NextEntryRow(m_currentRow) : PreviousEntryRow(m_currentRow);
+        if (row < 0)
+            row = down ? PreviousEntryRow(m_currentRow) : NextEntryRow(m_currentRow);
+        if (row < 0)
+            return;
+        m_currentRow = row;
+    }
+    const int variable = CurrentVariable();
+    const TVariable *v = VariableAt(variable);
+    if (!v)
+        return;
+    TLin *row = Row(m_currentRow);
+    try {
+        m_editor.MaxLength = v->GetValueKind() == VarKind::CatNom && m_policy.CategoricalMaxLength > 0
+                                 ? m_policy.CategoricalMaxLength
+                                 : StudyEntryMaxLength(variable);
+        const TKeypadResult shown = CodeToKeypad(KeypadFieldOf(variable), row->Text);
+        SetEditorText(shown.Text, true);
+        if (!shown.Ok)
+            ErrorBox(QStringLiteral("El código \"") + row->Text + QStringLiteral("\" de la variable\n") +
+                         QuotedName(variable, false) +
+                         QStringLiteral(" no se puede teclear con el teclado numérico"),
+                     EntryCaption);
+    } catch (const std::exception &) {
+        ReportInternalError(7);
+    }
+    const bool keypad = v->RecordingType == 1 || v->RecordingType == 2;
+    const bool indicator = CalcCentreMode && keypad &&
+                           (!m_policy.KeypadIndicatorMultipleOnly ||
+                            v->GetValueKind() == VarKind::Multiple);
+    if (indicator) {
+        m_pendingKeypadColumn = true;
+    } else {
+        m_keypadColumnVisible = false;
+        m_keypadColumnLabel.clear();
+    }
+    if (v->ConstantDefault) {
+        m_arrivedByEnter = true;
+        AcceptValueSteps();
+        return;
+    }
+    if (row->Flag) {
+        if (m_policy.ArrivalSoundFile)
+            m_services.PlaySoundFile();
+        else
+            m_services.DefaultBeep();
+    }
+    if (!RunFilters(m_currentRow))
+        m_arrivedByEnter = false;
+}
+
+int TEntrySession::NextVariableWithRow(int variable) const
+{
+    const int count = StudyVariableCount();
+    int next = variable;
+    while (next >= 0 && next < count && m_rows.IndexOfVariable(next) < 0)
+        ++next;
+    return next;
+}
+
+int TEntrySession::ResolveTarget(int variable, const QString &target, bool *ranPast) const
+{
+    const int count = StudyVariableCount();
+    if (ranPast)
+        *ranPast = false;
+    int resolved;
+    if (target == QLatin1String("?")) {
+        resolved = variable + 1;
+    } else if (target == QLatin1String("$")) {
+        const TVariable *own = VariableAt(variable);
+        resolved = count;
+        for (int next = variable + 1; own && next < count; ++next) {
+            if (VariableAt(next)->RecordingBlock != own->RecordingBlock) {
+                resolved = next;
+                break;
+            }
+        }
+    } else {
+        return StudyIndexOfVariable(target);
+    }
+    if (resolved >= count)
+        return resolved;
+    // A next variable that nobody keys (computed or filled by the system) means the next one
+    // that is keyed, or the end of the interview.
+    const int keyed = NextVariableWithRow(resolved);
+    if (ranPast)
+        *ranPast = keyed >= count;
+    return keyed;
+}
+
+// The filters of the row just reached; true when one applied and the row was filtered.
+bool TEntrySession::RunFilters(int row)
+{
+    const int variable = m_rows.At(row) ? m_rows.At(row)->Variable : -1;
+    auto *stored = dynamic_cast<TVariableFisica *>(VariableAt(variable));
+    if (!stored || !m_arrivedByEnter || !stored->Filters() || stored->Filters()->Count() == 0)
+        return false;
+    const int count = StudyVariableCount();
+    int target = -1;
+    try {
+        for (int i = 0; i < stored->Filters()->Count(); ++i) {
+            const TSalto *filter = stored->Filters()->GetItem(i);
+            bool holds = false;
+            try {
+                if (!CheckStoredCondition(filter->Bytes(), holds))
+                    holds = false;
+            } catch (const std::exception &) {
+                holds = false;
+            }
+            if (!holds)
+                continue;
+            m_filterFired = true;
+            m_filteredVariable = variable;
+            const QString &text = filter->Target();
+            int candidate;
+            if (text.isEmpty()) {
+                InfoBox(filter->Message().isEmpty()
+                            ? QStringLiteral("Se ha cumplido un filtro que finalizará con la entrevista")
+                            : QStringLiteral("Se ha cumplido un filtro que finalizará con la entrevista.\n") +
+                                  filter->Message(),
+                        EndCaption);
+                candidate = count;
+            } else {
+                candidate = ResolveTarget(variable, text);
+            }
+            if (candidate >= 0 && candidate > variable) {
+                target = candidate;
+                break;
+            }
+        }
+    } catch (const std::exception &) {
+        ReportInternalError(8);
+        return false;
+    }
+    if (target < 0)
+        return false;
+    Row(row)->Text = Filtered;
+    SetStudyModified(true);
+    const int lastVariable = m_rows.Count() ? m_rows.At(LastEntryRow())->Variable : -1;
+    if (target >= count || lastVariable < target) {
+        // No row to go on to: the interview ends here.
+        m_arrivedByEnter = false;
+        EndInterview();
+        return true;
+    }
+    AdvanceTo(target); // the arrived-by-Enter flag stays: the target's filters run too
+    return true;
+}
+
+void TEntrySession::AdvanceTo(int target)
+{
+    try {
+        // Rows filtered by an earlier pass are open again up to the first one that is not.
+        for (int row = NextEntryRow(m_currentRow); row >= 0 && Row(row)->Text == Filtered;
+             row = NextEntryRow(row))
+            Row(row)->Text.clear();
+    } catch (const std::exception &) {
+        ReportInternalError(9);
+    }
+    int destination = -1;
+    for (int row = NextEntryRow(m_currentRow); row >= 0; row = NextEntryRow(row)) {
+        if (Row(row)->Variable >= target) {
+            destination = row;
+            break;
+        }
+        Row(row)->Text = Filtered;
+    }
+    if (destination < 0) {
+        EndInterview();
+        return;
+    }
+    MakeCurrent(destination);
+}
+
+void TEntrySession::EndInterview()
+{
+    for (int row = NextEntryRow(m_currentRow); row >= 0; row = NextEntryRow(row))
+        Row(row)->Text = Filtered;
+    if (StoreRecord())
+        LoadRecord(m_shownRecord + 1);
+}
+
+// ---- the acceptance chain ----------------------------------------------------------------------
+
+bool TEntrySession::AcceptValue()
+{
+    if (Busy() || !m_open)
+        return false; // never a second acceptance inside a running one or its boxes
+    m_arrivedByEnter = true;
+    TBusyGuard busy(*this);
+    try {
+        return AcceptValueSteps();
+    } catch (const std::exception &) {
+        ReportInternalError(15, true);
+        return false;
+    }
+}
+
+bool TEntrySession::AcceptValueSteps()
+{
+    TBusyGuard busy(*this);
+    const int variable = CurrentVariable();
+    TVariable *v = VariableAt(variable);
+    TLin *row = Row(m_currentRow);
+    if (!v || !row)
+        return false;
+    const TKeypadField field = KeypadFieldOf(variable);
+    const std::uint8_t valueKind = v->GetValueKind();
+    const bool keypad = v->RecordingType == 1 || v->RecordingType == 2;
+    const QString sep = TMisc::GetListSeparator();
+    auto stop = [this](const QString &editorText) {
+        SetEditorText(editorText, false);
+        return false;
+    };
+    auto m1 = [&](const QString &text) {
+        ErrorBox(QStringLiteral("La entrada de datos \"") + text + QStringLiteral("\" de la variable\n") +
+                     QuotedName(variable, m_policy.BlankAfterNameInMessages) + QStringLiteral(" de tipo ") +
+                     KindName(variable) + QStringLiteral(" es incorrecta"),
+                 EntryCaption);
+    };
+
+    // 1-3: the text as typed, its enter value, and the row's code text.
+    const QString typed = m_editor.Text;
+    QString text = typed;
+    if (m_policy.TrimTypedValue)
+        TrimRightInPlace(text);
+    if (text.startsWith(QLatin1Char('*')))
+        text.remove(0, 1);
+    if (text.isEmpty())
+        if (auto *stored = dynamic_cast<TVariableFisica *>(v))
+            text = stored->GetEnterValue();
+    const TKeypadResult firstCode = KeypadToCode(field, text);
+    row->Text = firstCode.Ok ? firstCode.Text : text;
+    if (!firstCode.Ok) {
+        m1(typed);
+        return stop(typed);
+    }
+
+    // 4: a multiple response is completed item by item.
+    if (valueKind == VarKind::Multiple && !text.isEmpty() && text != QLatin1String("&") &&
+        (v->RecordingType == 2 || text != QLatin1String("+"))) {
+        const bool normalise = m_policy.NormaliseListsInCalcCentre
+                                   ? !(CalcCentreMode && v->RecordingType != 0)
+                                   : !CalcCentreMode;
+        if (!text.endsWith(sep)) {
+            if (normalise)
+                NormalizeNumberList(text);
+            if (!text.isEmpty())
+                text += sep;
+            return stop(text);
+        }
+        text.chop(sep.size());
+        if (normalise)
+            NormalizeNumberList(text);
+        if (m_policy.PlainShorthand && v->RecordingType == 0) {
+            const TKeypadResult shorthand = KeypadToCode(field, text);
+            if (!shorthand.Ok) {
+                ReportInternalError(24);
+                m1(typed);
+                return stop(typed);
+            }
+            text = shorthand.Text;
+            SetEditorText(text, false);
+        }
+    }
+
+    // 5-6: dates and times typed compactly are completed, or wait for their next part.
+    auto complete = [&](QChar separator, int compactAbove, QString (*expand)(const QString &)) {
+        // "-" is no answer here: it waits for its next part like any other text.
+        if (text.isEmpty() || text == QLatin1String("&") || text == QLatin1String("+"))
+            return true;
+        const int separators = CountChar(text, separator);
+        if (separators >= 2)
+            return true;
+        if (text.size() > compactAbove && separators == 0) {
+            text = expand(text);
+            return true;
+        }
+        text += separator;
+        return false;
+    };
+    if (valueKind == VarKind::Fecha && !complete(TMisc::GetDateSeparator().at(0), 4, ExpandCompactDate))
+        return stop(text);
+    if (valueKind == VarKind::Hora && !complete(QLatin1Char(':'), 2, ExpandCompactTime))
+        return stop(text);
+
+    // 7-8: syntax.
+    try {
+        if (keypad) {
+            const bool syntaxOk = KeypadSyntaxOk(field, text);
+            const TKeypadResult code = KeypadToCode(field, text);
+            if (!code.Ok) {
+                m1(typed);
+                return stop(typed);
+            }
+            if (valueKind == VarKind::Multiple) {
+                if (!syntaxOk) {
+                    m1(typed);
+                    return stop(typed);
+                }
+                text = code.Text;
+                const auto *multiple = dynamic_cast<const TVariableMultiple *>(v);
+                const QString kept = multiple ? multiple->KeepDefinedCodes(text) : text;
+                if (kept != text) {
+                    m1(text);
+                    return stop(CodeToKeypad(field, kept).Text);
+                }
+            } else {
+                if (!syntaxOk) {
+                    m1(typed);
+                    return stop(typed);
+                }
+                text = code.Text;
+            }
+        } else if (!IsValidValueText(text, variable)) {
+            m1(text);
+            return stop(CodeToKeypad(field, text).Text);
+        }
+    } catch (const std::exception &) {
+        ReportInternalError(12, true);
+        return stop(typed);
+    }
+
+    // 9-11: allowed values and undefined codes.
+    try {
+        if (!Valores(variable, text))
+            return stop(CodeToKeypad(field, text).Text);
+        // The code text as the keypad gives it back: sorted, each code once.
+        const QString keypadText = CodeToKeypad(field, text).Text;
+        SetEditorText(keypadText, false);
+        text = KeypadToCode(field, keypadText).Text;
+        if ((m_policy.UndefinedCodesEveryMode || v->RecordingType == 0) &&
+            !CheckUndefinedCodes(variable, text))
+            return stop(m_editor.Text);
+    } catch (const std::exception &) {
+        ReportInternalError(13, true);
+        return stop(m_editor.Text);
+    }
+
+    // 12-13: times in full; the completed value is in the row before the rules read it.
+    if (valueKind == VarKind::Hora && !IsEmptyOrSign(text))
+        NormalizeTimeText(text);
+    SetEditorText(CodeToKeypad(field, text).Text, false);
+    row->Text = text;
+
+    // 14: controls, unless a filter of this row has just fired.
+    if (!(m_filterFired && m_filteredVariable == variable)) {
+        bool passed = false;
+        try {
+            passed = CheckControls(variable);
+        } catch (const std::exception &) {
+            ReportInternalError(14, true);
+        }
+        if (!passed)
+            return stop(m_editor.Text);
+    }
+    m_filterFired = false;
+    m_filteredVariable = -1;
+
+    // 15-16: jumps and the required mark.
+    QString message;
+    int target = -1;
+    try {
+        target = EvaluateJumps(variable, message);
+        if (target >= 0 && RequiredValueMissing(variable, text))
+            return stop(m_editor.Text);
+    } catch (const std::exception &) {
+        ReportInternalError(15, true);
+        target = -1;
+    }
+    if (target < 0)
+        return stop(m_editor.Text);
+
+    // 17-19: keep the value and go on.
+    row->Text = text;
+    SetStudyModified(true);
+    ++m_completedAcceptances;
+    const int count = StudyVariableCount();
+    const int lastVariable = m_rows.At(LastEntryRow())->Variable;
+    if (target != count && lastVariable >= target) {
+        AdvanceTo(target);
+        return true;
+    }
+    if (count != variable + 1)
+        InfoBox(message.isEmpty() ? m_policy.EndOfInterviewText : message, EndCaption);
+    EndInterview();
+    return true;
+}
+
+bool TEntrySession::CheckUndefinedCodes(int variable, const QString &text)
+{
+    TVariable *v = VariableAt(variable);
+    const std::uint8_t valueKind = v->GetValueKind();
+    QString undefined;
+    if (valueKind == VarKind::CatNom) {
+        bool found = FirstCodeOfNumberText(text, variable) != -1;
+        if (!found && m_policy.SpecialCodeTextsDefined)
+            found = text == v->GetFilteredCode() || text == v->GetBlankCode() ||
+                    text == v->GetNsCode() || text == v->GetNcCode();
+        if (found)
+            return true;
+        undefined = text;
+    } else if (valueKind == VarKind::Multiple) {
+        undefined = ListUncodedValues(text, variable);
+        if (undefined.isEmpty())
+            return true;
+    } else {
+        return true;
+    }
+    auto *stored = dynamic_cast<TVariableFisica *>(v);
+    const int mode = stored ? stored->UndefinedCodeDialog : 0;
+    const QString kind = KindName(variable);
+    const bool categorical = valueKind == VarKind::CatNom;
+    // The page form quotes the whole list of a multiple response.
+    const QString quoted = !m_policy.Grid && !categorical ? text : undefined;
+    const QString head = QStringLiteral("El código \"") + quoted + QStringLiteral("\" de la variable\n");
+    if (mode == 0) {
+        if (m_policy.Grid && !categorical)
+            ErrorBox(QStringLiteral("El(los) código(s)  \"") + undefined +
+                         QStringLiteral("\" de la variable\n") + QuotedName(variable, false) +
+                         QStringLiteral(" de tipo ") + kind + QStringLiteral(" no está(n) definido(s)"),
+                     EntryCaption);
+        else
+            ErrorBox(head + QuotedName(variable, !m_policy.Grid && categorical) +
+                         QStringLiteral(" de tipo ") + kind + QStringLiteral(" no está definido"),
+                     EntryCaption);
+        return false;
+    }
+    if (m_policy.UndefinedCodeDialog) {
+        bool accepted;
+        {
+            TBoxGuard box(*this);
+            accepted = m_services.AskUndefinedCode(mode, QLatin1Char('"') + undefined + QLatin1Char('"'),
+                                                   QuotedName(variable, false), kind);
+        }
+        if (!accepted)
+            return false;
+        if (mode == 2)
+            StudyAddCode(variable, undefined, undefined);
+        return true;
+    }
+    if (mode == 1) {
+        InfoBox(head + (categorical ? QStringLiteral(" ") : QString()) + QuotedName(variable, false) +
+                    QStringLiteral(" de tipo ") + kind +
+                    QStringLiteral("\rserá aceptado pero no añadido a la lista de códigos."),
+                EntryCaption);
+        return true;
+    }
+    if (!AskNoFocused(head + QuotedName(variable, false) + QStringLiteral(" de tipo ") + kind +
+                          QStringLiteral("\rno está definido. ¿ Desea aceptar y añadirlo ?"),
+                      EntryCaption))
+        return false;
+    if (m_policy.OneCodeForUndefinedValues || categorical) {
+        StudyAddCode(variable, undefined, undefined);
+    } else {
+        for (const QString &value : undefined.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+            StudyAddCode(variable, value, value);
+    }
+    return true;
+}
+
+bool TEntrySession::Valores(int variable, const QString &text)
+{
+    const TVariable *v = VariableAt(variable);
+    if (!v || v->GetValuesText().isEmpty() || IsEmptyOrSign(text))
+        return true;
+    const std::uint8_t kind = v->GetValueKind();
+    const QString &values = v->GetValuesText();
+    int pos = 1;
+    int count = MaxRanges;
+    bool read = true;
+    bool inside = false;
+    if (kind == VarKind::Alfanumerica) {
+        std::vector<TStringRange> ranges;
+        read = TEvaluador::ScanStringRangeList(values, pos, count, ranges);
+        for (const TStringRange &range : ranges)
+            inside = inside || (vexaldrin::CompareCp1252(range.Low, text) <= 0 &&
+                                vexaldrin::CompareCp1252(text, range.High) <= 0);
+    } else if (kind >= VarKind::CatNom && kind <= VarKind::Hora) {
+        std::vector<TValueRange> ranges;
+        if (kind == VarKind::Fecha)
+            read = TEvaluador::ScanDateRangeList(values, pos, count, ranges);
+        else if (kind == VarKind::Hora)
+            read = TEvaluador::ScanTimeRangeList(values, pos, count, ranges);
+        else
+            read = TEvaluador::ScanRealRangeList(values, pos, count, ranges);
+        auto inRange = [&ranges](double value) {
+            for (const TValueRange &range : ranges)
+                if (range.Low <= value && value <= range.High)
+                    return true;
+            return false;
+        };
+        if (read) {
+            double value = 0;
+            int integer = 0;
+            vexaldrin::TDateTime when = 0;
+            switch (kind) {
+            case VarKind::CatNom:
+            case VarKind::NumOrd:
+                inside = vexaldrin::TryStrToInt(text, integer) && inRange(integer);
+                break;
+            case VarKind::NumMet: inside = vexaldrin::TryStrToFloat(text, value) && inRange(value); break;
+            case VarKind::Fecha: inside = vexaldrin::TryStrToDate(text, when) && inRange(when); break;
+            case VarKind::Hora: inside = vexaldrin::TryStrToTime(text, when) && inRange(when); break;
+            case VarKind::Multiple: {
+                int listPos = 1;
+                int listCount = MaxRanges;
+                std::vector<double> numbers;
+                inside = TEvaluador::ScanIntegerList(text, listPos, listCount, numbers);
+                for (double number : numbers)
+                    inside = inside && inRange(number);
+                break;
+            }
+            default: inside = true; break;
+            }
+        }
+    } else {
+        return true;
+    }
+    if (!read) {
+        ErrorBox(QStringLiteral("Valores de la variable ") + v->GetName() + QStringLiteral(" incorrectos"),
+                 FormCaption);
+        return false;
+    }
+    if (inside)
+        return true;
+    if (kind != VarKind::NumMet && kind != VarKind::NumOrd)
+        return true;
+    if (m_policy.AllowedValuesBeep)
+        m_services.MessageBeep();
+    InfoBox(QStringLiteral("Valor no permitido"), QStringLiteral("Aviso"));
+    return false;
+}
+
+bool TEntrySession::CheckControls(int variable)
+{
+    const auto *stored = dynamic_cast<const TVariableFisica *>(VariableAt(variable));
+    if (!stored || !stored->Controls())
+        return true;
+    const QString name = QuotedName(variable, false);
+    for (int i = 0; i < stored->Controls()->Count(); ++i) {
+        const TControl *control = stored->Controls()->GetItem(i);
+        const QString number = QString::number(i + 1);
+        bool holds = false;
+        bool evaluated = false;
+        try {
+            evaluated = CheckStoredCondition(control->Bytes(), holds);
+        } catch (const std::exception &) {
+            // A failure never lets the value through.
+            ReportInternalError(19, true);
+            return false;
+        }
+        if (!evaluated) {
+            ErrorBox(QStringLiteral("El control número ") + number + QStringLiteral(": ") +
+                         control->Condition() + QStringLiteral("\nde la variable ") + name +
+                         QStringLiteral("\nes incorrecto"),
+                     ControlsCaption);
+            return false;
+        }
+        if (!holds)
+            continue;
+        if (m_policy.ControlBeepAndHeader)
+            m_services.MessageBeep();
+        const QString header = QStringLiteral("Se cumple el control número ") + number +
+                               QStringLiteral(": ") + control->Condition() +
+                               QStringLiteral("\nde la variable ") + name;
+        const QString &message = control->Message();
+        const bool alone = !m_policy.ControlBeepAndHeader && !message.isEmpty();
+        if (control->IsWarning != 0) {
+            const QString text =
+                alone ? message + QStringLiteral("\n¿ Desea continuar ?")
+                      : header + QLatin1Char('\n') + (message.isEmpty() ? QString() : message + QLatin1Char('\n')) +
+                            QStringLiteral("¿ Desea continuar ?");
+            return AskNoFocused(text, ControlsCaption);
+        }
+        InfoBox(alone ? message
+                      : header + QStringLiteral("\nNo se puede continuar") +
+                            (message.isEmpty() ? QString() : QLatin1Char('\n') + message),
+                ControlsCaption);
+        return false;
+    }
+    return true;
+}
+
+int TEntrySession::EvaluateJumps(int variable, QString &message)
+{
+    message.clear();
+    const auto *stored = dynamic_cast<const TVariableFisica *>(VariableAt(variable));
+    const int count = StudyVariableCount();
+    const QString name = QuotedName(variable, false);
+    if (stored && stored->Jumps()) {
+        for (int i = 0; i < stored->Jumps()->Count(); ++i) {
+            const TSalto *jump = stored->Jumps()->GetItem(i);
+            const QString number = QString::number(i + 1);
+            const QString &t = jump->Target();
+            const bool last = variable == count - 1;
+            int target = count;
+            if (!t.isEmpty() && !(t == QLatin1String("?") && last)) {
+                bool ranPast = false;
+                target = ResolveTarget(variable, t, &ranPast);
+                const std::uint8_t kind = target >= 0 && target < count ? ValueKindOf(target) : 0;
+                if (!ranPast && (target < variable || target >= count ||
+                                 kind == VarKind::ExpAri || kind == VarKind::Virtual)) {
+                    ErrorBox(QStringLiteral("Incorrecta variable de salto en el salto número ") +
+                                 number + QStringLiteral("\nde la variable ") + name,
+                             JumpsCaption);
+                    return -1;
+                }
+            }
+            bool holds = false;
+            bool evaluated = false;
+            try {
+                evaluated = CheckStoredCondition(jump->Bytes(), holds);
+            } catch (const std::exception &) {
+                // A failure never lets the value through.
+                ReportInternalError(20, true);
+                return -1;
+            }
+            if (!evaluated) {
+                ErrorBox(QStringLiteral("El salto número ") + number + QStringLiteral(": ") +
+                             jump->Condition() + QStringLiteral("\nde la variable ") + name +
+                             QStringLiteral("\nes incorrecto"),
+                         JumpsCaption);
+                return -1;
+            }
+            if (target == count)
+                message = jump->Message();
+            if (holds)
+                return target;
+        }
+    }
+    for (int next = variable + 1; next < count; ++next) {
+        const std::uint8_t kind = ValueKindOf(next);
+        if (m_policy.NextVariableBelowNine ? kind < VarKind::Orden
+                                            : kind != VarKind::ExpAri && kind != VarKind::Virtual)
+            return next;
+    }
+    return count;
+}
+
+bool TEntrySession::RequiredValueMissing(int variable, const QString &text)
+{
+    const TVariable *v = VariableAt(variable);
+    if (!v || v->CarriedFlag2 != 1)
+        return false;
+    // Only the empty text and the special answers are missing: any value the codes hold (a
+    // list, a coded range, a keypad code) is there.
+    bool missing = false;
+    if (v->CodeCount() > 0 || v->GetValueKind() == VarKind::NumMet ||
+        v->GetValueKind() == VarKind::NumOrd)
+        missing = IsEmptyOrSign(text);
+    if (!missing)
+        return false;
+    ErrorBox(QStringLiteral("La variable %1 ha sido marcada como Imprescindible por lo que debe ser grabada")
+                 .arg(v->GetName()),
+             FormCaption);
+    return true;
+}
+
+// ---- keys and typing ---------------------------------------------------------------------------
+
+void TEntrySession::SelectRow(int row)
+{
+    if (!m_open || row < 0 || row >= m_rows.Count())
+        return;
+    MakeCurrent(row);
+}
+
+void TEntrySession::EditorSelectionChanged(int caret, int selectionStart, int selectionLength)
+{
+    const int size = int(m_editor.Text.size());
+    m_editor.Caret = std::clamp(caret, 0, size);
+    m_editor.SelectionStart = std::clamp(selectionStart, 0, size);
+    m_editor.SelectionLength = std::clamp(selectionLength, 0, size - m_editor.SelectionStart);
+}
+
+void TEntrySession::EditorTextTyped(const QString &text)
+{
+    SetEditorText(text, false);
+    if (m_autoEnterOff) {
+        m_autoEnterOff = false;
+        return;
+    }
+    const TVariable *v = VariableAt(CurrentVariable());
+    if (!v || v->RecordingType != 0 || v->RecordingField < 1 || text.startsWith(QLatin1Char('*')))
+        return;
+    QString counted = text;
+    if (v->GetValueKind() == VarKind::Multiple) {
+        const QString sep = m_policy.AutoEnterAfterListSeparator ? TMisc::GetListSeparator()
+                                                                 : QStringLiteral(";");
+        const int at = int(text.lastIndexOf(sep));
+        if (at >= 0)
+            counted = text.mid(at + sep.size());
+    }
+    if (counted.size() == v->RecordingField)
+        AcceptValue();
+}
+
+TTypedCharacter TEntrySession::CharacterTyped(QChar c)
+{
+    if (!m_open)
+        return TTypedCharacter::Insert;
+    m_autoEnterOff = false;
+    const TVariable *v = VariableAt(CurrentVariable());
+    if (c == QLatin1Char('\r') || c == QLatin1Char('\n'))
+        return TTypedCharacter::Consumed;
+    if (!v)
+        return TTypedCharacter::Insert;
+    const bool keypad = v->RecordingType == 1 || v->RecordingType == 2;
+    const std::uint8_t kind = v->GetValueKind();
+    if (c == QLatin1Char('.') && CalcCentreMode && keypad &&
+        (kind == VarKind::CatNom || kind == VarKind::Multiple))
+        return TTypedCharacter::InsertSemicolon;
+    if (c == QLatin1Char('\b') && !Busy()) {
+        const bool acts = m_policy.BackspaceAlways || (CalcCentreMode && v->RecordingType == 0);
+        if (!acts)
+            return TTypedCharacter::Insert;
+        if (m_editor.Text.isEmpty()) {
+            const int previous = PreviousEntryRow(m_currentRow);
+            if (previous < 0)
+                return TTypedCharacter::Insert;
+            Row(m_currentRow)->Text.clear();
+            MakeCurrent(previous);
+            return TTypedCharacter::Consumed;
+        }
+        if (kind == VarKind::Multiple) {
+            const int at = int(m_editor.Text.lastIndexOf(QLatin1Char(';')));
+            SetEditorText(at < 0 ? QString() : m_editor.Text.left(at), false);
+            m_pendingCaretToEnd = true;
+            ScheduleDispatch();
+            m_autoEnterOff = true;
+            return TTypedCharacter::Consumed;
+        }
+    }
+    return TTypedCharacter::Insert;
+}
+
+bool TEntrySession::KeyPressed(TEntryKey key)
+{
+    if (!m_open || Busy())
+        return false;
+    try {
+        return HandleKey(key);
+    } catch (const std::exception &) {
+        ReportInternalError(11);
+        return true;
+    }
+}
+
+bool TEntrySession::HandleKey(TEntryKey key)
+{
+    const int last = LastEntryRow();
+    const bool onLast = m_currentRow >= last;
+    const int records = StudyRecordCount();
+    const TVariable *v = VariableAt(CurrentVariable());
+    if (CalcCentreMode && v && (v->RecordingType == 1 || v->RecordingType == 2))
+        m_pendingKeypadColumn = true;
+    switch (key) {
+    case TEntryKey::Enter:
+        AcceptValue();
+        return true;
+    case TEntryKey::CtrlDown:
+        if (m_policy.CtrlMovesToEnds) {
+            if (onLast)
+                return false;
+            MakeCurrent(last);
+            return true;
+        }
+        [[fallthrough]];
+    case TEntryKey::Down:
+        if (onLast)
+            return false;
+        AcceptValue();
+        return true;
+    case TEntryKey::AltDown: {
+        if (!v || v->CodeCount() == 0 || (m_policy.CodeListNeedsLayout && m_layout == 0))
+            return false;
+        QString chosen;
+        bool picked;
+        {
+            TBoxGuard box(*this);
+            picked = m_services.ChooseFromCodeList(CurrentVariable(), chosen);
+        }
+        if (picked)
+            SetEditorText(chosen, false);
+        return true;
+    }
+    case TEntryKey::CtrlUp:
+        if (m_policy.CtrlMovesToEnds) {
+            if (m_currentRow <= FirstEntryRow())
+                return false;
+            MakeCurrent(FirstEntryRow());
+            return true;
+        }
+        [[fallthrough]];
+    case TEntryKey::Up: {
+        for (int row = PreviousEntryRow(m_currentRow); row >= 0; row = PreviousEntryRow(row)) {
+            if (Row(row)->Text != Filtered) {
+                MakeCurrent(row);
+                return true;
+            }
+        }
+        return m_currentRow > FirstEntryRow();
+    }
+    case TEntryKey::PageDown:
+        if (m_shownRecord >= records - 1)
+            return false;
+        NextRecord();
+        return true;
+    case TEntryKey::PageUp:
+        if (m_shownRecord <= 0)
+            return false;
+        PreviousRecord();
+        return true;
+    case TEntryKey::CtrlHome:
+        if (m_shownRecord <= 0)
+            return false;
+        FirstRecord();
+        return true;
+    case TEntryKey::CtrlEnd:
+        if (m_shownRecord >= records - 1)
+            return false;
+        LastRecord();
+        return true;
+    case TEntryKey::F6:
+        if (!CalcCentreMode || onLast)
+            return false;
+        FilterRow(m_currentRow);
+        return true;
+    case TEntryKey::F11:
+        if (!CalcCentreMode)
+            return false;
+        ClearRows();
+        return true;
+    case TEntryKey::F12:
+        if (!CalcCentreMode || m_shownRecord <= 0)
+            return false;
+        CopyFromPreviousRecord();
+        return true;
+    }
+    return false;
+}
+
+void TEntrySession::FilterRow(int row)
+{
+    TLin *line = Row(row);
+    const TVariable *v = VariableAt(line ? line->Variable : -1);
+    if (!v)
+        return;
+    line->Text = Filtered;
+    int destination = NextEntryRow(row);
+    if (!v->RecordingBlock.isEmpty()) {
+        int lastMarked = row;
+        for (; destination >= 0; destination = NextEntryRow(destination)) {
+            const TVariable *next = VariableAt(Row(destination)->Variable);
+            if (!next || next->RecordingBlock != v->RecordingBlock)
+                break;
+            Row(destination)->Text = Filtered;
+            lastMarked = destination;
+        }
+        if (destination < 0)
+            destination = lastMarked; // the block runs to the end: stay on its last row
+    }
+    if (destination >= 0)
+        MakeCurrent(destination);
+}
+
+void TEntrySession::CopyFromPreviousRecord()
+{
+    const int variable = CurrentVariable();
+    if (variable < 0)
+        return;
+    const QString value = StudyCellText(m_shownRecord - 1, variable);
+    if (m_policy.F12CopiesWithoutChecks) {
+        Row(m_currentRow)->Text = value;
+        SetEditorText(ToKeypad(value), false);
+        const int next = NextEntryRow(m_currentRow);
+        if (next >= 0)
+            MakeCurrent(next);
+        return;
+    }
+    QString shown = ToKeypad(value);
+    if (ValueKindOf(variable) == VarKind::Multiple && !IsEmptyOrSign(shown))
+        shown += QLatin1Char(';');
+    SetEditorText(shown, false);
+    AcceptValue();
+}
+
+// ---- records -----------------------------------------------------------------------------------
+
+QString TEntrySession::RecordNumberText() const
+{
+    return QStringLiteral("%1/%2").arg(m_shownRecord + 1).arg(StudyRecordCount());
+}
+
+TRecordButtons TEntrySession::Buttons() const
+{
+    const int records = StudyRecordCount();
+    TRecordButtons buttons;
+    buttons.First = buttons.Previous = m_shownRecord > 0;
+    buttons.Next = buttons.Last = m_shownRecord < records - 1;
+    buttons.NewRecord = buttons.Delete = m_shownRecord != records;
+    buttons.SearchAgain = m_searchAgainEnabled;
+    return buttons;
+}
+
+bool TEntrySession::LoadRecord(int record)
+{
+    if (!m_open)
+        return false;
+    TBusyGuard busy(*this);
+    const int records = StudyRecordCount();
+    record = std::clamp(record, 0, records);
+    m_loadedTexts.assign(std::size_t(m_rows.Count()), QString());
+    try {
+        for (int i = 0; i < m_rows.Count(); ++i) {
+            TLin *row = Row(i);
+            if (row->Variable < 0)
+                continue;
+            if (record == records) {
+                const TVariable *v = VariableAt(row->Variable);
+                row->Text = v ? v->GetDefaultValue() : QString();
+            } else {
+                row->Text = m_policy.LoadRawText ? StudyCellRawText(record, row->Variable)
+                                                 : StudyCellText(record, row->Variable);
+            }
+            m_loadedTexts[std::size_t(i)] = row->Text;
+        }
+    } catch (const std::exception &) {
+        ReportInternalError(5);
+    }
+    m_shownRecord = record;
+    m_filterFired = false;
+    m_filteredVariable = -1;
+    m_currentRow = -1;
+    MakeCurrent(FirstEntryRow());
+    return true;
+}
+
+bool TEntrySession::RowTextStorable(int variable, const QString &text) const
+{
+    TVariable *v = VariableAt(variable);
+    if (!v)
+        return true;
+    switch (v->GetKind()) {
+    case VarKind::CatNom: return TVariableEntera::IsValidText(text);
+    case VarKind::NumMet:
+    case VarKind::NumOrd: return TVariableReal::IsValidText(text);
+    case VarKind::Fecha:
+    case VarKind::Hora:
+    case VarKind::FechaHora: {
+        const auto *time = dynamic_cast<const TVariableTiempo *>(v);
+        if (text.isEmpty() || IsSign(text))
+            return true;
+        vexaldrin::TDateTime value = 0;
+        if (v->GetKind() != VarKind::FechaHora && !vexaldrin::TryStrToDateTime(text, value))
+            return false;
+        return !time || v->GetKind() != VarKind::FechaHora || time->IsValidText(text);
+    }
+    default: return true;
+    }
+}
+
+bool TEntrySession::StoreRecord()
+{
+    if (!m_open)
+        return false;
+    TBusyGuard busy(*this);
+    const int records = StudyRecordCount();
+    const bool appending = m_shownRecord >= records;
+    // Nothing changes unless every text can be kept.
+    for (int i = 0; i < m_rows.Count(); ++i) {
+        const TLin *row = m_rows.At(i);
+        if (row->Variable < 0 || (!appending && row->Text == m_loadedTexts[std::size_t(i)]))
+            continue;
+        if (!RowTextStorable(row->Variable, row->Text)) {
+            ErrorBox(QStringLiteral("El valor \"") + row->Text + QStringLiteral("\" de la variable ") +
+                         QuotedName(row->Variable, false) +
+                         QStringLiteral(" no es válido: el registro no se ha guardado"),
+                     StoreCaption);
+            return false;
+        }
+    }
+    if (appending) {
+        int appended = -1;
+        try {
+            appended = StudyAppendRecord(false);
+        } catch (const std::exception &) {
+            ReportInternalError(0);
+        }
+        if (appended < 0 || StudyRecordCount() <= records) {
+            ErrorBox(QStringLiteral("No hay memoria para guardar un nuevo registro de datos"), StoreCaption);
+            return false;
+        }
+        m_shownRecord = records;
+    }
+    try {
+        for (int i = 0; i < m_rows.Count(); ++i) {
+            const TLin *row = m_rows.At(i);
+            if (row->Variable < 0 || (!appending && row->Text == m_loadedTexts[std::size_t(i)]))
+                continue;
+            StudySetCellText(m_shownRecord, row->Variable, row->Text);
+            m_loadedTexts[std::size_t(i)] = row->Text;
+        }
+        if (appending) {
+            // The system fills in its own values once, when the record is new.
+            for (int v = 0; v < StudyVariableCount(); ++v)
+                if (IsSystemFilledKind(OwnKindOf(v)))
+                    StudySetCellText(m_shownRecord, v, QString());
+        }
+    } catch (const std::exception &) {
+        ReportInternalError(1);
+        return false;
+    }
+    ++m_storeCount;
+    return true;
+}
+
+void TEntrySession::ClearRows()
+{
+    if (!m_open)
+        return;
+    try {
+        for (int i = 0; i < m_rows.Count(); ++i) {
+            TLin *row = Row(i);
+            const TVariable *v = VariableAt(row->Variable);
+            if (row->Variable >= 0 && !(v && v->ConstantDefault))
+                row->Text.clear();
+        }
+    } catch (const std::exception &) {
+        ReportInternalError(2);
+    }
+    m_currentRow = -1;
+    MakeCurrent(FirstEntryRow());
+}
+
+void TEntrySession::MoveToRecord(int record)
+{
+    if (!m_open || Busy())
+        return;
+    TBusyGuard busy(*this);
+    // A new record is dropped without storing; a stored one is stored first.
+    if (m_shownRecord < StudyRecordCount() && !StoreRecord())
+        return;
+    LoadRecord(record);
+    SetStudyCurrentRecord(-1);
+}
+
+void TEntrySession::FirstRecord()
+{
+    MoveToRecord(0);
+}
+
+void TEntrySession::PreviousRecord()
+{
+    MoveToRecord(m_shownRecord - 1);
+}
+
+void TEntrySession::NextRecord()
+{
+    MoveToRecord(m_shownRecord + 1);
+}
+
+void TEntrySession::LastRecord()
+{
+    MoveToRecord(StudyRecordCount() - 1);
+}
+
+void TEntrySession::NewRecord()
+{
+    if (!m_open || Busy())
+        return;
+    TBusyGuard busy(*this);
+    if (!StoreRecord())
+        return;
+    SetStudyCurrentRecord(-1);
+    LoadRecord(StudyRecordCount());
+}
+
+void TEntrySession::DeleteRecord()
+{
+    if (!m_open || Busy() || m_shownRecord >= StudyRecordCount())
+        return;
+    TBusyGuard busy(*this);
+    if (!AskNoFocused(QStringLiteral("¿ Está seguro que desea borrar el registro ?"),
+                      QStringLiteral("Borrar registro")))
+        return;
+    StudyDeleteRecord(m_shownRecord);
+    SetStudyModified(true);
+    const int records = StudyRecordCount();
+    if (m_shownRecord < records)
+        LoadRecord(m_shownRecord);
+    else if (records == 0)
+        LoadRecord(0);
+    else
+        LoadRecord(m_shownRecord - 1);
+}
+
+void TEntrySession::ShowProperties()
+{
+    if (!m_open || Busy() || CurrentVariable() < 0)
+        return;
+    TBoxGuard box(*this);
+    m_services.ShowVariableProperties(CurrentVariable());
+}
+
+void TEntrySession::BackupNow()
+{
+    if (!m_open || Busy())
+        return;
+    TBoxGuard box(*this);
+    m_services.BackupToFloppy();
+}
+
+void TEntrySession::Help()
+{
+    if (!m_open || Busy())
+        return;
+    TBoxGuard box(*this);
+    m_services.ShowHelp(HelpContext);
+}
+
+void TEntrySession::SearchRecords()
+{
+    if (!m_open || Busy())
+        return;
+    TBusyGuard busy(*this);
+    TSearchRequest request = m_search;
+    bool chosen;
+    {
+        TBoxGuard box(*this);
+        chosen = m_services.AskSearch(request);
+    }
+    if (!chosen)
+        return;
+    m_search = request;
+    m_search.Start = std::clamp(request.Start, 0, 2);
+    Search(m_search.Forward);
+    m_searchAgainEnabled = true;
+}
+
+void TEntrySession::SearchNext()
+{
+    if (!m_open || Busy() || !m_searchAgainEnabled)
+        return;
+    TBusyGuard busy(*this);
+    m_search.Start = 1;
+    Search(m_search.Forward);
+}
+
+void TEntrySession::SearchPrevious()
+{
+    if (!m_open || Busy() || !m_searchAgainEnabled)
+        return;
+    TBusyGuard busy(*this);
+    m_search.Start = 1;
+    Search(!m_search.Forward);
+}
+
+void TEntrySession::Search(bool forward)
+{
+    // Every way out puts the current record back to none, so that conditions read the rows.
+    struct TRecordToNone
+    {
+        ~TRecordToNone() { SetStudyCurrentRecord(-1); }
+    } toNone;
+    auto notFound = [this] { InfoBox(NotFoundText, SearchCaption); };
+    bool found;
+    if (m_search.Start == 0) {
+        found = StudyFirstSelectedRecord();
+    } else if (m_search.Start == 2) {
+        found = StudyLastSelectedRecord();
+    } else {
+        SetStudyCurrentRecord(std::min(m_shownRecord, StudyRecordCount()));
+        found = forward ? StudyNextSelectedRecord() : StudyPriorSelectedRecord();
+    }
+    while (found) {
+        bool holds = false;
+        bool evaluated = false;
+        try {
+            evaluated = m_evaluator->EvaluateCondition(m_search.Condition, holds, 2);
+        } catch (const std::exception &) {
+            evaluated = false;
+        }
+        if (evaluated && holds) {
+            const int record = StudyCurrentRecord();
+            if (m_shownRecord < StudyRecordCount() && !StoreRecord())
+                return;
+            LoadRecord(record);
+            return;
+        }
+        found = forward ? StudyNextSelectedRecord() : StudyPriorSelectedRecord();
+    }
+    notFound();
+}
+
+bool TEntrySession::AcceptAndClose()
+{
+    if (!m_open || Busy())
+        return false;
+    TBusyGuard busy(*this);
+    bool anyText = false;
+    for (int i = 0; i < m_rows.Count() && !anyText; ++i)
+        anyText = m_rows.At(i)->Variable >= 0 && !m_rows.At(i)->Text.isEmpty();
+    if (anyText && !StoreRecord() &&
+        !AskNoFocused(QStringLiteral("El registro actual no es correcto\nSi continua no será guardado\n"
+                                     "¿ Desea continuar ?"),
+                      QStringLiteral("Guardar registro")))
+        return false;
+    if (m_policy.AcceptRefreshesSelectionStatus)
+        m_services.UpdateSelectionStatus();
+    m_closeRequested = true;
+    return true;
+}

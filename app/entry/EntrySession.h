@@ -1,0 +1,242 @@
+#pragma once
+
+#include "app/entry/EntryPolicy.h"
+#include "app/entry/EntryServices.h"
+#include "app/entry/KeypadCodes.h"
+#include "model/Lin.h"
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+class TEvaluador;
+class TVariable;
+
+// The editor placed over the current row, as the form shows it.
+struct TEntryEditor
+{
+    QString Text;
+    int Caret = 0;
+    int SelectionStart = 0;
+    int SelectionLength = 0;
+    int MaxLength = 0;
+};
+
+enum class TEntryKey
+{
+    Enter,
+    Down,
+    AltDown,
+    CtrlDown,
+    Up,
+    CtrlUp,
+    PageDown,
+    PageUp,
+    CtrlHome,
+    CtrlEnd,
+    F6,
+    F11,
+    F12,
+};
+
+// What the form does with a typed character.
+enum class TTypedCharacter
+{
+    Insert,          // inserted as typed
+    InsertSemicolon, // inserted as ";"
+    Consumed,        // the engine acted on it; nothing is inserted
+};
+
+// Which record buttons are enabled.
+struct TRecordButtons
+{
+    bool First = false;
+    bool Previous = false;
+    bool Next = false;
+    bool Last = false;
+    bool NewRecord = false;
+    bool Delete = false;
+    bool SearchAgain = false;
+};
+
+// One record entry session over the current study: the rows of the record being keyed, the
+// acceptance chain of a typed value, the keys, and loading, storing, moving between, deleting and
+// searching records. The forms forward keys and edits to it and draw what it holds. Requests
+// that must run after the event that caused them (begin editing a row, caret to the end, keypad
+// column) are queued calls, merged, and held back while an acceptance or a box is running.
+class TEntrySession : public QObject
+{
+    Q_OBJECT
+
+public:
+    TEntrySession(const TEntryPolicy &policy, TEntryServices &services,
+                  QObject *parent = nullptr);
+    ~TEntrySession() override;
+
+    // Opens on the record (the record count for a new one): clears the record filter, makes
+    // the rows and loads the record. False, with a message, when no variable is keyed.
+    bool Open(int record);
+    // Frees the rows; record -1 no longer reads them.
+    void Close();
+    bool IsOpen() const { return m_open; }
+    bool CloseRequested() const { return m_closeRequested; }
+
+    // --- what the form draws ---
+    const TEntryLines &Rows() const { return m_rows; }
+    int CurrentRow() const { return m_currentRow; }
+    // The variable of the current row, -1 when none.
+    int CurrentVariable() const;
+    int ShownRecord() const { return m_shownRecord; }
+    QString RecordNumberText() const;
+    TRecordButtons Buttons() const;
+    const TEntryEditor &Editor() const { return m_editor; }
+    bool KeypadColumnVisible() const { return m_keypadColumnVisible; }
+    QString KeypadColumnLabel() const { return m_keypadColumnLabel; }
+    const TEntryPolicy &Policy() const { return m_policy; }
+    // The page form's layout; Alt+Down needs a layout other than 0 there.
+    void SetLayout(int layout) { m_layout = layout; }
+    // The main window's copy of the column-code switch: numbered internal errors and the
+    // button "Guadar ahora".
+    void SetMainWindowCalcCentre(bool on) { m_mainWindowCalcCentre = on; }
+    bool BackupButtonVisible() const { return m_mainWindowCalcCentre; }
+
+    // --- from the form ---
+    // The user made a row current (a cell selected, a field focused).
+    void SelectRow(int row);
+    // The editor's text as the user typed it (the automatic Enter may follow).
+    void EditorTextTyped(const QString &text);
+    // The caret or selection moved.
+    void EditorSelectionChanged(int caret, int selectionStart, int selectionLength);
+    // A key of the editor; true when the engine acted on it.
+    bool KeyPressed(TEntryKey key);
+    // A typed character (Enter is '\r', Backspace '\b').
+    TTypedCharacter CharacterTyped(QChar c);
+
+    // --- the queued requests ---
+    void PostBeginRowEditing();
+    // Runs the queued requests now, unless an acceptance or a box is running.
+    void RunPendingRequests();
+    bool HasPendingRequests() const;
+
+    // --- operations of the buttons ---
+    bool AcceptValue();
+    bool LoadRecord(int record);
+    bool StoreRecord();
+    void ClearRows();
+    void FirstRecord();
+    void PreviousRecord();
+    void NextRecord();
+    void LastRecord();
+    void NewRecord();
+    void DeleteRecord();
+    void ShowProperties();
+    void SearchRecords();
+    void SearchNext();
+    void SearchPrevious();
+    void BackupNow();
+    void Help();
+    // "&Aceptar": true when the form may close.
+    bool AcceptAndClose();
+
+    // --- the checks of the chain, by variable index ---
+    bool Valores(int variable, const QString &text);
+    bool CheckControls(int variable);
+    int EvaluateJumps(int variable, QString &message);
+    bool RequiredValueMissing(int variable, const QString &text);
+
+    // The keypad conversions for the current row's variable.
+    TKeypadField KeypadFieldOf(int variable) const;
+    QString ToCode(const QString &keypadText) const;
+    QString ToKeypad(const QString &codeText) const;
+
+    // Times the chain ran to its end and stores made, for tests.
+    int CompletedAcceptances() const { return m_completedAcceptances; }
+    int StoreCount() const { return m_storeCount; }
+
+    static constexpr int HelpContext = 1024;
+
+private:
+    class TBusyGuard;
+    class TBoxGuard;
+
+    bool Busy() const { return m_chainDepth > 0 || m_boxDepth > 0; }
+    void ScheduleDispatch();
+    void BusyEnded();
+
+    // The boxes of the engine, each counted as a modal box.
+    void InfoBox(const QString &text, const QString &caption);
+    void ErrorBox(const QString &text, const QString &caption);
+    bool AskNoFocused(const QString &text, const QString &caption);
+    // A failure inside a step: numbered error box (grid form) or a beep (page form).
+    void ReportInternalError(int number, bool valueRefused = false);
+    bool HandleKey(TEntryKey key);
+
+    TVariable *VariableAt(int variable) const;
+    std::uint8_t ValueKindOf(int variable) const;
+    std::uint8_t OwnKindOf(int variable) const;
+    TLin *Row(int row) { return m_rows.At(row); }
+    bool IsSeparator(int row) const;
+    int FirstEntryRow() const;
+    int LastEntryRow() const;
+    int NextEntryRow(int row) const;
+    int PreviousEntryRow(int row) const;
+    void MakeCurrent(int row);
+    void SetEditorText(const QString &text, bool selectAll);
+
+    void BeginRowEditing();
+    void MoveCaretToEnd();
+    void ShowKeypadColumn();
+    bool RunFilters(int row);
+    bool AcceptValueSteps();
+    // The jump and filter targets "?" and "$" and names; -1 for an unknown name.
+    // ranPast: a "?" or "$" whose next keyed variable lies past the last one.
+    int ResolveTarget(int variable, const QString &target, bool *ranPast = nullptr) const;
+    int NextVariableWithRow(int variable) const;
+    void AdvanceTo(int target);
+    void EndInterview();
+    QString KindName(int variable) const;
+    QString QuotedName(int variable, bool blankBeforeClosingQuote) const;
+    bool CheckUndefinedCodes(int variable, const QString &text);
+    void FilterRow(int row);
+    void CopyFromPreviousRecord();
+    void MoveToRecord(int record);
+    bool RowTextStorable(int variable, const QString &text) const;
+    void Search(bool forward);
+
+    TEntryPolicy m_policy;
+    TEntryServices &m_services;
+    TEntryLines m_rows;
+    std::optional<TActiveEntryLinesScope> m_activeRows;
+    std::unique_ptr<TEvaluador> m_evaluator;
+    std::vector<QString> m_loadedTexts; // row texts as loaded, to store only what changed
+    TEntryEditor m_editor;
+    bool m_open = false;
+    bool m_closeRequested = false;
+    int m_layout = 1;
+    bool m_mainWindowCalcCentre = false;
+
+    int m_shownRecord = 0;
+    int m_currentRow = -1;
+    int m_previousRow = -1;
+    bool m_arrivedByEnter = false;
+    bool m_filterFired = false;
+    int m_filteredVariable = -1;
+    bool m_autoEnterOff = false;
+    bool m_keypadColumnVisible = false;
+    QString m_keypadColumnLabel;
+    TSearchRequest m_search;
+    bool m_searchAgainEnabled = false;
+
+    int m_chainDepth = 0;
+    int m_boxDepth = 0;
+    bool m_dispatchScheduled = false;
+    bool m_pendingBegin = false;
+    bool m_pendingCaretToEnd = false;
+    bool m_pendingKeypadColumn = false;
+
+    int m_completedAcceptances = 0;
+    int m_storeCount = 0;
+};

@@ -1,0 +1,275 @@
+#include "EntryTestSupport.h"
+
+#include "model/Globals.h"
+#include "model/Lin.h"
+#include "model/Variable.h"
+#include "platform/MessageBoxes.h"
+
+using namespace vexaldrin::test;
+
+namespace {
+
+class Storage : public EntryTest
+{
+};
+
+} // namespace
+
+TEST_F(Storage, BrowsingStoredRecordsChangesNothingAndMarksNothingModified)
+{
+    const int a = Add("A", VarKind::CatNom, {1, 2});
+    const int real = Add("R", VarKind::NumMet);
+    const int when = Add("F", VarKind::FechaHora);
+    const int order = Add("N", VarKind::Orden);
+    const int logical = Add("L", VarKind::Booleana);
+    AddRecord({QStringLiteral("1")});
+    AddRecord({QStringLiteral("2")});
+    study.SetCellNumber(0, real, 3.14159); // more decimals than the field shows
+    study.SetCellText(0, when, QStringLiteral("12/05/2004 10:30:15"));
+    study.SetCellText(0, order, QStringLiteral("7"));
+    study.SetCellText(0, logical, QStringLiteral("True"));
+    const double stamped = study.GetCellNumber(0, when);
+    const QString orderText = study.GetCellText(0, order);
+    study.SetModified(false);
+
+    Open(0);
+    session->NextRecord();
+    session->PreviousRecord();
+    session->LastRecord();
+    session->FirstRecord();
+    session->AcceptAndClose();
+    EXPECT_FALSE(study.Modified());
+    EXPECT_DOUBLE_EQ(study.GetCellNumber(0, real), 3.14159);
+    EXPECT_EQ(study.GetCellNumber(0, when), stamped) << "the time part survives a visit";
+    EXPECT_EQ(study.GetCellText(0, order), orderText) << "no renumbering";
+    EXPECT_EQ(study.GetCellText(0, logical), QStringLiteral("True"));
+    EXPECT_EQ(study.GetCellText(0, a), QStringLiteral("1"));
+}
+
+TEST_F(Storage, StoringAChangedRecordWritesOnlyTheChangedRows)
+{
+    const int a = Add("A", VarKind::CatNom, {1, 2});
+    const int real = Add("R", VarKind::NumMet);
+    const int order = Add("N", VarKind::Orden);
+    const int logical = Add("L", VarKind::Booleana);
+    AddRecord({QStringLiteral("1")});
+    study.SetCellNumber(0, real, 3.14159);
+    study.SetCellText(0, order, QStringLiteral("7"));
+    study.SetCellText(0, logical, QStringLiteral("True"));
+    const QString orderText = study.GetCellText(0, order);
+
+    Open(0);
+    Enter(QStringLiteral("2"));
+    ASSERT_TRUE(session->StoreRecord());
+    EXPECT_EQ(study.GetCellText(0, a), QStringLiteral("2"));
+    EXPECT_DOUBLE_EQ(study.GetCellNumber(0, real), 3.14159);
+    EXPECT_EQ(study.GetCellText(0, order), orderText);
+    EXPECT_EQ(study.GetCellText(0, logical), QStringLiteral("True")) << "logicals get no empty text";
+}
+
+TEST_F(Storage, AppendingStampsTheSystemFilledKindsOnce)
+{
+    const int a = Add("A", VarKind::CatNom, {1, 2});
+    const int order = Add("N", VarKind::Orden);
+    const int logical = Add("L", VarKind::Booleana);
+    Open(0);
+    EXPECT_EQ(session->RecordNumberText(), QStringLiteral("1/0"));
+    EXPECT_FALSE(session->Buttons().NewRecord);
+    session->EditorTextTyped(QStringLiteral("2"));
+    session->NewRecord();
+    Run();
+    ASSERT_EQ(study.RecordCount(), 1);
+    EXPECT_EQ(study.GetCellText(0, a), QString()) << "the editor's text is not the row's";
+    EXPECT_EQ(study.GetCellText(0, order), QStringLiteral("1"));
+    EXPECT_EQ(study.GetCellText(0, logical), QString());
+    EXPECT_EQ(session->RecordNumberText(), QStringLiteral("2/1"));
+
+    Enter(QStringLiteral("2")); // the last keyed variable: the record is stored
+    ASSERT_EQ(study.RecordCount(), 2);
+    EXPECT_EQ(study.GetCellText(1, a), QStringLiteral("2"));
+    EXPECT_EQ(study.GetCellText(1, order), QStringLiteral("2"));
+    session->FirstRecord();
+    Run();
+    EXPECT_EQ(session->ShownRecord(), 0);
+    EXPECT_EQ(study.RecordCount(), 2);
+}
+
+TEST_F(Storage, MovingAwayFromTheNewRecordDropsItWithoutAsking)
+{
+    Add("A", VarKind::CatNom, {1, 2});
+    Add("B", VarKind::CatNom, {1, 2});
+    AddRecord({QStringLiteral("1")});
+    Open(1);
+    Enter(QStringLiteral("2"));
+    session->PreviousRecord();
+    EXPECT_EQ(study.RecordCount(), 1);
+    EXPECT_EQ(session->ShownRecord(), 0);
+    EXPECT_TRUE(boxes.Boxes().empty());
+}
+
+TEST_F(Storage, ARowTheCellCannotKeepStopsTheStoreBeforeAnythingChanges)
+{
+    const int a = Add("A", VarKind::CatNom, {1, 2});
+    const int d = Add("D", VarKind::Fecha);
+    AddRecord({QStringLiteral("1"), QStringLiteral("01/02/2003")});
+    study.SetModified(false);
+    Open(0);
+    Enter(QStringLiteral("2"));
+    Enter(QStringLiteral("99/99/9999")); // refused by the chain, kept in the row
+    EXPECT_EQ(RowText(d), QStringLiteral("99/99/9999"));
+    boxes.Clear();
+    session->NextRecord();
+    EXPECT_EQ(LastBoxText(), QStringLiteral("El valor \"99/99/9999\" de la variable \"D\" no es válido: "
+                                            "el registro no se ha guardado"));
+    EXPECT_EQ(study.GetCellText(0, a), QStringLiteral("1")) << "nothing written";
+    EXPECT_EQ(study.GetCellText(0, d), QStringLiteral("01/02/2003"));
+    EXPECT_EQ(session->ShownRecord(), 0) << "the move does not happen";
+
+    // On a new record nothing is appended either.
+    session = std::make_unique<TEntrySession>(TEntryPolicy::GridForm(), services);
+    ASSERT_TRUE(session->Open(1));
+    Run();
+    Enter(QStringLiteral("2"));
+    Enter(QStringLiteral("99/99/9999"));
+    EXPECT_FALSE(session->StoreRecord());
+    EXPECT_EQ(study.RecordCount(), 1);
+    // "&Aceptar" asks; No keeps the form open.
+    boxes.Answer(vexaldrin::IdOk);
+    boxes.Answer(vexaldrin::IdNo);
+    EXPECT_FALSE(session->AcceptAndClose());
+    EXPECT_EQ(LastBoxText(), QStringLiteral("El registro actual no es correcto\nSi continua no será "
+                                            "guardado\n¿ Desea continuar ?"));
+    boxes.Answer(vexaldrin::IdOk);
+    boxes.Answer(vexaldrin::IdYes);
+    EXPECT_TRUE(session->AcceptAndClose());
+    EXPECT_EQ(study.RecordCount(), 1);
+}
+
+TEST_F(Storage, ARefusedValueIsStoredAsTypedByAccept)
+{
+    const int n = Add("N", VarKind::NumMet);
+    Var(n)->SetValuesText(QStringLiteral("1_5"));
+    Open(0);
+    Enter(QStringLiteral("7"));
+    EXPECT_EQ(LastBoxText(), QStringLiteral("Valor no permitido"));
+    EXPECT_TRUE(session->AcceptAndClose());
+    ASSERT_EQ(study.RecordCount(), 1);
+    EXPECT_EQ(study.GetCellText(0, n), QStringLiteral("7"));
+    EXPECT_EQ(services.selectionUpdates, 1);
+}
+
+TEST_F(Storage, AcceptWithEveryRowEmptyClosesWithoutStoring)
+{
+    Add("A", VarKind::CatNom, {1});
+    Open(0);
+    boxes.Clear();
+    EXPECT_TRUE(session->AcceptAndClose());
+    EXPECT_EQ(study.RecordCount(), 0);
+    EXPECT_TRUE(boxes.Boxes().empty());
+    EXPECT_TRUE(session->CloseRequested());
+    session->Close();
+    EXPECT_FALSE(EntryFormActive);
+    EXPECT_EQ(ActiveEntryLines(), nullptr);
+}
+
+TEST_F(Storage, DeletingTheOnlyRecordShowsTheNewRecord)
+{
+    Add("A", VarKind::CatNom, {1, 2});
+    AddRecord({QStringLiteral("1")});
+    AddRecord({QStringLiteral("2")});
+    Open(1);
+    boxes.Answer(vexaldrin::IdNo);
+    session->DeleteRecord();
+    EXPECT_EQ(boxes.Last().text, QStringLiteral("¿ Está seguro que desea borrar el registro ?"));
+    EXPECT_EQ(boxes.Last().caption, QStringLiteral("Borrar registro"));
+    EXPECT_EQ(study.RecordCount(), 2);
+    boxes.Answer(vexaldrin::IdYes);
+    session->DeleteRecord();
+    EXPECT_EQ(study.RecordCount(), 1);
+    EXPECT_EQ(session->ShownRecord(), 0) << "the one before, when the last was deleted";
+    EXPECT_EQ(RowText(0), QStringLiteral("1"));
+    boxes.Answer(vexaldrin::IdYes);
+    session->DeleteRecord();
+    EXPECT_EQ(study.RecordCount(), 0);
+    EXPECT_EQ(session->RecordNumberText(), QStringLiteral("1/0"));
+    EXPECT_EQ(StudyCurrentRecord(), -1);
+}
+
+TEST_F(Storage, ButtonsFollowTheShownRecord)
+{
+    Add("A", VarKind::CatNom, {1});
+    for (int i = 0; i < 3; ++i)
+        AddRecord({QStringLiteral("1")});
+    Open(1);
+    TRecordButtons buttons = session->Buttons();
+    EXPECT_TRUE(buttons.First && buttons.Previous && buttons.Next && buttons.Last);
+    EXPECT_TRUE(buttons.NewRecord && buttons.Delete);
+    session->KeyPressed(TEntryKey::CtrlEnd);
+    buttons = session->Buttons();
+    EXPECT_FALSE(buttons.Next || buttons.Last);
+    EXPECT_FALSE(session->KeyPressed(TEntryKey::PageDown));
+    session->KeyPressed(TEntryKey::CtrlHome);
+    EXPECT_EQ(session->ShownRecord(), 0);
+    EXPECT_FALSE(session->KeyPressed(TEntryKey::PageUp));
+}
+
+TEST_F(Storage, SearchesFindRecordsAndLeaveTheCurrentRecordAtNone)
+{
+    const int a = Add("A", VarKind::CatNom, {1, 2, 3});
+    for (const char *value : {"1", "2", "3", "2", "1"})
+        AddRecord({QString::fromLatin1(value)});
+    Open(0);
+    services.searchAnswers.push_back({QStringLiteral("A = 2"), 0, true});
+    session->SearchRecords();
+    EXPECT_EQ(session->ShownRecord(), 1);
+    EXPECT_EQ(StudyCurrentRecord(), -1);
+    EXPECT_TRUE(session->Buttons().SearchAgain);
+
+    session->SearchNext();
+    EXPECT_EQ(session->ShownRecord(), 3) << "from the record shown, not from the beginning";
+    EXPECT_EQ(StudyCurrentRecord(), -1);
+    session->SearchPrevious();
+    EXPECT_EQ(session->ShownRecord(), 1);
+
+    boxes.Clear();
+    session->SearchPrevious();
+    EXPECT_EQ(LastBoxText(), QStringLiteral("No se han encontrado más registros que cumplan la condición"));
+    EXPECT_EQ(boxes.Last().caption, QStringLiteral("Ir a registro"));
+    EXPECT_EQ(session->ShownRecord(), 1);
+    EXPECT_EQ(StudyCurrentRecord(), -1);
+
+    services.searchAnswers.push_back({QStringLiteral("A = 9"), 2, false});
+    session->SearchRecords();
+    EXPECT_EQ(session->ShownRecord(), 1);
+    EXPECT_EQ(StudyCurrentRecord(), -1);
+
+    services.searchAnswers.push_back({QStringLiteral("A = 1"), 2, false});
+    session->SearchRecords();
+    EXPECT_EQ(session->ShownRecord(), 4);
+    EXPECT_EQ(RowText(a), QStringLiteral("1"));
+
+    // A condition that does not compile finds nothing.
+    services.searchAnswers.push_back({QStringLiteral("A = = 1"), 0, true});
+    session->SearchRecords();
+    EXPECT_EQ(session->ShownRecord(), 4);
+    EXPECT_EQ(StudyCurrentRecord(), -1);
+    // Cancelled: nothing moves.
+    session->SearchRecords();
+    EXPECT_EQ(StudyCurrentRecord(), -1);
+}
+
+TEST_F(Storage, ConditionsReadTheRecordBeingKeyed)
+{
+    const int a = Add("A", VarKind::CatNom, {1, 2});
+    const int b = Add("B", VarKind::CatNom, {1, 2});
+    Add("C", VarKind::CatNom, {1});
+    AddRecord({QStringLiteral("1"), QStringLiteral("1")});
+    ASSERT_TRUE(study.AddJump(b, QStringLiteral("?"), true, QString(), QStringLiteral("A = 2")));
+    ASSERT_TRUE(study.AddControl(b, QStringLiteral("A = 2 Y B = 2"), QStringLiteral("No"), false, true));
+    Open(0);
+    Enter(QStringLiteral("2"));
+    EXPECT_EQ(study.GetCellText(0, a), QStringLiteral("1")) << "not stored yet";
+    Enter(QStringLiteral("2"));
+    EXPECT_EQ(session->CurrentVariable(), b) << "the control reads A from the row";
+    EXPECT_EQ(LastBoxText().right(2), QStringLiteral("No"));
+}
