@@ -4,6 +4,7 @@
 # bytes, a hand-written loop over the columns), and the peak memory of an open.
 #
 # Usage: scripts/bench.sh [a|b|e|all] [--scale F] [--folder DIR]
+#        scripts/bench.sh grid [--scale F]   (the data grid over 1,000,000 records)
 #        scripts/bench.sh entry [--records N]   (record entry steps against the keystroke budget)
 # BENCH_BUILD_DIR chooses the build folder (default build-bench).
 set -euo pipefail
@@ -11,10 +12,11 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 build=${BENCH_BUILD_DIR:-build-bench}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVEXALDRIN_TESTS=OFF > /dev/null
-cmake --build "$build" --target study_bench entry_bench
+program=study_bench
+case "${1:-}" in
+  grid) program=grid_bench; shift ;;
+  entry) program=entry_bench; shift ;;
+esac
+cmake --build "$build" --target "$program"
 echo "machine: $(nproc) processors, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')"
-if [ "${1:-}" = entry ]; then
-  shift
-  exec "$build/bench/entry_bench" "$@"
-fi
-exec "$build/bench/study_bench" "$@"
+exec "$build/bench/$program" "$@"

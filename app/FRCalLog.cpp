@@ -1,0 +1,357 @@
+#include "app/FRCalLog.h"
+
+#include "app/PlainTextLimit.h"
+#include "expr/AnaLex.h"
+#include "expr/Evaluador.h"
+#include "expr/Keywords.h"
+#include "model/CurrentStudy.h"
+#include "model/Estudi.h"
+#include "model/Messages.h"
+#include "model/Misc.h"
+#include "model/VarCell.h"
+#include "model/Variable.h"
+
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kVariableIndexRole = Qt::UserRole;
+
+QString QuotedWhenBlank(const QString &name)
+{
+    return name.contains(QLatin1Char(' ')) ? QLatin1Char('"') + name + QLatin1Char('"') : name;
+}
+
+TVariable *VariableAt(int index)
+{
+    const auto cell = StudyVariable(index);
+    return cell ? cell->Variable() : nullptr;
+}
+
+} // namespace
+
+QColor ConditionTokenColour(std::uint8_t token, const QString &tokenText)
+{
+    switch (token) {
+    case tkIdentifier:
+        return QColor(0, 0, 255);
+    case tkNumber:
+        return QColor(255, 0, 0);
+    case tkRange:
+    case tkTextRange:
+        return QColor(128, 0, 0);
+    case tkText:
+        return StudyIndexOfVariable(tokenText) >= 0 ? QColor(0, 0, 255) : QColor(0, 128, 0);
+    default:
+        return QColor(0, 0, 0);
+    }
+}
+
+// ---- highlighter ----------------------------------------------------------------------------
+
+TConditionHighlighter::TConditionHighlighter(QTextDocument *document)
+    : QSyntaxHighlighter(document)
+{
+}
+
+void TConditionHighlighter::highlightBlock(const QString &text)
+{
+    // Tokens may reach over line ends, so the whole text is read and this block takes its part.
+    const QString whole = document()->toPlainText();
+    const int blockStart = currentBlock().position();
+    const int blockEnd = blockStart + int(text.size());
+    TAnaLex lexer;
+    lexer.LoadText(whole + QLatin1Char(' '));
+    // Every token moves the lexer on; the bound only guards against a lexer that would not.
+    for (int steps = 0; steps <= whole.size() + 2; ++steps) {
+        lexer.NextToken();
+        if (lexer.Token() == tkEnd)
+            break;
+        const int start = std::max(lexer.TokenStart(), blockStart);
+        const int end = std::min(lexer.TokenEnd(), blockEnd);
+        if (start >= end)
+            continue;
+        QTextCharFormat format;
+        format.setForeground(ConditionTokenColour(lexer.Token(), lexer.TokenText()));
+        setFormat(start - blockStart, end - start, format);
+    }
+}
+
+// ---- dialog ---------------------------------------------------------------------------------
+
+const QStringList &TformCalLog::KeypadCaptions()
+{
+    static const QStringList captions = {
+        QStringLiteral("7"),    QStringLiteral("8"),   QStringLiteral("9"),   QStringLiteral("4"),
+        QStringLiteral("5"),    QStringLiteral("6"),   QStringLiteral(" + "), QStringLiteral(" - "),
+        QStringLiteral("("),    QStringLiteral("1"),   QStringLiteral("2"),   QStringLiteral("3"),
+        QStringLiteral(" * "),  QStringLiteral(")"),   QStringLiteral("0"),   QStringLiteral("."),
+        QStringLiteral(","),    QStringLiteral(" / "), QStringLiteral(" ^ "), QStringLiteral("<"),
+        QStringLiteral(">"),    QStringLiteral(" Y "), QStringLiteral(" NO "), QStringLiteral(" O "),
+        QStringLiteral("="),    QStringLiteral("\""),  QStringLiteral("_"),   QStringLiteral(";"),
+        QStringLiteral("@")};
+    return captions;
+}
+
+TformCalLog::TformCalLog(QWidget *owner, const QString &condition, bool byVariableButton)
+    : QDialog(owner), m_expressionText(condition)
+{
+    setObjectName(QStringLiteral("formCalLog"));
+    setWindowTitle(QStringLiteral("Calculadora lógica"));
+
+    auto *expressionGroup = new QGroupBox(QStringLiteral("Expresión lógica"), this);
+    MemoExpLog = new QPlainTextEdit(expressionGroup);
+    MemoExpLog->setObjectName(QStringLiteral("MemoExpLog"));
+    MemoExpLog->setTabChangesFocus(false);
+    LimitPlainTextLength(MemoExpLog, MaximumLength);
+    new TConditionHighlighter(MemoExpLog->document());
+    (new QVBoxLayout(expressionGroup))->addWidget(MemoExpLog);
+
+    auto *variablesGroup = new QGroupBox(QStringLiteral("Variables"), this);
+    listboxVar = new QListWidget(variablesGroup);
+    listboxVar->setObjectName(QStringLiteral("listboxVar"));
+    (new QVBoxLayout(variablesGroup))->addWidget(listboxVar);
+    auto *functionsGroup = new QGroupBox(QStringLiteral("Funciones"), this);
+    listboxFun = new QListWidget(functionsGroup);
+    listboxFun->setObjectName(QStringLiteral("listboxFun"));
+    (new QVBoxLayout(functionsGroup))->addWidget(listboxFun);
+    auto *codesGroup = new QGroupBox(QStringLiteral("Códigos"), this);
+    listboxCod = new QListWidget(codesGroup);
+    listboxCod->setObjectName(QStringLiteral("listboxCod"));
+    listboxCod->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    (new QVBoxLayout(codesGroup))->addWidget(listboxCod);
+
+    auto *keypad = new QGridLayout;
+    int position = 0;
+    for (const QString &caption : KeypadCaptions()) {
+        auto *button = new QToolButton(this);
+        button->setText(caption);
+        button->setObjectName(QStringLiteral("btnKeypad%1").arg(position));
+        connect(button, &QToolButton::clicked, this, [this, caption] { InsertKeypad(caption); });
+        keypad->addWidget(button, position / 6, position % 6);
+        ++position;
+    }
+    const auto makeTool = [this](const char *name, const QString &text, const QString &hint) {
+        auto *button = new QToolButton(this);
+        button->setObjectName(QLatin1String(name));
+        button->setText(text);
+        button->setToolTip(hint);
+        return button;
+    };
+    btnBorrar = makeTool("btnBorrar", QStringLiteral("\u2190"), QString());
+    keypad->addWidget(btnBorrar, position / 6, position % 6);
+    btnSubCod = makeTool("btnSubCod", QStringLiteral("\u2191"), QString());
+    btnVarCod = makeTool("btnVarCod", QStringLiteral("C"),
+                         QStringLiteral("Gestionar por variable/por código"));
+    btnAyuda = makeTool("btnAyuda", QStringLiteral("?"), QStringLiteral("Ayuda"));
+    btnAceptar = new QPushButton(QStringLiteral("&Aceptar"), this);
+    btnAceptar->setObjectName(QStringLiteral("btnAceptar"));
+    btnAceptar->setDefault(true);
+    btnCancelar = new QPushButton(QStringLiteral("&Cancelar"), this);
+    btnCancelar->setObjectName(QStringLiteral("btnCancelar"));
+
+    auto *codeButtons = new QVBoxLayout;
+    codeButtons->addWidget(btnSubCod);
+    codeButtons->addWidget(btnVarCod);
+    codeButtons->addStretch(1);
+    auto *lists = new QHBoxLayout;
+    lists->addWidget(variablesGroup);
+    lists->addLayout(codeButtons);
+    lists->addWidget(codesGroup);
+    auto *middle = new QHBoxLayout;
+    middle->addLayout(keypad);
+    middle->addWidget(functionsGroup, 1);
+    auto *bottom = new QHBoxLayout;
+    bottom->addWidget(btnAyuda);
+    bottom->addStretch(1);
+    bottom->addWidget(btnAceptar);
+    bottom->addWidget(btnCancelar);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(expressionGroup);
+    layout->addLayout(middle);
+    layout->addLayout(lists);
+    layout->addLayout(bottom);
+
+    MemoExpLog->setPlainText(condition.left(MaximumLength));
+
+    for (int index = 0; index < StudyVariableCount(); ++index) {
+        const TVariable *variable = VariableAt(index);
+        if (!variable)
+            continue;
+        auto *item = new QListWidgetItem(variable->GetName(), listboxVar);
+        item->setData(kVariableIndexRole, index);
+        if (!variable->GetLabel().isEmpty())
+            item->setToolTip(Qt::convertFromPlainText(variable->GetLabel()));
+    }
+    if (listboxVar->count() > 0) {
+        listboxVar->setCurrentRow(0);
+        FillCodeList();
+    }
+    BuildFunctionHints();
+    listboxFun->addItems(FunctionHints());
+    btnVarCod->setVisible(byVariableButton);
+
+    connect(listboxVar, &QListWidget::currentRowChanged, this, [this] { FillCodeList(); });
+    connect(listboxVar, &QListWidget::itemDoubleClicked, this,
+            [this](QListWidgetItem *item) { InsertVariable(listboxVar->row(item)); });
+    connect(listboxFun, &QListWidget::itemDoubleClicked, this,
+            [this](QListWidgetItem *item) { InsertFunction(listboxFun->row(item)); });
+    connect(btnSubCod, &QToolButton::clicked, this, &TformCalLog::InsertCodes);
+    connect(btnBorrar, &QToolButton::clicked, this, &TformCalLog::DeleteBackward);
+    connect(btnVarCod, &QToolButton::clicked, this, &TformCalLog::ToggleByVariable);
+    connect(btnAyuda, &QToolButton::clicked, this, &TformCalLog::HelpRequested);
+    connect(btnAceptar, &QPushButton::clicked, this, &TformCalLog::Accept);
+    connect(btnCancelar, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TformCalLog::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    MemoExpLog->selectAll();
+    MemoExpLog->setFocus();
+}
+
+QToolButton *TformCalLog::KeypadButton(const QString &caption) const
+{
+    const int position = int(KeypadCaptions().indexOf(caption));
+    return position < 0 ? nullptr
+                        : findChild<QToolButton *>(QStringLiteral("btnKeypad%1").arg(position));
+}
+
+void TformCalLog::Insert(const QString &text)
+{
+    MemoExpLog->textCursor().insertText(text);
+    MemoExpLog->setFocus();
+}
+
+void TformCalLog::InsertKeypad(const QString &caption)
+{
+    if (MemoExpLog->toPlainText().size() + caption.size() <= MaximumLength)
+        Insert(caption);
+    MemoExpLog->setFocus();
+}
+
+void TformCalLog::InsertVariable(int row)
+{
+    const QListWidgetItem *item = listboxVar->item(row);
+    if (item && MemoExpLog->toPlainText().size() + item->text().size() <= MaximumLength)
+        Insert(QuotedWhenBlank(item->text()));
+    MemoExpLog->setFocus();
+}
+
+void TformCalLog::InsertFunction(int row)
+{
+    const QListWidgetItem *item = listboxFun->item(row);
+    const int bracket = item ? int(item->text().indexOf(QLatin1Char('('))) : -1;
+    if (bracket >= 0) {
+        const QString head = item->text().left(bracket + 1);
+        if (MemoExpLog->toPlainText().size() + head.size() <= MaximumLength)
+            Insert(head);
+    }
+    MemoExpLog->setFocus();
+}
+
+void TformCalLog::InsertCodes()
+{
+    if (m_byVariable) {
+        QStringList names;
+        for (int row = 0; row < listboxVar->count(); ++row)
+            if (listboxVar->item(row)->isSelected())
+                names.append(QuotedWhenBlank(listboxVar->item(row)->text()));
+        Insert(names.join(QLatin1Char(';')));
+        return;
+    }
+    const QListWidgetItem *chosen = listboxVar->currentItem();
+    const TVariable *variable =
+        chosen ? VariableAt(chosen->data(kVariableIndexRole).toInt()) : nullptr;
+    QStringList values;
+    const QString quote = variable && (variable->GetValueKind() == 6 ||
+                                       variable->GetValueKind() == 7)
+                              ? QStringLiteral("\"")
+                              : QString();
+    for (int row = 0; row < listboxCod->count(); ++row) {
+        const QListWidgetItem *item = listboxCod->item(row);
+        if (item->isSelected())
+            values.append(quote + item->text().section(QLatin1Char('\t'), 1) + quote);
+    }
+    if (!variable || values.isEmpty()) {
+        MemoExpLog->setFocus();
+        return;
+    }
+    const QString separator = TMisc::GetListSeparator().left(1);
+    const QString name = variable->GetName();
+    const QString head = name.contains(QLatin1Char(' '))
+                             ? QLatin1Char('"') + name + QStringLiteral("\"=(")
+                             : name + QStringLiteral("=(");
+    const QString text = head + values.join(separator) + QLatin1Char(')');
+    if (MemoExpLog->toPlainText().size() + text.size() <= MaximumLength)
+        Insert(text);
+    MemoExpLog->setFocus();
+}
+
+void TformCalLog::DeleteBackward()
+{
+    QTextCursor cursor = MemoExpLog->textCursor();
+    if (cursor.hasSelection())
+        cursor.removeSelectedText();
+    else if (cursor.position() > 0)
+        cursor.deletePreviousChar();
+    MemoExpLog->setTextCursor(cursor);
+    MemoExpLog->setFocus();
+}
+
+void TformCalLog::ToggleByVariable()
+{
+    m_byVariable = !m_byVariable;
+    btnVarCod->setText(m_byVariable ? QStringLiteral("V") : QStringLiteral("C"));
+    listboxVar->setSelectionMode(m_byVariable ? QAbstractItemView::ExtendedSelection
+                                              : QAbstractItemView::SingleSelection);
+    listboxCod->setEnabled(!m_byVariable);
+}
+
+void TformCalLog::FillCodeList()
+{
+    listboxCod->clear();
+    const QListWidgetItem *chosen = listboxVar->currentItem();
+    if (!chosen)
+        return;
+    const int index = chosen->data(kVariableIndexRole).toInt();
+    const TVariable *variable = VariableAt(index);
+    if (!variable)
+        return;
+    TEstudi *study = CurrentStudy();
+    const bool isVirtual = variable->GetKind() == 14;
+    const int codes = study->CodeCount(index);
+    for (int code = 0; code < codes; ++code)
+        listboxCod->addItem(study->GetCodeName(index, code) + QLatin1Char('\t') +
+                            (isVirtual ? QString::number(code + 1)
+                                       : study->GetCodeValue(index, code)));
+}
+
+void TformCalLog::Accept()
+{
+    bool holds = false;
+    bool accepted = false;
+    try {
+        accepted = CheckCondition(MemoExpLog->toPlainText(), holds);
+    } catch (...) {
+        accepted = false;
+    }
+    if (!accepted) {
+        ShowErrorBox(QStringLiteral("La expresión lógica no es correcta"),
+                     QStringLiteral("Expresión lógica"));
+        MemoExpLog->setFocus();
+        return;
+    }
+    m_expressionText = MemoExpLog->toPlainText();
+    accept();
+}

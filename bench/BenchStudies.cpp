@@ -1,0 +1,178 @@
+#include "BenchStudies.h"
+
+#include "model/Estudi.h"
+#include "model/Variable.h"
+#include "model/VariableAlfanumerica.h"
+#include "model/VariableBooleana.h"
+#include "model/VariableDouble.h"
+#include "model/VariableEntera.h"
+#include "model/VariableMultiple.h"
+#include "model/VariableReal.h"
+#include "platform/RegionalSettings.h"
+
+#include <QFile>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <iterator>
+
+double SecondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+long PeakRssKb()
+{
+    long peak = 0;
+    if (FILE *status = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, status)) {
+            if (std::sscanf(line, "VmHWM: %ld kB", &peak) == 1)
+                break;
+        }
+        std::fclose(status);
+    }
+    if (peak == 0) {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        peak = usage.ru_maxrss;
+    }
+    return peak;
+}
+
+long CurrentRssKb()
+{
+    long pages = 0;
+    long resident = 0;
+    if (FILE *statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(statm);
+    }
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+QuietEnvironment::QuietEnvironment()
+{
+    qputenv("VEXALDRIN_CONFIG_DIR", m_folder.path().toUtf8());
+    QFile ini(m_folder.path() + QStringLiteral("/win.ini"));
+    if (ini.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        ini.write("[Intl]\r\nsDate=/\r\nsTime=:\r\nsDecimal=,\r\nsThousand=.\r\nsList=;\r\n"
+                  "sShortDate=dd/MM/yyyy\r\nsTimeFormat=HH:mm:ss\r\n");
+    ini.close();
+    vexaldrin::ReloadFormatSettings();
+    vexaldrin::SetMessageBoxService(&m_boxes);
+}
+
+int QuietEnvironment::Boxes::NativeBox(const QString &text, const QString &, unsigned flags)
+{
+    std::fprintf(stderr, "box: %s\n", qPrintable(text));
+    return vexaldrin::DecodeNativeBoxButtons(flags).defaultId;
+}
+
+int QuietEnvironment::Boxes::Dialog(const QString &text, const QString &,
+                                    vexaldrin::DialogKind kind)
+{
+    std::fprintf(stderr, "box: %s\n", qPrintable(text));
+    return vexaldrin::DialogDefaultId(kind);
+}
+
+// ---- building the studies ---------------------------------------------------------------------
+
+void FillNumeric(TVariable *variable, int records, Random &random, int spread)
+{
+    auto *column = dynamic_cast<TVariableReal *>(variable);
+    if (!column)
+        return;
+    for (int r = 0; r < records; ++r) {
+        const int draw = random.Below(1000);
+        const double value = draw < 20 ? RealNcValue : random.Below(spread * 100) / 100.0;
+        column->SetValue(r, value);
+    }
+}
+
+void FillCategorical(TVariable *variable, int records, Random &random, int codes)
+{
+    auto *column = dynamic_cast<TVariableEntera *>(variable);
+    if (!column)
+        return;
+    for (int r = 0; r < records; ++r)
+        column->SetValue(r, random.Below(1000) < 20 ? -4 : 1 + random.Below(codes));
+}
+
+void BuildA(TEstudi &study, int records)
+{
+    Random random;
+    study.AddVariable(QStringLiteral("EDAD"), VarKind::NumMet);
+    study.AddVariable(QStringLiteral("SEXO"), VarKind::CatNom);
+    for (int v = 2; v < 1000; ++v)
+        study.AddVariable(QStringLiteral("V%1").arg(v),
+                          v % 2 == 0 ? VarKind::NumMet : VarKind::CatNom);
+    FillNumeric(study.VariableAt(0), records, random, 90);
+    FillCategorical(study.VariableAt(1), records, random, 2);
+    for (int v = 2; v < 1000; ++v) {
+        if (v % 2 == 0)
+            FillNumeric(study.VariableAt(v), records, random, 1000);
+        else
+            FillCategorical(study.VariableAt(v), records, random, 9);
+    }
+}
+
+static const std::uint8_t StoredKinds[] = {
+    VarKind::CatNom,  VarKind::Multiple, VarKind::NumMet,    VarKind::NumOrd, VarKind::Alfanumerica,
+    VarKind::Fecha,   VarKind::Hora,     VarKind::FechaHora, VarKind::Orden,  VarKind::Aleatoria,
+    VarKind::FecGrab, VarKind::HorGrab,  VarKind::Booleana};
+
+void BuildB(TEstudi &study, int records)
+{
+    Random random;
+    study.AddVariable(QStringLiteral("EDAD"), VarKind::NumMet);
+    study.AddVariable(QStringLiteral("SEXO"), VarKind::CatNom);
+    for (int v = 2; v < 100; ++v)
+        study.AddVariable(QStringLiteral("V%1").arg(v), StoredKinds[v % std::size(StoredKinds)]);
+    FillNumeric(study.VariableAt(0), records, random, 90);
+    FillCategorical(study.VariableAt(1), records, random, 2);
+    const QString words[] = {QStringLiteral("Respuesta abierta"), QStringLiteral("S\u00ed"),
+                             QStringLiteral("No sabe"), QStringLiteral("Ma\u00f1ana por la tarde"),
+                             QStringLiteral("Otro: bicicleta el\u00e9ctrica")};
+    for (int v = 2; v < 100; ++v) {
+        TVariable *variable = study.VariableAt(v);
+        switch (variable->GetKind()) {
+        case VarKind::CatNom: FillCategorical(variable, records, random, 12); break;
+        case VarKind::NumMet:
+        case VarKind::NumOrd:
+        case VarKind::Orden:
+        case VarKind::Aleatoria: FillNumeric(variable, records, random, 500); break;
+        case VarKind::Multiple: {
+            auto *column = dynamic_cast<TVariableMultiple *>(variable);
+            for (int r = 0; r < records; ++r)
+                column->SetValueFromText(r, QStringLiteral("%1;%2;%3")
+                                                .arg(1 + random.Below(4))
+                                                .arg(5 + random.Below(4))
+                                                .arg(10 + random.Below(20)));
+            break;
+        }
+        case VarKind::Alfanumerica: {
+            auto *column = dynamic_cast<TVariableAlfanumerica *>(variable);
+            for (int r = 0; r < records; ++r)
+                column->SetValue(r, words[random.Below(5)] + QString::number(random.Below(100)));
+            break;
+        }
+        case VarKind::Booleana: {
+            auto *column = dynamic_cast<TVariableBooleana *>(variable);
+            for (int r = 0; r < records; ++r)
+                column->SetValue(r, random.Below(2) == 1);
+            break;
+        }
+        default: {
+            // Dates and times: days since 1899-12-30 and fractions of a day.
+            auto *column = dynamic_cast<TVariableTiempo *>(variable);
+            for (int r = 0; r < records; ++r)
+                column->SetValue(r, 36000 + random.Below(9000) + random.Below(86400) / 86400.0);
+            break;
+        }
+        }
+    }
+}

@@ -1,0 +1,80 @@
+#pragma once
+
+// What the timing programs share: clocks, memory figures, a quiet environment and the large
+// studies they build.
+
+#include "platform/MessageBoxes.h"
+
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+
+class TEstudi;
+class TVariable;
+
+using Clock = std::chrono::steady_clock;
+
+double SecondsSince(Clock::time_point start);
+
+template <class F> double Time(F &&work)
+{
+    const Clock::time_point start = Clock::now();
+    work();
+    return SecondsSince(start);
+}
+
+// The fastest of a few runs: the short in-memory runs vary with what else the machine does.
+template <class F> double BestTime(F &&work)
+{
+    double best = Time(work);
+    for (int run = 1; run < 5; ++run)
+        best = std::min(best, Time(work));
+    return best;
+}
+
+// The peak resident memory of this process since it started its program. Read from VmHWM:
+// getrusage's ru_maxrss would also count the image of the parent that forked us before exec.
+long PeakRssKb();
+long CurrentRssKb();
+
+// Spanish regional settings in a settings folder of our own, and silent message boxes.
+class QuietEnvironment
+{
+public:
+    QuietEnvironment();
+
+private:
+    class Boxes final : public vexaldrin::MessageBoxService
+    {
+    public:
+        int NativeBox(const QString &text, const QString &, unsigned flags) override;
+        int Dialog(const QString &text, const QString &, vexaldrin::DialogKind kind) override;
+    };
+    QTemporaryDir m_folder;
+    Boxes m_boxes;
+};
+
+// A tiny deterministic generator, so that every run builds the same study.
+struct Random
+{
+    std::uint64_t state = 0x9e3779b97f4a7c15ull;
+    std::uint32_t Next()
+    {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return std::uint32_t(state >> 11);
+    }
+    int Below(int n) { return int(Next() % std::uint32_t(n)); }
+};
+
+void FillNumeric(TVariable *variable, int records, Random &random, int spread);
+void FillCategorical(TVariable *variable, int records, Random &random, int codes);
+
+// (a): EDAD numeric and SEXO categorical first, then numeric and categorical in turn (V2 is
+// numeric); 1,000 variables.
+void BuildA(TEstudi &study, int records);
+// (b): EDAD and SEXO first, then every stored kind in turn up to 100 variables.
+void BuildB(TEstudi &study, int records);

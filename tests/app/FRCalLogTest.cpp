@@ -1,0 +1,283 @@
+#include "app/FRCalLog.h"
+
+#include "app/FRIrReg.h"
+#include "expr/AnaLex.h"
+#include "model/CurrentStudy.h"
+#include "model/Estudi.h"
+#include "model/Misc.h"
+#include "model/Variable.h"
+#include "support/MessageBoxRecorder.h"
+
+#include <QApplication>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTextBlock>
+#include <QTextLayout>
+#include <QTimer>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+using vexaldrin::test::MessageBoxRecorder;
+
+namespace {
+
+// A study with EDAD (real), "MI VAR" (categorical, codes 1 "Uno" and 2 "Dos") and FECHA (date
+// with three codes).
+class CalculatorTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        CreateCurrentStudy();
+        StudyClear();
+        edad = StudyAddVariable(QStringLiteral("EDAD"), VarKind::NumMet);
+        miVar = StudyAddVariable(QStringLiteral("MI VAR"), VarKind::CatNom);
+        fecha = StudyAddVariable(QStringLiteral("FECHA"), VarKind::Fecha);
+        CurrentStudy()->VariableAt(edad)->SetLabel(QStringLiteral("<b>Edad</b>"));
+        CurrentStudy()->AddCode(miVar, QStringLiteral("Uno"), QStringLiteral("1"));
+        CurrentStudy()->AddCode(miVar, QStringLiteral("Dos"), QStringLiteral("2"));
+        for (const char *date : {"01/02/2020", "15/03/2021", "31/12/1999"})
+            CurrentStudy()->AddCode(fecha, QStringLiteral("d"), QString::fromLatin1(date));
+        StudyAppendRecord(true);
+        StudySetCellText(0, edad, QStringLiteral("30"));
+    }
+    void TearDown() override { StudyClear(); }
+
+    QString Text(const TformCalLog &calculator) const
+    {
+        return calculator.MemoExpLog->toPlainText();
+    }
+    // The colour the edit shows at a character.
+    QColor ColourAt(const TformCalLog &calculator, int position) const
+    {
+        const QTextBlock block = calculator.MemoExpLog->document()->findBlock(position);
+        for (const QTextLayout::FormatRange &range : block.layout()->formats())
+            if (position - block.position() >= range.start &&
+                position - block.position() < range.start + range.length)
+                return range.format.foreground().color();
+        return QColor();
+    }
+
+    int edad = -1, miVar = -1, fecha = -1;
+};
+
+TEST_F(CalculatorTest, StartsWithTheConditionTheVariablesAndTheFirstVariablesCodes)
+{
+    TformCalLog calculator(nullptr, QStringLiteral("EDAD>1"));
+    EXPECT_EQ(calculator.windowTitle(), QStringLiteral("Calculadora lógica"));
+    EXPECT_EQ(Text(calculator), QStringLiteral("EDAD>1"));
+    ASSERT_EQ(calculator.listboxVar->count(), 3);
+    EXPECT_EQ(calculator.listboxVar->item(1)->text(), QStringLiteral("MI VAR"));
+    EXPECT_EQ(calculator.listboxVar->currentRow(), 0);
+    EXPECT_EQ(calculator.listboxCod->count(), 0);
+    EXPECT_GT(calculator.listboxFun->count(), 0);
+    // Labels are shown as the characters they are.
+    EXPECT_TRUE(calculator.listboxVar->item(0)->toolTip().contains(QStringLiteral("&lt;b&gt;")));
+    calculator.listboxVar->setCurrentRow(1);
+    ASSERT_EQ(calculator.listboxCod->count(), 2);
+    EXPECT_EQ(calculator.listboxCod->item(1)->text(), QStringLiteral("Dos\t2"));
+}
+
+TEST_F(CalculatorTest, KeypadVariablesAndFunctionsInsertAtTheCaret)
+{
+    TformCalLog calculator(nullptr, QString());
+    calculator.InsertVariable(1);
+    calculator.KeypadButton(QStringLiteral("="))->click();
+    calculator.KeypadButton(QStringLiteral("7"))->click();
+    calculator.KeypadButton(QStringLiteral(" Y "))->click();
+    calculator.InsertVariable(0);
+    EXPECT_EQ(Text(calculator), QStringLiteral("\"MI VAR\"=7 Y EDAD"));
+    calculator.btnBorrar->click();
+    EXPECT_EQ(Text(calculator), QStringLiteral("\"MI VAR\"=7 Y EDA"));
+    calculator.MemoExpLog->selectAll();
+    calculator.btnBorrar->click();
+    EXPECT_EQ(Text(calculator), QString());
+    calculator.btnBorrar->click(); // nothing before the caret
+    EXPECT_EQ(Text(calculator), QString());
+
+    const QString hint = calculator.listboxFun->item(0)->text();
+    calculator.InsertFunction(0);
+    const int bracket = int(hint.indexOf(QLatin1Char('(')));
+    EXPECT_EQ(Text(calculator), bracket >= 0 ? hint.left(bracket + 1) : QString());
+}
+
+TEST_F(CalculatorTest, InsertionsThatWouldPassTheLimitAreDropped)
+{
+    TformCalLog calculator(nullptr, QString(1023, QLatin1Char('1')));
+    calculator.MemoExpLog->moveCursor(QTextCursor::End);
+    calculator.KeypadButton(QStringLiteral(" Y "))->click();
+    EXPECT_EQ(Text(calculator).size(), 1023);
+    calculator.KeypadButton(QStringLiteral("7"))->click();
+    EXPECT_EQ(Text(calculator).size(), 1024);
+    calculator.MemoExpLog->insertPlainText(QStringLiteral("99"));
+    EXPECT_EQ(Text(calculator).size(), 1024);
+}
+
+TEST_F(CalculatorTest, CodeConditionsQuoteDatesAndNamesWithBlanks)
+{
+    TformCalLog calculator(nullptr, QString());
+    calculator.btnSubCod->click(); // no code chosen
+    EXPECT_EQ(Text(calculator), QString());
+
+    calculator.listboxVar->setCurrentRow(2);
+    ASSERT_EQ(calculator.listboxCod->count(), 3);
+    calculator.listboxCod->item(2)->setSelected(true);
+    calculator.listboxCod->item(0)->setSelected(true);
+    calculator.btnSubCod->click();
+    const QString separator = TMisc::GetListSeparator().left(1);
+    EXPECT_EQ(Text(calculator), QStringLiteral("FECHA=(\"") + CurrentStudy()->GetCodeValue(fecha, 0) +
+                                    "\"" + separator + "\"" +
+                                    CurrentStudy()->GetCodeValue(fecha, 2) + "\")");
+
+    calculator.MemoExpLog->clear();
+    calculator.listboxVar->setCurrentRow(1);
+    calculator.listboxCod->item(1)->setSelected(true);
+    calculator.btnSubCod->click();
+    EXPECT_EQ(Text(calculator), QStringLiteral("\"MI VAR\"=(2)"));
+}
+
+TEST_F(CalculatorTest, VirtualVariablesListTheirCodesByOrdinal)
+{
+    const int virtualIndex = StudyAddVariable(QStringLiteral("VIRT"), VarKind::Virtual);
+    ASSERT_GE(virtualIndex, 0);
+    CurrentStudy()->AddCode(virtualIndex, QStringLiteral("Primero"), QStringLiteral("EDAD>1"));
+    CurrentStudy()->AddCode(virtualIndex, QStringLiteral("Segundo"), QStringLiteral("EDAD>2"));
+    TformCalLog calculator(nullptr, QString());
+    calculator.listboxVar->setCurrentRow(3);
+    ASSERT_EQ(calculator.listboxCod->count(), CurrentStudy()->CodeCount(virtualIndex));
+    for (int row = 0; row < calculator.listboxCod->count(); ++row)
+        EXPECT_TRUE(calculator.listboxCod->item(row)->text().endsWith(
+            QLatin1Char('\t') + QString::number(row + 1)));
+}
+
+TEST_F(CalculatorTest, ByVariableButtonOnlyWithTheSwitchAndItListsNames)
+{
+    TformCalLog plain(nullptr, QString());
+    plain.show();
+    EXPECT_FALSE(plain.btnVarCod->isVisible());
+    plain.close();
+
+    TformCalLog calculator(nullptr, QString(), true);
+    calculator.show();
+    EXPECT_TRUE(calculator.btnVarCod->isVisible());
+    EXPECT_EQ(calculator.btnVarCod->text(), QStringLiteral("C"));
+    EXPECT_EQ(calculator.btnVarCod->toolTip(), QStringLiteral("Gestionar por variable/por código"));
+    calculator.btnVarCod->click();
+    EXPECT_TRUE(calculator.ByVariable());
+    EXPECT_EQ(calculator.btnVarCod->text(), QStringLiteral("V"));
+    EXPECT_FALSE(calculator.listboxCod->isEnabled());
+    calculator.listboxVar->item(0)->setSelected(true);
+    calculator.listboxVar->item(1)->setSelected(true);
+    calculator.btnSubCod->click();
+    EXPECT_EQ(Text(calculator), QStringLiteral("EDAD;\"MI VAR\""));
+    calculator.btnVarCod->click();
+    EXPECT_TRUE(calculator.listboxCod->isEnabled());
+    EXPECT_EQ(calculator.listboxVar->selectionMode(), QAbstractItemView::SingleSelection);
+    calculator.close();
+}
+
+TEST_F(CalculatorTest, TokensAreColouredByTheLexer)
+{
+    TformCalLog calculator(nullptr, QStringLiteral("\"MI VAR\"=(1) Y \"otro\"=\"x\" Y EDAD>3"));
+    const QString text = Text(calculator);
+    const QColor blue(0, 0, 255), green(0, 128, 0), red(255, 0, 0);
+    EXPECT_EQ(ColourAt(calculator, 1), blue);                                 // names a variable
+    EXPECT_EQ(ColourAt(calculator, int(text.indexOf("otro"))), green);        // names none
+    EXPECT_EQ(ColourAt(calculator, int(text.indexOf("EDAD"))), blue);         // identifier
+    EXPECT_EQ(ColourAt(calculator, int(text.lastIndexOf('3'))), red);         // number
+    EXPECT_EQ(ColourAt(calculator, int(text.indexOf(" Y ")) + 1), QColor(0, 0, 0));
+    EXPECT_EQ(ConditionTokenColour(tkRange, QString()), QColor(128, 0, 0));
+    EXPECT_EQ(ConditionTokenColour(tkTextRange, QString()), QColor(128, 0, 0));
+}
+
+TEST_F(CalculatorTest, AcceptTakesOnlyLogicalConditions)
+{
+    MessageBoxRecorder boxes;
+    TformCalLog calculator(nullptr, QStringLiteral("EDAD+1"));
+    calculator.btnAceptar->click();
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Last().caption, QStringLiteral("Expresión lógica"));
+    EXPECT_EQ(boxes.Last().text, QStringLiteral("La expresión lógica no es correcta"));
+    EXPECT_EQ(calculator.result(), 0);
+    EXPECT_EQ(calculator.ExpressionText(), QStringLiteral("EDAD+1"));
+
+    calculator.MemoExpLog->clear();
+    calculator.btnAceptar->click();
+    EXPECT_EQ(boxes.Boxes().size(), 2u);
+
+    calculator.MemoExpLog->setPlainText(QStringLiteral("EDAD>20"));
+    calculator.btnAceptar->click();
+    EXPECT_EQ(boxes.Boxes().size(), 2u);
+    EXPECT_EQ(calculator.result(), int(QDialog::Accepted));
+    EXPECT_EQ(calculator.ExpressionText(), QStringLiteral("EDAD>20"));
+}
+
+// ---- record search dialog -------------------------------------------------------------------
+
+TEST_F(CalculatorTest, SearchDialogRefusesABadConditionAndStaysOpen)
+{
+    MessageBoxRecorder boxes;
+    TformIrReg dialog(nullptr, QString());
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Buscar registros"));
+    EXPECT_TRUE(dialog.radioPosAct->isChecked());
+    EXPECT_TRUE(dialog.radioAdelante->isChecked());
+    for (const QString &text : {QString(), QStringLiteral("EDAD+"), QStringLiteral("EDAD")}) {
+        boxes.Clear();
+        dialog.memoCon->setPlainText(text);
+        dialog.btnAceptar->click();
+        ASSERT_EQ(boxes.Boxes().size(), 1u) << text.toStdString();
+        EXPECT_EQ(boxes.Last().caption, QStringLiteral("Ir a registro"));
+        EXPECT_EQ(boxes.Last().text, QStringLiteral("La condición de búsqueda no es correcta"));
+        EXPECT_EQ(dialog.result(), 0);
+    }
+    dialog.memoCon->setPlainText(QStringLiteral("EDAD=30"));
+    dialog.btnAceptar->click();
+    EXPECT_EQ(dialog.result(), int(QDialog::Accepted));
+    EXPECT_EQ(dialog.Condition(), QStringLiteral("EDAD=30"));
+}
+
+TEST_F(CalculatorTest, SearchDialogStartsAndDirectionsGoTogetherOnlyOneWay)
+{
+    TformIrReg dialog(nullptr, QStringLiteral("EDAD=1"));
+    dialog.radioPrinc->click();
+    EXPECT_TRUE(dialog.radioAdelante->isChecked());
+    dialog.radioFinal->click();
+    EXPECT_TRUE(dialog.radioAtras->isChecked());
+    dialog.radioAdelante->click();
+    EXPECT_TRUE(dialog.radioFinal->isChecked());
+    EXPECT_TRUE(dialog.radioAdelante->isChecked());
+    dialog.btnRest->click();
+    EXPECT_EQ(dialog.memoCon->toPlainText(), QString());
+    EXPECT_TRUE(dialog.radioPosAct->isChecked());
+    EXPECT_TRUE(dialog.radioAdelante->isChecked());
+}
+
+TEST_F(CalculatorTest, SearchDialogTakesTheCalculatorsConditionOnlyWhenAccepted)
+{
+    TformIrReg dialog(nullptr, QStringLiteral("EDAD=1"));
+    const auto answerCalculator = [](const QString &text, bool accept) {
+        QTimer::singleShot(0, [text, accept] {
+            QWidget *modal = QApplication::activeModalWidget();
+            auto *calculator = qobject_cast<TformCalLog *>(modal);
+            if (!calculator) {
+                ADD_FAILURE() << "no calculator shown";
+                if (auto *other = qobject_cast<QDialog *>(modal))
+                    other->reject();
+                return;
+            }
+            calculator->MemoExpLog->setPlainText(text);
+            (accept ? calculator->btnAceptar : calculator->btnCancelar)->click();
+        });
+    };
+    answerCalculator(QStringLiteral("EDAD>5"), false);
+    dialog.btnCalLog->click();
+    EXPECT_EQ(dialog.memoCon->toPlainText(), QStringLiteral("EDAD=1"));
+    answerCalculator(QStringLiteral("EDAD>5"), true);
+    dialog.btnCalLog->click();
+    EXPECT_EQ(dialog.memoCon->toPlainText(), QStringLiteral("EDAD>5"));
+    EXPECT_EQ(dialog.memoCon->textCursor().position(), 6);
+}
+
+} // namespace
