@@ -66,7 +66,21 @@ void TCodComp::Clear()
     FTemporaries.clear();
     FStrings.clear();
     FNextInstruction = 1;
+    IndexSymbols();
     CodeChanged();
+}
+
+void TCodComp::IndexSymbols()
+{
+    const auto index = [](const std::vector<TSimbolo> &table,
+                          std::unordered_map<std::int32_t, std::size_t> &into) {
+        into.clear();
+        into.reserve(table.size());
+        for (std::size_t i = 0; i < table.size(); ++i)
+            into.try_emplace(table[i].Key, i);
+    };
+    index(FVariables, FVariableIndex);
+    index(FTemporaries, FTemporaryIndex);
 }
 
 void TCodComp::Reset()
@@ -151,12 +165,13 @@ void TCodComp::AddVariableSymbol(const QString &name, std::int32_t index, std::u
     const QString upper = vexaldrin::UpperAsciiLetters(name);
     if (FNames.contains(upper))
         return;
-    FNames.append(upper);
+    FNames.insert(upper);
     TSimbolo symbol;
     symbol.Key = index;
     symbol.Sequence = static_cast<std::int32_t>(FVariables.size());
     symbol.Kind = kind;
     FVariables.push_back(std::move(symbol));
+    FVariableIndex.try_emplace(index, FVariables.size() - 1);
     CodeChanged();
 }
 
@@ -167,6 +182,7 @@ std::int32_t TCodComp::NewTemporary(std::uint8_t kind)
     symbol.Sequence = static_cast<std::int32_t>(FTemporaries.size());
     symbol.Kind = kind;
     FTemporaries.push_back(std::move(symbol));
+    FTemporaryIndex.try_emplace(FTemporaries.back().Key, FTemporaries.size() - 1);
     CodeChanged();
     return FTemporaries.back().Key;
 }
@@ -294,11 +310,9 @@ const TSimbolo *TCodComp::FindSymbol(std::int32_t key, std::int32_t place) const
                                                                    : nullptr;
     if (table == nullptr)
         return nullptr;
-    for (const TSimbolo &symbol : *table) {
-        if (symbol.Key == key)
-            return &symbol;
-    }
-    return nullptr;
+    const auto &index = place == PlaceStudy ? FVariableIndex : FTemporaryIndex;
+    const auto found = index.find(key);
+    return found != index.end() ? &(*table)[found->second] : nullptr;
 }
 
 double TCodComp::GetSymbolNumber(std::int32_t key, std::int32_t place) const
@@ -525,6 +539,7 @@ bool TCodComp::LoadFromStream(ByteReader &stream)
     FTemporaries = std::move(temporaries);
     FStrings = std::move(strings);
     FCode = std::move(code);
+    IndexSymbols();
     CodeChanged();
     FNextTemporary = 1;
     for (const TSimbolo &symbol : FTemporaries)

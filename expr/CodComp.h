@@ -2,10 +2,12 @@
 
 #include "model/Lists.h"
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 class TEstudi;
@@ -236,7 +238,8 @@ private:
     void Clear();
 
 protected:
-    QStringList FNames;
+    // Names of the study-variable symbols while an expression is compiled (upper-cased).
+    QSet<QString> FNames;
     std::int32_t FNextTemporary = 1;
     std::vector<TInstruccion> FBuild;
     int FLastAppended = -1;
@@ -247,6 +250,16 @@ protected:
     std::vector<TSimbolo> FVariables;
     std::vector<TSimbolo> FTemporaries;
     QStringList FStrings;
+
+private:
+    // Where the first symbol of each key lies in its table, so that finding the symbol of an
+    // operand does not scan a table that grows with the expression. Kept by every change of the
+    // tables' membership: Clear, AddVariableSymbol, NewTemporary and LoadFromStream.
+    void IndexSymbols();
+    std::unordered_map<std::int32_t, std::size_t> FVariableIndex;
+    std::unordered_map<std::int32_t, std::size_t> FTemporaryIndex;
+
+protected:
     int FNextInstruction = 1;
     bool FShowProgress = true;
     bool FKeepStatistics = false;

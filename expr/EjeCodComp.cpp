@@ -24,6 +24,13 @@
 
 namespace {
 
+// Most symbol flags the plan of a block run may carry through the code (count x symbols).
+constexpr std::int64_t MaxBlockPlanFlags = std::int64_t(1) << 24;
+
+} // namespace
+
+namespace {
+
 constexpr double NoValue = MissingResult;
 constexpr int RecordsPerProgressStep = 25;
 // Markers of the special answers inside a list of codes.
@@ -606,6 +613,11 @@ void TEjeCodComp::PlanBlockRun()
     m_constantRows.clear();
     const int count = static_cast<int>(m_prepared.size());
     const auto symbols = static_cast<std::int32_t>(FVariables.size() + FTemporaries.size());
+    // The analysis below carries one flag per symbol through every instruction: a code with a
+    // great many temporaries (a sum of thousands of terms) runs record by record instead of
+    // spending time that grows with the square of its length here.
+    if (std::int64_t(count) * symbols > MaxBlockPlanFlags)
+        return;
     std::int32_t rows = symbols;
     const auto rowOf = [&](const TPreparedOperand &operand) {
         if (operand.Kind == okVariable)
@@ -798,7 +810,13 @@ bool TEjeCodComp::Run(std::int32_t record, std::int32_t mode)
     case rmAllRecords:
     case rmSelectedRecords: m_record = NextRecord(mode, -1, recordCount); break;
     case rmCurrentRecord: m_record = study.CurrentRecord(); break;
-    default: m_record = record; break;
+    default:
+        // Storing the result at a record past the end would pad every column up to it. A
+        // negative record is the one being typed (the entry rows), which has no place yet.
+        if (record >= study.RecordCount())
+            return false;
+        m_record = record;
+        break;
     }
     if (overRecords && m_record < 0)
         return true;

@@ -100,10 +100,10 @@ public:
 
     // Runs the code: every record (mode 0), the selected records in order (1), the study's
     // current record (2) or the given record (3). False when nothing could run or the run was
-    // cut short: no study, code refused, a run of this code already in progress, the step bound
-    // reached, or an error of the study; the run result is then the missing result. A run that
-    // finds no record to run (an empty study, an empty selection) is true with the missing
-    // result.
+    // cut short: no study, code refused, a given record past the last one, a run of this code
+    // already in progress, the step bound reached, or an error of the study; the run result is then
+    // the missing result. A run that finds no record to run (an empty study, an empty selection) is
+    // true with the missing result.
     bool Run(std::int32_t record, std::int32_t mode);
     // The target's number after the last record of the last run; the missing result while a run
     // is in progress.

@@ -1,9 +1,9 @@
 #include "model/BinaryFile.h"
 
 #include "platform/Cp1252.h"
+#include "platform/SavingFile.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QtEndian>
 
 TBinaryFile::TBinaryFile() = default;
@@ -73,8 +73,8 @@ bool OpenBinaryFile(const QString &fileName, TBinaryFile &file)
 bool CreateBinaryFile(const QString &fileName, TBinaryFile &file)
 {
     file.Discard();
-    auto writer = std::make_unique<QSaveFile>(fileName);
-    if (!writer->open(QIODevice::WriteOnly))
+    auto writer = std::make_unique<vexaldrin::SavingFile>(fileName);
+    if (!writer->open())
         return false;
     file.writer_ = std::move(writer);
     return true;

@@ -8,7 +8,10 @@
 #include <memory>
 
 class QFile;
-class QSaveFile;
+
+namespace vexaldrin {
+class SavingFile;
+}
 
 // A file of bytes for the old study format: opened for reading, or created for writing. A created
 // file is written beside its target and takes the target's place only when it is closed after
@@ -43,7 +46,7 @@ private:
     friend bool CreateBinaryFile(const QString &fileName, TBinaryFile &file);
 
     std::unique_ptr<QFile> reader_;
-    std::unique_ptr<QSaveFile> writer_;
+    std::unique_ptr<vexaldrin::SavingFile> writer_;
 };
 
 // Opens an existing file for reading.

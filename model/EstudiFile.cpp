@@ -24,10 +24,10 @@
 #include "platform/ByteStream.h"
 #include "platform/Cp1252.h"
 #include "platform/MessageBoxes.h"
+#include "platform/SavingFile.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cstdint>
@@ -493,8 +493,8 @@ bool TEstudi::SaveToFile(const QString &fileName, bool withData)
         return false;
 
     // The new file is written beside the old one and takes its place only when complete.
-    QSaveFile file(name);
-    if (!file.open(QIODevice::WriteOnly)) {
+    vexaldrin::SavingFile file(name);
+    if (!file.open()) {
         ShowSaveError(StageText(StageProperties, QString()));
         return false;
     }

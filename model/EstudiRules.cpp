@@ -52,6 +52,15 @@ template <class List> int RuleCount(List *list)
     return list ? list->Count() : 0;
 }
 
+// A checked rule leads somewhere: the end ("", "?" and "$" are the entry forms' own marks) or
+// a variable of the study.
+bool NamesAVariableOrAMark(const TEstudi &study, const QString &target)
+{
+    if (target.isEmpty() || target == QLatin1String("?") || target == QLatin1String("$"))
+        return true;
+    return study.IndexOfVariable(target) >= 0;
+}
+
 bool AddSalto(TEstudi &study, TSaltoList *list, std::uint8_t ruleKind, int variable,
               const QString &target, bool compile, const QString &message, const QString &condition)
 {
@@ -61,7 +70,7 @@ bool AddSalto(TEstudi &study, TSaltoList *list, std::uint8_t ruleKind, int varia
     rule->SetRuleKind(ruleKind);
     rule->SetMessage(message);
     if (compile) {
-        if (!rule->SetRule(target, condition))
+        if (!NamesAVariableOrAMark(study, target) || !rule->SetRule(target, condition))
             return false;
     } else {
         rule->SetRuleUncompiled(target, condition);

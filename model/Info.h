@@ -3,8 +3,8 @@
 #include <QChar>
 #include <QString>
 
-// Regional separators and the date order as win.ini states them, read afresh on every call; the
-// value compilers and the codes use these.
+// Regional separators and the date order as win.ini states them (parsed once, read again when the
+// file changes: platform/RegionalSettings.h); the value compilers and the codes use these.
 class TInfo
 {
 public:

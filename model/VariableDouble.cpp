@@ -340,18 +340,15 @@ QString TVariableTiempo::GetNcCode() const
 
 void TVariableTiempo::SetFilteredCode(const QString &text)
 {
-    double value = RealFilteredValue;
-    if (text != SignFiltered && !TextToValue(VarKind::FechaHora, text, value))
-        return;
+    const double value = text == SignFiltered ? RealFilteredValue : vexaldrin::StrToDateTime(text);
     m_Special.Filtered = value;
     m_Special.Recompute();
 }
 
 void TVariableTiempo::SetBlankCode(const QString &text)
 {
-    double value = RealEmptyValue;
-    if (!text.isEmpty() && text != Blank && !TextToValue(VarKind::FechaHora, text, value))
-        return;
+    const double value =
+        text.isEmpty() || text == Blank ? RealEmptyValue : vexaldrin::StrToDateTime(text);
     m_Special.Blank = value;
     m_Special.Recompute();
 }
@@ -367,9 +364,7 @@ void TVariableTiempo::SetNsCode(const QString &text)
 
 void TVariableTiempo::SetNcCode(const QString &text)
 {
-    double value = RealNcValue;
-    if (text != SignNc && !TextToValue(VarKind::FechaHora, text, value))
-        return;
+    const double value = text == SignNc ? RealNcValue : vexaldrin::StrToDateTime(text);
     m_Special.Nc = value;
     m_Special.Recompute();
 }

@@ -93,8 +93,9 @@ public:
     QString GetBlankCode() const override;
     QString GetNsCode() const override;
     QString GetNcCode() const override;
-    // The code keeps its value when the text is no date or time; a don't-know code that cannot
-    // be read returns to the standard.
+    // A text that is no date or time leaves the code as it was and throws
+    // vexaldrin::EConvertError, so that the caller can tell the user; a don't-know code that
+    // cannot be read returns to the standard instead.
     void SetFilteredCode(const QString &text) override;
     void SetBlankCode(const QString &text) override;
     void SetNsCode(const QString &text) override;

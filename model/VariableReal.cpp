@@ -1,8 +1,10 @@
 #include "model/VariableReal.h"
 
+#include "expr/Evaluador.h"
 #include "model/Codigo.h"
 #include "model/Globals.h"
 #include "model/Lists.h"
+#include "model/Salto.h"
 #include "model/StrUtils.h"
 #include "platform/ByteStream.h"
 #include "platform/Conversions.h"
@@ -29,12 +31,6 @@ const QString SignNs = QStringLiteral("+");
 const QString SignNc = QStringLiteral("&");
 const QString Blank = QStringLiteral(" ");
 
-TValuesControlHook &ValuesControlHook()
-{
-    static TValuesControlHook hook;
-    return hook;
-}
-
 QString Trimmed(QString text)
 {
     TrimLeftInPlace(text);
@@ -47,12 +43,28 @@ QString BoundText(double bound)
     return vexaldrin::IntToStr(vexaldrin::Round(bound));
 }
 
-} // namespace
+// Most ranges a values text is read as.
+constexpr int MaxValuesRanges = 2048;
 
-void SetValuesControlHook(TValuesControlHook hook)
+// The internal condition of the control a values text builds; empty when the text does not
+// read as integer ranges.
+QString ValuesTextCondition(const QString &name, const QString &valuesText)
 {
-    ValuesControlHook() = std::move(hook);
+    if (valuesText.isEmpty())
+        return {};
+    int pos = 1;
+    int count = MaxValuesRanges;
+    std::vector<TValueRange> scanned;
+    if (!TEvaluador::ScanIntegerRangeList(valuesText, pos, count, scanned))
+        return {};
+    std::vector<std::pair<double, double>> ranges;
+    ranges.reserve(scanned.size());
+    for (const TValueRange &range : scanned)
+        ranges.emplace_back(range.Low, range.High);
+    return ValuesControlCondition(name, ranges);
 }
+
+} // namespace
 
 QString ValuesControlCondition(const QString &name,
                                const std::vector<std::pair<double, double>> &ranges)
@@ -128,9 +140,30 @@ void TVariableReal::SetValuesText(const QString &text)
 {
     if (text == GetValuesText())
         return;
+    const QString previous = ValuesTextCondition(GetName(), GetValuesText());
     TVariable::SetValuesText(text);
-    if (ValuesControlHook())
-        ValuesControlHook()(*this);
+
+    // The control of the previous text goes, so that changing the text never piles them up; the
+    // new one takes its place in the order the controls are checked.
+    TControlList &controls = *Controls();
+    int place = controls.Count();
+    if (!previous.isEmpty()) {
+        for (int i = controls.Count() - 1; i >= 0; --i) {
+            const TControl *control = controls.GetItem(i);
+            if (control && TCondicionCompilada::ToInternalForm(control->Condition()) == previous) {
+                controls.Delete(i);
+                place = i;
+            }
+        }
+    }
+    const QString condition = ValuesTextCondition(GetName(), text);
+    if (condition.isEmpty())
+        return;
+    auto control = std::make_unique<TControl>(controls.OwnerKind());
+    if (!control->CompileCondition(TCondicionCompilada::FromInternalForm(condition)))
+        return;
+    controls.Insert(std::min(place, controls.Count()), std::move(control));
+    controls.Modified = true;
 }
 
 // ---- the column -----------------------------------------------------------------------------

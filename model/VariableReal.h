@@ -4,17 +4,8 @@
 #include "model/SpecialCodes.h"
 #include "model/VariableFisica.h"
 
-#include <functional>
 #include <utility>
 #include <vector>
-
-class TVariableReal;
-
-// The validation control of a real variable's values text is built by the expression language
-// (it reads the text as integer ranges and compiles the condition). It installs this hook; until
-// then a values text is only kept.
-using TValuesControlHook = std::function<void(TVariableReal &variable)>;
-void SetValuesControlHook(TValuesControlHook hook);
 
 // The condition of the control that refuses a value outside the ranges: "NO (" name "=(" ranges
 // ")" " O " name "=&" " O " name "=+)", with the internal keywords whatever the interface
@@ -38,7 +29,9 @@ public:
     bool IsEnteredByUser() const override { return true; }
 
     void SetDecimals(std::int32_t n) override;
-    // Keeps a changed text and hands it to the values-control hook.
+    // Keeps a changed text and replaces the control built from the previous text by one that
+    // refuses a value outside the text's integer ranges (none when the text does not read as
+    // ranges or the condition does not compile in the current study).
     void SetValuesText(const QString &text) override;
     const QString &DisplayMask() const { return m_DisplayMask; }
 

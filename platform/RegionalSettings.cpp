@@ -1,8 +1,11 @@
 #include "platform/RegionalSettings.h"
 
 #include "platform/ConfigDir.h"
-#include "platform/IniFile.h"
+#include "platform/Cp1252.h"
+#include "platform/FileStamp.h"
 
+#include <QFile>
+#include <QHash>
 #include <QMutex>
 #include <QMutexLocker>
 
@@ -11,6 +14,90 @@
 namespace vexaldrin {
 
 namespace {
+
+// win.ini is a small file; anything past this is not read.
+constexpr qint64 kMaxIniBytes = 4 * 1024 * 1024;
+
+QString StripQuotes(const QString &value)
+{
+    if (value.size() >= 2) {
+        const QChar first = value.front();
+        if ((first == QLatin1Char('"') || first == QLatin1Char('\'')) && value.back() == first)
+            return value.mid(1, value.size() - 2);
+    }
+    return value;
+}
+
+// The values of win.ini by upper-cased section and key; the first occurrence of a key wins.
+using IniValues = QHash<QString, QHash<QString, QString>>;
+
+IniValues ParseIni(const QString &text)
+{
+    IniValues values;
+    std::optional<QString> section;
+    qsizetype start = 0;
+    while (start < text.size()) {
+        qsizetype end = text.indexOf(QLatin1Char('\n'), start);
+        if (end < 0)
+            end = text.size();
+        const QString line = text.mid(start, end - start).trimmed();
+        start = end + 1;
+        if (line.startsWith(QLatin1Char('['))) {
+            qsizetype close = line.indexOf(QLatin1Char(']'));
+            if (close < 0)
+                close = line.size();
+            section = UpperAsciiLetters(line.mid(1, close - 1).trimmed());
+            values[*section];
+            continue;
+        }
+        if (!section)
+            continue;
+        const qsizetype equals = line.indexOf(QLatin1Char('='));
+        if (equals < 0)
+            continue;
+        QHash<QString, QString> &keys = values[*section];
+        const QString key = UpperAsciiLetters(line.left(equals).trimmed());
+        if (!keys.contains(key))
+            keys.insert(key, StripQuotes(line.mid(equals + 1).trimmed()));
+    }
+    return values;
+}
+
+// The parsed file, kept while the file stays as it was when it was read: the regional
+// separators are asked for once per value shown or read.
+struct IniCache
+{
+    QString path;
+    FileStamp stamp;
+    IniValues values;
+};
+
+QMutex g_iniMutex;
+std::optional<IniCache> g_ini;
+std::uint64_t g_iniReads = 0;
+
+std::optional<QString> FindIniValue(const QString &section, const QString &key)
+{
+    const QString path = ConfigFilePath(QStringLiteral("win.ini"));
+    const FileStamp stamp = FileStamp::Of(path);
+    QMutexLocker lock(&g_iniMutex);
+    if (!g_ini || g_ini->path != path || !g_ini->stamp.SameFile(stamp) || g_ini->stamp.Recent()) {
+        // The stamp is taken before the file is read: a change while reading shows next time.
+        IniCache fresh{path, stamp, {}};
+        ++g_iniReads;
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly))
+            fresh.values = ParseIni(FromCp1252(file.read(kMaxIniBytes)));
+        g_ini = std::move(fresh);
+    }
+    const auto found = g_ini->values.constFind(UpperAsciiLetters(section));
+    if (found == g_ini->values.cend())
+        return std::nullopt;
+    const auto value = found->constFind(UpperAsciiLetters(key));
+    if (value == found->cend())
+        return std::nullopt;
+    return *value;
+}
 
 // First character of an [Intl] value; a missing or empty value gives the default.
 QChar IntlChar(const QString &key, QChar defaultValue)
@@ -74,10 +161,15 @@ std::optional<FormatSettings> g_settings;
 
 } // namespace
 
+std::uint64_t WinIniReadCount()
+{
+    QMutexLocker lock(&g_iniMutex);
+    return g_iniReads;
+}
+
 QString ReadWinIniString(const QString &section, const QString &key, const QString &defaultValue)
 {
-    return ReadIniValue(ConfigFilePath(QStringLiteral("win.ini")), section, key)
-        .value_or(defaultValue);
+    return FindIniValue(section, key).value_or(defaultValue);
 }
 
 const FormatSettings &CurrentFormatSettings()

@@ -3,15 +3,21 @@
 #include <QChar>
 #include <QString>
 
+#include <cstdint>
+
 namespace vexaldrin {
 
 // Regional settings come from win.ini (section "Intl") in the settings folder, never from the
 // machine's locale, so that every installation formats and reads numbers and dates alike.
 
-// One value of a win.ini section, read afresh from the file on every call. Sections and keys are
+// One value of a win.ini section. The file is parsed once and read again only when it changed
+// (another file put in its place, or a new size or modification time). Sections and keys are
 // matched without regard to case; the first occurrence wins; surrounding blanks and one pair of
 // enclosing quotes are removed. A missing file, section or key gives defaultValue.
 QString ReadWinIniString(const QString &section, const QString &key, const QString &defaultValue);
+
+// How many times win.ini was read from disk in this process (diagnostics).
+std::uint64_t WinIniReadCount();
 
 // The process-wide number and date formats that conversions use (the counterpart of the class
 // library's format globals). Pattern letters: d, m, yy/yyyy for dates; h, n (minutes), s for times.

@@ -1,7 +1,9 @@
 #include "platform/SettingsStore.h"
 
 #include "platform/ConfigDir.h"
+#include "platform/FileStamp.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -11,7 +13,9 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace vexaldrin {
@@ -98,6 +102,11 @@ StoredKey *FindKey(Document &doc, const QStringList &path)
     return nullptr;
 }
 
+const StoredKey *FindKey(const Document &doc, const QStringList &path)
+{
+    return FindKey(const_cast<Document &>(doc), path);
+}
+
 bool KeyExistsIn(const Document &doc, const QStringList &path)
 {
     if (path.isEmpty())
@@ -112,6 +121,15 @@ bool KeyExistsIn(const Document &doc, const QStringList &path)
 StoredValue *FindValue(StoredKey &key, const QString &name)
 {
     for (StoredValue &value : key.values) {
+        if (SameName(value.name, name))
+            return &value;
+    }
+    return nullptr;
+}
+
+const StoredValue *FindValue(const StoredKey &key, const QString &name)
+{
+    for (const StoredValue &value : key.values) {
         if (SameName(value.name, name))
             return &value;
     }
@@ -187,7 +205,8 @@ std::optional<QString> ReadQuoted(const QString &line, qsizetype &pos)
 
 std::optional<std::int32_t> ReadDword(QStringView digits)
 {
-    if (digits.isEmpty() || digits.size() > 8)
+    // Always written with all eight digits: fewer is a cut value, not a smaller number.
+    if (digits.size() != 8)
         return std::nullopt;
     std::uint32_t value = 0;
     for (QChar c : digits) {
@@ -206,13 +225,13 @@ std::optional<QString> ReadHexText(QStringView list)
     const QList<QStringView> items = list.split(QLatin1Char(','));
     for (QStringView item : items) {
         item = item.trimmed();
-        if (item.isEmpty() && items.size() == 1)
-            break;
         if (item.size() != 2 || HexDigit(item[0]) < 0 || HexDigit(item[1]) < 0)
             return std::nullopt;
         bytes.append(char(HexDigit(item[0]) * 16 + HexDigit(item[1])));
     }
-    if (bytes.size() % 2 != 0)
+    // Always written with its terminating zero: a list without it was cut short.
+    if (bytes.size() < 2 || bytes.size() % 2 != 0 || bytes.back() != 0 ||
+        bytes[bytes.size() - 2] != 0)
         return std::nullopt;
     QString text;
     for (qsizetype i = 0; i + 1 < bytes.size(); i += 2) {
@@ -260,9 +279,14 @@ bool ParseValue(const QStringList &lines, qsizetype &index, StoredValue &out)
         QString list = data.mid(7).toString();
         while (list.endsWith(QLatin1Char('\\'))) {
             list.chop(1);
+            // A continuation never swallows the next key or runs past the end of its key.
             if (index + 1 >= lines.size())
                 return false;
-            list += lines[++index].trimmed();
+            const QString next = lines[index + 1].trimmed();
+            if (next.isEmpty() || next.startsWith(QLatin1Char('[')))
+                return false;
+            ++index;
+            list += next;
         }
         std::optional<QString> text = ReadHexText(list);
         if (!text)
@@ -323,9 +347,9 @@ Document ParseDocument(const QString &fileText, SettingsRoot root)
     return doc;
 }
 
-Document LoadDocument(SettingsRoot root)
+Document ReadDocument(const QString &path, SettingsRoot root)
 {
-    QFile file(SettingsStore::FilePath(root));
+    QFile file(path);
     if (!file.exists())
         return {};
     Document unreadable;
@@ -343,6 +367,59 @@ Document LoadDocument(SettingsRoot root)
     Document doc = ParseDocument(text, root);
     doc.unreadable = doc.unreadable || badEncoding;
     return doc;
+}
+
+// The parsed file of a root, kept while the file stays as it was read or written here.
+struct CachedDocument
+{
+    QString path;
+    FileStamp stamp;
+    // Written by this process: the file holds exactly this document, however recent it is.
+    bool ownWrite = false;
+    std::shared_ptr<const Document> doc;
+};
+
+QMutex g_cacheMutex;
+CachedDocument g_cache[2];
+std::atomic<std::uint64_t> g_fileReads{0};
+
+CachedDocument &CacheOf(SettingsRoot root)
+{
+    return g_cache[root == SettingsRoot::ClassesRoot ? 1 : 0];
+}
+
+std::shared_ptr<const Document> LoadDocument(SettingsRoot root)
+{
+    const QString path = SettingsStore::FilePath(root);
+    // The stamp is taken before the file is read: a change while reading shows next time.
+    const FileStamp stamp = FileStamp::Of(path);
+    {
+        QMutexLocker lock(&g_cacheMutex);
+        const CachedDocument &cached = CacheOf(root);
+        if (cached.doc && cached.path == path && cached.stamp.SameFile(stamp) &&
+            (cached.ownWrite || !cached.stamp.Recent()))
+            return cached.doc;
+    }
+    ++g_fileReads;
+    auto doc = std::make_shared<const Document>(ReadDocument(path, root));
+    QMutexLocker lock(&g_cacheMutex);
+    CacheOf(root) = CachedDocument{path, stamp, false, doc};
+    return doc;
+}
+
+void RememberWritten(SettingsRoot root, const QString &path, const QByteArray &bytes)
+{
+    // What a later read would parse from the bytes just written.
+    auto doc = std::make_shared<const Document>(ParseDocument(QString::fromUtf8(bytes), root));
+    const FileStamp stamp = FileStamp::Of(path);
+    QMutexLocker lock(&g_cacheMutex);
+    CacheOf(root) = CachedDocument{path, stamp, true, doc};
+}
+
+void ForgetDocument(SettingsRoot root)
+{
+    QMutexLocker lock(&g_cacheMutex);
+    CacheOf(root) = CachedDocument{};
 }
 
 // ---- Writing the export format ----
@@ -419,17 +496,31 @@ QByteArray SerializeDocument(const Document &doc, SettingsRoot root)
     return out.toUtf8();
 }
 
-// Copies a file that held unreadable content to the first free "<file>.damaged[.N]".
+QString DamagedCopyName(const QString &path, int n)
+{
+    return path + QStringLiteral(".damaged") + (n == 0 ? QString() : QStringLiteral(".%1").arg(n));
+}
+
+// Copies a file that held unreadable content to the first free "<file>.damaged[.N]"; once
+// every name is taken, the oldest copy gives way, so that later writes still succeed.
 bool KeepDamagedCopy(const QString &path)
 {
+    int oldest = 0;
+    QDateTime oldestTime;
     for (int n = 0; n < kMaxDamagedCopies; ++n) {
-        const QString target =
-            path + QStringLiteral(".damaged") + (n == 0 ? QString() : QStringLiteral(".%1").arg(n));
-        if (QFile::exists(target))
-            continue;
-        return QFile::copy(path, target);
+        const QString target = DamagedCopyName(path, n);
+        const QFileInfo info(target);
+        if (!info.exists())
+            return QFile::copy(path, target);
+        // The copy was made when its inode last changed; copying may keep the original times.
+        const QDateTime modified = info.metadataChangeTime();
+        if (n == 0 || modified < oldestTime) {
+            oldest = n;
+            oldestTime = modified;
+        }
     }
-    return false;
+    const QString target = DamagedCopyName(path, oldest);
+    return QFile::remove(target) && QFile::copy(path, target);
 }
 
 // Read, change and replace the file while holding the lock. `change` returns false when there
@@ -440,10 +531,14 @@ bool Modify(SettingsRoot root, const std::function<bool(Document &)> &change)
     const QString path = SettingsStore::FilePath(root);
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         return false;
-    QLockFile lock(path + QStringLiteral(".lock"));
+    const QString lockPath = path + QStringLiteral(".lock");
+    // A folder in the lock file's place would only make every write wait for the timeout.
+    if (QFileInfo(lockPath).isDir())
+        return false;
+    QLockFile lock(lockPath);
     if (!lock.tryLock(kLockTimeoutMs))
         return false;
-    Document doc = LoadDocument(root);
+    Document doc = *LoadDocument(root);
     if (!change(doc))
         return false;
     if (doc.unreadable && QFile::exists(path) && !KeepDamagedCopy(path))
@@ -456,7 +551,12 @@ bool Modify(SettingsRoot root, const std::function<bool(Document &)> &change)
         file.cancelWriting();
         return false;
     }
-    return file.commit();
+    if (!file.commit()) {
+        ForgetDocument(root);
+        return false;
+    }
+    RememberWritten(root, path, bytes);
+    return true;
 }
 
 bool WriteValue(SettingsRoot root, const QString &keyPath, const QString &name,
@@ -477,6 +577,11 @@ bool WriteValue(SettingsRoot root, const QString &keyPath, const QString &name,
 
 } // namespace
 
+std::uint64_t SettingsStore::FileReadCount()
+{
+    return g_fileReads.load();
+}
+
 QString SettingsStore::FilePath(SettingsRoot root)
 {
     return ConfigFilePath(RootName(root) + QStringLiteral(".reg"));
@@ -485,7 +590,7 @@ QString SettingsStore::FilePath(SettingsRoot root)
 bool SettingsStore::KeyExists(SettingsRoot root, const QString &keyPath)
 {
     const std::optional<QStringList> path = SplitKeyPath(keyPath);
-    return path && KeyExistsIn(LoadDocument(root), *path);
+    return path && KeyExistsIn(*LoadDocument(root), *path);
 }
 
 bool SettingsStore::CreateKey(SettingsRoot root, const QString &keyPath)
@@ -493,7 +598,7 @@ bool SettingsStore::CreateKey(SettingsRoot root, const QString &keyPath)
     const std::optional<QStringList> path = SplitKeyPath(keyPath);
     if (!path)
         return false;
-    if (KeyExistsIn(LoadDocument(root), *path))
+    if (KeyExistsIn(*LoadDocument(root), *path))
         return true;
     return Modify(root, [&](Document &doc) {
         EnsureKey(doc, *path);
@@ -507,8 +612,8 @@ std::optional<SettingsValue> SettingsStore::ReadValue(SettingsRoot root, const Q
     const std::optional<QStringList> path = SplitKeyPath(keyPath);
     if (!path)
         return std::nullopt;
-    Document doc = LoadDocument(root);
-    StoredKey *key = FindKey(doc, *path);
+    const std::shared_ptr<const Document> doc = LoadDocument(root);
+    const StoredKey *key = FindKey(*doc, *path);
     if (!key)
         return std::nullopt;
     const StoredValue *value = FindValue(*key, name);
@@ -520,6 +625,9 @@ std::optional<SettingsValue> SettingsStore::ReadValue(SettingsRoot root, const Q
 bool SettingsStore::WriteString(SettingsRoot root, const QString &keyPath, const QString &name,
                                 const QString &text)
 {
+    // The export format ends a text at its first zero: a NUL would cut it on reading.
+    if (text.contains(QChar(0)))
+        return false;
     return WriteValue(root, keyPath, name, SettingsValue{SettingsValue::Type::String, text, 0});
 }
 
@@ -565,7 +673,8 @@ QStringList SettingsStore::SubKeyNames(SettingsRoot root, const QString &keyPath
     if (!path)
         return {};
     QStringList names;
-    for (const StoredKey &key : LoadDocument(root).keys) {
+    const std::shared_ptr<const Document> doc = LoadDocument(root);
+    for (const StoredKey &key : doc->keys) {
         if (key.path.size() <= path->size() || !IsUnder(key.path, *path))
             continue;
         const QString &child = key.path[path->size()];
@@ -580,9 +689,9 @@ QStringList SettingsStore::ValueNames(SettingsRoot root, const QString &keyPath)
     const std::optional<QStringList> path = SplitKeyPath(keyPath);
     if (!path)
         return {};
-    Document doc = LoadDocument(root);
+    const std::shared_ptr<const Document> doc = LoadDocument(root);
     QStringList names;
-    if (StoredKey *key = FindKey(doc, *path)) {
+    if (const StoredKey *key = FindKey(*doc, *path)) {
         for (const StoredValue &value : key->values)
             names.append(value.name);
     }

@@ -37,11 +37,13 @@ struct SettingsValue
 // value names compare without regard to letter case, and an existing name keeps its stored
 // spelling when it is written again. An empty value name is the key's default value.
 //
-// Nothing is cached: every call reads the file, so a write by another process is seen at once.
+// A file is parsed once and kept: it is read again when another file took its place or its size
+// or modification time changed, so a write by another process is still seen at the next call.
 // Writes replace the file atomically under a lock file, so two processes writing at the same
 // time never lose each other's values. Reads never fail loudly: a damaged file gives whatever
 // lines can still be read. Before a file with unreadable content is replaced, a copy of it is
-// kept beside it ("<file>.damaged"), so a write loses nothing.
+// kept beside it ("<file>.damaged", then ".damaged.1" ... up to 100 copies, the oldest giving
+// way after that), so a write loses nothing.
 class SettingsStore
 {
 public:
@@ -61,7 +63,7 @@ public:
                                                   const QString &name);
 
     // These create the key when missing. The value takes the new type. False on any failure;
-    // the file is then left as it was.
+    // the file is then left as it was. A text holding a NUL character is refused.
     static bool WriteString(SettingsRoot root, const QString &keyPath, const QString &name,
                             const QString &text);
     static bool WriteInteger(SettingsRoot root, const QString &keyPath, const QString &name,
@@ -76,6 +78,9 @@ public:
     // Names of the keys directly below a key, and of its values, in stored spelling and order.
     static QStringList SubKeyNames(SettingsRoot root, const QString &keyPath);
     static QStringList ValueNames(SettingsRoot root, const QString &keyPath);
+
+    // How many times a settings file was read from disk in this process (diagnostics).
+    static std::uint64_t FileReadCount();
 };
 
 } // namespace vexaldrin

@@ -509,6 +509,48 @@ TEST(CodComp, ListOperandsAndStringsAnswerNothingOutsideTheirRange)
     EXPECT_EQ(code.GetString(-1), QString());
 }
 
+TEST(CodComp, SymbolsAreFoundByKeyThroughEveryChangeOfTheTables)
+{
+    TCodComp code;
+    code.Reset();
+    // Two names of one variable: the first symbol of a key is the one found.
+    code.AddVariableSymbol(QStringLiteral("A"), 4, 3);
+    code.AddVariableSymbol(QStringLiteral("B"), 4, 3);
+    code.SetSymbolNumber(4, PlaceStudy, 7);
+    EXPECT_EQ(code.VariableSymbols()[0].Number, 7);
+    EXPECT_EQ(code.VariableSymbols()[1].Number, 0);
+
+    constexpr int Temporaries = 5000;
+    for (int t = 1; t <= Temporaries; ++t)
+        ASSERT_EQ(code.NewTemporary(3), t);
+    for (int t = 1; t <= Temporaries; ++t)
+        code.SetSymbolNumber(t, PlaceTemporary, t * 2);
+    for (int t = 1; t <= Temporaries; t += 499)
+        EXPECT_EQ(code.GetSymbolNumber(t, PlaceTemporary), t * 2) << t;
+    EXPECT_EQ(code.GetSymbolKind(Temporaries + 1, PlaceTemporary), 0);
+
+    code.Emit(Op::RASIG, TOperando::Variable(Temporaries, PlaceTemporary), TOperando::None(),
+              TOperando::Variable(4, PlaceStudy));
+    code.Finish();
+    ByteWriter writer;
+    code.SaveToStream(writer);
+    ByteReader reader(writer.data());
+    TCodComp loaded;
+    loaded.AddVariableSymbol(QStringLiteral("C"), 9, 3);
+    ASSERT_TRUE(loaded.LoadFromStream(reader));
+    EXPECT_EQ(loaded.GetSymbolKind(9, PlaceStudy), 0) << "dropped with the earlier tables";
+    EXPECT_EQ(loaded.GetSymbolKind(4, PlaceStudy), 3);
+    EXPECT_EQ(loaded.GetSymbolKind(Temporaries, PlaceTemporary), 3);
+    loaded.SetSymbolNumber(4, PlaceStudy, 5);
+    EXPECT_EQ(loaded.VariableSymbols()[0].Number, 5);
+
+    code.Reset();
+    EXPECT_EQ(code.GetSymbolKind(4, PlaceStudy), 0);
+    EXPECT_EQ(code.GetSymbolKind(1, PlaceTemporary), 0);
+    code.AddVariableSymbol(QStringLiteral("A"), 4, 1);
+    EXPECT_EQ(code.GetSymbolKind(4, PlaceStudy), 1);
+}
+
 TEST(CodComp, ANewCompilationDropsThePreviousCodeWithItsTables)
 {
     TCodComp code;

@@ -795,6 +795,23 @@ TEST_F(Executor, RunsTheCurrentOrTheGivenRecordOnly)
     EXPECT_FALSE(program.code.Run(0, -1));
 }
 
+TEST_F(Executor, RefusesAGivenRecordOutsideTheStudy)
+{
+    const int w = Index("W");
+    Program program(study, "W");
+    program.Compute(Op::RASIG, V("Q"), NoArg());
+    program.Finish();
+    const int count = study.RecordCount();
+    for (int record : {count, count + 1, 2000000000}) {
+        EXPECT_FALSE(program.code.Run(record, TEjeCodComp::rmGivenRecord)) << record;
+        EXPECT_EQ(program.code.RunResult(), NoValue) << record;
+    }
+    EXPECT_EQ(study.RecordCount(), count);
+    EXPECT_TRUE(program.code.Run(count - 1, TEjeCodComp::rmGivenRecord));
+    EXPECT_EQ(study.RecordCount(), count);
+    EXPECT_EQ(study.GetCellNumber(count - 1, w), study.GetCellNumber(count - 1, Index("Q")));
+}
+
 TEST_F(Executor, RunsNothingWithoutRecordsOrSelection)
 {
     TEstudi empty;

@@ -127,6 +127,14 @@ TEST_F(Examples, HouseholdSurveyOpensWithItsVariablesRulesAndRecords)
     EXPECT_EQ(study.GetControlMessage(age, 0),
               QStringLiteral("La edad de la persona de referencia debe estar entre 16 y 105 años"));
     EXPECT_FALSE(study.ControlIsWarning(age, 0));
+    // A values text brings the control that refuses values outside it.
+    for (const char *name : {"HABITAC", "SATISF_VIV"}) {
+        const int rated = study.IndexOfVariable(QString::fromLatin1(name));
+        ASSERT_EQ(study.ControlCount(rated), 1) << name;
+        EXPECT_EQ(study.GetControlCondition(rated, 0),
+                  QStringLiteral("NO (%1=(%2) O %1=& O %1=+)")
+                      .arg(QLatin1String(name), study.VariableAt(rated)->GetValuesText()));
+    }
     const int work = study.IndexOfVariable(QStringLiteral("SITLAB"));
     ASSERT_EQ(study.JumpCount(work), 1);
     EXPECT_EQ(study.GetJumpTarget(work, 0), QStringLiteral("INGRESOS"));

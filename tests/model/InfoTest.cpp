@@ -2,8 +2,13 @@
 
 #include "support/TestEnvironment.h"
 
+#include "platform/RegionalSettings.h"
+
 #include <QFile>
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -16,7 +21,7 @@ void WriteWinIni(const QByteArray &bytes)
 
 } // namespace
 
-TEST(InfoSeparators, ReadTheFileAfreshOnEveryCall)
+TEST(InfoSeparators, ReadTheFileAgainAfterItChanged)
 {
     EXPECT_EQ(TInfo::DecimalSeparator(), QLatin1Char(','));
     WriteWinIni("[Intl]\r\nsDate=-\r\nsTime=.\r\nsDecimal=.\r\nsList=|\r\n");
@@ -24,6 +29,25 @@ TEST(InfoSeparators, ReadTheFileAfreshOnEveryCall)
     EXPECT_EQ(TInfo::TimeSeparator(), QLatin1Char('.'));
     EXPECT_EQ(TInfo::DecimalSeparator(), QLatin1Char('.'));
     EXPECT_EQ(TInfo::ListSeparator(), QLatin1Char('|'));
+}
+
+TEST(InfoSeparators, ReadTheFileOnceWhileItStaysTheSame)
+{
+    WriteWinIni("[Intl]\r\nsDate=-\r\nsList=|\r\n");
+    // A file changed within the file system clock's last ticks is read again until it settles.
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    EXPECT_EQ(TInfo::DateSeparator(), QLatin1Char('-'));
+    const std::uint64_t before = vexaldrin::WinIniReadCount();
+    for (int i = 0; i < 50; ++i) {
+        EXPECT_EQ(TInfo::DateSeparator(), QLatin1Char('-'));
+        EXPECT_EQ(TInfo::ListSeparator(), QLatin1Char('|'));
+        EXPECT_EQ(TInfo::DecimalSeparator(), QLatin1Char(','));
+    }
+    EXPECT_EQ(vexaldrin::WinIniReadCount(), before);
+
+    WriteWinIni("[Intl]\r\nsDate=.\r\nsList=|\r\n");
+    EXPECT_EQ(TInfo::DateSeparator(), QLatin1Char('.'));
+    EXPECT_EQ(vexaldrin::WinIniReadCount(), before + 1);
 }
 
 TEST(InfoSeparators, GiveTheFirstCharacterOfTheValue)

@@ -16,22 +16,17 @@ namespace {
 const QString kInternes = QStringLiteral("Internes");
 const QString kInternesKey = QStringLiteral("\\Software\\QUAR\\Zelvan Vexaldrin 6.0\\Internes");
 
-// A settings file that reads but cannot be replaced: it holds an unreadable line and every slot
-// for the copy kept before a rewrite is taken.
+// A settings file that reads but cannot be replaced: it holds the key, and a folder stands where
+// the store's lock file goes, so every write fails.
 void MakeSettingsUnwritable()
 {
     const QString path = SettingsStore::FilePath(SettingsRoot::LocalMachine);
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("Windows Registry Editor Version 5.00\n\n"
-               "[HKEY_LOCAL_MACHINE\\Software\\QUAR\\Zelvan Vexaldrin 6.0\\Internes]\n"
-               "linea ilegible\n");
+               "[HKEY_LOCAL_MACHINE\\Software\\QUAR\\Zelvan Vexaldrin 6.0\\Internes]\n");
     file.close();
-    for (int n = 0; n < 100; ++n) {
-        QFile taken(path + QStringLiteral(".damaged") +
-                    (n == 0 ? QString() : QStringLiteral(".%1").arg(n)));
-        ASSERT_TRUE(taken.open(QIODevice::WriteOnly));
-    }
+    ASSERT_TRUE(QDir().mkpath(path + QStringLiteral(".lock")));
 }
 
 } // namespace

@@ -538,6 +538,27 @@ TEST_F(RulesTest, AddingWithCompileKeepsOnlyAcceptedRules)
     EXPECT_EQ(study.GetJump(0, 0)->OwnerKind(), 3);
 }
 
+TEST_F(RulesTest, AddingWithCompileRefusesATargetThatNamesNoVariable)
+{
+    EXPECT_FALSE(
+        study.AddJump(0, QStringLiteral("PESO"), true, QString(), QStringLiteral("EDAD > 1")));
+    EXPECT_FALSE(
+        study.AddFilter(0, QStringLiteral("PESO"), true, QString(), QStringLiteral("EDAD > 1")));
+    EXPECT_EQ(study.JumpCount(0), 0);
+    EXPECT_EQ(study.FilterCount(0), 0);
+
+    for (const char *target : {"", "?", "$", "NOMBRE"})
+        EXPECT_TRUE(study.AddJump(0, QString::fromLatin1(target), true, QString(),
+                                  QStringLiteral("EDAD > 1")))
+            << target;
+    EXPECT_EQ(study.JumpCount(0), 4);
+
+    // A rule read or typed unchecked keeps its target; the entry forms report it when met.
+    EXPECT_TRUE(
+        study.AddJump(1, QStringLiteral("PESO"), false, QString(), QStringLiteral("EDAD > 1")));
+    EXPECT_EQ(study.GetJumpTarget(1, 0), QStringLiteral("PESO"));
+}
+
 TEST_F(RulesTest, BadIndexesReadEmptyAndChangeNothing)
 {
     ASSERT_TRUE(

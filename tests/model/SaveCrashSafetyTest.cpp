@@ -252,3 +252,71 @@ TEST_F(SaveCrashSafety, SavingAgainAfterAKilledSaveSucceeds)
     EXPECT_TRUE(boxes.Boxes().empty());
     EXPECT_EQ(ReadAll(path), nextBytes);
 }
+
+TEST_F(SaveCrashSafety, AKilledSaveLeavesATemporaryFileNamedAfterTheStudyThatTheNextSaveRemoves)
+{
+    const QString pattern = QStringLiteral("encuesta.kvt.saving-??????");
+    ASSERT_TRUE(RunAndKill([&](int fd) {
+        PauseAtProgress sink(PauseAtProgress::At::Close, fd);
+        vexaldrin::SetProgressSink(&sink);
+        next.SaveToFile(path, true);
+    }));
+    EXPECT_EQ(QDir(folder).entryList({pattern}, QDir::Files).size(), 1);
+
+    // Another leftover of this study, and files that are not its leftovers.
+    const QString leftover = path + QStringLiteral(".saving-AbC123");
+    const QStringList others = {
+        path + QStringLiteral(".saving-AbC12"), path + QStringLiteral(".saving-AbC12_"),
+        folder + QStringLiteral("/otra.kvt.saving-AbC123"), path + QStringLiteral(".bak")};
+    const QStringList planted = QStringList(others) << leftover;
+    for (const QString &file : planted) {
+        QFile stray(file);
+        ASSERT_TRUE(stray.open(QIODevice::WriteOnly));
+        stray.write("resto");
+    }
+
+    ASSERT_TRUE(next.SaveToFile(path, true));
+    EXPECT_EQ(ReadAll(path), nextBytes);
+    // Only the name that is not one of ours is left.
+    EXPECT_EQ(QDir(folder).entryList({pattern}, QDir::Files),
+              QStringList{QStringLiteral("encuesta.kvt.saving-AbC12_")});
+    EXPECT_FALSE(QFile::exists(path + QStringLiteral(".saving.lock")));
+    for (const QString &file : others)
+        EXPECT_TRUE(QFile::exists(file)) << file.toStdString();
+}
+
+TEST_F(SaveCrashSafety, ASaveLeavesTheTemporaryFileOfASaveRunningElsewhereAlone)
+{
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(fds[0]);
+        PauseAtProgress sink(PauseAtProgress::At::Close, fds[1]);
+        vexaldrin::SetProgressSink(&sink);
+        next.SaveToFile(path, true);
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    char signal = 0;
+    ssize_t got = 0;
+    do
+        got = ::read(fds[0], &signal, 1);
+    while (got < 0 && errno == EINTR);
+    const QStringList running =
+        QDir(folder).entryList({QStringLiteral("encuesta.kvt.saving-??????")}, QDir::Files);
+
+    const bool saved = previous.SaveToFile(path, true);
+    const QStringList after =
+        QDir(folder).entryList({QStringLiteral("encuesta.kvt.saving-??????")}, QDir::Files);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ::close(fds[0]);
+
+    EXPECT_EQ(running.size(), 1);
+    EXPECT_TRUE(saved);
+    EXPECT_EQ(after, running);
+    EXPECT_EQ(ReadAll(path), previousBytes);
+}

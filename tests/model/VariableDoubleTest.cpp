@@ -246,7 +246,7 @@ TEST_F(DateVariable, RemappedCodeShowsItsSignAndReadsAsTheKindsText)
     EXPECT_EQ(both.GetNcCode(), QStringLiteral("12/05/2004"));
 }
 
-TEST_F(DateVariable, SpecialCodeSettersKeepTheCodeOnTextsThatAreNoDate)
+TEST_F(DateVariable, SpecialCodeSettersKeepTheCodeAndReportTextsThatAreNoDate)
 {
     TVariableFecha v(QStringLiteral("F"));
     v.SetFilteredCode(QStringLiteral("01/01/2001"));
@@ -254,15 +254,20 @@ TEST_F(DateVariable, SpecialCodeSettersKeepTheCodeOnTextsThatAreNoDate)
     v.SetNcCode(QStringLiteral("03/01/2001"));
     v.SetNsCode(QStringLiteral("04/01/2001"));
     for (const char *text : {"abc", "+", "31/02/2001"}) {
-        v.SetFilteredCode(QString::fromUtf8(text));
-        v.SetBlankCode(QString::fromUtf8(text));
-        v.SetNcCode(QString::fromUtf8(text));
+        EXPECT_THROW(v.SetFilteredCode(QString::fromUtf8(text)), vexaldrin::EConvertError);
+        EXPECT_THROW(v.SetBlankCode(QString::fromUtf8(text)), vexaldrin::EConvertError);
+        EXPECT_THROW(v.SetNcCode(QString::fromUtf8(text)), vexaldrin::EConvertError);
+    }
+    try {
+        v.SetNcCode(QStringLiteral("abc"));
+    } catch (const vexaldrin::EConvertError &error) {
+        EXPECT_EQ(error.Message(), QStringLiteral("'abc' is not a valid date and time"));
     }
     EXPECT_EQ(v.GetFilteredCode(), QStringLiteral("01/01/2001"));
     EXPECT_EQ(v.GetBlankCode(), QStringLiteral("02/01/2001"));
     EXPECT_EQ(v.GetNcCode(), QStringLiteral("03/01/2001"));
     // A don't-know code that cannot be read returns to the standard one.
-    v.SetNsCode(QStringLiteral("abc"));
+    EXPECT_NO_THROW(v.SetNsCode(QStringLiteral("abc")));
     EXPECT_EQ(v.GetNsCode(), QStringLiteral("+"));
 
     v.SetFilteredCode(QStringLiteral("-"));

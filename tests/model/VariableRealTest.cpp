@@ -1,9 +1,14 @@
 #include "model/VariableReal.h"
+#include "model/CurrentStudy.h"
+#include "model/Estudi.h"
+#include "model/Salto.h"
 #include "platform/ByteStream.h"
 
 #include "support/VariableTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <QTemporaryDir>
 
 #include <cstring>
 
@@ -17,11 +22,7 @@ namespace {
 class RealVariable : public ::testing::Test
 {
 protected:
-    void TearDown() override
-    {
-        SetVariableDefaultsSource({});
-        SetValuesControlHook({});
-    }
+    void TearDown() override { SetVariableDefaultsSource({}); }
 };
 
 std::vector<double> Values(const TVariableReal &v)
@@ -394,20 +395,103 @@ TEST_F(RealVariable, RecordOperationsMoveValuesAndKeepInsertedRecordsEmpty)
     EXPECT_EQ(v.RecordCount(), 0);
 }
 
-TEST_F(RealVariable, ValuesTextIsKeptAndHandedToTheControlHookWhenItChanges)
+// ---- the control of a values text ----------------------------------------------------------
+
+// A study current while the test runs, so that a control's condition compiles against it.
+class RealValuesControl : public ::testing::Test
 {
-    int calls = 0;
-    QString seen;
-    SetValuesControlHook([&](TVariableReal &variable) {
-        ++calls;
-        seen = variable.GetValuesText();
-    });
-    TVariableNumMet v(QStringLiteral("PESO"));
-    v.SetValuesText(QStringLiteral("1;3_5;7_"));
-    v.SetValuesText(QStringLiteral("1;3_5;7_"));
-    EXPECT_EQ(v.GetValuesText(), QStringLiteral("1;3_5;7_"));
-    EXPECT_EQ(calls, 1);
-    EXPECT_EQ(seen, QStringLiteral("1;3_5;7_"));
+protected:
+    void SetUp() override
+    {
+        study.AddVariable(QStringLiteral("EDAD"), 1);
+        weight = study.AddVariable(QStringLiteral("PESO"), VarKind::NumMet);
+    }
+
+    TVariableReal &Weight() const
+    {
+        return *dynamic_cast<TVariableReal *>(study.VariableAt(weight));
+    }
+
+    std::vector<QString> Conditions(const TEstudi &from, int variable) const
+    {
+        std::vector<QString> conditions;
+        const TControlList &controls = *from.GetVariable(variable)->Stored()->Controls();
+        for (int i = 0; i < controls.Count(); ++i)
+            conditions.push_back(controls.GetItem(i)->Condition());
+        return conditions;
+    }
+
+    TEstudi study;
+    TCurrentStudyScope current{&study};
+    int weight = -1;
+};
+
+const QString WeightControl = QStringLiteral("NO (PESO=(1;3_5;7_) O PESO=& O PESO=+)");
+
+TEST_F(RealValuesControl, ValuesTextAddsOneCompiledControlRefusingValuesOutsideItsRanges)
+{
+    Weight().SetValuesText(QStringLiteral("1;3_5;7_"));
+    Weight().SetValuesText(QStringLiteral("1;3_5;7_"));
+    EXPECT_EQ(Weight().GetValuesText(), QStringLiteral("1;3_5;7_"));
+    ASSERT_EQ(Conditions(study, weight), std::vector<QString>{WeightControl});
+    const TControl *control = Weight().Controls()->GetItem(0);
+    EXPECT_FALSE(control->Bytes().isEmpty());
+    EXPECT_EQ(control->IsWarning, 0);
+    EXPECT_TRUE(control->Message().isEmpty());
+}
+
+TEST_F(RealValuesControl, ANewValuesTextReplacesTheControlOfTheOldOneInItsPlace)
+{
+    Weight().SetValuesText(QStringLiteral("1;3_5;7_"));
+    ASSERT_TRUE(study.AddControl(weight, QStringLiteral("PESO > 100"), QString(), false, true));
+    Weight().SetValuesText(QStringLiteral("2_4"));
+    EXPECT_EQ(Conditions(study, weight),
+              (std::vector<QString>{QStringLiteral("NO (PESO=(2_4) O PESO=& O PESO=+)"),
+                                    QStringLiteral("PESO > 100")}));
+    // A text that reads as no ranges leaves no control of its own, and the user's stays.
+    Weight().SetValuesText(QStringLiteral("abc"));
+    EXPECT_EQ(Conditions(study, weight), std::vector<QString>{QStringLiteral("PESO > 100")});
+    Weight().SetValuesText(QStringLiteral("_0"));
+    Weight().SetValuesText(QString());
+    EXPECT_EQ(Conditions(study, weight), std::vector<QString>{QStringLiteral("PESO > 100")});
+}
+
+TEST_F(RealValuesControl, AControlThatDoesNotCompileIsDiscarded)
+{
+    // Outside a study the variable's own name means nothing to the compiler.
+    TVariableNumMet alone(QStringLiteral("SUELTA"));
+    alone.SetValuesText(QStringLiteral("1_20"));
+    EXPECT_EQ(alone.GetValuesText(), QStringLiteral("1_20"));
+    EXPECT_EQ(alone.Controls()->Count(), 0);
+}
+
+TEST_F(RealValuesControl, AStoredStudysOwnControlsReplaceTheBuiltOneOnOpening)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("peso.kvt"));
+    Weight().SetValuesText(QStringLiteral("1;3_5;7_"));
+    ASSERT_TRUE(study.SaveToFile(path, true));
+
+    TEstudi reopened;
+    {
+        TCurrentStudyScope scope(&reopened);
+        ASSERT_TRUE(reopened.LoadFromFile(path, true, false));
+        EXPECT_EQ(Conditions(reopened, weight), std::vector<QString>{WeightControl});
+        // The control read from the file is the one a new values text replaces.
+        reopened.VariableAt(weight)->SetValuesText(QStringLiteral("9"));
+        EXPECT_EQ(Conditions(reopened, weight),
+                  std::vector<QString>{QStringLiteral("NO (PESO=(9) O PESO=& O PESO=+)")});
+    }
+
+    // A study whose user deleted the built control opens without one.
+    study.DeleteControl(weight, 0);
+    ASSERT_TRUE(study.SaveToFile(path, true));
+    TEstudi withoutControl;
+    TCurrentStudyScope scope(&withoutControl);
+    ASSERT_TRUE(withoutControl.LoadFromFile(path, true, false));
+    EXPECT_EQ(withoutControl.VariableAt(weight)->GetValuesText(), QStringLiteral("1;3_5;7_"));
+    EXPECT_TRUE(Conditions(withoutControl, weight).empty());
 }
 
 TEST_F(RealVariable, ValuesControlConditionUsesTheInternalKeywords)

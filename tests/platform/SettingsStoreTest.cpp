@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -267,6 +268,108 @@ TEST(SettingsStore, DamagedFileGivesItsReadableLinesAndIsKeptBeforeTheNextWrite)
                                            QStringLiteral("z")));
     EXPECT_EQ(ReadAll(path + QStringLiteral(".damaged")), damaged);
     EXPECT_EQ(ReadAll(path + QStringLiteral(".damaged.1")), QByteArray("no es un registro\n"));
+}
+
+TEST(SettingsStore, AContinuationNeverCrossesAKeyHeaderOrABlankLine)
+{
+    const QString path = SettingsStore::FilePath(LM);
+    for (const char *between : {"", "\n"}) {
+        WriteAll(path, QByteArray("Windows Registry Editor Version 5.00\n\n"
+                                  "[HKEY_LOCAL_MACHINE\\Software\\P]\n"
+                                  "\"cortado\"=hex(1):68,00,\\\n") +
+                           between +
+                           "[HKEY_LOCAL_MACHINE\\Software\\Q]\n"
+                           "\"siguiente\"=\"sigue\"\n");
+        EXPECT_FALSE(
+            SettingsStore::ReadValue(LM, QStringLiteral("Software\\P"), QStringLiteral("cortado")));
+        EXPECT_EQ(StringOf(QStringLiteral("Software\\Q"), QStringLiteral("siguiente")),
+                  QStringLiteral("sigue"));
+        EXPECT_EQ(SettingsStore::ValueNames(LM, QStringLiteral("Software\\P")), QStringList());
+        // The next write keeps the key that followed.
+        ASSERT_TRUE(
+            SettingsStore::WriteInteger(LM, QStringLiteral("Software\\P"), QStringLiteral("n"), 1));
+        EXPECT_EQ(StringOf(QStringLiteral("Software\\Q"), QStringLiteral("siguiente")),
+                  QStringLiteral("sigue"));
+        EXPECT_TRUE(ReadAll(path).contains("\"siguiente\"=\"sigue\""));
+    }
+}
+
+TEST(SettingsStore, AValueCutInsideItsDataReadsAsAbsent)
+{
+    const char *cuts[] = {
+        "\"v\"=dword:0000002\n",         "\"v\"=dword:\n",
+        "\"v\"=hex(1):68,00,6f,00\n",    "\"v\"=hex(1):68,00,00\n",
+        "\"v\"=hex(1):68,00,6f,00,\\\n", "\"v\"=hex(1):\n",
+    };
+    for (const char *cut : cuts) {
+        WriteAll(SettingsStore::FilePath(LM), QByteArray("Windows Registry Editor Version 5.00\n\n"
+                                                         "[HKEY_LOCAL_MACHINE\\Software\\P]\n") +
+                                                  cut);
+        EXPECT_FALSE(
+            SettingsStore::ReadValue(LM, QStringLiteral("Software\\P"), QStringLiteral("v")))
+            << cut;
+    }
+}
+
+TEST(SettingsStore, ATextHoldingNulIsRefusedOnWriting)
+{
+    const QString key = QStringLiteral("Software\\P");
+    const QString withNul = QStringLiteral("antes") + QChar(0) + QStringLiteral("despues");
+    EXPECT_FALSE(SettingsStore::WriteString(LM, key, QStringLiteral("v"), withNul));
+    EXPECT_FALSE(SettingsStore::ReadValue(LM, key, QStringLiteral("v")));
+    EXPECT_FALSE(QFile::exists(SettingsStore::FilePath(LM)));
+}
+
+TEST(SettingsStore, OnceEveryDamagedCopyIsTakenTheOldestGivesWay)
+{
+    const QString path = SettingsStore::FilePath(LM);
+    for (int n = 0; n < 100; ++n)
+        WriteAll(path + QStringLiteral(".damaged") +
+                     (n == 0 ? QString() : QStringLiteral(".%1").arg(n)),
+                 "copia " + QByteArray::number(n));
+    WriteAll(path, "no es un registro\n");
+    ASSERT_TRUE(SettingsStore::WriteString(LM, QStringLiteral("A"), QStringLiteral("b"),
+                                           QStringLiteral("c")));
+    EXPECT_EQ(ReadAll(path + QStringLiteral(".damaged")), QByteArray("no es un registro\n"));
+    EXPECT_EQ(ReadAll(path + QStringLiteral(".damaged.1")), QByteArray("copia 1"));
+    EXPECT_EQ(ReadAll(path + QStringLiteral(".damaged.99")), QByteArray("copia 99"));
+    EXPECT_EQ(StringOf(QStringLiteral("A"), QStringLiteral("b")), QStringLiteral("c"));
+}
+
+TEST(SettingsStore, AFolderInTheLockFilesPlaceFailsTheWriteAtOnce)
+{
+    const QString path = SettingsStore::FilePath(LM);
+    ASSERT_TRUE(QDir().mkpath(path + QStringLiteral(".lock")));
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_FALSE(SettingsStore::WriteString(LM, QStringLiteral("A"), QStringLiteral("b"),
+                                            QStringLiteral("c")));
+    // The lock's own timeout is ten seconds.
+    EXPECT_LT(timer.elapsed(), 5000);
+    EXPECT_FALSE(QFile::exists(path));
+}
+
+TEST(SettingsStore, TheFileIsReadAgainOnlyAfterItChanged)
+{
+    const QString key = QStringLiteral("Software\\P");
+    ASSERT_TRUE(SettingsStore::WriteString(LM, key, QStringLiteral("v"), QStringLiteral("uno")));
+    const std::uint64_t before = SettingsStore::FileReadCount();
+    for (int i = 0; i < 20; ++i) {
+        EXPECT_EQ(StringOf(key, QStringLiteral("v")), QStringLiteral("uno"));
+        EXPECT_TRUE(SettingsStore::KeyExists(LM, key));
+    }
+    EXPECT_EQ(SettingsStore::FileReadCount(), before) << "its own write is known";
+
+    // Another program's file in its place is read at the next call.
+    const QString path = SettingsStore::FilePath(LM);
+    const QString other = path + QStringLiteral(".otro");
+    WriteAll(other, "Windows Registry Editor Version 5.00\n\n"
+                    "[HKEY_LOCAL_MACHINE\\Software\\P]\n"
+                    "\"v\"=\"dos\"\n");
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QFile::rename(other, path));
+    EXPECT_EQ(StringOf(key, QStringLiteral("v")), QStringLiteral("dos"));
+    EXPECT_EQ(SettingsStore::FileReadCount(), before + 1);
 }
 
 TEST(SettingsStore, AFileThatCannotBeReadOrCopiedIsNeverReplaced)

@@ -335,7 +335,9 @@ TEST_F(Chain, AJumpToAnUnknownNameRefusesEveryValue)
 {
     const int a = Add("A", VarKind::CatNom, {1, 2});
     Add("B", VarKind::CatNom, {1});
-    ASSERT_TRUE(study.AddJump(a, QStringLiteral("NADIE"), true, QString(), QStringLiteral("A = 2")));
+    // A checked jump must lead to a variable; a file may still hold one that names none.
+    ASSERT_TRUE(study.AddJump(a, QStringLiteral("B"), true, QString(), QStringLiteral("A = 2")));
+    study.SetJump(a, 0, false, QString(), QStringLiteral("A = 2"), QStringLiteral("NADIE"));
     Open(0);
     Enter(QStringLiteral("1"));
     EXPECT_EQ(session->CurrentVariable(), a);

@@ -1,0 +1,64 @@
+#include "platform/FileStamp.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <chrono>
+
+#include <sys/stat.h>
+
+namespace vexaldrin {
+
+namespace {
+
+// File times come from a coarse clock (a few milliseconds per tick); a file changed within this
+// span of a read may change again without its times moving.
+constexpr std::int64_t kSettleNs = 100'000'000;
+
+std::int64_t Nanoseconds(const struct timespec &time)
+{
+    return std::int64_t(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
+}
+
+std::int64_t NowNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+} // namespace
+
+FileStamp FileStamp::Of(const QString &path)
+{
+    FileStamp stamp;
+    stamp.takenNs = NowNs();
+    struct stat info = {};
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return stamp;
+    stamp.exists = true;
+    stamp.device = std::uint64_t(info.st_dev);
+    stamp.inode = std::uint64_t(info.st_ino);
+    stamp.size = std::int64_t(info.st_size);
+    stamp.modifiedNs = Nanoseconds(info.st_mtim);
+    stamp.changedNs = Nanoseconds(info.st_ctim);
+    return stamp;
+}
+
+bool FileStamp::SameFile(const FileStamp &other) const
+{
+    if (!exists || !other.exists)
+        return exists == other.exists;
+    return device == other.device && inode == other.inode && size == other.size &&
+           modifiedNs == other.modifiedNs && changedNs == other.changedNs;
+}
+
+bool FileStamp::Recent() const
+{
+    if (!exists)
+        return false;
+    const std::int64_t latest = std::max(modifiedNs, changedNs);
+    return takenNs - latest < kSettleNs;
+}
+
+} // namespace vexaldrin
