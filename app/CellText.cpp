@@ -1,5 +1,7 @@
 #include "app/CellText.h"
 
+#include "platform/LineBreaks.h"
+
 #include <QFontMetrics>
 #include <QPainter>
 
@@ -13,10 +15,7 @@ constexpr int kAlignRight = 2;
 // Lines as the multi-line drawing call breaks them: at CR LF, CR or LF.
 QStringList DrawnLines(const QString &text)
 {
-    QString normalized = text;
-    normalized.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    normalized.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    return normalized.split(QLatin1Char('\n'));
+    return vexaldrin::WithLfLineBreaks(text).split(QLatin1Char('\n'));
 }
 
 void SetPenColor(QPainter &canvas, const QColor &color)

@@ -1,6 +1,7 @@
 #include "app/QtMessageBoxes.h"
 
 #include "model/MessageTable.h"
+#include "platform/LineBreaks.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -33,14 +34,6 @@ QMessageBox::ButtonRole ButtonRole(int id)
     }
 }
 
-// Messages break their lines with CR, as the native box reads them.
-QString ShownText(QString text)
-{
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    return text;
-}
-
 int RunBox(QMessageBox::Icon icon, const QString &text, const QString &title,
            const std::vector<int> &ids, int defaultId, int escapeId)
 {
@@ -48,7 +41,8 @@ int RunBox(QMessageBox::Icon icon, const QString &text, const QString &title,
     box.setIcon(icon);
     box.setWindowTitle(title);
     box.setTextFormat(Qt::PlainText);
-    box.setText(ShownText(text));
+    // Messages break their lines with CR, as the native box reads them.
+    box.setText(WithLfLineBreaks(text));
     std::vector<std::pair<QAbstractButton *, int>> buttons;
     for (int id : ids) {
         QPushButton *button = box.addButton(ButtonText(id), ButtonRole(id));

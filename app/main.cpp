@@ -1,13 +1,51 @@
-#include <QCoreApplication>
+#include "app/FRBarPro.h"
+#include "app/FRMemoInfo.h"
+#include "app/FRPrinc.h"
+#include "app/QtMessageBoxes.h"
+
+#include <QApplication>
+#include <QDir>
 #include <QTextStream>
+
+#include <cstdio>
+
+namespace {
+
+// Without a display Qt would abort inside the application's constructor; say why instead.
+bool DisplayAvailable()
+{
+    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        return true;
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+    return !qEnvironmentVariableIsEmpty("DISPLAY") ||
+           !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+#else
+    return true;
+#endif
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
-    // No window yet, so no display is needed: the main window comes with the desktop
-    // application, and until then the program says so.
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("Zelvan Vexal-drin"));
-    QTextStream(stdout) << "Vexaldrin: the study model is in place; the main window is not "
-                           "available yet.\n";
-    return 0;
+    if (!DisplayAvailable()) {
+        std::fputs("Vexaldrin is a desktop program and needs a display: set DISPLAY (or "
+                   "WAYLAND_DISPLAY, or QT_QPA_PLATFORM) and start it again.\n",
+                   stderr);
+        return 1;
+    }
+    const QString startFolder = QDir::currentPath();
+    QApplication app(argc, argv);
+    QDir::setCurrent(ProgramFolder());
+
+    QtMessageBoxService::Install();
+    QtProgressSink::Install();
+    QtInformationMemoSink::Install();
+
+    QStringList arguments = QCoreApplication::arguments();
+    if (!arguments.isEmpty())
+        arguments.removeFirst();
+    TFormPrinc mainWindow(arguments, startFolder);
+    mainWindow.showMaximized();
+    return app.exec();
 }

@@ -6,6 +6,8 @@
 //   b    100 variables, every stored kind in turn, x 1,000,000 records
 //   e    the expressions of b (record filter, computed variable) on its first three variables
 //        alone, without files
+// Each scenario also reads one screen of cell texts from the middle of the study and times the
+// change notices a listening view adds to a filter and to a computed column.
 //   --scale multiplies the record counts (for a quick run); --folder holds the study files
 //   (default: a temporary folder, removed at the end).
 // Internal: study_bench --open-only FILE opens the file in a fresh process and prints its time
@@ -14,6 +16,7 @@
 #include "BenchStudies.h"
 #include "expr/CompExpAri.h"
 #include "model/Estudi.h"
+#include "model/StudyObserver.h"
 #include "model/Variable.h"
 #include "model/VariableAlfanumerica.h"
 #include "model/VariableBooleana.h"
@@ -270,6 +273,74 @@ void RunRecomputation(TEstudi &study, int records)
     study.DeleteVariable(index);
 }
 
+// Counts the notices it hears, as a data grid's model would forward them.
+class CountingObserver final : public TStudyObserver
+{
+public:
+    long Notices = 0;
+    void CellsAboutToChange(int, int, int) override { ++Notices; }
+    void CellsChanged(int, int, int) override { ++Notices; }
+    void SelectionAboutToChange(int, int) override { ++Notices; }
+    void SelectionChanged(int, int) override { ++Notices; }
+};
+
+// What a data grid reads for one screen: the texts of 40 rows x 20 variables from the middle of
+// the study, with the code labels of the variables that have codes; and what listening to the
+// study costs a filter and a computed column over every record.
+void RunScreenAndNotices(TEstudi &study, int records)
+{
+    const int rows = std::min(40, records);
+    const int columns = std::min(20, study.VariableCount());
+    const int top = std::max(0, std::min(records / 2, records - rows));
+    for (int v = 0; v < columns; ++v)
+        if (study.VariableAt(v)->HasCodeList() && study.CodeCount(v) == 0)
+            for (int code = 1; code <= 12; ++code)
+                study.AddCode(v, QStringLiteral("Etiqueta %1").arg(code), QString::number(code));
+    long characters = 0;
+    const double screen = BestTime([&] {
+        characters = 0;
+        for (int r = top; r < top + rows; ++r)
+            for (int v = 0; v < columns; ++v) {
+                characters += study.GetCellText(r, v).size();
+                if (study.CodeCount(v) > 0)
+                    characters += study.VariableAt(v)->GetCodeLabels(r).size();
+            }
+    });
+    std::printf("  one screen of cell texts (%d x %d at record %d): %.3f ms (goal 2 ms), %ld "
+                "characters\n",
+                rows, columns, top, screen * 1e3, characters);
+
+    const QString condition = QStringLiteral("EDAD>30 Y SEXO=1");
+    const double quiet = BestTime([&] { study.SetSelection(condition, QStringLiteral("q")); });
+    CountingObserver observer;
+    study.AddObserver(&observer);
+    const double heard = BestTime([&] { study.SetSelection(condition, QStringLiteral("h")); });
+    study.RemoveObserver(&observer);
+    std::printf("  record filter with an observer: %.3f s, without %.3f s, %+.1f %% (goal 5 %%)\n",
+                heard, quiet, quiet > 0 ? (heard / quiet - 1) * 100 : 0.0);
+    study.SetSelection(QString(), QString());
+
+    const int index = study.AddVariable(QStringLiteral("CALCN"), VarKind::ExpAri);
+    TVariable *computed = study.VariableAt(index);
+    auto *expression = dynamic_cast<TVariableExpAri *>(computed);
+    if (!expression)
+        return;
+    const auto compute = [&](const QString &text) {
+        computed->SetDefaultValue(text);
+        expression->SetValueCache(true, records);
+        expression->SetValueCache(false, 0);
+    };
+    const double quietColumn = BestTime([&] { compute(QStringLiteral("EDAD * 2 + V2")); });
+    study.AddObserver(&observer);
+    const double heardColumn = BestTime([&] { compute(QStringLiteral("EDAD * 3 + V2")); });
+    study.RemoveObserver(&observer);
+    std::printf("  computed column with an observer: %.3f s, without %.3f s, %+.1f %%; %ld "
+                "notices heard\n",
+                heardColumn, quietColumn,
+                quietColumn > 0 ? (heardColumn / quietColumn - 1) * 100 : 0.0, observer.Notices);
+    study.DeleteVariable(index);
+}
+
 // Filtering and recomputing only, on the variables those runs read.
 void RunExpressionScenario(int records)
 {
@@ -284,6 +355,7 @@ void RunExpressionScenario(int records)
     FillNumeric(study.VariableAt(2), records, random, 500);
     RunFilter(study, records);
     RunRecomputation(study, records);
+    RunScreenAndNotices(study, records);
 }
 
 void RunScenario(const char *name, const std::function<void(TEstudi &, int)> &build, int records,
@@ -332,6 +404,8 @@ void RunScenario(const char *name, const std::function<void(TEstudi &, int)> &bu
     RunFilter(*study, records);
     std::fflush(stdout);
     RunRecomputation(*study, records);
+    std::fflush(stdout);
+    RunScreenAndNotices(*study, records);
     std::fflush(stdout);
     PrintKindBreakdown(*study);
     std::remove(file.c_str());

@@ -174,8 +174,15 @@ public:
     {
         m_condition = condition;
         m_statement = QStringLiteral("REG_ACT:=") + condition + QLatin1Char(';');
+        m_evaluator.KeepErrorLog();
         m_compiled = m_evaluator.Compile(m_statement);
         return m_compiled;
+    }
+
+    QString ErrorLog() const override
+    {
+        const TCompExpAri *compiler = m_evaluator.Compiler();
+        return compiler ? compiler->ErrorLog() : QString();
     }
 
     // Runs on the one record; the record's selection takes the value as well.
@@ -215,6 +222,13 @@ TEvaluador::TEvaluador(TEstudi &study) : m_study(&study) {}
 
 TEvaluador::~TEvaluador() = default;
 
+void TEvaluador::KeepErrorLog()
+{
+    m_keepErrorLog = true;
+    if (m_compiler)
+        m_compiler->SetLogSwitch(true);
+}
+
 TEstudi *TEvaluador::Study() const
 {
     return m_study ? m_study : CurrentStudy();
@@ -224,7 +238,7 @@ TCompExpAri &TEvaluador::CompilerFor(TEstudi &study)
 {
     if (!m_compiler) {
         m_compiler = std::make_unique<TCompExpAri>(&study, QString());
-        m_compiler->SetLogSwitch(false);
+        m_compiler->SetLogSwitch(m_keepErrorLog);
     } else if (m_compiler->Study() != &study) {
         m_compiler->SetStudy(&study);
         m_compiled = false;

@@ -66,6 +66,8 @@ public:
     // The study variables that the expression text names, by index, in the order named and
     // once per mention; a quoted name counts as well.
     std::unique_ptr<TIntegerList> GetReferencedVariables(const QString &text) const;
+    // Keeps the error lines of the compilations from now on (TCompExpAri::ErrorLog).
+    void KeepErrorLog();
     // The compiler, nullptr before the first evaluation.
     TCompExpAri *Compiler() const { return m_compiler.get(); }
     // Texts compiled and stored codes loaded so far.
@@ -139,6 +141,7 @@ private:
     const TEstudi *m_codeStudy = nullptr;
     std::uint64_t m_codeGeneration = 0;
     int m_compilations = 0;
+    bool m_keepErrorLog = false;
 };
 
 // "RESULT:=" + condition + ";" compiles to a logical value on the current study; holds tells

@@ -371,6 +371,40 @@ bool TEstudi::Clear()
     return true;
 }
 
+void TEstudi::ReplaceWith(TEstudi &other)
+{
+    if (&other == this)
+        return;
+    const TResetNotice reset(*this);
+    std::swap(m_filterText, other.m_filterText);
+    std::swap(m_bases, other.m_bases);
+    std::swap(m_extraBases, other.m_extraBases);
+    std::swap(m_variables, other.m_variables);
+    std::swap(m_selection, other.m_selection);
+    std::swap(m_studyName, other.m_studyName);
+    std::swap(m_properties, other.m_properties);
+    std::swap(m_filePath, other.m_filePath);
+    std::swap(m_description, other.m_description);
+    std::swap(m_modified, other.m_modified);
+    std::swap(m_currentRecord, other.m_currentRecord);
+    std::swap(m_filterName, other.m_filterName);
+    std::swap(m_selectedCount, other.m_selectedCount);
+    std::swap(m_calculationGroupFlag1, other.m_calculationGroupFlag1);
+    std::swap(m_calculationGroupFlag2, other.m_calculationGroupFlag2);
+    std::swap(m_groups, other.m_groups);
+    // Computed variables compute on the study that holds them.
+    for (TEstudi *study : {this, &other})
+        for (const TVarCellPtr &cell : study->m_variables) {
+            if (auto *expression = dynamic_cast<TVariableExpAri *>(cell->Variable()))
+                expression->SetStudy(study);
+            else if (auto *computed = dynamic_cast<TVariableVirtual *>(cell->Variable()))
+                computed->SetStudy(study);
+        }
+    // Code compiled for either study names variables that are no longer there.
+    NoteStructureChanged();
+    other.NoteStructureChanged();
+}
+
 // ---- the variable list --------------------------------------------------------------------
 
 int TEstudi::AddVariable(const QString &name, int kind)
@@ -1067,19 +1101,24 @@ void TEstudi::SetSelection(const QString &condition, const QString &filterName)
     m_selection->Fill(records, true);
     m_selectedCount = records;
 
+    m_filterErrorLog.clear();
     if (!condition.isEmpty()) {
         bool succeeded = false;
+        QString errorLog;
         try {
             const TRecordConditionFactory &factory = ConditionFactory();
             std::unique_ptr<TRecordCondition> evaluator = factory ? factory(*this) : nullptr;
             succeeded =
                 evaluator && evaluator->Compile(condition) && evaluator->SelectRecords(*this);
+            if (evaluator && !succeeded)
+                errorLog = evaluator->ErrorLog();
         } catch (const std::exception &) {
             succeeded = false;
         }
         if (!succeeded) {
             m_selection = std::move(previous);
             m_selectedCount = previousCount;
+            m_filterErrorLog = errorLog;
             return;
         }
         m_selectedCount = CountSelectedIn(0, records - 1);

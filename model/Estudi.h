@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/CodigoVir.h"
+#include "model/StudyFileError.h"
 #include "model/VarCell.h"
 
 #include <QString>
@@ -9,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class TEstudi;
@@ -47,6 +49,8 @@ public:
     // selected when it starts, and shows the progress one step per 25 records; false when the
     // run fails. By default Evaluate is asked record by record.
     virtual bool SelectRecords(TEstudi &study);
+    // The compiler's error lines of a condition that did not compile; "" when none are kept.
+    virtual QString ErrorLog() const { return QString(); }
 };
 
 using TRecordConditionFactory = std::function<std::unique_ptr<TRecordCondition>(TEstudi &study)>;
@@ -306,6 +310,9 @@ public:
     // that does not compile or run leaves the selection, filter text, name and current record
     // as they were.
     void SetSelection(const QString &condition, const QString &filterName);
+    // The compiler's error lines of the last SetSelection whose condition did not compile; ""
+    // after one that succeeded.
+    const QString &FilterErrorLog() const { return m_filterErrorLog; }
     bool IsRecordSelected(int record) const;
     void SetRecordSelected(int record, bool selected);
     bool NextSelectedRecord();
@@ -325,8 +332,20 @@ public:
     // nothing was written, the ".TAB" warning declined included.
     bool SaveToFile(const QString &fileName, bool withData);
     // Reads a "KVT4.0" file in place of the study's contents. Nothing in the file is trusted:
-    // any damage gives false, and the study is then left empty, untitled and unmodified.
+    // any damage gives false, and the study is then left empty, untitled and unmodified. The
+    // file is read into a study of its own (ReadStudyFile) that takes this one's place only
+    // when it was read whole.
     bool LoadFromFile(const QString &fileName, bool withData, bool showProgress);
+    // Why the last Open or LoadFromFile failed; nullptr after one that succeeded (or none).
+    const EStudyFileError *ReadError() const { return m_readError ? &*m_readError : nullptr; }
+    // Reads a "KVT4.0" file into a new study, leaving every other study as it is; nullptr, with
+    // the reason, when the file cannot be read whole.
+    static std::unique_ptr<TEstudi> ReadStudyFile(const QString &fileName, bool withData,
+                                                  bool showProgress, EStudyFileError &reason);
+    // Takes the contents of another study (a study just read) in one step: variables, records,
+    // selection, properties, groups, bases, names, flags and current record. The other study is
+    // left with this one's old contents. Observers hear one reset; this study keeps them.
+    void ReplaceWith(TEstudi &other);
     // Writes the number tokens of an expression text again with the study's decimal
     // character; quoted texts, names, keywords and ".." are left as they are. True when a
     // character was replaced. Texts shorter than 2 characters are left alone.
@@ -363,10 +382,14 @@ private:
                          QString &stageVariable);
     // Empties the study after a failed read: untitled, unmodified, no records selected.
     void ClearAfterFailedLoad();
+    // Empties the study and reads a "KVT4.0" file into it; false, with ReadError set, when the
+    // file cannot be read whole (the study then holds what was read so far).
+    bool ReadFileInPlace(const QString &fileName, bool withData, bool showProgress);
     // Writes the numbers of the stored conditions of rules and bases again with the study's
     // decimal character, without compiling them.
     void RewriteDecimalSeparators();
 
+    // ReplaceWith exchanges every member from here to m_generation.
     QString m_filterText;
     std::unique_ptr<TBaseList> m_bases = std::make_unique<TBaseList>(0);
     std::unique_ptr<TBaseList> m_extraBases = std::make_unique<TBaseList>(0);
@@ -384,6 +407,9 @@ private:
     bool m_calculationGroupFlag2 = false;
     std::unique_ptr<TGruposVar> m_groups;
     std::uint64_t m_generation = 0;
+
+    std::optional<EStudyFileError> m_readError;
+    QString m_filterErrorLog;
     // Removed observers stay as nullptr while notices are being sent (m_notifying > 0).
     mutable std::vector<TStudyObserver *> m_observers;
     mutable int m_notifying = 0;

@@ -60,17 +60,28 @@ enum SaveStage
     StageDone
 };
 
-// A file that is not a sound "KVT4.0" file; the reader stops and the load fails.
-class EStudyFileError : public std::runtime_error
+// The reason given for a file that is not a sound "KVT4.0" file.
+QString DamagedFileMessage(const QString &what)
 {
-public:
-    explicit EStudyFileError(const char *what) : std::runtime_error(what) {}
-};
+    return QStringLiteral("The study file is damaged: ") + what + QLatin1Char('.');
+}
 
-void Require(bool condition, const char *what)
+QString CannotOpenMessage(const QString &why)
+{
+    return QStringLiteral("The study file cannot be opened: ") + why + QLatin1Char('.');
+}
+
+QString NotAStudyFileMessage()
+{
+    return QStringLiteral("The file is not a study file of this program (\"KVT4.0\").");
+}
+
+// Stops the reader on a file that is not a sound "KVT4.0" file: the load fails with the part
+// being read and where.
+void Require(const ByteReader &reader, bool condition, const char *what)
 {
     if (!condition)
-        throw EStudyFileError(what);
+        throw EStudyFileError(DamagedFileMessage(QString::fromLatin1(what)), reader.position());
 }
 
 // The extension of a file name, its dot included: from the last '.' after the last folder
@@ -135,13 +146,13 @@ void WriteIntegerList(ByteWriter &writer, const TIntegerList &list)
 void ReadIntegerList(ByteReader &reader, TIntegerList &list)
 {
     std::int32_t count = 0;
-    Require(reader.readInt32(count) && reader.CanHold(count, 4), "record list: count");
+    Require(reader, reader.readInt32(count) && reader.CanHold(count, 4), "record list: count");
     for (std::int32_t i = 0; i < count; ++i) {
         std::int32_t value = 0;
         reader.readInt32(value);
         list.Add(value);
     }
-    Require(reader.ok(), "record list: values");
+    Require(reader, reader.ok(), "record list: values");
 }
 
 // One extension block: int32 size, then the bytes its owner wrote.
@@ -160,7 +171,7 @@ QByteArray ReadBlock(ByteReader &reader)
 {
     std::int32_t size = 0;
     QByteArray bytes;
-    Require(reader.readInt32(size) && reader.readBytes(size, bytes), "extension block");
+    Require(reader, reader.readInt32(size) && reader.readBytes(size, bytes), "extension block");
     return bytes;
 }
 
@@ -219,13 +230,17 @@ bool TEstudi::Open(const QString &fileName, bool withData, bool showProgress)
     const TResetNotice reset(*this);
     QByteArray magic;
     QFile file(fileName);
-    if (file.open(QIODevice::ReadOnly))
+    const bool opened = file.open(QIODevice::ReadOnly);
+    if (opened)
         magic = file.read(MagicSize);
+    const QString openError = file.errorString();
     file.close();
     if (magic == StreamMagic || magic == StreamMagicAlias)
         return LoadFromFile(fileName, withData, showProgress);
     // The older formats have no reader in this program.
     ClearAfterFailedLoad();
+    m_readError = opened ? EStudyFileError(NotAStudyFileMessage(), 0)
+                         : EStudyFileError(CannotOpenMessage(openError));
     return false;
 }
 
@@ -241,33 +256,76 @@ void TEstudi::ClearAfterFailedLoad()
 bool TEstudi::LoadFromFile(const QString &fileName, bool withData, bool showProgress)
 {
     const TResetNotice reset(*this);
-    // The file replaces whatever the study held, so that its blocks meet their variables by
-    // position.
+    // The file is read into a study of its own and takes this one's place only when it was
+    // read whole, so that nothing half read is ever seen here.
+    EStudyFileError reason{QString()};
+    std::unique_ptr<TEstudi> read = ReadStudyFile(fileName, withData, showProgress, reason);
+    if (!read) {
+        ClearAfterFailedLoad();
+        m_readError = reason;
+        return false;
+    }
+    ReplaceWith(*read);
+    m_readError.reset();
+    return true;
+}
+
+std::unique_ptr<TEstudi> TEstudi::ReadStudyFile(const QString &fileName, bool withData,
+                                                bool showProgress, EStudyFileError &reason)
+{
+    auto study = std::make_unique<TEstudi>();
+    const TCurrentStudyScope current(study.get());
+    if (!study->ReadFileInPlace(fileName, withData, showProgress)) {
+        reason = study->m_readError.value_or(EStudyFileError(DamagedFileMessage(QString())));
+        return nullptr;
+    }
+    return study;
+}
+
+bool TEstudi::ReadFileInPlace(const QString &fileName, bool withData, bool showProgress)
+{
     Clear();
+    m_readError.reset();
     bool loaded = false;
     try {
         QFile file(fileName);
-        if (file.open(QIODevice::ReadOnly)) {
+        if (!file.open(QIODevice::ReadOnly)) {
+            m_readError = EStudyFileError(CannotOpenMessage(file.errorString()));
+        } else {
             // A file on disk is read through a window of its bytes, so that opening a study
             // does not hold a second copy of its values; anything else is read whole.
             const bool sequential = file.isSequential();
             QByteArray bytes = sequential ? file.readAll() : QByteArray();
-            if (file.error() == QFileDevice::NoError) {
+            if (file.error() != QFileDevice::NoError) {
+                m_readError = EStudyFileError(CannotOpenMessage(file.errorString()));
+            } else {
                 ByteReader reader =
                     sequential ? ByteReader(std::move(bytes)) : ByteReader(&file, file.size());
                 const TCurrentStudyScope current(this);
-                ReadStreamFile(reader, fileName, withData, showProgress);
+                try {
+                    ReadStreamFile(reader, fileName, withData, showProgress);
+                } catch (const EStudyFileError &) {
+                    throw;
+                } catch (const std::bad_alloc &) {
+                    throw;
+                } catch (const std::exception &error) {
+                    // The readers of a variable's parts stop on damage with what they read.
+                    throw EStudyFileError(DamagedFileMessage(QString::fromLocal8Bit(error.what())),
+                                          reader.position());
+                }
                 loaded = true;
             }
         }
-    } catch (const std::exception &) {
-        // A damaged file, or one too large for memory: nothing of it is kept.
-        loaded = false;
+    } catch (const EStudyFileError &error) {
+        m_readError = error;
+    } catch (const std::bad_alloc &) {
+        m_readError = EStudyFileError(
+            QStringLiteral("There is not enough memory to read the study file."));
+    } catch (const std::exception &error) {
+        m_readError = EStudyFileError(DamagedFileMessage(QString::fromLocal8Bit(error.what())));
     }
-    if (!loaded) {
-        ClearAfterFailedLoad();
+    if (!loaded)
         return false;
-    }
 
     // The global compiler follows the current study by itself.
     SetSelection(QString(), QString());
@@ -340,7 +398,8 @@ void TEstudi::ReadStreamFile(ByteReader &reader, const QString &fileName, bool w
                              bool showProgress)
 {
     QByteArray magic;
-    Require(reader.readBytes(MagicSize, magic) && magic == StreamMagic, "magic");
+    if (!reader.readBytes(MagicSize, magic) || magic != StreamMagic)
+        throw EStudyFileError(NotAStudyFileMessage(), 0);
 
     m_filePath = fileName;
     m_properties->FileOrigin = TPropietats::OriginStream;
@@ -352,10 +411,10 @@ void TEstudi::ReadStreamFile(ByteReader &reader, const QString &fileName, bool w
     m_filterName.clear();
 
     std::int32_t storedRecordCount = 0;
-    Require(reader.readString(m_description) && reader.readInt32(storedRecordCount), "description");
-    Require(m_properties->LoadFromStream(reader), "properties");
+    Require(reader, reader.readString(m_description) && reader.readInt32(storedRecordCount), "description");
+    Require(reader, m_properties->LoadFromStream(reader), "properties");
     std::int32_t count = 0;
-    Require(reader.readInt32(count) && reader.CanHold(count, MinHeaderBytes), "variable count");
+    Require(reader, reader.readInt32(count) && reader.CanHold(count, MinHeaderBytes), "variable count");
 
     std::optional<TBarProGuard> progress;
     if (showProgress)
@@ -371,9 +430,9 @@ void TEstudi::ReadStreamFile(ByteReader &reader, const QString &fileName, bool w
         reader.readUInt8(kind);
         reader.readString(name);
         reader.readString(values);
-        Require(reader.ok(), "variable header");
+        Require(reader, reader.ok(), "variable header");
         const int index = CreateVariable(name, kind, false);
-        Require(index == i, "variable kind");
+        Require(reader, index == i, "variable kind");
         VariableAt(index)->SetValuesText(values);
         if (name == weightName &&
             (kind == VarKind::NumMet || kind == VarKind::NumOrd || kind == VarKind::ExpAri)) {
@@ -390,7 +449,7 @@ void TEstudi::ReadStreamFile(ByteReader &reader, const QString &fileName, bool w
 
     for (std::int32_t i = 0; i < count; ++i) {
         VariableAt(i)->LoadFromStream(reader, withData);
-        Require(reader.ok(), "variable record");
+        Require(reader, reader.ok(), "variable record");
         if (progress && i % VariablesPerProgressStep == 0)
             TformBarPro::StepIt();
     }
@@ -409,17 +468,17 @@ void TEstudi::ReadStreamFile(ByteReader &reader, const QString &fileName, bool w
     deferred.reset();
     CompileReadConditions(*this);
 
-    Require(m_groups->LoadFromStream(reader), "groups");
+    Require(reader, m_groups->LoadFromStream(reader), "groups");
     m_groups->SetVariableCount(count);
 
     if (m_properties->HasRecordLists) {
         ReadIntegerList(reader, m_properties->RecordListA);
         ReadIntegerList(reader, m_properties->RecordListB);
         std::int32_t length = 0;
-        Require(reader.readInt32(length), "record list text");
+        Require(reader, reader.readInt32(length), "record list text");
         if (length > 0) {
             QByteArray text;
-            Require(reader.readBytes(length, text), "record list text");
+            Require(reader, reader.readBytes(length, text), "record list text");
             m_properties->RecordListText = vexaldrin::FromCp1252(text);
         }
     }

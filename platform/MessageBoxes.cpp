@@ -1,5 +1,7 @@
 #include "platform/MessageBoxes.h"
 
+#include "platform/LineBreaks.h"
+
 #include <QTextStream>
 
 #include <atomic>
@@ -25,10 +27,7 @@ public:
 private:
     static void Print(const QString &caption, const QString &text)
     {
-        QString shown = text;
-        shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-        shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-        QTextStream(stderr) << '[' << caption << "] " << shown << '\n';
+        QTextStream(stderr) << '[' << caption << "] " << WithLfLineBreaks(text) << '\n';
     }
 };
 

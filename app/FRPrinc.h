@@ -1,0 +1,184 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+#include <cstdint>
+#include <functional>
+
+class QAction;
+class QLabel;
+class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+class QToolButton;
+class TformInfEst;
+class TformRejilla;
+
+// The application's title, in message boxes and wherever the program names itself. Kept out of
+// Qt's application display name, which Qt would append to every window title.
+inline const QString kApplicationTitle = QStringLiteral("Zelvan Vexal-drin");
+// What the main window's caption says while no study file is open.
+inline const QString kUntitled = QStringLiteral("(Sin título)");
+
+// The program's folder with a trailing "/": $VEXALDRIN_INSTALL_DIR when set (tests, running from
+// the build tree), else the folder of the program file.
+QString ProgramFolder();
+
+// What the command line asks for at start: "-CC-" (exactly so) as the first argument turns the
+// column-code mode on and the file is then the second argument.
+struct TStartCommand
+{
+    bool columnCodeSwitch = false;
+    QString file; // "" when none was given
+};
+// `arguments` without the program's own name. A relative file name is taken from `startFolder`,
+// the folder the program was started in (the program changes its current folder at start).
+TStartCommand ParseStartCommand(const QStringList &arguments, const QString &startFolder);
+
+// Whether "&Registrar", "&Modificar", "Verificar" and their images are enabled for a study with
+// that many variables, locked or not.
+bool RecordCommandsEnabled(bool locked, int variableCount);
+
+// The main window: the MDI frame with the menus, the tool images on the left, the status bar at
+// the bottom and the two permanent children, the data grid and the variable table.
+//
+// What the other windows may use of it (through FormPrinc()):
+//   - UpdateSelectionStatus(): after the record selection or the record count changed;
+//   - BuildStudyTree(true): after the study's structure changed (variables moved, added...);
+//   - UpdateMenus(): after the study was refreshed;
+//   - VariableTable(): the variable table, to refresh it.
+class TFormPrinc final : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    // `arguments`: the command line without the program's own name, read by the start timer;
+    // `startFolder`: the current folder when the program started.
+    TFormPrinc(const QStringList &arguments, const QString &startFolder,
+               QWidget *parent = nullptr);
+    ~TFormPrinc() override;
+
+    // ---- the window's state ----------------------------------------------------------------
+    const QString &WindowFileName() const { return m_windowFileName; }
+    void SetWindowFile(const QString &fileName);
+    // "Zelvan Vexaldrin - " and the file's name. The frame's title adds the maximised child's
+    // title to it, as MDI frames do.
+    const QString &Caption() const { return m_caption; }
+    std::uint8_t CachedRecordingType() const { return m_cachedRecordingType; }
+    bool ColumnCodeSwitch() const { return m_columnCodeSwitch; }
+    // The filter chosen in the open dialog by the last command-line open (0 when none).
+    int OpenFilterIndex() const { return m_openFilterIndex; }
+
+    // ---- called by the other windows ----------------------------------------------------------
+    void UpdateMenus();
+    void UpdateSelectionStatus();
+    void BuildStudyTree(bool rebuild);
+    // The weighting panel's colour after an open: grey when the study is not weighted.
+    void UpdateWeightingColour();
+
+    TformInfEst *VariableTable() const { return m_variableTable; }
+    TformRejilla *DataGrid() const { return m_dataGrid; }
+
+    // Opens the study file; `kind` 0 takes it from the extension. Until the open routine exists
+    // it only calls the handler set here (tests).
+    void OpenStudyFile(const QString &fileName, int kind);
+    void SetOpenStudyHandler(std::function<void(const QString &, int)> handler)
+    {
+        m_openStudyHandler = std::move(handler);
+    }
+
+    // ---- parts of the window that tests look at -------------------------------------------------
+    QMdiArea *MdiArea() const { return m_mdiArea; }
+    QWidget *ToolPanel() const { return m_toolPanel; }
+    QWidget *StatusPanel() const { return m_statusPanel; }
+    QLabel *HintPanel() const { return m_hintPanel; }
+    QLabel *WeightingPanel() const { return m_weightingPanel; }
+    QLabel *CalculationGroupPanel() const { return m_calculationGroupPanel; }
+    QLabel *SelectionPanel() const { return m_selectionPanel; }
+    QTimer &StartTimer() { return m_startTimer; }
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void CreateMenus();
+    void CreateToolPanel();
+    void CreateStatusPanel();
+    void CreatePermanentWindows();
+    QToolButton *AddToolImage(const QString &name, const QString &hint, int standardPixmap,
+                              void (TFormPrinc::*command)());
+    void SetCurrentFolder();
+    void StartTimerTick();
+    void UpdatePanelHints();
+
+    // Menu commands.
+    void OpenFileMenu();
+    void OpenStudyDialog();
+    void ShowVariableTable();
+    void ShowDataGrid();
+    void ChooseRecordingTypeCommand();
+
+    // Commands whose routines are not built yet: each is its own named step so that it is
+    // connected in one place when it comes.
+    bool SaveStudy(bool askForName);
+    void SaveStudyAsked();
+    void SaveStudyAs();
+    void UpdateVariableStructure();
+    void RebuildRecentMenu();
+    void LoadLanguageDictionary();
+    void BuildLanguageMenu();
+    void NewRecords();
+    void ModifyRecords();
+    void VerifyRecords();
+    void ShowHelp();
+    void ShowAboutBox();
+    void AutosaveMinuteTick();
+
+    QString m_windowFileName;
+    QString m_caption;
+    std::uint8_t m_cachedRecordingType = 0;
+    int m_minuteCount = 0;
+    bool m_columnCodeSwitch = false;
+    int m_openFilterIndex = 0;
+    QStringList m_arguments;
+    QString m_startFolder;
+    std::function<void(const QString &, int)> m_openStudyHandler;
+
+    QMdiArea *m_mdiArea = nullptr;
+    QMdiSubWindow *m_variableTableWindow = nullptr;
+    QMdiSubWindow *m_dataGridWindow = nullptr;
+    TformInfEst *m_variableTable = nullptr;
+    TformRejilla *m_dataGrid = nullptr;
+
+    QWidget *m_toolPanel = nullptr;
+    QWidget *m_statusPanel = nullptr;
+    QLabel *m_hintPanel = nullptr;
+    QLabel *m_weightingPanel = nullptr;
+    QLabel *m_calculationGroupPanel = nullptr;
+    QLabel *m_selectionPanel = nullptr;
+
+    QMenu *m_fileMenu = nullptr;
+    QMenu *m_languageMenu = nullptr;
+    QAction *m_openAction = nullptr;
+    QAction *m_saveAction = nullptr;
+    QAction *m_saveAsAction = nullptr;
+    QAction *m_recordAction = nullptr;
+    QAction *m_modifyAction = nullptr;
+    QAction *m_verifyAction = nullptr;
+    QToolButton *m_saveImage = nullptr;
+    QToolButton *m_recordImage = nullptr;
+    QToolButton *m_modifyImage = nullptr;
+    QToolButton *m_verifyImage = nullptr;
+
+    QTimer m_startTimer;
+    QTimer m_minuteTimer;
+};
+
+// The main window while it exists, else nullptr.
+TFormPrinc *FormPrinc();
