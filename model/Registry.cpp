@@ -1,6 +1,7 @@
 #include "model/Registry.h"
 
 #include "model/Globals.h"
+#include "platform/ProgramKeys.h"
 #include "platform/SettingsStore.h"
 
 using vexaldrin::SettingsRoot;
@@ -10,7 +11,8 @@ namespace {
 
 const QString &ProgramKey()
 {
-    static const QString key = QStringLiteral("\\Software\\QUAR\\Zelvan Vexaldrin 6.0\\");
+    static const QString key =
+        QLatin1Char('\\') + vexaldrin::kProgramSettingsKey + QLatin1Char('\\');
     return key;
 }
 

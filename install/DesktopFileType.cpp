@@ -1,0 +1,147 @@
+#include "install/DesktopFileType.h"
+
+#include "platform/ProcessRunner.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+namespace vexaldrin::install {
+
+namespace {
+
+bool WriteFileAtomically(const QString &path, const QByteArray &bytes)
+{
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        return false;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit() &&
+           QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                           QFile::ReadOther);
+}
+
+bool RemoveIfPresent(const QString &path)
+{
+    QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return true;
+    return QFile::remove(path);
+}
+
+void RunToolWhenInstalled(const QString &tool, const QString &folder)
+{
+    const QString program = QStandardPaths::findExecutable(tool);
+    if (!program.isEmpty() && QFileInfo(folder).isDir())
+        RunProcessAndWait(program, {folder}, QString());
+}
+
+} // namespace
+
+QString DesktopDataDir(bool wholeMachine)
+{
+    const QString xdg = qEnvironmentVariable("XDG_DATA_HOME");
+    // The base folder rules accept absolute paths only.
+    if (!xdg.isEmpty() && QDir::isAbsolutePath(xdg))
+        return QDir::cleanPath(xdg);
+    if (wholeMachine)
+        return QStringLiteral("/usr/share");
+    return QDir::cleanPath(QDir::homePath() + QStringLiteral("/.local/share"));
+}
+
+QString StudyMimePackagePath(const QString &dataDir)
+{
+    return dataDir + QStringLiteral("/mime/packages/vexaldrin.xml");
+}
+
+QString DesktopEntryPath(const QString &dataDir)
+{
+    return dataDir + QStringLiteral("/applications/vexaldrin.desktop");
+}
+
+QByteArray StudyMimePackage()
+{
+    return QByteArrayLiteral(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
+        "  <mime-type type=\"application/x-vexaldrin-study\">\n"
+        "    <comment>Archivos Zelvan Vexaldrin 6.0</comment>\n"
+        "    <glob pattern=\"*.kvt\"/>\n"
+        "  </mime-type>\n"
+        "</mime-info>\n");
+}
+
+QString DesktopExecValue(const QString &programPath)
+{
+    // Inside a quoted argument '"', '`', '$' and '\' take a backslash; '%' is doubled for
+    // field codes. Then the string escapes of the file format apply to the whole value.
+    QString quoted = QStringLiteral("\"");
+    for (const QChar c : programPath) {
+        if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') ||
+            c == QLatin1Char('\\'))
+            quoted += QLatin1Char('\\');
+        else if (c == QLatin1Char('%'))
+            quoted += QLatin1Char('%');
+        quoted += c;
+    }
+    quoted += QStringLiteral("\" %f");
+
+    QString value;
+    for (const QChar c : quoted) {
+        if (c == QLatin1Char('\\'))
+            value += QStringLiteral("\\\\");
+        else if (c == QLatin1Char('\n'))
+            value += QStringLiteral("\\n");
+        else if (c == QLatin1Char('\r'))
+            value += QStringLiteral("\\r");
+        else if (c == QLatin1Char('\t'))
+            value += QStringLiteral("\\t");
+        else
+            value += c;
+    }
+    return value;
+}
+
+QByteArray DesktopEntry(const QString &programPath)
+{
+    return QByteArrayLiteral("[Desktop Entry]\n"
+                             "Type=Application\n"
+                             "Name=Zelvan Vexaldrin\n"
+                             "Comment=Archivos Zelvan Vexaldrin 6.0\n"
+                             "Exec=") +
+           DesktopExecValue(programPath).toUtf8() +
+           QByteArrayLiteral("\n"
+                             "MimeType=application/x-vexaldrin-study;\n"
+                             "Terminal=false\n"
+                             "Categories=Office;\n");
+}
+
+bool InstallDesktopFileType(const QString &dataDir, const QString &programPath)
+{
+    const bool mime = WriteFileAtomically(StudyMimePackagePath(dataDir), StudyMimePackage());
+    const bool entry = WriteFileAtomically(DesktopEntryPath(dataDir), DesktopEntry(programPath));
+    return mime && entry;
+}
+
+bool RemoveDesktopFileType(const QString &dataDir)
+{
+    const bool mime = RemoveIfPresent(StudyMimePackagePath(dataDir));
+    const bool entry = RemoveIfPresent(DesktopEntryPath(dataDir));
+    return mime && entry;
+}
+
+void RefreshDesktopDatabases(const QString &dataDir)
+{
+    RunToolWhenInstalled(QStringLiteral("update-mime-database"), dataDir + QStringLiteral("/mime"));
+    RunToolWhenInstalled(QStringLiteral("update-desktop-database"),
+                         dataDir + QStringLiteral("/applications"));
+}
+
+} // namespace vexaldrin::install

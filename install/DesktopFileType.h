@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+
+namespace vexaldrin::install {
+
+// The desktop's side of the study file type: a shared-mime-info package that names "*.kvt"
+// files "application/x-vexaldrin-study", and a desktop entry that opens them with the program.
+
+inline constexpr QLatin1StringView kStudyMimeType("application/x-vexaldrin-study");
+
+// The data folder the two files go to: $XDG_DATA_HOME when it is set, else "/usr/share" for the
+// whole machine (root), else the user's own ~/.local/share.
+QString DesktopDataDir(bool wholeMachine);
+
+// Paths of the two files under a data folder.
+QString StudyMimePackagePath(const QString &dataDir);
+QString DesktopEntryPath(const QString &dataDir);
+
+// The file contents. The program's path is quoted in Exec as the Desktop Entry rules say, so
+// blanks, quotes, "$" and "%" in the folder reach the program unchanged.
+QByteArray StudyMimePackage();
+QByteArray DesktopEntry(const QString &programPath);
+
+// The Exec value for the program's path followed by the file field code.
+QString DesktopExecValue(const QString &programPath);
+
+// Writes the two files (atomically, folders created as needed); false when one could not be
+// written.
+bool InstallDesktopFileType(const QString &dataDir, const QString &programPath);
+// Deletes the two files; true when none of them is left.
+bool RemoveDesktopFileType(const QString &dataDir);
+
+// Rebuilds the desktop's mime and desktop-entry caches of the data folder with
+// update-mime-database and update-desktop-database, each when installed.
+void RefreshDesktopDatabases(const QString &dataDir);
+
+} // namespace vexaldrin::install

@@ -1,0 +1,63 @@
+#include "install/FRPrinc.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QScreen>
+#include <QTimer>
+
+namespace vexaldrin::install {
+
+TformPrinc::TformPrinc(TPostInstall work, QWidget *parent)
+    : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::MSWindowsFixedSizeDialogHint),
+      m_work(std::move(work))
+{
+    setObjectName(QStringLiteral("formPrinc"));
+    setWindowTitle(QStringLiteral("Instalación"));
+    setFixedSize(296, 47);
+
+    auto *finishing =
+        new QLabel(QStringLiteral("Terminando de actualizar instalación"), this);
+    finishing->setObjectName(QStringLiteral("Label1"));
+    finishing->setGeometry(8, 6, 280, 16);
+    auto *wait = new QLabel(QStringLiteral("Espere por favor..."), this);
+    wait->setObjectName(QStringLiteral("Label2"));
+    wait->setGeometry(8, 25, 280, 16);
+
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        QRect frame(QPoint(0, 0), size());
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+}
+
+void TformPrinc::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // A zero timer fires once the events of the showing are handled: the window is drawn
+    // before the work starts.
+    if (!m_idleQueued) {
+        m_idleQueued = true;
+        QTimer::singleShot(0, this, &TformPrinc::InstallOnIdle);
+    }
+}
+
+void TformPrinc::closeEvent(QCloseEvent *event)
+{
+    if (m_workDone)
+        event->accept();
+    else
+        event->ignore();
+}
+
+void TformPrinc::InstallOnIdle()
+{
+    if (m_workDone)
+        return;
+    m_work.Run();
+    m_workDone = true;
+    close();
+}
+
+} // namespace vexaldrin::install

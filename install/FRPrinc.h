@@ -1,0 +1,33 @@
+#pragma once
+
+#include "install/PostInstall.h"
+
+#include <QWidget>
+
+namespace vexaldrin::install {
+
+// The waiting window of the post-install program: shown while the work runs, once, on the first
+// idle moment after it appears; it closes itself afterwards and the user cannot close it.
+class TformPrinc : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit TformPrinc(TPostInstall work, QWidget *parent = nullptr);
+
+    // Whether the work has run.
+    bool WorkDone() const { return m_workDone; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void InstallOnIdle();
+
+    TPostInstall m_work;
+    bool m_idleQueued = false;
+    bool m_workDone = false;
+};
+
+} // namespace vexaldrin::install

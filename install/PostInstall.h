@@ -1,0 +1,52 @@
+#pragma once
+
+#include "install/InstallCommandLine.h"
+
+#include <QString>
+
+namespace vexaldrin::install {
+
+// Name of the shared settings file, and of the file that keeps the database aliases; both live
+// in the settings folder (the counterpart of the Windows folder).
+inline constexpr QLatin1StringView kSharedSettingsFileName("vexaldrin6.ini");
+inline constexpr QLatin1StringView kAliasesFileName("aliases.ini");
+inline constexpr QLatin1StringView kHelpAliasName("QRNHELP");
+
+// Keys of the study file type under HKEY_CLASSES_ROOT.
+inline constexpr QLatin1StringView kStudyExtensionKey(".kvt");
+inline constexpr QLatin1StringView kStudyFileTypeKey("ArchivosQRN6");
+
+// The work of the post-install program, in the steps the waiting window runs.
+class TPostInstall
+{
+public:
+    // desktopDataDir: where the desktop's file type goes (see DesktopDataDir); refreshDesktop:
+    // whether the desktop's caches are rebuilt afterwards.
+    TPostInstall(const TInstallCommandLine &commandLine, QString desktopDataDir,
+                 bool refreshDesktop);
+
+    const QString SourceDir;
+    const QString DestDir;
+    // The settings folder with a trailing "/".
+    const QString WindowsDir;
+
+    // Every step in order; failures are ignored, as an installer cannot do anything about them.
+    void Run();
+
+    // Copies vexaldrin6.ini from SourceDir to WindowsDir when missing there or of another
+    // version ("Ver" of section "Version"); the copy is made readable by everyone.
+    void InstallSharedSettingsFile();
+    // The study file type under HKEY_CLASSES_ROOT and the database driver values under
+    // HKEY_LOCAL_MACHINE (only where their keys already exist).
+    void UpdateRegistrySettings();
+    // Adds the alias "QRNHELP" for DestDir unless it is there already.
+    void CreateHelpAlias();
+    // The study file type on the desktop.
+    void RegisterDesktopFileType();
+
+private:
+    QString m_desktopDataDir;
+    bool m_refreshDesktop;
+};
+
+} // namespace vexaldrin::install

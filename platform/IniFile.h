@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace vexaldrin {
+
+// INI files as the Windows profile functions read them: Windows-1252 bytes, "[section]" lines
+// and "key=value" lines. Sections and keys are matched without regard to case; the first
+// occurrence wins; blanks around names and values and one pair of enclosing quotes are removed.
+// Only the first few megabytes of a file are read.
+
+// The value, or nothing when the file, the section or the key is missing.
+std::optional<QString> ReadIniValue(const QString &filePath, const QString &section,
+                                    const QString &key);
+
+// Whether the file holds the section.
+bool IniSectionExists(const QString &filePath, const QString &section);
+
+// Adds a section with its entries at the end of the file, creating the file when missing. The
+// file is replaced atomically; false (file left as it was) when it cannot be read whole or
+// written, or when a name or value holds a line break.
+bool AppendIniSection(const QString &filePath, const QString &section,
+                      const std::vector<std::pair<QString, QString>> &entries);
+
+} // namespace vexaldrin

@@ -1,0 +1,101 @@
+#include "install/DesktopFileType.h"
+
+#include "InstallTestSupport.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+using namespace vexaldrin::install;
+using namespace vexaldrin::test;
+
+namespace {
+
+// Puts an environment variable back as it was when the scope ends.
+class TEnvironmentRestorer
+{
+public:
+    explicit TEnvironmentRestorer(const char *name)
+        : m_name(name), m_wasSet(qEnvironmentVariableIsSet(name)), m_value(qgetenv(name))
+    {
+    }
+    ~TEnvironmentRestorer()
+    {
+        if (m_wasSet)
+            qputenv(m_name, m_value);
+        else
+            qunsetenv(m_name);
+    }
+
+private:
+    const char *m_name;
+    bool m_wasSet;
+    QByteArray m_value;
+};
+
+} // namespace
+
+TEST(DesktopFileTypeTest, ExecQuotesTheProgramPathAsTheDesktopEntryRulesSay)
+{
+    const std::vector<std::pair<QString, QString>> cases = {
+        {"/usr/lib/vexaldrin/vexaldrin", R"("/usr/lib/vexaldrin/vexaldrin" %f)"},
+        {"/opt/My Programs/vexaldrin", R"("/opt/My Programs/vexaldrin" %f)"},
+        {"/opt/a\"b/vexaldrin", R"("/opt/a\\"b/vexaldrin" %f)"},
+        {"/opt/$HOME/`x`/vexaldrin", R"("/opt/\\$HOME/\\`x\\`/vexaldrin" %f)"},
+        {"/opt/100%/vexaldrin", R"("/opt/100%%/vexaldrin" %f)"},
+        {"/opt/back\\slash/vexaldrin", R"("/opt/back\\\\slash/vexaldrin" %f)"},
+        {"/opt/line\nbreak/vexaldrin", R"("/opt/line\nbreak/vexaldrin" %f)"},
+    };
+    for (const auto &[path, exec] : cases) {
+        SCOPED_TRACE(path.toStdString());
+        EXPECT_EQ(DesktopExecValue(path), exec);
+    }
+}
+
+TEST(DesktopFileTypeTest, EntryOpensStudiesWithTheProgram)
+{
+    EXPECT_EQ(DesktopEntry(QStringLiteral("/opt/vx/vexaldrin")),
+              QByteArray("[Desktop Entry]\n"
+                         "Type=Application\n"
+                         "Name=Zelvan Vexaldrin\n"
+                         "Comment=Archivos Zelvan Vexaldrin 6.0\n"
+                         "Exec=\"/opt/vx/vexaldrin\" %f\n"
+                         "MimeType=application/x-vexaldrin-study;\n"
+                         "Terminal=false\n"
+                         "Categories=Office;\n"));
+    const QByteArray mime = StudyMimePackage();
+    EXPECT_TRUE(mime.contains("<mime-type type=\"application/x-vexaldrin-study\">"));
+    EXPECT_TRUE(mime.contains("<glob pattern=\"*.kvt\"/>"));
+}
+
+TEST(DesktopFileTypeTest, DataFolderIsXdgDataHomeElseTheMachinesOrTheUsers)
+{
+    TEnvironmentRestorer xdg("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", "/tmp/own-data/");
+    EXPECT_EQ(DesktopDataDir(false), QStringLiteral("/tmp/own-data"));
+    EXPECT_EQ(DesktopDataDir(true), QStringLiteral("/tmp/own-data"));
+    qputenv("XDG_DATA_HOME", "relative/data");
+    EXPECT_EQ(DesktopDataDir(true), QStringLiteral("/usr/share"));
+    qunsetenv("XDG_DATA_HOME");
+    EXPECT_EQ(DesktopDataDir(true), QStringLiteral("/usr/share"));
+    EXPECT_EQ(DesktopDataDir(false), QDir::homePath() + QStringLiteral("/.local/share"));
+}
+
+TEST(DesktopFileTypeTest, InstallAndRemoveTouchOnlyTheTwoFiles)
+{
+    QTemporaryDir data;
+    const QString other = data.filePath(QStringLiteral("applications/other.desktop"));
+    WriteWholeFile(other, "[Desktop Entry]\n");
+
+    ASSERT_TRUE(InstallDesktopFileType(data.path(), QStringLiteral("/opt/vx/vexaldrin")));
+    EXPECT_EQ(ReadWholeFile(DesktopEntryPath(data.path())),
+              DesktopEntry(QStringLiteral("/opt/vx/vexaldrin")));
+    EXPECT_EQ(ReadWholeFile(StudyMimePackagePath(data.path())), StudyMimePackage());
+
+    EXPECT_TRUE(RemoveDesktopFileType(data.path()));
+    EXPECT_FALSE(QFileInfo::exists(DesktopEntryPath(data.path())));
+    EXPECT_FALSE(QFileInfo::exists(StudyMimePackagePath(data.path())));
+    EXPECT_TRUE(QFileInfo::exists(other));
+    // Nothing left to remove is not a failure.
+    EXPECT_TRUE(RemoveDesktopFileType(data.path()));
+}
