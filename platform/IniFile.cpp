@@ -7,12 +7,7 @@
 
 namespace vexaldrin {
 
-namespace {
-
-// Profile files are small; anything past this is not read.
-constexpr qint64 kMaxIniBytes = 4 * 1024 * 1024;
-
-QString StripQuotes(const QString &value)
+QString StripIniQuotes(const QString &value)
 {
     if (value.size() >= 2) {
         const QChar first = value.front();
@@ -21,6 +16,8 @@ QString StripQuotes(const QString &value)
     }
     return value;
 }
+
+namespace {
 
 bool SameName(const QString &a, const QString &b)
 {
@@ -82,7 +79,7 @@ std::optional<QString> ReadIniValue(const QString &filePath, const QString &sect
         [&](const QString &entrySection, const QString &name, const QString &value) {
             if (!SameName(entrySection, section) || !SameName(name, key))
                 return false;
-            found = StripQuotes(value);
+            found = StripIniQuotes(value);
             return true;
         });
     return found;

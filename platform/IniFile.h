@@ -13,6 +13,12 @@ namespace vexaldrin {
 // occurrence wins; blanks around names and values and one pair of enclosing quotes are removed.
 // Only the first few megabytes of a file are read.
 
+// Profile files are small; anything past this is not read.
+constexpr qint64 kMaxIniBytes = 4 * 1024 * 1024;
+
+// The value without one pair of enclosing double or single quotes.
+QString StripIniQuotes(const QString &value);
+
 // The value, or nothing when the file, the section or the key is missing.
 std::optional<QString> ReadIniValue(const QString &filePath, const QString &section,
                                     const QString &key);

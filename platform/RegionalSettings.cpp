@@ -3,6 +3,7 @@
 #include "platform/ConfigDir.h"
 #include "platform/Cp1252.h"
 #include "platform/FileStamp.h"
+#include "platform/IniFile.h"
 
 #include <QFile>
 #include <QHash>
@@ -14,19 +15,6 @@
 namespace vexaldrin {
 
 namespace {
-
-// win.ini is a small file; anything past this is not read.
-constexpr qint64 kMaxIniBytes = 4 * 1024 * 1024;
-
-QString StripQuotes(const QString &value)
-{
-    if (value.size() >= 2) {
-        const QChar first = value.front();
-        if ((first == QLatin1Char('"') || first == QLatin1Char('\'')) && value.back() == first)
-            return value.mid(1, value.size() - 2);
-    }
-    return value;
-}
 
 // The values of win.ini by upper-cased section and key; the first occurrence of a key wins.
 using IniValues = QHash<QString, QHash<QString, QString>>;
@@ -58,7 +46,7 @@ IniValues ParseIni(const QString &text)
         QHash<QString, QString> &keys = values[*section];
         const QString key = UpperAsciiLetters(line.left(equals).trimmed());
         if (!keys.contains(key))
-            keys.insert(key, StripQuotes(line.mid(equals + 1).trimmed()));
+            keys.insert(key, StripIniQuotes(line.mid(equals + 1).trimmed()));
     }
     return values;
 }
