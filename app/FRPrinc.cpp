@@ -4,6 +4,7 @@
 #include "app/FRInfEst.h"
 #include "app/FRRejilla.h"
 #include "app/FRTipusGrav.h"
+#include "app/UpdateVariablesCommand.h"
 #include "model/CurrentStudy.h"
 #include "model/Estudi.h"
 #include "model/Globals.h"
@@ -500,7 +501,17 @@ void TFormPrinc::SaveStudyAsked()
 
 void TFormPrinc::SaveStudyAs() {}
 
-void TFormPrinc::UpdateVariableStructure() {}
+void TFormPrinc::UpdateVariableStructure()
+{
+    if (!RunUpdateVariables(this))
+        return;
+    // Names, kinds and labels may all have changed.
+    m_variableTable->RefreshTable();
+    m_dataGrid->RebuildGrid(true);
+    BuildStudyTree(true);
+    UpdateMenus();
+    UpdateSelectionStatus();
+}
 
 void TFormPrinc::RebuildRecentMenu() {}
 
