@@ -30,6 +30,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <type_traits>
 #include <vector>
 
 enum class TEstudi::TKindFamily : int
@@ -615,7 +616,16 @@ void CopyRules(const List *from, List *to, std::uint8_t ownerKind)
         return;
     for (int i = 0; i < from->Count(); ++i) {
         try {
-            to->Add(CopiedRule(*from->GetItem(i), ownerKind));
+            auto rule = CopiedRule(*from->GetItem(i), ownerKind);
+            // The values text has made its control already.
+            if constexpr (std::is_same_v<List, TControlList>) {
+                bool present = false;
+                for (int j = 0; j < to->Count() && !present; ++j)
+                    present = to->GetItem(j)->Condition() == rule->Condition();
+                if (present)
+                    continue;
+            }
+            to->Add(std::move(rule));
         } catch (const std::exception &) {
             // A rule that does not read back is left out.
         }

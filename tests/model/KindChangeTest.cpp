@@ -417,3 +417,17 @@ TEST_F(KindChange, EveryFamilySurvivesASaveAndReopen)
         EXPECT_EQ(after, before[i]) << i;
     }
 }
+
+TEST_F(KindChange, TheValuesControlIsNotDoubled)
+{
+    Build(VarKind::NumMet, {Q("3")});
+    study.VariableAt(1)->SetValuesText(QStringLiteral("1_5"));
+    ASSERT_EQ(study.ControlCount(1), 1);
+    ASSERT_TRUE(study.AddControl(1, QStringLiteral("V=4"), QStringLiteral("four"), true, true));
+    ASSERT_TRUE(study.ChangeVariableKind(1, VarKind::NumOrd, false, true, false));
+    ASSERT_EQ(study.ControlCount(1), 2);
+    EXPECT_EQ(study.GetControlCondition(1, 1), QStringLiteral("V=4"));
+    // The message came along with the rule.
+    EXPECT_EQ(study.GetControlMessage(1, 1), QStringLiteral("four"));
+    EXPECT_TRUE(study.ControlIsWarning(1, 1));
+}
