@@ -5,40 +5,16 @@
 #include "model/Messages.h"
 #include "model/StructureUpdate.h"
 
-#include <QFileDialog>
-
 #include <exception>
 
-namespace {
-
-TStudyFileChooser &Chooser()
+bool RunUpdateVariables(const QString &otherFileName)
 {
-    static TStudyFileChooser chooser;
-    return chooser;
-}
-
-QString ChooseWithDialog(QWidget *owner)
-{
-    return QFileDialog::getOpenFileName(owner, QStringLiteral("Abrir estudio"), QString(),
-                                        QStringLiteral("Estudios Zelvan Sivtrel (*.kvt)"));
-}
-
-} // namespace
-
-void SetStudyFileChooser(TStudyFileChooser chooser)
-{
-    Chooser() = std::move(chooser);
-}
-
-bool RunUpdateVariables(QWidget *owner)
-{
-    const QString fileName = Chooser() ? Chooser()(owner) : ChooseWithDialog(owner);
-    if (fileName.isEmpty())
+    if (otherFileName.isEmpty())
         return false;
     try {
-        return UpdateVariableStructure(*CurrentStudy(), fileName);
+        return UpdateVariableStructure(*CurrentStudy(), otherFileName);
     } catch (const std::exception &error) {
-        // The study may hold some copied definitions already: the views are rebuilt.
+        // Some definitions may have been copied already: the views are rebuilt all the same.
         ShowErrorBox(QString::fromLocal8Bit(error.what()), QStringLiteral("Error"));
         return true;
     }

@@ -1,6 +1,7 @@
 #include "app/FRInfEst.h"
 #include "app/FRPrinc.h"
 #include "app/UpdateVariablesCommand.h"
+#include "support/FileDialogRecorder.h"
 #include "support/MessageBoxRecorder.h"
 #include "support/ProgressRecorder.h"
 
@@ -23,6 +24,7 @@
 
 #include <memory>
 
+using vexaldrin::test::FileDialogRecorder;
 using vexaldrin::test::MemoRecorder;
 using vexaldrin::test::MessageBoxRecorder;
 
@@ -40,15 +42,10 @@ protected:
         StudyClear();
         CurrentStudy()->Properties().LeadByte = 0;
         SetStudyModified(false);
-        SetStudyFileChooser([this](QWidget *) {
-            ++m_asked;
-            return m_chosen;
-        });
     }
     void TearDown() override
     {
         m_window.reset();
-        SetStudyFileChooser({});
         StudyClear();
         qunsetenv("VEXALDRIN_INSTALL_DIR");
         QDir::setCurrent(m_startFolder);
@@ -63,6 +60,14 @@ protected:
         EXPECT_TRUE(design.SaveToFile(path, true));
         return path;
     }
+    TFormPrinc &Start()
+    {
+        m_window = std::make_unique<TFormPrinc>(QStringList(), m_startFolder);
+        m_window->show();
+        for (int i = 0; i < 200 && m_window->StartTimer().isActive(); ++i)
+            QTest::qWait(5);
+        return *m_window;
+    }
     QAction *UpdateItem() const
     {
         for (QAction *menu : m_window->menuBar()->actions())
@@ -76,8 +81,6 @@ protected:
     QTemporaryDir m_installDir;
     QTemporaryDir m_files;
     QString m_startFolder;
-    QString m_chosen;
-    int m_asked = 0;
     std::unique_ptr<TFormPrinc> m_window;
 };
 
@@ -87,9 +90,16 @@ TEST_F(UpdateVariablesCommand, CancellingTheDialogDoesNothing)
 {
     StudyAddVariable(QStringLiteral("EDAD"), VarKind::CatNom);
     SetStudyModified(false);
+    Start();
+    FileDialogRecorder dialogs;
     MessageBoxRecorder boxes;
-    EXPECT_FALSE(RunUpdateVariables(nullptr));
-    EXPECT_EQ(m_asked, 1);
+    QAction *item = UpdateItem();
+    ASSERT_NE(item, nullptr);
+    item->trigger();
+    ASSERT_EQ(dialogs.Requests().size(), 1u);
+    EXPECT_EQ(dialogs.Requests()[0].title, QStringLiteral("Abrir estudio"));
+    EXPECT_EQ(dialogs.Requests()[0].filters,
+              QStringList{QStringLiteral("Estudios Zelvan Sivtrel (*.kvt)")});
     EXPECT_TRUE(boxes.Boxes().empty());
     EXPECT_FALSE(StudyModified());
 }
@@ -99,12 +109,11 @@ TEST_F(UpdateVariablesCommand, TheMenuItemTakesTheDefinitionsAndRefreshesTheTabl
     const int age = StudyAddVariable(QStringLiteral("ANYOS"), VarKind::CatNom);
     StudySetCellText(StudyAppendRecord(true), age, QStringLiteral("33"));
     SetStudyModified(false);
-    m_chosen = SaveDesign();
-    m_window = std::make_unique<TFormPrinc>(QStringList(), m_startFolder);
-    m_window->show();
-    for (int i = 0; i < 200 && m_window->StartTimer().isActive(); ++i)
-        QTest::qWait(5);
+    const QString design = SaveDesign();
+    Start();
 
+    FileDialogRecorder dialogs;
+    dialogs.AnswerOpen(design);
     MessageBoxRecorder boxes;
     MemoRecorder memo;
     boxes.Answer(vexaldrin::IdYes);
