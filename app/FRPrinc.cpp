@@ -19,6 +19,7 @@
 #include "model/Registry.h"
 #include "model/VarCell.h"
 #include "model/Variable.h"
+#include "platform/Cp1252.h"
 #include "platform/FileCopy.h"
 #include "platform/FileDialogs.h"
 #include "platform/LanguageDictionary.h"
@@ -584,7 +585,8 @@ bool TFormPrinc::OpenStudyFile(const QString &fileName, int kind)
         switch (dialog.Execute(fileName)) {
         case TFormDlgCopiaSeg::LoadCopy:
             // The copy takes the study file's place in one step; when it cannot, both stay.
-            if (!vexaldrin::CopyFileReplacing(backupCopy, fileName, kBackupCopyPermissions)) {
+            if (!vexaldrin::CopyFileReplacing(backupCopy, fileName,
+                                              QFile::permissions(fileName))) {
                 ShowErrorBox(QStringLiteral("No se puede sustituir el estudio por su copia de "
                                             "seguridad\n") + fileName,
                              QStringLiteral("Copia de seguridad"));
@@ -728,7 +730,7 @@ void TFormPrinc::AddRecentFile(const QString &fileName)
         const QString value = ReadRegistryString(kInternes, RecentValueName(position));
         if (value.isEmpty())
             gap = true;
-        else if (value.toUpper() == fileName.toUpper())
+        else if (vexaldrin::UpperAsciiLetters(value) == vexaldrin::UpperAsciiLetters(fileName))
             found = true;
         else
             others.append(value);
