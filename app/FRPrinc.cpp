@@ -503,6 +503,7 @@ bool TFormPrinc::eventFilter(QObject *watched, QEvent *event)
 
 void TFormPrinc::closeEvent(QCloseEvent *event)
 {
+    const TBusyScope busy(m_busy);
     try {
         if (StudyModified()) {
             const int answer = AskYesNoCancel(kModifiedQuestion, kCloseStudyCaption);
@@ -684,6 +685,7 @@ bool TFormPrinc::MayCloseStudy(bool recentFileText)
 
 bool TFormPrinc::OpenRecentFile(int position)
 {
+    const TBusyScope busy(m_busy);
     if (StudyLocked() || !MayCloseStudy(true))
         return false;
     const QString fileName = ReadRegistryString(kInternes, RecentValueName(position));
@@ -830,6 +832,8 @@ void TFormPrinc::SaveStudyAsCommand()
 
 void TFormPrinc::OpenStudyDialog()
 {
+    // Its questions and dialog run the event loop: no autosave comes in between.
+    const TBusyScope busy(m_busy);
     if (StudyLocked() || !MayCloseStudy(false))
         return;
     vexaldrin::FileDialogRequest request;
@@ -843,12 +847,12 @@ void TFormPrinc::OpenStudyDialog()
 
 bool TFormPrinc::SaveStudy(bool askFormat)
 {
+    const TBusyScope busy(m_busy);
     if (m_windowFileName == kUntitled)
         return SaveStudyAs();
     TEstudi *study = CurrentStudy();
     const std::uint8_t origin = study->Properties().FileOrigin;
     if (origin == TPropietats::OriginStream) {
-        const TBusyScope busy(m_busy);
         const bool saved = SaveInStreamFormat(study->FilePath());
         AddRecentFile(study->FilePath());
         return saved;
@@ -862,7 +866,6 @@ bool TFormPrinc::SaveStudy(bool askFormat)
     if (QFileInfo::exists(newName) &&
         AskYesNoCancel(OverwriteQuestion(newName), kSaveAsCaption) != vexaldrin::IdYes)
         return false;
-    const TBusyScope busy(m_busy);
     if (!SaveInStreamFormat(newName))
         return false;
     FollowNewFileName(study->FilePath(), true);
@@ -877,6 +880,7 @@ void TFormPrinc::SaveStudyAsked()
 
 bool TFormPrinc::SaveStudyAs()
 {
+    const TBusyScope busy(m_busy);
     TEstudi *study = CurrentStudy();
     for (;;) {
         vexaldrin::FileDialogRequest request;
@@ -900,7 +904,6 @@ bool TFormPrinc::SaveStudyAs()
             if (answer != vexaldrin::IdYes)
                 continue;
         }
-        const TBusyScope busy(m_busy);
         if (filter == 2 || filter == 3) {
             const QString question =
                 filter == 2
