@@ -10,6 +10,7 @@
 #include "app/Help.h"
 #include "app/Languages.h"
 #include "app/StudyFileNames.h"
+#include "app/VerificationLaunch.h"
 #include "model/BarPro.h"
 #include "model/CurrentStudy.h"
 #include "model/Estudi.h"
@@ -1058,7 +1059,19 @@ void TFormPrinc::NewRecords() {}
 
 void TFormPrinc::ModifyRecords() {}
 
-void TFormPrinc::VerifyRecords() {}
+void TFormPrinc::VerifyRecords()
+{
+    // The verification forms come with the entry forms; until then the choice and the
+    // condition are asked and nothing is keyed.
+    const TVerificationForms forms;
+    RunVerification(this, forms, [this] {
+        if (m_dataGrid)
+            m_dataGrid->RebuildGrid(false);
+        BuildStudyTree(true);
+        UpdateMenus();
+        UpdateSelectionStatus();
+    });
+}
 
 void TFormPrinc::ShowHelp()
 {
