@@ -2,6 +2,7 @@
 #include "app/FRMemoInfo.h"
 #include "app/FRPrinc.h"
 #include "app/QtMessageBoxes.h"
+#include "app/QtSound.h"
 
 #include <QApplication>
 #include <QDir>
@@ -41,6 +42,8 @@ int main(int argc, char **argv)
     QtMessageBoxService::Install();
     QtProgressSink::Install();
     QtInformationMemoSink::Install();
+    QtSoundService sound;
+    vexaldrin::ScopedSoundService soundInstalled(&sound);
 
     QStringList arguments = QCoreApplication::arguments();
     if (!arguments.isEmpty())
