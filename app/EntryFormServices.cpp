@@ -6,6 +6,8 @@
 #include "app/FRPrinc.h"
 #include "app/FRProVar.h"
 #include "app/FRRejilla.h"
+#include "app/FloppyBackup.h"
+#include "app/Help.h"
 #include "model/CurrentStudy.h"
 #include "model/Globals.h"
 #include "platform/MessageBoxes.h"
@@ -69,15 +71,14 @@ void TEntryFormServices::PlaySoundFile()
     vexaldrin::CurrentSoundService().PlayFile(InstallDir + QStringLiteral("ding.wav"));
 }
 
-void TEntryFormServices::ShowHelp(int)
+void TEntryFormServices::ShowHelp(int context)
 {
-    // The program has no help viewer yet.
+    ::ShowHelp(context);
 }
 
 void TEntryFormServices::BackupToFloppy()
 {
-    if (m_backup)
-        m_backup();
+    ::BackupToFloppy();
 }
 
 void TEntryFormServices::ShowVariableProperties(int variable)

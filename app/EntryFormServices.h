@@ -2,8 +2,6 @@
 
 #include "app/entry/EntryServices.h"
 
-#include <functional>
-
 class QWidget;
 
 // What the entry forms give the entry engine on the desktop: the undefined-code dialog, the
@@ -30,13 +28,9 @@ public:
     void UpdateSelectionStatus() override;
     void RebuildGrid() override;
 
-    // The main window's floppy backup, when the program has one.
-    void SetBackupToFloppy(std::function<void()> backup) { m_backup = std::move(backup); }
-
 private:
     // The window the dialogs belong to: the active modal form.
     static QWidget *DialogOwner();
 
     bool m_columnCodeSwitch = false;
-    std::function<void()> m_backup;
 };

@@ -1,5 +1,6 @@
 #include "app/FRRegDatNuevo.h"
 
+#include "app/KindIcons.h"
 #include "model/CurrentStudy.h"
 #include "model/Estudi.h"
 #include "model/Globals.h"
@@ -127,10 +128,10 @@ void TFormRegDatNuevo::BuildPage()
         panel->setAlignment(Qt::AlignCenter);
         panel->setGeometry(5, top, pageWidth - 20, 15);
     };
-    auto kindIcon = [&](int top) {
-        // The picture of the variable's kind comes from the program's kind icons.
+    auto kindIcon = [&](int top, std::uint8_t kind) {
         auto *icon = new QLabel(m_page);
-        icon->setGeometry(10, top, 16, 16);
+        icon->setPixmap(KindPixmap(kind));
+        icon->setGeometry(10, top, KindIconSize, KindIconSize);
     };
 
     const int count = StudyVariableCount();
@@ -185,7 +186,7 @@ void TFormRegDatNuevo::BuildPage()
                 y += 22;
                 heightUsed += 22;
             }
-            kindIcon(y + 4);
+            kindIcon(y + 4, variable->GetKind());
             PlainLabel(name, m_page, true)->move(30, y + 4);
             edit->setGeometry(180, y, editWidth, kEditHeight);
             valueLabel = PlainLabel(QString(), m_page);
@@ -207,7 +208,7 @@ void TFormRegDatNuevo::BuildPage()
             bevel->setFrameShape(QFrame::Panel);
             bevel->setFrameShadow(QFrame::Raised);
             bevel->setGeometry(5, y - 2, width() - 40, 70);
-            kindIcon(y + 2);
+            kindIcon(y + 2, variable->GetKind());
             QLabel *extra = PlainLabel(variable->GetLabel(), m_page, true);
             SetTextColour(extra, Qt::red);
             extra->move(30, y + 4);

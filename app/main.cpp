@@ -1,7 +1,11 @@
 #include "app/FRBarPro.h"
 #include "app/FRMemoInfo.h"
 #include "app/FRPrinc.h"
+#include "app/FRSelIdioma.h"
+#include "app/Help.h"
+#include "app/QtFileDialogs.h"
 #include "app/QtMessageBoxes.h"
+#include "app/QtPictureDecoder.h"
 #include "app/QtSound.h"
 
 #include <QApplication>
@@ -42,6 +46,10 @@ int main(int argc, char **argv)
     QtMessageBoxService::Install();
     QtProgressSink::Install();
     QtInformationMemoSink::Install();
+    QtPictureDecoder::Install();
+    QtLanguageChoiceService::Install();
+    QtFileDialogs::Install();
+    QtHelpViewer::Install();
     QtSoundService sound;
     vexaldrin::ScopedSoundService soundInstalled(&sound);
 
