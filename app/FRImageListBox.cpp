@@ -89,6 +89,12 @@ int TImageListBox::ItemImage(int item) const
     return m_itemImages.Get(item);
 }
 
+void TImageListBox::ClearItems()
+{
+    clear();
+    m_itemImages.Clear();
+}
+
 void TImageListBox::DeleteItemImage(int item)
 {
     if (item < 0 || item >= m_itemImages.Count())

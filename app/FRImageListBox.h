@@ -32,6 +32,8 @@ public:
     void SetItemImage(int item, int imageIndex);
     // The picture index of an item, -1 for none.
     int ItemImage(int item) const;
+    // Removes every item with its picture.
+    void ClearItems();
     // Removes the item's entry (later items move up); ignored for an index out of range.
     void DeleteItemImage(int item);
 

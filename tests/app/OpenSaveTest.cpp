@@ -7,6 +7,7 @@
 #include "support/MessageBoxRecorder.h"
 #include "support/ProgressRecorder.h"
 
+#include "model/BarPro.h"
 #include "model/CurrentStudy.h"
 #include "model/Estudi.h"
 #include "model/Globals.h"
@@ -735,6 +736,186 @@ TEST_F(OpenSaveTest, AutosaveNeverRunsWhileAStudyIsBeingOpened)
     EXPECT_FALSE(QFile::exists(previous));
     EXPECT_EQ(ReadStudy(study)->VariableCount(), 1);
     EXPECT_EQ(ReadStudy(study)->GetVariableName(0), QStringLiteral("EDAD"));
+}
+
+} // namespace
+
+namespace {
+
+// The tree as lines "depth text kind image [index]", in display order.
+void DescribeTree(QTreeWidgetItem *node, int depth, QStringList &lines)
+{
+    QString line = QStringLiteral("%1 %2 %3 %4")
+                       .arg(depth)
+                       .arg(node->text(0))
+                       .arg(node->data(0, kTreeNodeKindRole).toInt())
+                       .arg(node->data(0, kTreeNodeImageRole).toInt());
+    if (node->data(0, kTreeNodeIndexRole).isValid())
+        line += QStringLiteral(" %1").arg(node->data(0, kTreeNodeIndexRole).toInt());
+    lines.append(line);
+    for (int i = 0; i < node->childCount(); ++i)
+        DescribeTree(node->child(i), depth + 1, lines);
+}
+
+TEST_F(OpenSaveTest, TheStudyTreeHoldsTheStructureGroupsAndVariablesAndStaysHidden)
+{
+    TFormPrinc &window = Start();
+    StudyAddVariable(QStringLiteral("A"), 1);
+    StudyAddVariable(QStringLiteral("B"), VarKind::NumMet);
+    StudyAddVariable(QStringLiteral("C"), 1);
+    CurrentStudy()->AddGroup(QStringLiteral("G1"), QString());
+    CurrentStudy()->SetVariableGroup(1, 0);
+    ProgressRecorder progress;
+    window.BuildStudyTree(true);
+
+    ASSERT_FALSE(progress.Events().empty());
+    EXPECT_EQ(progress.Events().front().caption,
+              QStringLiteral("Creando la estructura o árbol del estudio"));
+    EXPECT_EQ(progress.Events().front().maximum, 1 + 3 + 8);
+    EXPECT_EQ(progress.Events().back().kind, ProgressEvent::Kind::Close);
+
+    QTreeWidget *tree = window.StudyTree();
+    QStringList lines;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        DescribeTree(tree->topLevelItem(i), 0, lines);
+    const int integerImage = 1 + 7;
+    const int metricImage = VarKind::NumMet + 7;
+    EXPECT_EQ(lines, (QStringList{
+                         QStringLiteral("0 Estructura 0 0"),
+                         QStringLiteral("1 Descripción 1 1"),
+                         QStringLiteral("1 Variables 2 4"),
+                         QStringLiteral("2 G1 10 24 0"),
+                         QStringLiteral("3 B 3 %1 1").arg(metricImage),
+                         QStringLiteral("2 A 3 %1 0").arg(integerImage),
+                         QStringLiteral("2 C 3 %1 2").arg(integerImage),
+                         QStringLiteral("1 Bases 4 2"),
+                         QStringLiteral("0 Datos 5 3"),
+                         QStringLiteral("0 Propiedades 6 1"),
+                         QStringLiteral("0 Informe 7 7"),
+                         QStringLiteral("0 Ventanas 8 5"),
+                     }));
+    EXPECT_FALSE(tree->isVisible());
+    EXPECT_EQ(tree->currentItem()->text(0), QStringLiteral("Estructura"));
+    EXPECT_FALSE(window.VariablesNode()->isExpanded());
+
+    // "&Variables" opens the node with all below it, and a rebuild keeps it open.
+    window.findChild<QToolButton *>(QStringLiteral("ImageVariables"))->click();
+    EXPECT_TRUE(window.VariablesNode()->isExpanded());
+    EXPECT_TRUE(window.VariablesNode()->child(0)->isExpanded());
+    window.BuildStudyTree(true);
+    EXPECT_TRUE(window.VariablesNode()->isExpanded());
+    window.findChild<QToolButton *>(QStringLiteral("ImageDatos"))->click();
+    EXPECT_FALSE(window.VariablesNode()->isExpanded());
+    EXPECT_FALSE(window.VariablesNode()->child(0)->isExpanded());
+}
+
+TEST_F(OpenSaveTest, AutosaveDuringALongOperationComesAtTheFirstTickAfterIt)
+{
+    const QString study = File(QStringLiteral("a.kvt"));
+    WriteStudyFile(study, {QStringLiteral("EDAD")}, 1);
+    TFormPrinc &window = Start();
+    ASSERT_TRUE(window.OpenStudyFile(study, 0));
+    CurrentStudy()->Properties().GuardarAuto = true;
+    CurrentStudy()->Properties().GuardarMin = 10;
+    StudySetCellText(0, 0, QStringLiteral("5"));
+    TformBarPro::Start(QStringLiteral("Largo"), 100);
+    for (int minute = 0; minute < 15; ++minute)
+        window.AutosaveMinuteTick();
+    EXPECT_EQ(window.MinuteCount(), 15);
+    EXPECT_EQ(ReadStudy(study)->GetCellText(0, 0), QStringLiteral("1"));
+    TformBarPro::Finish();
+    window.AutosaveMinuteTick();
+    EXPECT_EQ(ReadStudy(study)->GetCellText(0, 0), QStringLiteral("5"));
+    EXPECT_EQ(window.MinuteCount(), 0);
+}
+
+TEST_F(OpenSaveTest, TheBundledExampleOpensInTheMainWindow)
+{
+    const QString example = File(QStringLiteral("household.kvt"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VEXALDRIN_TESTS_DIR "/../examples/household.kvt"), example));
+    TFormPrinc &window = Start();
+    MessageBoxRecorder boxes;
+    ASSERT_TRUE(window.OpenStudyFile(example, 0));
+    EXPECT_TRUE(boxes.Boxes().empty());
+    EXPECT_GT(StudyVariableCount(), 0);
+    EXPECT_EQ(window.Caption(), QStringLiteral("Zelvan Vexaldrin - household.kvt"));
+    EXPECT_EQ(window.SelectionPanel()->text(),
+              QStringLiteral("Sel %1/%1").arg(StudyRecordCount()));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(OpenSaveTest, AStudyFromAnotherFormatIsOfferedASaveBeforeAnotherOpens)
+{
+    const QString old = File(QStringLiteral("viejo.dat"));
+    {
+        TEstudi study;
+        const TCurrentStudyScope scope(&study);
+        study.AddVariable(QStringLiteral("EDAD"), 1);
+        ASSERT_TRUE(study.SaveToOldFile(old, true));
+    }
+    TFormPrinc &window = Start();
+    ASSERT_TRUE(window.OpenStudyFile(old, 1));
+    window.AddRecentFile(old);
+    FileDialogRecorder dialogs;
+    MessageBoxRecorder boxes;
+    boxes.Answer(vexaldrin::IdCancel);
+    ClickImage("ImageObrir");
+    boxes.Answer(vexaldrin::IdCancel);
+    EXPECT_FALSE(window.OpenRecentFile(1));
+    ASSERT_EQ(boxes.Boxes().size(), 2u);
+    EXPECT_EQ(boxes.Boxes()[0].caption, QStringLiteral("Cerrar estudio"));
+    EXPECT_EQ(boxes.Boxes()[0].text,
+              QStringLiteral("El estudio fue abierto con un formato distinto al de Zelvan "
+                             "Vexal-drin\n¿Desea guardarlo?"));
+    EXPECT_EQ(boxes.Boxes()[1].text,
+              QStringLiteral("El estudio fue abierto con un formato distinto al deZelvan "
+                             "Vexal-drin\n¿ Desea guardarlo ?"));
+    EXPECT_TRUE(dialogs.Requests().empty());
+    EXPECT_EQ(window.WindowFileName(), old);
+}
+
+} // namespace
+
+namespace {
+
+// A save dialog during which the autosave minute comes, as the timer would while it is open.
+class TickingSaveDialog final : public vexaldrin::FileDialogService
+{
+public:
+    TickingSaveDialog(TFormPrinc &window, QString answer)
+        : m_window(window), m_answer(std::move(answer)), m_install(this)
+    {
+    }
+    QString OpenFileName(const vexaldrin::FileDialogRequest &) override { return QString(); }
+    QString SaveFileName(const vexaldrin::FileDialogRequest &, int &filter) override
+    {
+        ++shown;
+        m_window.AutosaveMinuteTick();
+        filter = 1;
+        return m_answer;
+    }
+    int shown = 0;
+
+private:
+    TFormPrinc &m_window;
+    QString m_answer;
+    vexaldrin::ScopedFileDialogService m_install;
+};
+
+TEST_F(OpenSaveTest, AutosaveWaitsWhileTheSaveAsDialogIsOpen)
+{
+    TFormPrinc &window = Start();
+    StudyAddVariable(QStringLiteral("EDAD"), 1);
+    CurrentStudy()->Properties().GuardarAuto = true;
+    CurrentStudy()->Properties().GuardarMin = 1;
+    TickingSaveDialog dialog(window, File(QStringLiteral("nuevo.kvt")));
+    EXPECT_TRUE(window.SaveStudyAs());
+    // The autosave of the untitled study would have opened a second dialog.
+    EXPECT_EQ(dialog.shown, 1);
+    EXPECT_EQ(window.MinuteCount(), 1);
 }
 
 } // namespace
