@@ -1,6 +1,7 @@
 #include "app/FRPrinc.h"
 
 #include "app/CellText.h"
+#include "app/EntryLauncher.h"
 #include "app/FRAcercaDe.h"
 #include "app/FRDlgCopiaSeg.h"
 #include "app/FRInfEst.h"
@@ -384,6 +385,9 @@ void TFormPrinc::CreatePermanentWindows()
     m_dataGridWindow = m_mdiArea->addSubWindow(
         m_dataGrid, Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     m_dataGridWindow->setObjectName(QStringLiteral("formRejilla"));
+    m_dataGrid->SetEntryFormOpener([](QWidget *owner, int recordingType, int record) {
+        RunEntryForm(owner, DataGridEntryFormStyle(recordingType), record, true);
+    });
     connect(m_dataGrid, &TformRejilla::SelectionStatusChanged, this,
             &TFormPrinc::UpdateSelectionStatus);
     connect(m_dataGrid, &TformRejilla::StudyStructureChanged, this,
@@ -1067,9 +1071,17 @@ void TFormPrinc::BuildLanguageMenu()
         m_languageMenu->setTitle(caption);
 }
 
-void TFormPrinc::NewRecords() {}
+void TFormPrinc::NewRecords()
+{
+    RunEntryForm(this, ChooseEntryFormStyle(CurrentStudy()->Properties().TipusGrav, StudyVariableCount()),
+                 StudyRecordCount(), true);
+}
 
-void TFormPrinc::ModifyRecords() {}
+void TFormPrinc::ModifyRecords()
+{
+    RunEntryForm(this, ChooseEntryFormStyle(CurrentStudy()->Properties().TipusGrav, StudyVariableCount()),
+                 0, false);
+}
 
 void TFormPrinc::VerifyRecords()
 {

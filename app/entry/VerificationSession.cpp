@@ -391,7 +391,8 @@ bool TVerificationSession::KeyPressed(TEntryKey key)
         const int variable = CurrentVariable();
         QString chosen;
         if (variable >= 0 && StudyCodeCount(variable) > 0 &&
-            m_services.ChooseFromCodeList(variable, chosen))
+            m_services.ChooseFromCodeList(variable, KeypadToCode(KeypadFieldOf(variable), m_editor.Text).Text,
+                                          chosen))
             SetEditorText(CodeToKeypad(KeypadFieldOf(variable), chosen).Text);
         return true;
     }
