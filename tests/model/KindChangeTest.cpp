@@ -125,6 +125,12 @@ TEST_F(KindChange, ConvertsValuesAndCodesOfEveryFamily)
          {Q("5"), Q("&")}, {}},
         {"multiple to text", VarKind::Multiple, {Q("5;2"), Q("-")}, {{Q("c"), Q("5")}},
          VarKind::Alfanumerica, {Q("5;2"), Q("-")}, {Q("\"5\"")}},
+        {"time to text", VarKind::Hora, {Q("12:30:05"), Q("&")}, {}, VarKind::Alfanumerica,
+         {Q("12:30:05"), Q("&")}, {}},
+        {"text to time", VarKind::Alfanumerica, {Q("12:30"), Q("25:99"), Q("+")}, {},
+         VarKind::Hora, {Q("12:30:00"), Q(""), Q("+")}, {}},
+        {"date to date and time", VarKind::Fecha, {Q("01/02/2020")}, {}, VarKind::FechaHora,
+         {Q("01/02/2020")}, {}},
         {"multiple to time is empty", VarKind::Multiple, {Q("5;2")}, {}, VarKind::Hora, {Q("")},
          {}},
     };
@@ -430,4 +436,14 @@ TEST_F(KindChange, TheValuesControlIsNotDoubled)
     // The message came along with the rule.
     EXPECT_EQ(study.GetControlMessage(1, 1), QStringLiteral("four"));
     EXPECT_TRUE(study.ControlIsWarning(1, 1));
+}
+
+TEST_F(KindChange, TextToNumberTakesTheNumericLengths)
+{
+    Build(VarKind::Alfanumerica, {Q("1,25")});
+    study.VariableAt(1)->Length1 = 40;
+    ASSERT_TRUE(study.ChangeVariableKind(1, VarKind::NumMet, false, true, false));
+    EXPECT_EQ(study.VariableAt(1)->Length1, 8);
+    EXPECT_EQ(study.VariableAt(1)->GetDecimals(), 3);
+    EXPECT_EQ(study.GetCellNumber(0, 1), 1.25);
 }
