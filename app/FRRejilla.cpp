@@ -367,13 +367,15 @@ void TRejillaDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
         const int variable = m_model->ColumnVariable(index.column());
         if (variable >= 0 && record < StudyRecordCount()) {
             if (m_model->ShowCodeNames()) {
-                DrawValueLabels(variable, StudyCellText(record, variable), *painter, selected,
-                                true, false, cell);
+                const QString text = StudyCellText(record, variable);
+                StudyNoteCellShown(variable, text, false);
+                DrawValueLabels(variable, text, *painter, selected, true, false, cell);
             } else {
                 const TVariable *object = m_model->ColumnVariableObject(index.column());
                 const bool right = object && RightAlignedKind(object->GetValueKind());
-                DrawCellText(StudyCellRawText(record, variable), *painter, cell, right ? 2 : 0,
-                             false);
+                const QString text = StudyCellRawText(record, variable);
+                StudyNoteCellShown(variable, text, true);
+                DrawCellText(text, *painter, cell, right ? 2 : 0, false);
             }
         } else {
             painter->fillRect(cell, painter->brush());

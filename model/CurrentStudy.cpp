@@ -279,6 +279,11 @@ QString StudyCellRawText(int record, int variable)
     return CurrentStudy()->GetCellRawText(record, variable);
 }
 
+void StudyNoteCellShown(int variable, const QString &text, bool stored)
+{
+    CurrentStudy()->NoteCellShown(variable, text, stored);
+}
+
 double StudyMentionCount(int variable)
 {
     return CurrentStudy()->MentionCount(variable);

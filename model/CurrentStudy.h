@@ -77,6 +77,7 @@ bool StudyClearVariableValues(int variable);
 void StudySetCellText(int record, int variable, const QString &text);
 QString StudyCellText(int record, int variable);
 QString StudyCellRawText(int record, int variable);
+void StudyNoteCellShown(int variable, const QString &text, bool stored);
 double StudyMentionCount(int variable);
 
 void StudySetSelection(const QString &condition, const QString &filterName);

@@ -144,68 +144,6 @@ std::uint8_t ValueKindOf(const TVariable &variable)
     return variable.GetValueKind() % 128;
 }
 
-// Nearest 32-bit integer, halves to even; false for a value that has none.
-bool NearestInteger(double value, std::int32_t &integer)
-{
-    const std::int64_t rounded = vexaldrin::Round(value);
-    if (rounded < std::numeric_limits<std::int32_t>::min() ||
-        rounded > std::numeric_limits<std::int32_t>::max())
-        return false;
-    integer = static_cast<std::int32_t>(rounded);
-    return true;
-}
-
-// Stores a typed text through the text setter of the variable's class.
-void StoreText(TVariable *variable, int record, const QString &text)
-{
-    if (auto *integer = dynamic_cast<TVariableEntera *>(variable))
-        integer->SetValueFromText(record, text);
-    else if (auto *real = dynamic_cast<TVariableReal *>(variable))
-        real->SetValueFromText(record, text);
-    else if (auto *time = dynamic_cast<TVariableTiempo *>(variable))
-        time->SetValueFromText(record, text);
-    else if (auto *multiple = dynamic_cast<TVariableMultiple *>(variable))
-        multiple->SetValueFromText(record, text);
-    else if (auto *alpha = dynamic_cast<TVariableAlfanumerica *>(variable))
-        alpha->SetValueFromText(record, text);
-    else if (auto *logical = dynamic_cast<TVariableBooleana *>(variable))
-        logical->SetValueFromText(record, text);
-}
-
-// The display text (or, raw, the text as stored) of a cell by the class of its variable.
-QString ValueText(const TVariable *variable, int record, bool raw)
-{
-    if (auto *integer = dynamic_cast<const TVariableEntera *>(variable))
-        return raw ? integer->GetStoredText(record) : integer->GetValueText(record);
-    if (auto *real = dynamic_cast<const TVariableReal *>(variable))
-        return raw ? real->GetStoredText(record) : real->GetValueText(record);
-    if (auto *time = dynamic_cast<const TVariableTiempo *>(variable))
-        return raw ? time->GetStoredText(record) : time->GetValueText(record);
-    if (auto *multiple = dynamic_cast<const TVariableMultiple *>(variable))
-        return raw ? multiple->GetStoredText(record) : multiple->GetValueText(record);
-    if (auto *alpha = dynamic_cast<const TVariableAlfanumerica *>(variable))
-        return alpha->GetValueText(record);
-    if (auto *logical = dynamic_cast<const TVariableBooleana *>(variable))
-        return logical->GetValueText(record);
-    if (auto *expression = dynamic_cast<const TVariableExpAri *>(variable))
-        return raw ? expression->GetStoredText(record) : expression->GetValueText(record);
-    if (auto *computed = dynamic_cast<const TVariableVirtual *>(variable))
-        return raw ? computed->GetStoredText(record) : computed->GetValueText(record);
-    return QString();
-}
-
-// The codes a variable leaves out of its mention count.
-const TIntegerList *ExcludedCodesOf(const TVariable *variable)
-{
-    if (auto *multiple = dynamic_cast<const TVariableMultiple *>(variable))
-        return &multiple->ExcludedCodes();
-    if (auto *synonym = dynamic_cast<const TVariableSinonimo *>(variable))
-        return &synonym->ExcludedCodes();
-    if (auto *computed = dynamic_cast<const TVariableVirtual *>(variable))
-        return &computed->ExcludedCodes();
-    return nullptr;
-}
-
 // The codes of a multiple-response value text: items split at the list separator, "&" -4,
 // "+" -3, "-" -5, any other an integer; repeated codes kept once. An item that is no integer
 // ends the list.
@@ -395,10 +333,8 @@ void TEstudi::ReplaceWith(TEstudi &other)
     // Computed variables compute on the study that holds them.
     for (TEstudi *study : {this, &other})
         for (const TVarCellPtr &cell : study->m_variables) {
-            if (auto *expression = dynamic_cast<TVariableExpAri *>(cell->Variable()))
-                expression->SetStudy(study);
-            else if (auto *computed = dynamic_cast<TVariableVirtual *>(cell->Variable()))
-                computed->SetStudy(study);
+            if (TVariable *variable = cell->Variable())
+                variable->SetStudy(study);
         }
     // Code compiled for either study names variables that are no longer there.
     NoteStructureChanged();
@@ -864,7 +800,7 @@ void StoreCellText(TVariable &variable, int record, const QString &text)
     const std::uint8_t kind = OwnKind(variable);
     if (record < 0 || !HoldsTypedValues(kind))
         return;
-    StoreText(&variable, record, CellTextToStore(kind, text));
+    variable.SetValueFromText(record, CellTextToStore(kind, text));
 }
 
 void TEstudi::SetCellText(int record, int variable, const QString &text)
@@ -878,7 +814,7 @@ void TEstudi::SetCellText(int record, int variable, const QString &text)
     if (record >= 0 && HoldsTypedValues(kind)) {
         // A text that is no date or time throws before anything changes.
         const QString stored = CellTextToStore(kind, text);
-        ChangeCell(record, variable, [&] { StoreText(target, record, stored); });
+        ChangeCell(record, variable, [&] { target->SetValueFromText(record, stored); });
     }
     m_modified = true;
 }
@@ -886,55 +822,18 @@ void TEstudi::SetCellText(int record, int variable, const QString &text)
 void TEstudi::SetCellNumber(int record, int variable, double value)
 {
     TVariable *target = VariableAt(variable);
-    if (!target || record < 0 || OwnKind(*target) == VarKind::Sinonimo)
+    if (!target || record < 0 || OwnKind(*target) == VarKind::Sinonimo || !target->TakesNumbers())
         return;
-    std::int32_t integer = 0;
-    switch (ValueKindOf(*target)) {
-    case VarKind::CatNom:
-        if (auto *column = dynamic_cast<TVariableEntera *>(target))
-            ChangeCell(record, variable, [&] {
-                column->SetValue(record, NearestInteger(value, integer) ? integer : IntEmptyValue);
-            });
-        break;
-    case VarKind::Multiple:
-        if (auto *column = dynamic_cast<TVariableMultiple *>(target))
-            ChangeCell(record, variable, [&] {
-                column->SetValueFromText(record, NearestInteger(value, integer)
-                                                     ? QString::number(integer)
-                                                     : QString());
-            });
-        break;
-    case VarKind::NumMet:
-    case VarKind::NumOrd:
-        if (auto *column = dynamic_cast<TVariableReal *>(target))
-            ChangeCell(record, variable, [&] { column->SetValue(record, value); });
-        break;
-    case VarKind::Fecha:
-    case VarKind::Hora:
-    case VarKind::FechaHora:
-        if (auto *column = dynamic_cast<TVariableTiempo *>(target))
-            ChangeCell(record, variable, [&] { column->SetValue(record, value); });
-        break;
-    default: break;
-    }
+    ChangeCell(record, variable, [&] { target->SetCellNumber(record, value); });
 }
 
 void TEstudi::SetCellInteger(int record, int variable, std::int32_t value)
 {
     TVariable *target = VariableAt(variable);
-    if (!target || record < 0 || OwnKind(*target) == VarKind::Sinonimo)
+    if (!target || record < 0 || OwnKind(*target) == VarKind::Sinonimo ||
+        !target->TakesIntegers())
         return;
-    switch (ValueKindOf(*target)) {
-    case VarKind::CatNom:
-        if (auto *integer = dynamic_cast<TVariableEntera *>(target))
-            ChangeCell(record, variable, [&] { integer->SetValue(record, value); });
-        break;
-    case VarKind::Booleana:
-        if (auto *logical = dynamic_cast<TVariableBooleana *>(target))
-            ChangeCell(record, variable, [&] { logical->SetValue(record, value == 1); });
-        break;
-    default: break;
-    }
+    ChangeCell(record, variable, [&] { target->SetCellInteger(record, value); });
 }
 
 QString TEstudi::GetCellText(int record, int variable) const
@@ -944,7 +843,7 @@ QString TEstudi::GetCellText(int record, int variable) const
     if (record < 0)
         return EntryFormActive ? EntryText(variable) : QString();
     const TVariable *source = ResolvedAt(variable);
-    return source ? ValueText(source, record, false) : QString();
+    return source ? source->GetValueText(record) : QString();
 }
 
 QString TEstudi::GetCurrentCellText(int variable) const
@@ -959,7 +858,13 @@ QString TEstudi::GetCellRawText(int record, int variable) const
     if (record < 0)
         return EntryFormActive ? EntryText(variable) : QString();
     const TVariable *source = ResolvedAt(variable);
-    return source ? ValueText(source, record, true) : QString();
+    return source ? source->GetStoredText(record) : QString();
+}
+
+void TEstudi::NoteCellShown(int variable, const QString &text, bool stored)
+{
+    if (TVariable *source = ResolvedAt(variable))
+        source->NoteTextShown(text, stored);
 }
 
 double TEstudi::GetCellNumber(int record, int variable) const
@@ -985,35 +890,7 @@ double TEstudi::GetCellNumber(int record, int variable) const
     }
     if (!source)
         return NoValue;
-    switch (ValueKindOf(*source)) {
-    case VarKind::CatNom:
-        if (auto *integer = dynamic_cast<const TVariableEntera *>(source))
-            return integer->GetValue(record);
-        break;
-    case VarKind::NumMet:
-    case VarKind::NumOrd:
-        if (auto *real = dynamic_cast<const TVariableReal *>(source))
-            return real->GetValue(record);
-        break;
-    case VarKind::Fecha:
-    case VarKind::Hora:
-    case VarKind::FechaHora:
-        if (auto *time = dynamic_cast<const TVariableDouble *>(source))
-            return time->GetValue(record);
-        break;
-    case VarKind::Booleana:
-        if (auto *logical = dynamic_cast<const TVariableBooleana *>(source))
-            return logical->GetValue(record) ? 1.0 : 0.0;
-        break;
-    case VarKind::ExpAri:
-        if (auto *expression = dynamic_cast<const TVariableExpAri *>(source))
-            return expression->GetValue(record);
-        break;
-    default:
-        // Multiple-response, text and virtual cells hold no number.
-        break;
-    }
-    return NoValue;
+    return source->GetCellNumber(record).value_or(NoValue);
 }
 
 double TEstudi::GetCurrentCellNumber(int variable) const
@@ -1033,13 +910,7 @@ std::unique_ptr<TIntegerList> TEstudi::GetCellCodes(int record, int variable) co
     const TVariable *source = ResolvedAt(variable);
     if (!source)
         return nullptr;
-    if (ValueKindOf(*source) == VarKind::Multiple)
-        if (auto *multiple = dynamic_cast<const TVariableMultiple *>(source))
-            return multiple->GetValueList(record);
-    if (ValueKindOf(*source) == VarKind::Virtual)
-        if (auto *computed = dynamic_cast<const TVariableVirtual *>(source))
-            return computed->GetValueList(record);
-    return nullptr;
+    return source->GetCellCodes(record);
 }
 
 double TEstudi::MentionCount(int variable) const
@@ -1053,7 +924,7 @@ double TEstudi::MentionCount(int variable) const
     const std::unique_ptr<TIntegerList> codes = GetCellCodes(m_currentRecord, variable);
     if (!codes)
         return 0.0;
-    if (const TIntegerList *excluded = ExcludedCodesOf(VariableAt(variable)))
+    if (const TIntegerList *excluded = VariableAt(variable)->GetExcludedCodes())
         for (const std::int32_t code : *excluded) {
             const int at = codes->IndexOf(code);
             if (at >= 0)

@@ -292,6 +292,9 @@ public:
     QString GetCellText(int record, int variable) const;
     QString GetCurrentCellText(int variable) const;
     QString GetCellRawText(int record, int variable) const;
+    // The cell's text (or, with `stored`, its raw text) has been shown: a computed column
+    // widens to it. Reading a cell never changes the study; showing one is this extra step.
+    void NoteCellShown(int variable, const QString &text, bool stored);
     // -1e300 when the cell holds no number.
     double GetCellNumber(int record, int variable) const;
     double GetCurrentCellNumber(int variable) const;

@@ -11,6 +11,7 @@
 #include "platform/Cp1252.h"
 
 #include <algorithm>
+#include <limits>
 
 using vexaldrin::ByteReader;
 using vexaldrin::ByteWriter;
@@ -440,6 +441,36 @@ std::unique_ptr<TIntegerList> TVariable::FindCodes(int) const
 bool TVariable::EnsureCount(int)
 {
     return false;
+}
+
+bool NearestInteger(double value, std::int32_t &integer)
+{
+    const std::int64_t rounded = vexaldrin::Round(value);
+    if (rounded < std::numeric_limits<std::int32_t>::min() ||
+        rounded > std::numeric_limits<std::int32_t>::max())
+        return false;
+    integer = static_cast<std::int32_t>(rounded);
+    return true;
+}
+
+QString TVariable::GetValueText(int) const
+{
+    return QString();
+}
+
+QString TVariable::GetStoredText(int) const
+{
+    return QString();
+}
+
+std::optional<double> TVariable::GetCellNumber(int) const
+{
+    return std::nullopt;
+}
+
+std::unique_ptr<TIntegerList> TVariable::GetCellCodes(int) const
+{
+    return nullptr;
 }
 
 // ---- codes ----------------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -14,6 +15,7 @@ class ByteWriter;
 } // namespace vexaldrin
 
 class TCodigo;
+class TEstudi;
 class TCodigoList;
 class TIntegerList;
 class TRangsList;
@@ -95,6 +97,9 @@ struct TNewVariableDefaults
     // TextVar, TextCoefVar, TextConfMed, TextCofcorr, TextStu, TextRat.
     std::array<QString, 14> StatLabels;
 };
+
+// The nearest 32-bit integer, halves to even; false for a value that has none.
+bool NearestInteger(double value, std::int32_t &integer);
 
 // The defaults of a study whose settings hold nothing (Spanish statistic labels).
 TNewVariableDefaults EmptySettingsVariableDefaults();
@@ -261,6 +266,32 @@ public:
     // Number of values held (the record count of a stored kind); -1 for kinds holding none.
     virtual int GetStoredCount() const { return -1; }
     virtual bool EnsureCount(int n);
+
+    // --- the cells, answered by each kind; a kind holding no such value answers nothing ---
+    // Computed kinds compute on this study (none: they compute nothing).
+    virtual void SetStudy(TEstudi *) {}
+    // The record's value as shown: codes remapped to their signs.
+    virtual QString GetValueText(int record) const;
+    // The record's value as stored, without remapping.
+    virtual QString GetStoredText(int record) const;
+    // The record's value as a number, for the kinds holding one.
+    virtual std::optional<double> GetCellNumber(int record) const;
+    // The codes the record holds, for the multiple-response kinds; null for the others.
+    virtual std::unique_ptr<TIntegerList> GetCellCodes(int record) const;
+    // The codes left out of the mention count; null for a kind without them.
+    virtual const TIntegerList *GetExcludedCodes() const { return nullptr; }
+    // Stores the value a typed text stands for, for the kinds holding typed values.
+    virtual void SetValueFromText(int, const QString &) {}
+    // Whether SetCellNumber stores anything, and the store itself.
+    virtual bool TakesNumbers() const { return false; }
+    virtual void SetCellNumber(int, double) {}
+    // Whether SetCellInteger stores anything, and the store itself.
+    virtual bool TakesIntegers() const { return false; }
+    virtual void SetCellInteger(int, std::int32_t) {}
+    // A value of this variable has been shown with this text: its display text, or with
+    // `stored` its stored text. Computed kinds widen their column to it, as storing a value
+    // does for the stored kinds; reads never do.
+    virtual void NoteTextShown(const QString &, bool /*stored*/) {}
 
     // --- codes (none for a variable without a code list) ---
     bool HasCodeList() const { return m_Codes != nullptr; }

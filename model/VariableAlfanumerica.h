@@ -30,9 +30,9 @@ public:
     // Adds empty lines up to the record, replaces its line and widens the column to the text.
     // Nothing for a negative record. No sign is translated.
     void SetValue(int record, const QString &text);
-    void SetValueFromText(int record, const QString &text) { SetValue(record, text); }
-    QString GetValueText(int record) const { return GetValue(record); }
-    QString GetStoredText(int record) const { return GetValue(record); }
+    void SetValueFromText(int record, const QString &text) override { SetValue(record, text); }
+    QString GetValueText(int record) const override { return GetValue(record); }
+    QString GetStoredText(int record) const override { return GetValue(record); }
 
     const QString &EnterText() const { return m_EnterText; }
 

@@ -39,9 +39,17 @@ public:
     int CountTrue(int first, int last) const;
     // The empty text, "+", "&", "-", "1", "0", and TRUE or FALSE in any letter case.
     static bool IsValidText(const QString &text);
-    void SetValueFromText(int record, const QString &text);
+    void SetValueFromText(int record, const QString &text) override;
     // "True", "False", "+", "&", "-" or the empty text.
-    QString GetValueText(int record) const;
+    QString GetValueText(int record) const override;
+    // Stored as shown: true or false has no remapping.
+    QString GetStoredText(int record) const override { return GetValueText(record); }
+    std::optional<double> GetCellNumber(int record) const override
+    {
+        return GetValue(record) ? 1.0 : 0.0;
+    }
+    bool TakesIntegers() const override { return true; }
+    void SetCellInteger(int record, std::int32_t value) override { SetValue(record, value == 1); }
 
     // A logical column holds no remapped codes: no cell is filtered, ns, nc, blank or special.
     bool IsFiltered(int) const override { return false; }

@@ -25,6 +25,7 @@ public:
             return RealEmptyValue;
         return m_Column[static_cast<std::size_t>(record)];
     }
+    std::optional<double> GetCellNumber(int record) const override { return GetValue(record); }
 
     double EnterValue() const { return m_EnterValue; }
     double FilteredCode() const { return m_Special.Filtered; }
@@ -78,12 +79,14 @@ public:
     bool IsValidText(const QString &text) const;
     // Stores the value the text stands for; nothing when it is not valid. Neither widens the
     // column nor sets Modified.
-    virtual void SetValueFromText(int record, const QString &text);
+    void SetValueFromText(int record, const QString &text) override;
     // Special answers (also the remapped codes) as signs; dates as the short date (also for a
     // date and time), times as the long time.
-    QString GetValueText(int record) const;
+    QString GetValueText(int record) const override;
     // The value as stored: only the built-in special values become signs.
-    QString GetStoredText(int record) const;
+    QString GetStoredText(int record) const override;
+    bool TakesNumbers() const override { return true; }
+    void SetCellNumber(int record, double value) override { SetValue(record, value); }
 
     // The enter value and the remapped codes read as the kind's text: a date, a time, or a date
     // with its time; the special answers as their signs.

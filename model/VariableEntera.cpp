@@ -76,6 +76,12 @@ bool TVariableEntera::IsValidText(const QString &text)
     return vexaldrin::TryStrToInt(text, value) && value >= 0;
 }
 
+void TVariableEntera::SetCellNumber(int record, double value)
+{
+    std::int32_t integer = 0;
+    SetValue(record, NearestInteger(value, integer) ? integer : IntEmptyValue);
+}
+
 void TVariableEntera::SetValueFromText(int record, const QString &text)
 {
     if (record < 0 || !IsValidText(text))

@@ -33,11 +33,17 @@ public:
     static bool IsValidText(const QString &text);
     // Stores the value the text stands for (nothing when it is not valid) and widens the
     // column to the text.
-    virtual void SetValueFromText(int record, const QString &text);
+    void SetValueFromText(int record, const QString &text) override;
     // The display text: special answers (also the remapped codes) as their signs.
-    QString GetValueText(int record) const;
+    QString GetValueText(int record) const override;
     // The value as stored: only the built-in special values become signs.
-    QString GetStoredText(int record) const;
+    QString GetStoredText(int record) const override;
+    std::optional<double> GetCellNumber(int record) const override { return GetValue(record); }
+    // A number is stored as its nearest integer; the empty value when it has none.
+    bool TakesNumbers() const override { return true; }
+    void SetCellNumber(int record, double value) override;
+    bool TakesIntegers() const override { return true; }
+    void SetCellInteger(int record, std::int32_t value) override { SetValue(record, value); }
 
     std::int32_t EnterValue() const { return m_EnterValue; }
     std::int32_t FilteredCode() const { return m_Special.Filtered; }

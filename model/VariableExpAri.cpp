@@ -224,19 +224,19 @@ QString TVariableExpAri::GetValueText(int record) const
         text = MissingSign(value);
     else if (!m_Special.RemappedSign(value, text))
         text = Trimmed(vexaldrin::FormatFloat(m_DisplayMask, value));
-    // Showing a value widens its column, as storing one does for the stored kinds.
-    const_cast<TVariableExpAri *>(this)->GrowWidth(static_cast<int>(text.size()));
     return text;
+}
+
+void TVariableExpAri::NoteTextShown(const QString &text, bool)
+{
+    GrowWidth(static_cast<int>(text.size()));
 }
 
 QString TVariableExpAri::GetStoredText(int record) const
 {
     const double value = GetValue(record);
-    const QString text = value <= MissingResult
-                             ? MissingSign(value)
-                             : Trimmed(vexaldrin::FormatFloat(m_DisplayMask, value));
-    const_cast<TVariableExpAri *>(this)->GrowWidth(static_cast<int>(text.size()));
-    return text;
+    return value <= MissingResult ? MissingSign(value)
+                                  : Trimmed(vexaldrin::FormatFloat(m_DisplayMask, value));
 }
 
 bool TVariableExpAri::IsFiltered(int record) const

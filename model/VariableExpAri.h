@@ -60,7 +60,7 @@ public:
     TEstudi *Study() const { return m_Study; }
     // Binds the variable and its compiler to a study (the reader of a study file does it once
     // every variable is read).
-    void SetStudy(TEstudi *study);
+    void SetStudy(TEstudi *study) override;
     void StudyReleased() override { SetStudy(nullptr); }
     const TCompExpAri &Compiler() const { return *m_Compiler; }
 
@@ -93,9 +93,11 @@ public:
     // Special values as their signs ("-", "+", "&"; empty and missing results as an empty
     // text), others with the display mask or, while the codes are remapped, as the sign of the
     // code they equal. Widens the column to the text.
-    QString GetValueText(int record) const;
+    QString GetValueText(int record) const override;
     // As GetValueText without the remapped codes.
-    QString GetStoredText(int record) const;
+    QString GetStoredText(int record) const override;
+    std::optional<double> GetCellNumber(int record) const override { return GetValue(record); }
+    void NoteTextShown(const QString &text, bool stored) override;
 
     QString GetFilteredCode() const override;
     void SetFilteredCode(const QString &text) override;

@@ -82,6 +82,12 @@ std::int32_t TVariableMultiple::GetFirstCode(int record) const
     return list->Count() > 0 ? list->Get(0) : -2;
 }
 
+void TVariableMultiple::SetCellNumber(int record, double value)
+{
+    std::int32_t integer = 0;
+    SetValueFromText(record, NearestInteger(value, integer) ? QString::number(integer) : QString());
+}
+
 void TVariableMultiple::SetValueFromText(int record, const QString &text)
 {
     if (record < 0)

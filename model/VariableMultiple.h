@@ -33,17 +33,25 @@ public:
     // [-5] "-"; otherwise each part between list separators as an integer. Throws
     // vexaldrin::EConvertError when a part is not an integer.
     std::unique_ptr<TIntegerList> GetValueList(int record) const;
+    std::unique_ptr<TIntegerList> GetCellCodes(int record) const override
+    {
+        return GetValueList(record);
+    }
+    const TIntegerList *GetExcludedCodes() const override { return &m_ExcludedCodes; }
     // Builds the line from the codes (-5, -4, -3 replace what was built by their sign, -2
     // empties it), stores it and widens the column. Nothing for a negative record.
     void SetValueList(int record, const TIntegerList &list);
     // The first code of the record; -2 when it has none. Throws like GetValueList.
     std::int32_t GetFirstCode(int record) const;
     // Stores the text as the line ("," becomes "&") and widens the column; unchecked.
-    void SetValueFromText(int record, const QString &text);
+    void SetValueFromText(int record, const QString &text) override;
+    // A number is stored as the text of its nearest integer; the empty text when it has none.
+    bool TakesNumbers() const override { return true; }
+    void SetCellNumber(int record, double value) override;
     // The line; a line equal to one of the four texts shows its sign while they are not the
     // standard ones.
-    QString GetValueText(int record) const;
-    QString GetStoredText(int record) const;
+    QString GetValueText(int record) const override;
+    QString GetStoredText(int record) const override;
     // The parts of the text that are integers with a code, joined by the list separator; the
     // text itself when none is.
     QString KeepDefinedCodes(const QString &text) const;

@@ -44,12 +44,15 @@ public:
     static bool IsValidText(const QString &text);
     // Stores the value the text stands for (nothing when it is not valid) through SetValue and
     // widens the column to the text.
-    virtual void SetValueFromText(int record, const QString &text);
+    void SetValueFromText(int record, const QString &text) override;
     // The display text: special answers (also the remapped codes) as their signs, other values
     // with the display mask.
-    QString GetValueText(int record) const;
+    QString GetValueText(int record) const override;
     // The value as stored: only the built-in special values become signs.
-    QString GetStoredText(int record) const;
+    QString GetStoredText(int record) const override;
+    std::optional<double> GetCellNumber(int record) const override { return GetValue(record); }
+    bool TakesNumbers() const override { return true; }
+    void SetCellNumber(int record, double value) override { SetValue(record, value); }
 
     double EnterValue() const { return m_EnterValue; }
     double FilteredCode() const { return m_Special.Filtered; }

@@ -37,6 +37,7 @@ public:
     // Code numbers that the study's mention count leaves out.
     TIntegerList &ExcludedCodes() { return m_ExcludedCodes; }
     const TIntegerList &ExcludedCodes() const { return m_ExcludedCodes; }
+    const TIntegerList *GetExcludedCodes() const override { return &m_ExcludedCodes; }
 
     // The target's cell; nullptr when there is none or it has left the study.
     TVarCellPtr TargetCell() const override;

@@ -208,9 +208,13 @@ QString TVariableVirtual::GetValueText(int record) const
         if (list->Equals(m_BlankList))
             return QString();
     }
-    const QString text = JoinNumbers(*list, TMisc::GetListSeparator());
-    const_cast<TVariableVirtual *>(this)->GrowWidth(static_cast<int>(text.size()));
-    return text;
+    return JoinNumbers(*list, TMisc::GetListSeparator());
+}
+
+void TVariableVirtual::NoteTextShown(const QString &text, bool stored)
+{
+    if (!stored)
+        GrowWidth(static_cast<int>(text.size()));
 }
 
 QString TVariableVirtual::GetStoredText(int record) const

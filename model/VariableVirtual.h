@@ -45,12 +45,13 @@ public:
     TEstudi *Study() const { return m_Study; }
     // Binds the variable and the code of its conditions to a study (the reader of a study file
     // does it once every variable is read).
-    void SetStudy(TEstudi *study);
+    void SetStudy(TEstudi *study) override;
     void StudyReleased() override { SetStudy(nullptr); }
 
     // Code numbers that the study's mention count leaves out.
     TIntegerList &ExcludedCodes() { return m_ExcludedCodes; }
     const TIntegerList &ExcludedCodes() const { return m_ExcludedCodes; }
+    const TIntegerList *GetExcludedCodes() const override { return &m_ExcludedCodes; }
     const TIntegerList &FilteredList() const { return m_FilteredList; }
     const TIntegerList &NsList() const { return m_NsList; }
     const TIntegerList &NcList() const { return m_NcList; }
@@ -64,13 +65,19 @@ public:
     // else the empty list. A condition that needs the variable's own value, directly or through
     // others, sees [VirtualBlank] there.
     std::unique_ptr<TIntegerList> GetValueList(int record) const;
+    std::unique_ptr<TIntegerList> GetCellCodes(int record) const override
+    {
+        return GetValueList(record);
+    }
     // The first number of the value list; VirtualBlank when it is empty.
     std::int32_t GetFirstCode(int record) const;
     // A single special value as its sign, a list equal to a remapped list as that list's sign,
     // any other list as its numbers joined by the list separator (widening the column).
-    QString GetValueText(int record) const;
+    QString GetValueText(int record) const override;
     // As stored: only the built-in special values become signs.
-    QString GetStoredText(int record) const;
+    QString GetStoredText(int record) const override;
+    // Only the display text widens the column.
+    void NoteTextShown(const QString &text, bool stored) override;
 
     bool IsFiltered(int record) const override;
     bool IsNs(int record) const override;

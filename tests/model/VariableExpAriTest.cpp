@@ -453,7 +453,12 @@ TEST_F(ExpressionVariable, ShowingAValueWidensTheColumn)
     TVariableExpAri &e = Add(QStringLiteral("E"), QStringLiteral("A*1000"));
     SetRecord(0, QStringLiteral("123,5"), QString());
     EXPECT_EQ(e.Width, 32);
-    EXPECT_EQ(e.GetValueText(0), QStringLiteral("123500"));
+    // Reading the value changes nothing; showing it widens the column.
+    const QString text = e.GetValueText(0);
+    EXPECT_EQ(text, QStringLiteral("123500"));
+    EXPECT_EQ(e.GetStoredText(0), QStringLiteral("123500"));
+    EXPECT_EQ(e.Width, 32);
+    e.NoteTextShown(text, false);
     EXPECT_EQ(e.Width, 42);
 }
 
