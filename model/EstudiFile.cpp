@@ -464,10 +464,8 @@ void TEstudi::ReadStreamFile(ByteReader &reader, const QString &fileName, bool w
             TVariable *variable = VariableAt(i);
             if (auto *synonym = dynamic_cast<TVariableSinonimo *>(variable))
                 synonym->SetTarget(GetVariable(synonym->TargetIndex));
-            else if (auto *expression = dynamic_cast<TVariableExpAri *>(variable))
-                expression->SetStudy(this);
-            else if (auto *computed = dynamic_cast<TVariableVirtual *>(variable))
-                computed->SetStudy(this);
+            else if (variable)
+                variable->SetStudy(this);
         }
     }
     deferred.reset();
