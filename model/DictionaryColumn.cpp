@@ -1,5 +1,6 @@
 #include "model/DictionaryColumn.h"
 
+#include "model/ColumnStorage.h"
 #include "model/Variable.h"
 #include "platform/ByteStream.h"
 
@@ -179,12 +180,14 @@ void TDictionaryColumn<T, TDictionary>::Load(ByteReader &stream, bool compact, s
         QByteArray codes;
         if (!stream.readBytes(count, codes))
             throw EVariableReadError(what);
+        m_Codes.reserve(WithGrowthHeadroom(codes.size()));
         m_Codes.assign(codes.begin(), codes.end());
         m_Dictionary->LoadFromStream(stream, true);
         if (m_Dictionary->ValueCount() >= MaxCompactValues)
             ConvertToRaw();
         return;
     }
+    m_Raw.reserve(WithGrowthHeadroom(static_cast<std::size_t>(count)));
     m_Raw.resize(static_cast<std::size_t>(count));
     bool read = false;
     if constexpr (std::is_floating_point_v<T>)

@@ -1,10 +1,14 @@
 #include "model/TextColumn.h"
 
+#include "model/ColumnStorage.h"
+#include "platform/ByteStream.h"
 #include "platform/Cp1252.h"
 
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <limits>
+#include <stdexcept>
 #include <string>
 
 namespace {
@@ -180,21 +184,18 @@ void TTextColumn::ReplaceInLines(const QString &from, const QString &to)
             Set(record, Get(record).replace(from, to));
 }
 
-QByteArray TTextColumn::ToStored(const QString &from, const QString &to) const
+qsizetype TTextColumn::StoredSize() const
+{
+    // One byte per character in Windows-1252.
+    return static_cast<qsizetype>(m_Text.size()) - m_Unused +
+           qsizetype(sizeof LineEnd) * qsizetype(m_Lines.size());
+}
+
+void TTextColumn::EncodeStored(int first, int last, char *out, const QString &from,
+                               const QString &to) const
 {
     const bool replacing = !from.isEmpty() && from != to;
-    if (replacing && (from.size() != 1 || to.size() != 1)) {
-        TTextColumn replaced = *this;
-        replaced.ReplaceInLines(from, to);
-        return replaced.ToStored();
-    }
-    // Sized once and filled in place: a column may hold millions of lines.
-    qsizetype total = 0;
-    for (const TLine &line : m_Lines)
-        total += line.Length + qsizetype(sizeof LineEnd);
-    QByteArray bytes(total, Qt::Uninitialized);
-    char *out = bytes.data();
-    for (int record = 0; record < Count(); ++record) {
+    for (int record = first; record < last; ++record) {
         const QStringView line = View(record);
         vexaldrin::EncodeCp1252(line, out);
         if (replacing) {
@@ -205,12 +206,58 @@ QByteArray TTextColumn::ToStored(const QString &from, const QString &to) const
         }
         out = std::copy(std::begin(LineEnd), std::end(LineEnd), out + line.size());
     }
+}
+
+bool TTextColumn::ReplacesInCopy(const QString &from, const QString &to)
+{
+    return !from.isEmpty() && from != to && (from.size() != 1 || to.size() != 1);
+}
+
+QByteArray TTextColumn::ToStored(const QString &from, const QString &to) const
+{
+    if (ReplacesInCopy(from, to)) {
+        TTextColumn replaced = *this;
+        replaced.ReplaceInLines(from, to);
+        return replaced.ToStored();
+    }
+    // Sized once and filled in place: a column may hold millions of lines.
+    QByteArray bytes(StoredSize(), Qt::Uninitialized);
+    EncodeStored(0, Count(), bytes.data(), from, to);
     return bytes;
+}
+
+void TTextColumn::WriteStored(vexaldrin::ByteWriter &stream, const QString &from,
+                              const QString &to) const
+{
+    if (ReplacesInCopy(from, to)) {
+        TTextColumn replaced = *this;
+        replaced.ReplaceInLines(from, to);
+        replaced.WriteStored(stream);
+        return;
+    }
+    const qsizetype size = StoredSize();
+    if (size > std::numeric_limits<std::int32_t>::max())
+        throw std::length_error("text column too large");
+    stream.writeInt32(static_cast<std::int32_t>(size));
+    // Batches of about this many bytes; a longer line makes a batch of its own.
+    constexpr qsizetype BatchBytes = 1 << 16;
+    int first = 0;
+    while (first < Count()) {
+        qsizetype bytes = 0;
+        int last = first;
+        while (last < Count() && (last == first || bytes < BatchBytes)) {
+            bytes += m_Lines[static_cast<std::size_t>(last)].Length + qsizetype(sizeof LineEnd);
+            ++last;
+        }
+        EncodeStored(first, last, stream.extend(bytes), from, to);
+        first = last;
+    }
 }
 
 void TTextColumn::FromStored(const QByteArray &bytes, const QString &from, const QString &to)
 {
     Clear();
+    m_Text.reserve(WithGrowthHeadroom(static_cast<std::size_t>(bytes.size())));
     m_Text.resize(static_cast<std::size_t>(bytes.size()));
     vexaldrin::DecodeCp1252(bytes.constData(), bytes.size(), m_Text.data());
     // The line ends stay in the buffer as unused characters.
@@ -222,6 +269,8 @@ void TTextColumn::FromStored(const QByteArray &bytes, const QString &from, const
         m_Lines.push_back({start, end - start});
         start = end + qsizetype(sizeof LineEnd);
     }
+    if (m_Lines.capacity() < WithGrowthHeadroom(m_Lines.size()))
+        m_Lines.reserve(WithGrowthHeadroom(m_Lines.size()));
     m_Unused = size;
     for (const TLine &line : m_Lines)
         m_Unused -= line.Length;

@@ -1,5 +1,6 @@
 #include "model/VariableBooleana.h"
 
+#include "model/ColumnStorage.h"
 #include "platform/ByteStream.h"
 #include "platform/Cp1252.h"
 
@@ -155,5 +156,6 @@ void TVariableBooleana::LoadFromStream(ByteReader &stream, bool withData)
     QByteArray bytes;
     if (!stream.readBytes(count, bytes))
         throw EVariableReadError("logical variable: column");
+    m_Column.reserve(WithGrowthHeadroom(static_cast<std::size_t>(bytes.size())));
     m_Column.assign(bytes.begin(), bytes.end());
 }

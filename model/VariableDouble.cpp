@@ -1,6 +1,7 @@
 #include "model/VariableDouble.h"
 
 #include "model/Codigo.h"
+#include "model/ColumnStorage.h"
 #include "model/Globals.h"
 #include "model/Lists.h"
 #include "model/Misc.h"
@@ -189,6 +190,7 @@ void TVariableDouble::LoadFromStream(ByteReader &stream, bool withData)
         return;
     if (!stream.CanHold(count, 8))
         throw EVariableReadError("date variable: column");
+    m_Column.reserve(WithGrowthHeadroom(static_cast<std::size_t>(count)));
     m_Column.resize(static_cast<std::size_t>(count));
     if (!stream.readDoubleArray(m_Column.data(), count))
         throw EVariableReadError("date variable: column");
