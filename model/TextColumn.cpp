@@ -187,8 +187,10 @@ void TTextColumn::ReplaceInLines(const QString &from, const QString &to)
 qsizetype TTextColumn::StoredSize() const
 {
     // One byte per character in Windows-1252.
-    return static_cast<qsizetype>(m_Text.size()) - m_Unused +
-           qsizetype(sizeof LineEnd) * qsizetype(m_Lines.size());
+    qsizetype total = 0;
+    for (const TLine &line : m_Lines)
+        total += line.Length + qsizetype(sizeof LineEnd);
+    return total;
 }
 
 void TTextColumn::EncodeStored(int first, int last, char *out, const QString &from,
