@@ -1,15 +1,27 @@
 #include "app/FRPrinc.h"
 
 #include "app/CellText.h"
+#include "app/FRAcercaDe.h"
+#include "app/FRDlgCopiaSeg.h"
 #include "app/FRInfEst.h"
 #include "app/FRRejilla.h"
 #include "app/FRTipusGrav.h"
+#include "app/FloppyBackup.h"
+#include "app/Help.h"
+#include "app/Languages.h"
+#include "app/StudyFileNames.h"
+#include "model/BarPro.h"
 #include "model/CurrentStudy.h"
 #include "model/Estudi.h"
 #include "model/Globals.h"
 #include "model/Messages.h"
 #include "model/Propietats.h"
 #include "model/Registry.h"
+#include "model/VarCell.h"
+#include "model/Variable.h"
+#include "platform/FileCopy.h"
+#include "platform/FileDialogs.h"
+#include "platform/LanguageDictionary.h"
 #include "platform/MessageBoxes.h"
 
 #include <QApplication>
@@ -26,6 +38,7 @@
 #include <QStatusTipEvent>
 #include <QStyle>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include <exception>
@@ -59,14 +72,55 @@ QLabel *NewStatusPanel(const QString &name, const QString &caption, QWidget *par
     return panel;
 }
 
-// The file name with its last extension replaced, as the backup copy is named.
-QString WithExtension(const QString &fileName, const QString &extension)
+const QString kOpenFilter = QStringLiteral("Estudios Zelvan Sivtrel (*.kvt)");
+const QStringList kSaveFilters = {QStringLiteral("Estudio Zelvan Sivtrel 4.0 (*.kvt)"),
+                                  QStringLiteral("Estudio Zelvan Sivtrel 3.0, 2.0 (*.kvt)"),
+                                  QStringLiteral("Estudio Zelvan Sivtrel 1.0 (*.kvt)")};
+constexpr int kRecentFileCount = 9;
+constexpr QFile::Permissions kBackupCopyPermissions =
+    QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
+
+const QString kCloseStudyCaption = QStringLiteral("Cerrar estudio");
+const QString kModifiedQuestion = QStringLiteral("El estudio ha sido modificado\n¿ Desea guardarlo ?");
+const QString kSaveAsCaption = QStringLiteral("Guardar Como");
+const QString kFormatQuestion =
+    QStringLiteral("El archivo va a ser guardado en formato versión 4.0,\n"
+                   "si desea mantener el formato actual hágalo desde la opción\n"
+                   "\"Guardar Como\" del menú de Archivo seleccionando el tipo\n"
+                   "de archivo correspondiente.\n"
+                   "¿ Desea continuar ?");
+
+QString RecentValueName(int position)
 {
-    const QFileInfo info(fileName);
-    const QString folder = fileName.left(fileName.size() - info.fileName().size());
-    const QString name = info.fileName();
-    const int dot = name.lastIndexOf(QLatin1Char('.'));
-    return folder + (dot < 0 ? name : name.left(dot)) + extension;
+    return QStringLiteral("Fitxer%1").arg(position);
+}
+
+QString OverwriteQuestion(const QString &fileName)
+{
+    return QStringLiteral("El fichero") + fileName + QStringLiteral("ya existe\n¿ Desea sobreescribirlo ?");
+}
+
+// Counts an open or a save as running for as long as it lives.
+class TBusyScope
+{
+public:
+    explicit TBusyScope(int &busy) : m_busy(busy) { ++m_busy; }
+    ~TBusyScope() { --m_busy; }
+    TBusyScope(const TBusyScope &) = delete;
+    TBusyScope &operator=(const TBusyScope &) = delete;
+
+private:
+    int &m_busy;
+};
+
+// Collapses a node and every node below it.
+void CollapseWithChildren(QTreeWidgetItem *node)
+{
+    if (!node)
+        return;
+    for (int i = 0; i < node->childCount(); ++i)
+        CollapseWithChildren(node->child(i));
+    node->setExpanded(false);
 }
 
 // A tool tip that shows a study's text as it is, markup included.
@@ -137,6 +191,12 @@ TFormPrinc::TFormPrinc(const QStringList &arguments, const QString &startFolder,
     setCentralWidget(central);
     CreateToolPanel();
     CreateStatusPanel();
+    // The study tree is kept in step with the study but never shown.
+    m_studyTree = new QTreeWidget(this);
+    m_studyTree->setObjectName(QStringLiteral("TreeInfo"));
+    m_studyTree->setHeaderHidden(true);
+    m_studyTree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_studyTree->hide();
 
     // F1 anywhere in the program asks for help; the key still reaches its widget.
     qApp->installEventFilter(this);
@@ -157,6 +217,7 @@ TFormPrinc::TFormPrinc(const QStringList &arguments, const QString &startFolder,
     m_minuteCount = 0;
     SetTextColour(m_weightingPanel, kGreyBgr);
     SetTextColour(m_calculationGroupPanel, kGreyBgr);
+    SetStudyFonts();
     BuildStudyTree(true);
     m_cachedRecordingType = CurrentStudy()->Properties().TipusGrav;
 
@@ -165,6 +226,7 @@ TFormPrinc::TFormPrinc(const QStringList &arguments, const QString &startFolder,
     m_minuteTimer.start();
 
     CreatePermanentWindows();
+    TranslateWidgetTree(this);
 
     m_startTimer.setSingleShot(true);
     m_startTimer.setInterval(kStartDelayMs);
@@ -194,12 +256,18 @@ void TFormPrinc::CreateMenus()
     m_saveAction = m_fileMenu->addAction(QStringLiteral("&Guardar"), this,
                                          &TFormPrinc::SaveStudyAsked);
     m_saveAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
-    m_saveAsAction =
-        m_fileMenu->addAction(QStringLiteral("Guardar &como..."), this, &TFormPrinc::SaveStudyAs);
+    m_saveAsAction = m_fileMenu->addAction(QStringLiteral("Guardar &como..."), this,
+                                           &TFormPrinc::SaveStudyAsCommand);
     m_fileMenu->addAction(QStringLiteral("Actualizar variables"), this,
                           &TFormPrinc::UpdateVariableStructure);
     m_fileMenu->addSeparator();
-    // The recent files "&1 ".."&9" come here.
+    for (int position = 1; position <= kRecentFileCount; ++position) {
+        QAction *recent = m_fileMenu->addAction(QStringLiteral("&%1 ").arg(position));
+        recent->setVisible(false);
+        connect(recent, &QAction::triggered, this, [this, position] { OpenRecentFile(position); });
+        m_recentActions.push_back(recent);
+    }
+    m_exitSeparator = m_fileMenu->addSeparator();
     QAction *exit = m_fileMenu->addAction(QStringLiteral("&Salir"), this, &QWidget::close);
     exit->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F4));
 
@@ -231,6 +299,7 @@ void TFormPrinc::CreateMenus()
             [this](bool on) { m_statusPanel->setVisible(on); });
 
     m_languageMenu = bar->addMenu(QStringLiteral("&Idioma"));
+    connect(m_languageMenu, &QMenu::aboutToShow, this, &TFormPrinc::LanguageMenuShown);
 
     QMenu *help = bar->addMenu(QStringLiteral("&?"));
     help->addAction(QStringLiteral("&Contenidos"), this, &TFormPrinc::ShowHelp);
@@ -403,11 +472,6 @@ void TFormPrinc::UpdatePanelHints()
     }
 }
 
-void TFormPrinc::OpenStudyFile(const QString &fileName, int kind)
-{
-    if (m_openStudyHandler)
-        m_openStudyHandler(fileName, kind);
-}
 
 bool TFormPrinc::event(QEvent *event)
 {
@@ -440,19 +504,20 @@ void TFormPrinc::closeEvent(QCloseEvent *event)
 {
     try {
         if (StudyModified()) {
-            const int answer = AskYesNoCancel(
-                QStringLiteral("El estudio ha sido modificado\n¿ Desea guardarlo ?"),
-                QStringLiteral("Cerrar estudio"));
+            const int answer = AskYesNoCancel(kModifiedQuestion, kCloseStudyCaption);
             if (answer == vexaldrin::IdCancel) {
                 event->ignore();
                 return;
             }
-            if (answer == vexaldrin::IdYes)
-                SaveStudy(true);
+            // A save that did not happen keeps the study and the window.
+            if (answer == vexaldrin::IdYes && !SaveStudy(true)) {
+                event->ignore();
+                return;
+            }
         }
         WriteRegistryString(kInternes, QStringLiteral("UltimDir"), QDir::currentPath());
         if (m_windowFileName != kUntitled)
-            QFile::remove(WithExtension(m_windowFileName, QStringLiteral(".cps")));
+            QFile::remove(BackupCopyName(m_windowFileName));
     } catch (const std::exception &error) {
         ShowErrorBox(QString::fromLocal8Bit(error.what()), QString());
     }
@@ -469,6 +534,8 @@ void TFormPrinc::ShowVariableTable()
 {
     m_mdiArea->setActiveSubWindow(m_variableTableWindow);
     m_variableTableWindow->showMaximized();
+    if (m_variablesNode)
+        m_studyTree->expandRecursively(m_studyTree->indexFromItem(m_variablesNode));
 }
 
 void TFormPrinc::ShowDataGrid()
@@ -477,6 +544,7 @@ void TFormPrinc::ShowDataGrid()
         return;
     m_mdiArea->setActiveSubWindow(m_dataGridWindow);
     m_dataGridWindow->showMaximized();
+    CollapseWithChildren(m_variablesNode);
 }
 
 void TFormPrinc::ChooseRecordingTypeCommand()
@@ -484,31 +552,502 @@ void TFormPrinc::ChooseRecordingTypeCommand()
     ChooseRecordingType(this);
 }
 
-// ---- Commands of the open, save, tree, language and launcher routines still to come ----------
+// ---- Opening a study ----------------------------------------------------------------------------
 
-void TFormPrinc::OpenStudyDialog() {}
-
-bool TFormPrinc::SaveStudy(bool /*askForName*/)
+bool TFormPrinc::Busy() const
 {
-    return false;
+    return m_busy > 0 || TformBarPro::IsOpen();
+}
+
+bool TFormPrinc::OpenStudyFile(const QString &fileName, int kind)
+{
+    if (m_openStudyHandler) {
+        m_openStudyHandler(fileName, kind);
+        return true;
+    }
+    if (StudyLocked())
+        return false;
+    const TBusyScope busy(m_busy);
+    m_minuteCount = 0;
+    if (!QFileInfo(fileName).isFile()) {
+        ShowErrorBox(QStringLiteral("No existe el archivo") + fileName,
+                     QStringLiteral("Abrir archivo"));
+        return false;
+    }
+    if (kind == 0)
+        kind = FileKind(fileName);
+    const bool studyFile = kind == 1 || kind == 2;
+    const QString backupCopy = BackupCopyName(fileName);
+    if (studyFile && fileName != m_windowFileName && QFileInfo::exists(backupCopy)) {
+        TFormDlgCopiaSeg dialog(this);
+        TranslateWidgetTree(&dialog);
+        switch (dialog.Execute(fileName)) {
+        case TFormDlgCopiaSeg::LoadCopy:
+            // The copy takes the study file's place in one step; when it cannot, both stay.
+            if (!vexaldrin::CopyFileReplacing(backupCopy, fileName, kBackupCopyPermissions)) {
+                ShowErrorBox(QStringLiteral("No se puede sustituir el estudio por su copia de "
+                                            "seguridad\n") + fileName,
+                             QStringLiteral("Copia de seguridad"));
+                return false;
+            }
+            QFile::remove(backupCopy);
+            break;
+        case TFormDlgCopiaSeg::CancelOpen:
+        case TFormDlgCopiaSeg::KeepCopy: return true;
+        default: break;
+        }
+    }
+    const QString openFailed = QStringLiteral("No se puede abrir el estudio\n") + fileName;
+    if (!studyFile) {
+        // Only study files are opened here; the open study stays as it is.
+        ShowErrorBox(openFailed, QStringLiteral("Abrir estudio"));
+        return false;
+    }
+    // Read into a study of its own: the open study is replaced only by a whole one.
+    auto read = std::make_unique<TEstudi>();
+    bool loaded = false;
+    try {
+        const TCurrentStudyScope reading(read.get());
+        loaded = kind == 1 ? read->Open(fileName, true, true)
+                           : read->LoadFromFile(fileName, true, true);
+    } catch (const std::exception &) {
+        loaded = false;
+    }
+    if (!loaded) {
+        ShowErrorBox(openFailed, QStringLiteral("Abrir estudio"));
+        return false;
+    }
+    if (m_windowFileName != kUntitled)
+        QFile::remove(BackupCopyName(m_windowFileName));
+    CurrentStudy()->ReplaceWith(*read);
+    read.reset();
+
+    m_cachedRecordingType = CurrentStudy()->Properties().TipusGrav;
+    RefreshAll();
+    AddRecentFile(fileName);
+    if (m_variablesNode)
+        m_variablesNode->setExpanded(false);
+    MakeBackupCopy(fileName, false);
+    QMetaObject::invokeMethod(this, &TFormPrinc::UpdateWeightingColour, Qt::QueuedConnection);
+    SetTextColour(m_calculationGroupPanel,
+                  StudyCalculationGroupFlag1() || StudyCalculationGroupFlag2() ? kBlackBgr
+                                                                               : kGreyBgr);
+    UpdateSelectionStatus();
+    return true;
+}
+
+void TFormPrinc::MakeBackupCopy(const QString &fileName, bool blankInCopyMessage)
+{
+    if (fileName == kUntitled)
+        return;
+    if (!vexaldrin::CopyFileReplacing(fileName, BackupCopyName(fileName), kBackupCopyPermissions))
+        ShowErrorBox(QStringLiteral("No se puede realizar una copia de seguridad del") +
+                         (blankInCopyMessage ? QStringLiteral(" ") : QString()) +
+                         QStringLiteral("archivo") + fileName,
+                     QStringLiteral("Abrir archivo"));
+}
+
+bool TFormPrinc::RefreshAll()
+{
+    m_variableTable->RefreshTable();
+    m_dataGrid->RebuildGrid(true);
+    BuildStudyTree(true);
+    UpdateMenus();
+    return true;
+}
+
+bool TFormPrinc::MayCloseStudy(bool recentFileText)
+{
+    if (StudyModified()) {
+        const int answer = AskYesNoCancel(kModifiedQuestion, kCloseStudyCaption);
+        if (answer == vexaldrin::IdCancel)
+            return false;
+        return answer != vexaldrin::IdYes || SaveStudy(true);
+    }
+    if (CurrentStudy()->Properties().FileOrigin != TPropietats::OriginStream &&
+        StudyVariableCount() >= 1) {
+        const QString question =
+            recentFileText
+                ? QStringLiteral("El estudio fue abierto con un formato distinto al de") +
+                      kApplicationTitle + QStringLiteral("\n¿ Desea guardarlo ?")
+                : QStringLiteral("El estudio fue abierto con un formato distinto al de ") +
+                      kApplicationTitle + QStringLiteral("\n¿Desea guardarlo?");
+        const int answer = AskYesNoCancel(question, kCloseStudyCaption);
+        if (answer == vexaldrin::IdCancel)
+            return false;
+        return answer != vexaldrin::IdYes || SaveStudy(false);
+    }
+    return true;
+}
+
+bool TFormPrinc::OpenRecentFile(int position)
+{
+    if (StudyLocked() || !MayCloseStudy(true))
+        return false;
+    const QString fileName = ReadRegistryString(kInternes, RecentValueName(position));
+    if (fileName.isEmpty())
+        return false;
+    OpenStudyFile(fileName, 0);
+    return true;
+}
+
+// ---- Saving -----------------------------------------------------------------------------------
+
+bool TFormPrinc::SaveInStreamFormat(const QString &fileName)
+{
+    // The file keeps the recording type the study was opened with.
+    TPropietats &properties = CurrentStudy()->Properties();
+    const std::uint8_t chosen = properties.TipusGrav;
+    properties.TipusGrav = m_cachedRecordingType;
+    bool saved = false;
+    try {
+        saved = CurrentStudy()->SaveToFile(fileName, true);
+    } catch (const std::exception &) {
+        saved = false;
+    }
+    properties.TipusGrav = chosen;
+    return saved;
+}
+
+void TFormPrinc::FollowNewFileName(const QString &fileName, bool blankInCopyMessage)
+{
+    if (fileName == m_windowFileName)
+        return;
+    if (m_windowFileName != kUntitled)
+        QFile::remove(BackupCopyName(m_windowFileName));
+    AddRecentFile(fileName);
+    MakeBackupCopy(fileName, blankInCopyMessage);
+}
+
+void TFormPrinc::AddRecentFile(const QString &fileName)
+{
+    QStringList others;
+    bool found = false;
+    bool gap = false;
+    for (int position = 1; position <= kRecentFileCount; ++position) {
+        const QString value = ReadRegistryString(kInternes, RecentValueName(position));
+        if (value.isEmpty())
+            gap = true;
+        else if (value.toUpper() == fileName.toUpper())
+            found = true;
+        else
+            others.append(value);
+    }
+    WriteRegistryString(kInternes, RecentValueName(1), fileName);
+    // Nine other entries: the oldest gives way.
+    const qsizetype kept = found || gap ? others.size() : kRecentFileCount - 1;
+    for (qsizetype i = 0; i < kept && i < others.size(); ++i)
+        WriteRegistryString(kInternes, RecentValueName(int(i) + 2), others.at(i));
+    RebuildRecentMenu();
+    SetWindowFile(fileName);
+    SetStudyFonts();
+}
+
+void TFormPrinc::SetStudyFonts()
+{
+    const QString family = CurrentStudy()->Properties().FontNom;
+    if (family.isEmpty())
+        return;
+    if (m_dataGrid)
+        m_dataGrid->SetGridFontName(family);
+    for (QWidget *widget : {static_cast<QWidget *>(m_studyTree),
+                            m_variableTable ? static_cast<QWidget *>(m_variableTable->VariableGrid())
+                                            : nullptr}) {
+        if (!widget)
+            continue;
+        QFont font = widget->font();
+        font.setFamily(family);
+        widget->setFont(font);
+        widget->update();
+    }
+}
+
+// ---- The study tree -------------------------------------------------------------------------
+
+QTreeWidgetItem *TFormPrinc::AddTreeNode(QTreeWidgetItem *parent, const QString &text, int kind,
+                                         int image, int index)
+{
+    auto *node = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(m_studyTree);
+    node->setText(0, text);
+    node->setData(0, kTreeNodeKindRole, kind);
+    node->setData(0, kTreeNodeImageRole, image);
+    if (index >= 0)
+        node->setData(0, kTreeNodeIndexRole, index);
+    return node;
+}
+
+void TFormPrinc::RebuildWindowsNode()
+{
+    const QSignalBlocker quiet(m_studyTree);
+    delete m_windowsNode;
+    m_windowsNode = AddTreeNode(nullptr, QStringLiteral("Ventanas"), 8, 5);
+    m_windowsNode->setExpanded(true);
+    m_studyTree->setCurrentItem(m_windowsNode);
+}
+
+// ---- Languages ----------------------------------------------------------------------------------
+
+void TFormPrinc::LanguageMenuShown()
+{
+    if (!m_languageMenu->actions().isEmpty())
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [] {
+            ShowInfoBox(QStringLiteral("Error en el fichero de diccionario, que debería estar en "
+                                       "la siguiente ubicación: \r") +
+                            InstallDir + QStringLiteral("lang"),
+                        QStringLiteral("Diccionario"));
+        },
+        Qt::QueuedConnection);
+}
+
+void TFormPrinc::LanguageItemClicked(const QString &code)
+{
+    if (code == ReadLanguageCode())
+        return;
+    if (AskYesNo(QStringLiteral("Es necesario cerrar la aplicación y volverla a iniciar.\r"
+                                "¿ Está seguro de que quiere cambiar el idioma de la aplicación ?"),
+                 QStringLiteral("Cambio de idioma")) != vexaldrin::IdYes)
+        return;
+    if (!WriteLanguageCode(code)) {
+        ShowErrorBox(QStringLiteral("No se ha podido establecer el nuevo idioma, por lo tanto no "
+                                    "se producirá el cambio."),
+                     QStringLiteral("Cambio de idioma"));
+        return;
+    }
+    close();
+}
+
+void TFormPrinc::SaveStudyAsCommand()
+{
+    SaveStudyAs();
+}
+
+// ---- Commands of the open, save, tree, language and launcher routines -------------------------
+
+void TFormPrinc::OpenStudyDialog()
+{
+    if (StudyLocked() || !MayCloseStudy(false))
+        return;
+    vexaldrin::FileDialogRequest request;
+    request.title = vexaldrin::Translate(QStringLiteral("Abrir estudio"));
+    request.filters = {vexaldrin::Translate(kOpenFilter)};
+    request.folder = QDir::currentPath();
+    const QString fileName = vexaldrin::CurrentFileDialogService().OpenFileName(request);
+    if (!fileName.isEmpty())
+        OpenStudyFile(fileName, 1);
+}
+
+bool TFormPrinc::SaveStudy(bool askFormat)
+{
+    if (m_windowFileName == kUntitled)
+        return SaveStudyAs();
+    TEstudi *study = CurrentStudy();
+    const std::uint8_t origin = study->Properties().FileOrigin;
+    if (origin == TPropietats::OriginStream) {
+        const TBusyScope busy(m_busy);
+        const bool saved = SaveInStreamFormat(study->FilePath());
+        AddRecentFile(study->FilePath());
+        return saved;
+    }
+    if (origin != TPropietats::OriginKvt15 && origin != TPropietats::OriginKvt10)
+        return SaveStudyAs();
+    if (askFormat &&
+        AskYesNo(kFormatQuestion, QStringLiteral("Guardar archivo")) != vexaldrin::IdYes)
+        return false;
+    const QString newName = WithExtension(study->FilePath(), QStringLiteral(".kvt"));
+    if (QFileInfo::exists(newName) &&
+        AskYesNoCancel(OverwriteQuestion(newName), kSaveAsCaption) != vexaldrin::IdYes)
+        return false;
+    const TBusyScope busy(m_busy);
+    if (!SaveInStreamFormat(newName))
+        return false;
+    FollowNewFileName(study->FilePath(), true);
+    AddRecentFile(study->FilePath());
+    return true;
 }
 
 void TFormPrinc::SaveStudyAsked()
 {
-    SaveStudy(false);
+    SaveStudy(true);
 }
 
-void TFormPrinc::SaveStudyAs() {}
+bool TFormPrinc::SaveStudyAs()
+{
+    TEstudi *study = CurrentStudy();
+    for (;;) {
+        vexaldrin::FileDialogRequest request;
+        request.title = vexaldrin::Translate(QStringLiteral("Guardar como..."));
+        for (const QString &filter : kSaveFilters)
+            request.filters.append(vexaldrin::Translate(filter));
+        const QString studyPath = study->FilePath();
+        request.folder = studyPath.isEmpty() ? QString() : QFileInfo(studyPath).absolutePath();
+        request.fileName = FileBaseName(studyPath);
+        request.filterIndex = 1;
+        int filter = 1;
+        QString fileName = vexaldrin::CurrentFileDialogService().SaveFileName(request, filter);
+        if (fileName.isEmpty())
+            return false;
+        if (QFileInfo(fileName).suffix().isEmpty())
+            fileName += QStringLiteral(".kvt");
+        if (fileName != m_windowFileName && QFileInfo::exists(fileName)) {
+            const int answer = AskYesNoCancel(OverwriteQuestion(fileName), kSaveAsCaption);
+            if (answer == vexaldrin::IdCancel)
+                return false;
+            if (answer != vexaldrin::IdYes)
+                continue;
+        }
+        const TBusyScope busy(m_busy);
+        if (filter == 2 || filter == 3) {
+            const QString question =
+                filter == 2
+                    ? QStringLiteral("Al guardar en formato Zelvan Sivtrel 3.0perderá información"
+                                     "\n¿Desea continuar?")
+                    : QStringLiteral("Al guardar en formato Zelvan Sivtrel 1.0perderá información "
+                                     "de los saltos si, valores y tamaño de campo en grabación."
+                                     "\n¿Desea continuar?");
+            if (AskYesNo(question, kSaveAsCaption) != vexaldrin::IdYes)
+                return false;
+            bool saved = false;
+            try {
+                saved = study->SaveToOldFile(fileName, filter == 2);
+            } catch (const std::exception &) {
+                saved = false;
+            }
+            if (!saved) {
+                if (filter == 2)
+                    ShowErrorBox(QStringLiteral("No se puede guardar el estudio"),
+                                 QStringLiteral("Guardar estudio"));
+                else
+                    ShowErrorBox(QStringLiteral("Error al guardar el estudio"), kSaveAsCaption);
+                return false;
+            }
+            // The study now belongs to the file just written.
+            study->SetFilePath(fileName);
+            study->Properties().FileOrigin =
+                filter == 2 ? TPropietats::OriginKvt15 : TPropietats::OriginKvt10;
+        } else {
+            if (!SaveInStreamFormat(fileName)) {
+                ShowErrorBox(QStringLiteral("No se puede guardar el estudio"),
+                             QStringLiteral("Guardar estudio"));
+                return false;
+            }
+            study->Properties().FileOrigin = TPropietats::OriginStream;
+        }
+        FollowNewFileName(fileName, true);
+        return true;
+    }
+}
 
 void TFormPrinc::UpdateVariableStructure() {}
 
-void TFormPrinc::RebuildRecentMenu() {}
+void TFormPrinc::RebuildRecentMenu()
+{
+    for (int position = 1; position <= kRecentFileCount; ++position) {
+        QAction *item = m_recentActions.at(position - 1);
+        const QString value = ReadRegistryString(kInternes, RecentValueName(position));
+        item->setVisible(!value.isEmpty());
+        if (value.isEmpty())
+            continue;
+        // A "&" of the path is shown as itself, not as a short-cut mark.
+        QString shown = ShortRecentName(value);
+        shown.replace(QLatin1Char('&'), QStringLiteral("&&"));
+        item->setText(QStringLiteral("&%1 ").arg(position) + shown);
+    }
+}
 
-void TFormPrinc::BuildStudyTree(bool /*rebuild*/) {}
+void TFormPrinc::BuildStudyTree(bool rebuild)
+{
+    if (!rebuild)
+        return;
+    const bool variablesWereExpanded = m_variablesNode && m_variablesNode->isExpanded();
+    m_studyTree->hide();
+    TEstudi *study = CurrentStudy();
+    const int groups = study->GroupCount();
+    const int variables = StudyVariableCount();
+    const TBarProGuard progress(QStringLiteral("Creando la estructura o árbol del estudio"),
+                                groups + variables + 8);
+    const QSignalBlocker quiet(m_studyTree);
+    m_studyTree->clearSelection();
+    m_studyTree->clear();
+    m_variablesNode = m_reportNode = m_windowsNode = nullptr;
 
-void TFormPrinc::LoadLanguageDictionary() {}
+    const auto variableNode = [&](QTreeWidgetItem *parent, int variable) {
+        const std::shared_ptr<TVarCell> cell = StudyVariable(variable);
+        const int kind = cell && cell->Variable() ? cell->Variable()->GetKind() : 0;
+        AddTreeNode(parent, study->GetVariableName(variable), 3, kind + 7, variable);
+    };
+    QTreeWidgetItem *structure = AddTreeNode(nullptr, QStringLiteral("Estructura"), 0, 0);
+    TformBarPro::StepIt();
+    AddTreeNode(structure, QStringLiteral("Descripción"), 1, 1);
+    TformBarPro::StepIt();
+    m_variablesNode = AddTreeNode(structure, QStringLiteral("Variables"), 2, 4);
+    TformBarPro::StepIt();
+    for (int group = 0; group < groups; ++group) {
+        QTreeWidgetItem *groupNode =
+            AddTreeNode(m_variablesNode, study->GetGroupName(group), 10, 24, group);
+        TformBarPro::StepIt();
+        for (int variable = 0; variable < variables; ++variable) {
+            if (study->GetVariableGroup(variable) == group)
+                variableNode(groupNode, variable);
+            TformBarPro::StepIt();
+        }
+    }
+    for (int variable = 0; variable < variables; ++variable) {
+        if (study->GetVariableGroup(variable) == -1)
+            variableNode(m_variablesNode, variable);
+        TformBarPro::StepIt();
+    }
+    AddTreeNode(structure, QStringLiteral("Bases"), 4, 2);
+    TformBarPro::StepIt();
+    AddTreeNode(nullptr, QStringLiteral("Datos"), 5, 3);
+    TformBarPro::StepIt();
+    AddTreeNode(nullptr, QStringLiteral("Propiedades"), 6, 1);
+    TformBarPro::StepIt();
+    m_reportNode = AddTreeNode(nullptr, QStringLiteral("Informe"), 7, 7);
+    TformBarPro::StepIt();
+    m_windowsNode = AddTreeNode(nullptr, QStringLiteral("Ventanas"), 8, 5);
+    TformBarPro::StepIt();
+    RebuildWindowsNode();
 
-void TFormPrinc::BuildLanguageMenu() {}
+    m_studyTree->setCurrentItem(structure);
+    m_studyTree->expandAll();
+    if (!variablesWereExpanded)
+        CollapseWithChildren(m_variablesNode);
+}
+
+void TFormPrinc::LoadLanguageDictionary()
+{
+    vexaldrin::LanguageDictionary dictionary;
+    const QString code = ReadLanguageCode();
+    const QString file = DictionaryFileName(code);
+    // A missing or unreadable dictionary leaves the Spanish texts, without a word.
+    if (code != QStringLiteral("es") && QFileInfo(file).isFile())
+        dictionary.Load(file);
+    vexaldrin::SetCurrentDictionary(dictionary);
+    InstallMessageTranslation();
+}
+
+void TFormPrinc::BuildLanguageMenu()
+{
+    m_languageMenu->clear();
+    const QStringList codes = InstalledLanguageCodes();
+    if (codes.size() > 1) {
+        const QString current = ReadLanguageCode();
+        for (const QString &code : codes) {
+            QAction *item = m_languageMenu->addAction(LanguageName(code));
+            item->setStatusTip(code);
+            item->setToolTip(code);
+            item->setCheckable(true);
+            item->setChecked(code == current);
+            connect(item, &QAction::triggered, this, [this, code] { LanguageItemClicked(code); });
+        }
+    }
+    const QString caption = vexaldrin::CurrentDictionary().Find(QStringLiteral("&Idioma"));
+    if (!caption.isEmpty())
+        m_languageMenu->setTitle(caption);
+}
 
 void TFormPrinc::NewRecords() {}
 
@@ -516,8 +1055,42 @@ void TFormPrinc::ModifyRecords() {}
 
 void TFormPrinc::VerifyRecords() {}
 
-void TFormPrinc::ShowHelp() {}
+void TFormPrinc::ShowHelp()
+{
+    ::ShowHelp();
+}
 
-void TFormPrinc::ShowAboutBox() {}
+void TFormPrinc::ShowAboutBox()
+{
+    auto *box = new TformAcercaDe(this);
+    box->show();
+}
 
-void TFormPrinc::AutosaveMinuteTick() {}
+void TFormPrinc::AutosaveMinuteTick()
+{
+    ++m_minuteCount;
+    // Never while a study is being read or written or a long operation runs: the minutes go
+    // on counting and the save comes at the first tick after.
+    if (Busy())
+        return;
+    const TPropietats &properties = CurrentStudy()->Properties();
+    if (m_minuteCount < properties.GuardarMin)
+        return;
+    m_minuteCount = 0;
+    if (!properties.GuardarAuto || StudyVariableCount() == 0)
+        return;
+    m_minuteTimer.stop();
+    if (m_windowFileName == kUntitled) {
+        SaveStudyAs();
+    } else if (properties.FileOrigin == TPropietats::OriginStream) {
+        const TBusyScope busy(m_busy);
+        SaveInStreamFormat(m_windowFileName);
+    } else if (AskYesNo(kFormatQuestion, QStringLiteral("Guardar archivo")) == vexaldrin::IdYes) {
+        const TBusyScope busy(m_busy);
+        if (SaveInStreamFormat(WithExtension(CurrentStudy()->FilePath(), QStringLiteral(".kvt")))) {
+            FollowNewFileName(CurrentStudy()->FilePath(), true);
+            AddRecentFile(CurrentStudy()->FilePath());
+        }
+    }
+    m_minuteTimer.start();
+}

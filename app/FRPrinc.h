@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 class QAction;
 class QLabel;
@@ -14,6 +15,8 @@ class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
 class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
 class TformInfEst;
 class TformRejilla;
 
@@ -37,6 +40,12 @@ struct TStartCommand
 // `arguments` without the program's own name. A relative file name is taken from `startFolder`,
 // the folder the program was started in (the program changes its current folder at start).
 TStartCommand ParseStartCommand(const QStringList &arguments, const QString &startFolder);
+
+// What each node of the study tree carries: its kind (0 "Estructura" .. 10 a group), its image
+// and, for a variable or a group, its index.
+constexpr int kTreeNodeKindRole = Qt::UserRole;
+constexpr int kTreeNodeImageRole = Qt::UserRole + 1;
+constexpr int kTreeNodeIndexRole = Qt::UserRole + 2;
 
 // Whether "&Registrar", "&Modificar", "Verificar" and their images are enabled for a study with
 // that many variables, locked or not.
@@ -82,13 +91,34 @@ public:
     TformInfEst *VariableTable() const { return m_variableTable; }
     TformRejilla *DataGrid() const { return m_dataGrid; }
 
-    // Opens the study file; `kind` 0 takes it from the extension. Until the open routine exists
-    // it only calls the handler set here (tests).
-    void OpenStudyFile(const QString &fileName, int kind);
+    // ---- study files -------------------------------------------------------------------------
+    // Opens a study file; `kind` 0 takes it from the extension (FileKind). The file is read into
+    // a study of its own that replaces the open one only when it was read whole: a failure
+    // leaves the open study as it was. True also when the user cancelled at the backup-copy
+    // question.
+    bool OpenStudyFile(const QString &fileName, int kind);
+    // Tests that only look at what the start asks to open set a handler that takes the open
+    // instead of the routine.
     void SetOpenStudyHandler(std::function<void(const QString &, int)> handler)
     {
         m_openStudyHandler = std::move(handler);
     }
+    // "&Guardar" (askFormat true). False when nothing was written: a save cancelled, declined
+    // or failed.
+    bool SaveStudy(bool askFormat);
+    // "Guardar &como...": true when a file was written.
+    bool SaveStudyAs();
+    // Puts the file at the top of the recent files and makes it the window's file.
+    void AddRecentFile(const QString &fileName);
+    // Recent file 1..9; false when that entry is empty or a question was cancelled.
+    bool OpenRecentFile(int position);
+    // Brings every view up to date with the study after an open or a structure change.
+    bool RefreshAll();
+    // One minute of the autosave timer.
+    void AutosaveMinuteTick();
+    int MinuteCount() const { return m_minuteCount; }
+    // An open or a save is running: the autosave waits.
+    bool Busy() const;
 
     // ---- parts of the window that tests look at -------------------------------------------------
     QMdiArea *MdiArea() const { return m_mdiArea; }
@@ -99,6 +129,11 @@ public:
     QLabel *CalculationGroupPanel() const { return m_calculationGroupPanel; }
     QLabel *SelectionPanel() const { return m_selectionPanel; }
     QTimer &StartTimer() { return m_startTimer; }
+    QTimer &MinuteTimer() { return m_minuteTimer; }
+    QTreeWidget *StudyTree() const { return m_studyTree; }
+    QTreeWidgetItem *VariablesNode() const { return m_variablesNode; }
+    QMenu *FileMenu() const { return m_fileMenu; }
+    QMenu *LanguageMenu() const { return m_languageMenu; }
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -124,22 +159,36 @@ private:
     void ShowDataGrid();
     void ChooseRecordingTypeCommand();
 
-    // Commands whose routines are not built yet: each is its own named step so that it is
-    // connected in one place when it comes.
-    bool SaveStudy(bool askForName);
     void SaveStudyAsked();
-    void SaveStudyAs();
+    void SaveStudyAsCommand();
     void UpdateVariableStructure();
     void RebuildRecentMenu();
     void LoadLanguageDictionary();
     void BuildLanguageMenu();
+    void LanguageMenuShown();
+    void LanguageItemClicked(const QString &code);
     void NewRecords();
     void ModifyRecords();
     void VerifyRecords();
     void ShowHelp();
     void ShowAboutBox();
-    void AutosaveMinuteTick();
 
+    // The questions before another study replaces a modified one or one from another format;
+    // false when the user cancelled or the save failed. `recentFileText` takes the text of the
+    // recent-file command.
+    bool MayCloseStudy(bool recentFileText);
+    // Saves in the stream format with the recording type the study was opened with.
+    bool SaveInStreamFormat(const QString &fileName);
+    // After a save under another name: the backup copy and the recent list follow the name.
+    void FollowNewFileName(const QString &fileName, bool blankInCopyMessage);
+    // Copies the study file to its backup copy; an error box when that fails.
+    void MakeBackupCopy(const QString &fileName, bool blankInCopyMessage);
+    void SetStudyFonts();
+    QTreeWidgetItem *AddTreeNode(QTreeWidgetItem *parent, const QString &text, int kind,
+                                 int image, int index = -1);
+    void RebuildWindowsNode();
+
+    int m_busy = 0;
     QString m_windowFileName;
     QString m_caption;
     std::uint8_t m_cachedRecordingType = 0;
@@ -162,12 +211,18 @@ private:
     QLabel *m_weightingPanel = nullptr;
     QLabel *m_calculationGroupPanel = nullptr;
     QLabel *m_selectionPanel = nullptr;
+    QTreeWidget *m_studyTree = nullptr;
+    QTreeWidgetItem *m_variablesNode = nullptr;
+    QTreeWidgetItem *m_reportNode = nullptr;
+    QTreeWidgetItem *m_windowsNode = nullptr;
 
     QMenu *m_fileMenu = nullptr;
     QMenu *m_languageMenu = nullptr;
     QAction *m_openAction = nullptr;
     QAction *m_saveAction = nullptr;
     QAction *m_saveAsAction = nullptr;
+    QAction *m_exitSeparator = nullptr;
+    std::vector<QAction *> m_recentActions;
     QAction *m_recordAction = nullptr;
     QAction *m_modifyAction = nullptr;
     QAction *m_verifyAction = nullptr;

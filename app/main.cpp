@@ -1,7 +1,11 @@
 #include "app/FRBarPro.h"
 #include "app/FRMemoInfo.h"
 #include "app/FRPrinc.h"
+#include "app/FRSelIdioma.h"
+#include "app/Help.h"
+#include "app/QtFileDialogs.h"
 #include "app/QtMessageBoxes.h"
+#include "app/QtPictureDecoder.h"
 
 #include <QApplication>
 #include <QDir>
@@ -41,6 +45,10 @@ int main(int argc, char **argv)
     QtMessageBoxService::Install();
     QtProgressSink::Install();
     QtInformationMemoSink::Install();
+    QtPictureDecoder::Install();
+    QtLanguageChoiceService::Install();
+    QtFileDialogs::Install();
+    QtHelpViewer::Install();
 
     QStringList arguments = QCoreApplication::arguments();
     if (!arguments.isEmpty())

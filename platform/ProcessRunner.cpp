@@ -4,12 +4,14 @@
 
 namespace vexaldrin {
 
-bool RunProcessAndWait(const QString &program, const QStringList &arguments,
-                       const QString &workingDirectory)
+namespace {
+
+// Runs the program to its end; false when it could not be started.
+bool StartAndWait(QProcess &process, const QString &program, const QStringList &arguments,
+                  const QString &workingDirectory)
 {
     if (program.isEmpty())
         return false;
-    QProcess process;
     process.setProgram(program);
     process.setArguments(arguments);
     if (!workingDirectory.isEmpty())
@@ -21,6 +23,25 @@ bool RunProcessAndWait(const QString &program, const QStringList &arguments,
         return false;
     process.waitForFinished(-1);
     return true;
+}
+
+} // namespace
+
+bool RunProcessAndWait(const QString &program, const QStringList &arguments,
+                       const QString &workingDirectory)
+{
+    QProcess process;
+    return StartAndWait(process, program, arguments, workingDirectory);
+}
+
+int RunProcessForExitCode(const QString &program, const QStringList &arguments,
+                          const QString &workingDirectory)
+{
+    QProcess process;
+    if (!StartAndWait(process, program, arguments, workingDirectory) ||
+        process.exitStatus() != QProcess::NormalExit)
+        return -1;
+    return process.exitCode();
 }
 
 } // namespace vexaldrin

@@ -12,4 +12,9 @@ namespace vexaldrin {
 bool RunProcessAndWait(const QString &program, const QStringList &arguments,
                        const QString &workingDirectory);
 
+// The same, for a caller that needs to know how the program ended: its exit code, or -1 when it
+// could not be started or did not end normally (crashed, killed).
+int RunProcessForExitCode(const QString &program, const QStringList &arguments,
+                          const QString &workingDirectory);
+
 } // namespace vexaldrin

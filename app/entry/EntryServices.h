@@ -31,6 +31,8 @@ public:
     virtual void MessageBeep() = 0;
     virtual void DefaultBeep() = 0;
     virtual void PlaySoundFile() = 0;
+    // The system's simple beep; the message beep unless the desktop has its own.
+    virtual void SimpleBeep() { MessageBeep(); }
     virtual void ShowHelp(int context) = 0;
     virtual void BackupToFloppy() = 0;
     virtual void ShowVariableProperties(int variable) = 0;

@@ -1,0 +1,120 @@
+#include "app/FRValEntDat.h"
+
+#include <QFont>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+// A radio button shows its text literally: "&" is no accelerator mark.
+QString Literal(QString text)
+{
+    return text.replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
+QLabel *BoldLabel(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    QFont bold = label->font();
+    bold.setBold(true);
+    label->setFont(bold);
+    return label;
+}
+
+} // namespace
+
+TformValEntDat::TformValEntDat(QWidget *owner, TEntryServices &sounds,
+                               const QString &verificationText, const QString &recordedText,
+                               const QString &kindName, const QString &variableName)
+    : QDialog(owner), m_sounds(sounds)
+{
+    setWindowTitle(QStringLiteral("Verificar entrada de datos"));
+    setObjectName(QStringLiteral("formValEntDat"));
+    resize(427, 159);
+
+    auto *layout = new QVBoxLayout(this);
+    auto *top = new QHBoxLayout;
+    auto *texts = new QVBoxLayout;
+    texts->addWidget(new QLabel(QStringLiteral("Encontrada diferencia en verificación de datos."), this));
+    auto *variableLine = new QHBoxLayout;
+    variableLine->addWidget(new QLabel(QStringLiteral("Variable:"), this));
+    labelNomVar = new QLabel(this);
+    labelNomVar->setObjectName(QStringLiteral("labelNomVar"));
+    labelNomVar->setTextFormat(Qt::PlainText);
+    labelNomVar->setText(variableName + QStringLiteral(" (") + kindName + QStringLiteral(")"));
+    variableLine->addWidget(labelNomVar, 1);
+    texts->addLayout(variableLine);
+    texts->addWidget(new QLabel(QStringLiteral("Seleccionar el valor que se desea grabar:"), this));
+    top->addLayout(texts, 1);
+    auto *image = new QLabel(this);
+    image->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(48, 48));
+    top->addWidget(image, 0, Qt::AlignTop | Qt::AlignRight);
+    layout->addLayout(top);
+
+    auto *values = new QGridLayout;
+    values->addWidget(BoldLabel(QStringLiteral("Valor de grabación"), this), 0, 0);
+    values->addWidget(BoldLabel(QStringLiteral("Valor de verificación"), this), 0, 1);
+    radioGra = new QRadioButton(Literal(recordedText), this);
+    radioGra->setObjectName(QStringLiteral("radioGra"));
+    radioVal = new QRadioButton(Literal(verificationText), this);
+    radioVal->setObjectName(QStringLiteral("radioVal"));
+    radioGra->setChecked(true);
+    values->addWidget(radioGra, 1, 0);
+    values->addWidget(radioVal, 1, 1);
+    layout->addLayout(values);
+
+    auto *buttons = new QHBoxLayout;
+    btnAyuda = new QPushButton(this);
+    btnAyuda->setIcon(style()->standardIcon(QStyle::SP_DialogHelpButton));
+    btnAyuda->setToolTip(QStringLiteral("Ayuda"));
+    btnAyuda->setAutoDefault(false);
+    connect(btnAyuda, &QPushButton::clicked, this, [this] { m_sounds.ShowHelp(HelpContext); });
+    btnAceptar = new QPushButton(QStringLiteral("&Aceptar"), this);
+    btnAceptar->setDefault(true);
+    connect(btnAceptar, &QPushButton::clicked, this, &QDialog::accept);
+    buttons->addWidget(btnAyuda);
+    buttons->addStretch();
+    buttons->addWidget(btnAceptar);
+    layout->addLayout(buttons);
+
+    // Three simple beeps half a second apart, then the default message beep; the first at once.
+    m_beepTimer = new QTimer(this);
+    m_beepTimer->setInterval(BeepInterval);
+    connect(m_beepTimer, &QTimer::timeout, this, &TformValEntDat::Beep);
+    m_beepsLeft = 3;
+    Beep();
+    m_beepTimer->start();
+}
+
+void TformValEntDat::Beep()
+{
+    if (m_beepsLeft <= 0) {
+        m_beepTimer->stop();
+        return;
+    }
+    m_sounds.SimpleBeep();
+    if (--m_beepsLeft == 0) {
+        m_beepTimer->stop();
+        m_sounds.DefaultBeep();
+    }
+}
+
+bool TformValEntDat::KeepRecorded() const
+{
+    return radioGra->isChecked();
+}
+
+bool TformValEntDat::Ask(QWidget *owner, TEntryServices &sounds, const QString &verificationText,
+                         const QString &recordedText, const QString &kindName,
+                         const QString &variableName)
+{
+    TformValEntDat dialog(owner, sounds, verificationText, recordedText, kindName, variableName);
+    dialog.exec(); // how it was closed does not matter: only the radio buttons count
+    return dialog.KeepRecorded();
+}

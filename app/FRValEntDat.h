@@ -1,0 +1,68 @@
+#pragma once
+
+#include "app/entry/EntryServices.h"
+#include "app/entry/VerificationSession.h"
+
+#include <QDialog>
+
+class QLabel;
+class QRadioButton;
+class QPushButton;
+class QTimer;
+
+// The verification difference dialog: the recorded and the typed value side by side; the record
+// gets the one whose radio button is selected, however the dialog is closed. Three simple beeps
+// half a second apart call the operator, on a timer so that the window stays responsive.
+class TformValEntDat : public QDialog
+{
+    Q_OBJECT
+
+public:
+    TformValEntDat(QWidget *owner, TEntryServices &sounds, const QString &verificationText,
+                   const QString &recordedText, const QString &kindName,
+                   const QString &variableName);
+
+    // Shows the dialog modally; true keeps the recorded value.
+    static bool Ask(QWidget *owner, TEntryServices &sounds, const QString &verificationText,
+                    const QString &recordedText, const QString &kindName,
+                    const QString &variableName);
+
+    bool KeepRecorded() const;
+    int BeepsLeft() const { return m_beepsLeft; }
+
+    QLabel *labelNomVar = nullptr;
+    QRadioButton *radioGra = nullptr;
+    QRadioButton *radioVal = nullptr;
+    QPushButton *btnAceptar = nullptr;
+    QPushButton *btnAyuda = nullptr;
+
+    static constexpr int HelpContext = 1028;
+    static constexpr int BeepInterval = 500;
+
+private:
+    void Beep();
+
+    TEntryServices &m_sounds;
+    QTimer *m_beepTimer = nullptr;
+    int m_beepsLeft = 0;
+};
+
+// The difference dialog as the verification engine asks for it.
+class TDialogVerificationDifferences : public TVerificationDifferences
+{
+public:
+    TDialogVerificationDifferences(QWidget *owner, TEntryServices &sounds)
+        : m_owner(owner), m_sounds(sounds)
+    {
+    }
+    bool KeepRecorded(const QString &variableName, const QString &kindName,
+                      const QString &recorded, const QString &verification) override
+    {
+        return TformValEntDat::Ask(m_owner, m_sounds, verification, recorded, kindName,
+                                   variableName);
+    }
+
+private:
+    QWidget *m_owner;
+    TEntryServices &m_sounds;
+};

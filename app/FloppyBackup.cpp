@@ -1,0 +1,142 @@
+#include "app/FloppyBackup.h"
+
+#include "model/CurrentStudy.h"
+#include "model/DiskSpace.h"
+#include "model/Estudi.h"
+#include "model/MessageTable.h"
+#include "model/Messages.h"
+#include "model/Registry.h"
+#include "platform/FileCopy.h"
+#include "platform/MessageBoxes.h"
+#include "platform/ProcessRunner.h"
+#include "platform/SettingsStore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+using vexaldrin::SettingsRoot;
+using vexaldrin::SettingsStore;
+
+namespace {
+
+const QString kNoArchiver = QStringLiteral("NO");
+
+QString &CachedArchiverCommand()
+{
+    static QString command;
+    return command;
+}
+
+// The folder that stands for drive "A:"; "" when none is set or it does not exist, which is a
+// drive without a disk.
+QString FloppyFolder()
+{
+    const QString folder = ReadRegistryString(QStringLiteral("Internes"), QStringLiteral("UnidadA"));
+    return !folder.isEmpty() && QFileInfo(folder).isDir() ? folder : QString();
+}
+
+// The study's name for the copy: the path cut before its last ".", then its file-name part. A
+// study that has no file yet still needs a name for its copy.
+QString CopyBaseName(const QString &studyPath)
+{
+    const int dot = studyPath.lastIndexOf(QLatin1Char('.'));
+    const QString name = QFileInfo(dot < 0 ? studyPath : studyPath.left(dot)).fileName();
+    return name.isEmpty() ? QStringLiteral("copia") : name;
+}
+
+constexpr QFile::Permissions kCopyPermissions =
+    QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
+
+// Archives `file` into `archive` with the archiver; true when the archive was made.
+bool Archive(const QString &archiver, const QString &archive, const QString &file)
+{
+    QFile::remove(archive);
+    const int exitCode = vexaldrin::RunProcessForExitCode(
+        archiver, {QStringLiteral("-a"), archive, file}, QFileInfo(archiver).absolutePath());
+    return exitCode == 0 && QFileInfo(archive).isFile();
+}
+
+} // namespace
+
+QString ReadArchiverCommand()
+{
+    QString key = QStringLiteral("WinZip");
+    for (const QString &below : {QString(), QStringLiteral("shell"), QStringLiteral("open"),
+                                 QStringLiteral("command")}) {
+        if (!below.isEmpty())
+            key += QLatin1Char('\\') + below;
+        if (!SettingsStore::KeyExists(SettingsRoot::ClassesRoot, key))
+            return kNoArchiver;
+    }
+    const auto value = SettingsStore::ReadValue(SettingsRoot::ClassesRoot, key, QString());
+    const QString command = value && value->IsString() ? value->text : QString();
+    const int blank = command.lastIndexOf(QLatin1Char(' '));
+    QString program = blank < 0 ? QString() : command.left(blank).trimmed();
+    if (program.size() >= 2 && program.startsWith(QLatin1Char('"')) &&
+        program.endsWith(QLatin1Char('"')))
+        program = program.mid(1, program.size() - 2);
+    // The command comes from outside: only a program file named by its full path is run.
+    const QFileInfo info(program);
+    if (program.isEmpty() || !info.isAbsolute() || !info.isFile() || !info.isExecutable())
+        return kNoArchiver;
+    return info.absoluteFilePath();
+}
+
+void ForgetArchiverCommand()
+{
+    CachedArchiverCommand().clear();
+}
+
+void BackupToFloppy()
+{
+    if (AskYesNo(QStringLiteral("¿Desea realizar una copia de seguridad?"),
+                 QStringLiteral("Copia")) != vexaldrin::IdYes)
+        return;
+    // Every temporary file lives here and goes with it, whichever way the backup ends.
+    const QTemporaryDir work;
+    if (!work.isValid()) {
+        ShowErrorBox(QStringLiteral("Error al guardar el fichero"), QStringLiteral("Error"));
+        return;
+    }
+    TEstudi *study = CurrentStudy();
+    const QString studyPath = study->FilePath();
+    const bool modified = study->Modified();
+    const QString savedCopy = work.filePath(QStringLiteral("~tmpGRAB.kvt"));
+    if (!study->SaveToFile(savedCopy, true)) {
+        ShowErrorBox(QStringLiteral("Error al guardar el fichero"), QStringLiteral("Error"));
+        return;
+    }
+    study->SetFilePath(studyPath);
+    study->SetModified(modified);
+
+    const QString name = CopyBaseName(studyPath);
+    const QString floppy = FloppyFolder();
+    if (!CheckDiskSpace(floppy, LoadMessageText(MessageId::DriveA), 0))
+        return;
+    const QString target = QDir(floppy).filePath(name);
+
+    QString &archiver = CachedArchiverCommand();
+    if (archiver.isEmpty())
+        archiver = ReadArchiverCommand();
+    QString written;
+    bool copied = false;
+    if (archiver != kNoArchiver) {
+        const QString toArchive = work.filePath(name + QStringLiteral(".kvt"));
+        const QString archive = work.filePath(QStringLiteral("~tmpGRAB.zip"));
+        written = target + QStringLiteral(".zip");
+        copied = QFile::rename(savedCopy, toArchive) && Archive(archiver, archive, toArchive) &&
+                 vexaldrin::CopyFileReplacing(archive, written, kCopyPermissions);
+    } else {
+        written = target + QStringLiteral(".bak");
+        copied = vexaldrin::CopyFileReplacing(savedCopy, written, kCopyPermissions);
+    }
+    if (!copied) {
+        ShowErrorBox(QStringLiteral("No se puede crear el estudio"), QStringLiteral("Error"));
+        return;
+    }
+    ShowInfoBox(QStringLiteral("Fichero") + QDir::toNativeSeparators(written) +
+                    QStringLiteral("creado"),
+                QStringLiteral("Crear copia"));
+}

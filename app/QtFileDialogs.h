@@ -1,0 +1,13 @@
+#pragma once
+
+#include "platform/FileDialogs.h"
+
+// The open and save dialogs of Qt.
+class QtFileDialogs final : public vexaldrin::FileDialogService
+{
+public:
+    QString OpenFileName(const vexaldrin::FileDialogRequest &request) override;
+    QString SaveFileName(const vexaldrin::FileDialogRequest &request, int &chosenFilter) override;
+    // Installs one program-wide instance; the program calls it at start-up.
+    static void Install();
+};

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QString>
+
+// What differs between grid-style verification (every keyed variable, one grid row each, the
+// records a condition selects) and page-style verification (the chosen variables on a page, an
+// error count per record, records located by a selection variable).
+struct TVerificationPolicy
+{
+    QString Caption;
+    // A separator row before each variable that starts a page.
+    bool SeparatorRows = true;
+    // Only the variables of the choice are keyed; the others keep their stored values.
+    bool ChosenOnly = false;
+    // Each value taken from the second keying raises the record's count in the error-count
+    // variable, made when the session opens.
+    bool CountErrors = false;
+    // Integer lists (categorical and multiple-response values) are rebuilt sorted, each number
+    // once, before the comparison.
+    bool RebuildIntegerLists = false;
+    // Undefined codes through the undefined-code dialog (else message boxes).
+    bool UndefinedCodeDialog = true;
+    // Every control that holds asks whether to go on, Yes focused, with its header only (else
+    // warnings ask with No focused and the others refuse, each showing its message).
+    bool ControlsAlwaysAsk = false;
+    // Without a jump that holds, keying goes on at the next variable of a kind below 9 (else
+    // the next that is not computed).
+    bool NextVariableBelowNine = false;
+    // The filters of the variable reached are run.
+    bool RunFilters = false;
+    // Arrival on a row with the sound option plays the sound file (else the default beep).
+    bool ArrivalSoundFile = false;
+
+    static TVerificationPolicy GridForm();
+    static TVerificationPolicy PageForm();
+};
+
+inline TVerificationPolicy TVerificationPolicy::GridForm()
+{
+    TVerificationPolicy policy;
+    policy.Caption = QStringLiteral("Verificar datos");
+    return policy;
+}
+
+inline TVerificationPolicy TVerificationPolicy::PageForm()
+{
+    TVerificationPolicy policy;
+    policy.Caption = QStringLiteral("Verificación de datos");
+    policy.SeparatorRows = false;
+    policy.ChosenOnly = true;
+    policy.CountErrors = true;
+    policy.RebuildIntegerLists = true;
+    policy.UndefinedCodeDialog = false;
+    policy.ControlsAlwaysAsk = true;
+    policy.NextVariableBelowNine = true;
+    policy.RunFilters = true;
+    policy.ArrivalSoundFile = true;
+    return policy;
+}

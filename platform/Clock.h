@@ -1,0 +1,22 @@
+#pragma once
+
+#include "platform/ScopedService.h"
+
+#include <QDateTime>
+
+namespace vexaldrin {
+
+// The date and time as the program reads it; tests install a fixed clock.
+class ClockService
+{
+public:
+    virtual ~ClockService() = default;
+    virtual QDateTime Now() = 0;
+};
+
+// The service in use: the installed one, else the system clock (local time).
+ClockService &CurrentClock();
+ClockService *SetClock(ClockService *clock);
+using ScopedClock = ScopedService<ClockService, &SetClock>;
+
+} // namespace vexaldrin

@@ -1,0 +1,28 @@
+#include "platform/FileDialogs.h"
+
+namespace vexaldrin {
+
+namespace {
+
+class CancellingFileDialogs final : public FileDialogService
+{
+public:
+    QString OpenFileName(const FileDialogRequest &) override { return QString(); }
+    QString SaveFileName(const FileDialogRequest &, int &) override { return QString(); }
+};
+
+using Slot = ServiceSlot<FileDialogService, CancellingFileDialogs>;
+
+} // namespace
+
+FileDialogService &CurrentFileDialogService()
+{
+    return Slot::Current();
+}
+
+FileDialogService *SetFileDialogService(FileDialogService *service)
+{
+    return Slot::Set(service);
+}
+
+} // namespace vexaldrin

@@ -1,0 +1,32 @@
+#include "platform/HelpViewer.h"
+
+#include <cstdio>
+
+namespace vexaldrin {
+
+namespace {
+
+class HeadlessHelpViewer final : public HelpViewerService
+{
+public:
+    void ShowHelpFile(const QString &file) override
+    {
+        std::fprintf(stderr, "help: %s\n", file.toLocal8Bit().constData());
+    }
+};
+
+using Slot = ServiceSlot<HelpViewerService, HeadlessHelpViewer>;
+
+} // namespace
+
+HelpViewerService &CurrentHelpViewer()
+{
+    return Slot::Current();
+}
+
+HelpViewerService *SetHelpViewer(HelpViewerService *viewer)
+{
+    return Slot::Set(viewer);
+}
+
+} // namespace vexaldrin

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "platform/ScopedService.h"
+
+#include <QString>
+
+namespace vexaldrin {
+
+// Shows the program's help file. The desktop program installs a viewer at start-up; tests
+// install a recorder. A missing file is the viewer's to report.
+class HelpViewerService
+{
+public:
+    virtual ~HelpViewerService() = default;
+    virtual void ShowHelpFile(const QString &file) = 0;
+};
+
+// The service in use: the installed one, else the headless default, which writes the file name
+// to stderr.
+HelpViewerService &CurrentHelpViewer();
+HelpViewerService *SetHelpViewer(HelpViewerService *viewer);
+using ScopedHelpViewer = ScopedService<HelpViewerService, &SetHelpViewer>;
+
+} // namespace vexaldrin

@@ -1,0 +1,353 @@
+#include "app/FRAcercaDe.h"
+#include "app/FRPrinc.h"
+#include "app/Help.h"
+#include "app/Languages.h"
+#include "ModalDialogAnswerer.h"
+#include "support/MessageBoxRecorder.h"
+
+#include "model/CurrentStudy.h"
+#include "model/Globals.h"
+#include "model/MessageTable.h"
+#include "model/Registry.h"
+#include "platform/LanguageDictionary.h"
+#include "platform/MessageBoxes.h"
+#include "platform/SettingsStore.h"
+#include "platform/VersionInfo.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using vexaldrin::test::MessageBoxRecorder;
+using vexaldrin::test::ModalDialogAnswerer;
+
+namespace {
+
+class HelpRecorder final : public vexaldrin::HelpViewerService
+{
+public:
+    HelpRecorder() : m_install(this) {}
+    void ShowHelpFile(const QString &file) override
+    {
+        files.append(file);
+        const QCursor *cursor = QApplication::overrideCursor();
+        waitCursor.append(cursor && cursor->shape() == Qt::WaitCursor);
+    }
+    QStringList files;
+    QList<bool> waitCursor;
+
+private:
+    vexaldrin::ScopedHelpViewer m_install;
+};
+
+class CountingVersionSource final : public vexaldrin::VersionInfoSource
+{
+public:
+    explicit CountingVersionSource(std::optional<vexaldrin::VersionResource> resource)
+        : m_resource(std::move(resource)), m_install(this)
+    {
+    }
+    std::optional<vexaldrin::VersionResource> ResourceOf(const QString &) override
+    {
+        ++calls;
+        return m_resource;
+    }
+    int calls = 0;
+
+private:
+    std::optional<vexaldrin::VersionResource> m_resource;
+    vexaldrin::ScopedVersionInfoSource m_install;
+};
+
+void WriteText(const QString &path, const QByteArray &text)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text);
+}
+
+class LanguagesHelpAboutTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_startFolder = QDir::currentPath();
+        qputenv("VEXALDRIN_INSTALL_DIR", m_installDir.path().toUtf8());
+        InstallDir = m_installDir.path() + QLatin1Char('/');
+        CreateCurrentStudy();
+        StudyClear();
+        SetStudyModified(false);
+        TformAcercaDe::ForgetFileVersion();
+    }
+    void TearDown() override
+    {
+        m_window.reset();
+        vexaldrin::SetCurrentDictionary({});
+        SetMessageTranslation(nullptr);
+        TformAcercaDe::ForgetFileVersion();
+        qunsetenv("VEXALDRIN_INSTALL_DIR");
+        QDir::setCurrent(m_startFolder);
+    }
+
+    TFormPrinc &Start()
+    {
+        m_window = std::make_unique<TFormPrinc>(QStringList(), m_startFolder);
+        m_window->show();
+        for (int i = 0; i < 200 && m_window->StartTimer().isActive(); ++i)
+            QTest::qWait(5);
+        return *m_window;
+    }
+    void InstallEnglish()
+    {
+        WriteText(m_installDir.filePath(QStringLiteral("lang/en/vexaldrin.mld")),
+                  "&Archivo\t&File\n"
+                  "&Idioma\t&Language\r\n"
+                  "Abrir\tOpen\n"
+                  "Tabla de datos\tData table\n"
+                  "Copia\tCopy\n"
+                  "no tab on this line\n"
+                  "Dos\\nlíneas\tTwo\\nlines\\t\\\\\n");
+        // A folder without the dictionary is no language.
+        QDir(m_installDir.path()).mkpath(QStringLiteral("lang/ca"));
+    }
+    // Also marks the first run as done, so that the start keeps the language.
+    static void SetLanguage(const QString &code)
+    {
+        WriteRegistryString(QStringLiteral("Internes"), QStringLiteral("lang"), code);
+        vexaldrin::SettingsStore::WriteInteger(vexaldrin::SettingsRoot::LocalMachine,
+                                               RegistrySectionKey(QStringLiteral("Internes")),
+                                               QStringLiteral("Reg"), 1);
+    }
+    QStringList LanguageItems() const
+    {
+        QStringList items;
+        for (QAction *action : m_window->LanguageMenu()->actions())
+            items.append(action->text() + (action->isChecked() ? QStringLiteral(" *") : QString()));
+        return items;
+    }
+    QAction *MenuItem(const QString &menu, const QString &text) const
+    {
+        for (QAction *top : m_window->menuBar()->actions()) {
+            if (top->text() != menu)
+                continue;
+            for (QAction *action : top->menu()->actions()) {
+                if (action->text() == text)
+                    return action;
+            }
+        }
+        return nullptr;
+    }
+
+    QTemporaryDir m_installDir;
+    QString m_startFolder;
+    std::unique_ptr<TFormPrinc> m_window;
+};
+
+TEST_F(LanguagesHelpAboutTest, TheDictionaryReadsEscapesAndSkipsLinesWithoutATab)
+{
+    InstallEnglish();
+    vexaldrin::LanguageDictionary dictionary;
+    ASSERT_TRUE(dictionary.Load(DictionaryFileName(QStringLiteral("en"))));
+    EXPECT_EQ(dictionary.Translate(QStringLiteral("&Idioma")), QStringLiteral("&Language"));
+    EXPECT_EQ(dictionary.Translate(QStringLiteral("Dos\nlíneas")), QStringLiteral("Two\nlines\t\\"));
+    EXPECT_EQ(dictionary.Translate(QStringLiteral("no tab on this line")),
+              QStringLiteral("no tab on this line"));
+    EXPECT_FALSE(dictionary.Load(m_installDir.filePath(QStringLiteral("none.mld"))));
+    EXPECT_TRUE(dictionary.IsEmpty());
+}
+
+TEST_F(LanguagesHelpAboutTest, TheMenuOffersInstalledLanguagesSortedWithTheCurrentOneChecked)
+{
+    InstallEnglish();
+    Start();
+    EXPECT_EQ(LanguageItems(), (QStringList{QStringLiteral("english"), QStringLiteral("español *")}));
+    EXPECT_EQ(m_window->LanguageMenu()->actions().at(0)->statusTip(), QStringLiteral("en"));
+}
+
+TEST_F(LanguagesHelpAboutTest, SpanishAloneLeavesTheMenuEmptyAndSaysWhereTheDictionariesBelong)
+{
+    Start();
+    EXPECT_TRUE(LanguageItems().isEmpty());
+    MessageBoxRecorder boxes;
+    emit m_window->LanguageMenu()->aboutToShow();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Last().caption, QStringLiteral("Diccionario"));
+    EXPECT_EQ(boxes.Last().text,
+              QStringLiteral("Error en el fichero de diccionario, que debería estar en la "
+                             "siguiente ubicación: \r") +
+                  InstallDir + QStringLiteral("lang"));
+}
+
+TEST_F(LanguagesHelpAboutTest, ChangingTheLanguageAsksStoresItAndClosesTheProgram)
+{
+    InstallEnglish();
+    TFormPrinc &window = Start();
+    MessageBoxRecorder boxes;
+    // The language in use: nothing at all.
+    window.LanguageMenu()->actions().at(1)->trigger();
+    EXPECT_TRUE(boxes.Boxes().empty());
+
+    boxes.Answer(vexaldrin::IdNo);
+    window.LanguageMenu()->actions().at(0)->trigger();
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Last().caption, QStringLiteral("Cambio de idioma"));
+    EXPECT_EQ(boxes.Last().text,
+              QStringLiteral("Es necesario cerrar la aplicación y volverla a iniciar.\r¿ Está "
+                             "seguro de que quiere cambiar el idioma de la aplicación ?"));
+    EXPECT_EQ(ReadLanguageCode(), QStringLiteral("es"));
+    EXPECT_TRUE(window.isVisible());
+
+    boxes.Answer(vexaldrin::IdYes);
+    window.LanguageMenu()->actions().at(0)->trigger();
+    EXPECT_EQ(ReadLanguageCode(), QStringLiteral("en"));
+    EXPECT_FALSE(window.isVisible());
+}
+
+TEST_F(LanguagesHelpAboutTest, AStartInAnotherLanguageShowsTheTranslatedTexts)
+{
+    InstallEnglish();
+    SetLanguage(QStringLiteral("en"));
+    TFormPrinc &window = Start();
+    QStringList menus;
+    for (QAction *action : window.menuBar()->actions())
+        menus.append(action->text());
+    EXPECT_EQ(menus.at(0), QStringLiteral("&File"));
+    EXPECT_EQ(menus.at(4), QStringLiteral("&Language"));
+    EXPECT_EQ(window.findChild<QToolButton *>(QStringLiteral("ImageObrir"))->toolTip(),
+              QStringLiteral("Open"));
+    EXPECT_EQ(window.MdiArea()->subWindowList().at(0)->widget()->windowTitle(),
+              QStringLiteral("Data table"));
+    EXPECT_EQ(LoadMessageText(MessageId::CopyCaption), QStringLiteral("Copy"));
+    EXPECT_EQ(LanguageItems(), (QStringList{QStringLiteral("english *"), QStringLiteral("español")}));
+}
+
+TEST_F(LanguagesHelpAboutTest, ACodeThatNamesNoLanguageFolderReadsAsSpanish)
+{
+    InstallEnglish();
+    for (const QString &code : {QStringLiteral("../en"), QStringLiteral("xx"), QStringLiteral("EN"),
+                                QStringLiteral("en/"), QStringLiteral("abcdefghi")}) {
+        SetLanguage(code);
+        EXPECT_EQ(ReadLanguageCode(), QStringLiteral("es")) << code.toStdString();
+    }
+    SetLanguage(QStringLiteral("en"));
+    EXPECT_EQ(ReadLanguageCode(), QStringLiteral("en"));
+    SetLanguage(QString());
+    EXPECT_EQ(ReadLanguageCode(), QStringLiteral("es"));
+    EXPECT_EQ(ReadRegistryString(QStringLiteral("Internes"), QStringLiteral("lang")),
+              QStringLiteral("es"));
+}
+
+TEST_F(LanguagesHelpAboutTest, HelpComesFromTheMenuTheImageAndF1EvenInsideADialog)
+{
+    TFormPrinc &window = Start();
+    HelpRecorder help;
+    MenuItem(QStringLiteral("&?"), QStringLiteral("&Contenidos"))->trigger();
+    window.findChild<QToolButton *>(QStringLiteral("ImageAjuda"))->click();
+    QWidget *focus = QApplication::focusWidget() ? QApplication::focusWidget() : &window;
+    QTest::keyClick(focus, Qt::Key_F1);
+    EXPECT_EQ(help.files.size(), 3);
+    {
+        ModalDialogAnswerer answerer;
+        answerer.ExpectAndHandle(QStringLiteral("Opciones"), [](QWidget *dialog) {
+            QWidget *inside = QApplication::focusWidget() ? QApplication::focusWidget() : dialog;
+            QTest::keyClick(inside, Qt::Key_F1);
+            static_cast<QDialog *>(dialog)->reject();
+        });
+        MenuItem(QStringLiteral("Herramientas"), QStringLiteral("Opciones"))->trigger();
+    }
+    ASSERT_EQ(help.files.size(), 4);
+    for (int i = 0; i < help.files.size(); ++i) {
+        EXPECT_EQ(help.files.at(i), InstallDir + QStringLiteral("kvthlp.html"));
+        EXPECT_TRUE(help.waitCursor.at(i));
+    }
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(LanguagesHelpAboutTest, TheAboutBoxShowsTheVersionReadOnceForAllItsBoxes)
+{
+    vexaldrin::VersionResource resource;
+    resource.translations = std::vector<std::pair<std::uint16_t, std::uint16_t>>{{1034, 1252}, {1033, 1252}};
+    resource.texts.insert(QStringLiteral("\\StringFileInfo\\040904E4\\FileVersion"),
+                          QStringLiteral("6.0.3.1"));
+    resource.texts.insert(QStringLiteral("\\StringFileInfo\\0C0A04E4\\FileVersion"),
+                          QStringLiteral("wrong"));
+    CountingVersionSource source(resource);
+    TFormPrinc &window = Start();
+    QAction *about = MenuItem(QStringLiteral("&?"), QStringLiteral("&Acerca de..."));
+    about->trigger();
+    about->trigger();
+    const QList<TformAcercaDe *> boxes = window.findChildren<TformAcercaDe *>();
+    ASSERT_EQ(boxes.size(), 2);
+    for (TformAcercaDe *box : boxes) {
+        EXPECT_TRUE(box->isVisible());
+        EXPECT_FALSE(box->isModal());
+        EXPECT_EQ(box->windowTitle(), QStringLiteral("Acerca de Zelvan Vexaldrin"));
+        EXPECT_EQ(box->VersionLabel()->text(), QStringLiteral("Versión 6.0.3.1"));
+        EXPECT_NE(box->findChild<QLabel *>(QStringLiteral("LabelProducto")), nullptr);
+    }
+    EXPECT_EQ(boxes.at(0)->findChild<QLabel *>(QStringLiteral("LabelProducto"))->text(),
+              QStringLiteral("Zelvan Vexaldrin V6"));
+    EXPECT_EQ(source.calls, 1);
+
+    HelpRecorder help;
+    boxes.at(0)->findChild<QPushButton *>(QStringLiteral("btnNov"))->click();
+    EXPECT_EQ(help.files.size(), 1);
+    QPointer<TformAcercaDe> closing = boxes.at(0);
+    closing->findChild<QPushButton *>(QStringLiteral("btnAceptar"))->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(closing.isNull());
+}
+
+TEST_F(LanguagesHelpAboutTest, WithoutVersionInformationTheLineKeepsItsDesignText)
+{
+    CountingVersionSource source(std::nullopt);
+    TformAcercaDe box;
+    box.show();
+    EXPECT_EQ(box.VersionLabel()->text(), QStringLiteral("Versión"));
+    EXPECT_EQ(source.calls, 1);
+}
+
+TEST_F(LanguagesHelpAboutTest, TheVersionTextIsReadUnderTheEnglishOrElseTheLastTranslation)
+{
+    using Pairs = std::vector<std::pair<std::uint16_t, std::uint16_t>>;
+    struct Case
+    {
+        std::optional<Pairs> translations;
+        QString prefix;
+    };
+    const std::vector<Case> cases = {
+        {Pairs{{1034, 1252}, {1033, 1252}}, QStringLiteral("\\StringFileInfo\\040904E4\\")},
+        {Pairs{{1034, 1252}}, QStringLiteral("\\StringFileInfo\\040A04E4\\")},
+        {Pairs{{3082, 1252}}, QStringLiteral("\\StringFileInfo\\0C0A04E4\\")},
+        {Pairs{{1034, 1252}, {1027, 850}}, QStringLiteral("\\StringFileInfo\\04030352\\")},
+        {std::nullopt, QStringLiteral("\\StringFileInfo\\04090000\\")},
+    };
+    for (const Case &c : cases) {
+        vexaldrin::VersionResource resource;
+        resource.translations = c.translations;
+        EXPECT_EQ(vexaldrin::VersionTextPrefix(resource), c.prefix);
+    }
+    // The program's own file carries its version; other files none.
+    QString version;
+    EXPECT_TRUE(vexaldrin::ReadVersionInfo(QCoreApplication::applicationFilePath(), version));
+    EXPECT_EQ(version, vexaldrin::kProgramFileVersion);
+    EXPECT_FALSE(vexaldrin::ReadVersionInfo(m_installDir.filePath(QStringLiteral("x")), version));
+}
+
+} // namespace

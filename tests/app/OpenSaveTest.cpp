@@ -1,0 +1,880 @@
+#include "app/FRDlgCopiaSeg.h"
+#include "app/FRInfEst.h"
+#include "app/FRPrinc.h"
+#include "app/StudyFileNames.h"
+#include "ModalDialogAnswerer.h"
+#include "support/FileDialogRecorder.h"
+#include "support/MessageBoxRecorder.h"
+#include "support/ProgressRecorder.h"
+
+#include "model/BarPro.h"
+#include "model/CurrentStudy.h"
+#include "model/Estudi.h"
+#include "model/Globals.h"
+#include "model/Propietats.h"
+#include "model/Registry.h"
+#include "model/Variable.h"
+#include "platform/Clock.h"
+#include "platform/MessageBoxes.h"
+
+#include <QAbstractItemModel>
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenu>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using vexaldrin::test::FileDialogRecorder;
+using vexaldrin::test::MessageBoxRecorder;
+using vexaldrin::test::ModalDialogAnswerer;
+using vexaldrin::test::ProgressEvent;
+using vexaldrin::test::ProgressRecorder;
+
+namespace {
+
+const QString kInternes = QStringLiteral("Internes");
+
+QByteArray FileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void WriteBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+// A study file with the variables given and `records` records, each cell holding its record
+// number from 1. The weighting variable, when given, is a metric one.
+void WriteStudyFile(const QString &path, const QStringList &names, int records, int weight = -1)
+{
+    TEstudi study;
+    const TCurrentStudyScope scope(&study);
+    for (int v = 0; v < names.size(); ++v)
+        study.AddVariable(names.at(v), v == weight ? VarKind::NumMet : 1);
+    for (int r = 0; r < records; ++r) {
+        study.AppendRecord(true);
+        for (int v = 0; v < names.size(); ++v)
+            study.SetCellText(r, v, QString::number(r + 1));
+    }
+    study.Properties().WeightVariable = weight;
+    ASSERT_TRUE(study.SaveToFile(path, true));
+}
+
+// The study a file holds, read on its own.
+std::unique_ptr<TEstudi> ReadStudy(const QString &path)
+{
+    auto study = std::make_unique<TEstudi>();
+    const TCurrentStudyScope scope(study.get());
+    if (!study->Open(path, true, false))
+        return nullptr;
+    return study;
+}
+
+class FixedClock final : public vexaldrin::ClockService
+{
+public:
+    explicit FixedClock(QDateTime when) : m_when(std::move(when)) {}
+    QDateTime Now() override { return m_when; }
+
+private:
+    QDateTime m_when;
+};
+
+// Gives the current study the state of a new one: no variables, records, path or changes.
+void ResetCurrentStudy()
+{
+    CreateCurrentStudy();
+    TEstudi empty;
+    CurrentStudy()->ReplaceWith(empty);
+    CurrentStudy()->SetFilePath(QString());
+    CurrentStudy()->Properties().FileOrigin = TPropietats::OriginStream;
+    SetStudyModified(false);
+}
+
+class OpenSaveTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_startFolder = QDir::currentPath();
+        qputenv("VEXALDRIN_INSTALL_DIR", m_installDir.path().toUtf8());
+        ResetCurrentStudy();
+    }
+    void TearDown() override
+    {
+        m_window.reset();
+        ResetCurrentStudy();
+        qunsetenv("VEXALDRIN_INSTALL_DIR");
+        QDir::setCurrent(m_startFolder);
+    }
+
+    TFormPrinc &Start()
+    {
+        m_window = std::make_unique<TFormPrinc>(QStringList(), m_startFolder);
+        m_window->show();
+        for (int i = 0; i < 200 && m_window->StartTimer().isActive(); ++i)
+            QTest::qWait(5);
+        m_window->MinuteTimer().stop(); // the tests tick the minutes themselves
+        return *m_window;
+    }
+
+    QString File(const QString &name) const { return m_files.filePath(name); }
+
+    QAction *FileMenuItem(const QString &text) const
+    {
+        for (QAction *action : m_window->FileMenu()->actions()) {
+            if (action->text() == text)
+                return action;
+        }
+        return nullptr;
+    }
+    QStringList RecentItems() const
+    {
+        QStringList items;
+        for (QAction *action : m_window->FileMenu()->actions()) {
+            if (action->isVisible() && action->text().size() > 1 &&
+                action->text().at(1).isDigit())
+                items.append(action->text());
+        }
+        return items;
+    }
+    QStringList RecentValues() const
+    {
+        QStringList values;
+        for (int i = 1; i <= 9; ++i)
+            values.append(ReadRegistryString(kInternes, QStringLiteral("Fitxer%1").arg(i)));
+        return values;
+    }
+    void ClickImage(const char *name)
+    {
+        m_window->findChild<QToolButton *>(QString::fromLatin1(name))->click();
+    }
+
+    QTemporaryDir m_installDir;
+    QTemporaryDir m_files;
+    QString m_startFolder;
+    std::unique_ptr<TFormPrinc> m_window;
+};
+
+TEST_F(OpenSaveTest, OpeningThroughTheDialogFillsTheWindowAndKeepsABackupCopy)
+{
+    const QString study = File(QStringLiteral("encuesta.kvt"));
+    WriteStudyFile(study, {QStringLiteral("EDAD"), QStringLiteral("PESO")}, 3, 1);
+    TFormPrinc &window = Start();
+    FileDialogRecorder dialogs;
+    dialogs.AnswerOpen(study);
+    ProgressRecorder progress;
+    MessageBoxRecorder boxes;
+    ClickImage("ImageObrir");
+
+    ASSERT_EQ(dialogs.Requests().size(), 1u);
+    EXPECT_EQ(dialogs.Requests()[0].title, QStringLiteral("Abrir estudio"));
+    EXPECT_EQ(dialogs.Requests()[0].filters,
+              QStringList{QStringLiteral("Estudios Zelvan Sivtrel (*.kvt)")});
+    EXPECT_TRUE(boxes.Boxes().empty());
+    QStringList captions;
+    for (const ProgressEvent &event : progress.Events()) {
+        if (event.kind == ProgressEvent::Kind::Show)
+            captions.append(event.caption);
+    }
+    EXPECT_TRUE(captions.contains(QStringLiteral("Creando la estructura o árbol del estudio")));
+    EXPECT_EQ(window.Caption(), QStringLiteral("Zelvan Vexaldrin - encuesta.kvt"));
+    EXPECT_EQ(window.WindowFileName(), study);
+    EXPECT_EQ(FileBytes(File(QStringLiteral("encuesta.cps"))), FileBytes(study));
+    EXPECT_EQ(RecentValues().at(0), study);
+    EXPECT_EQ(RecentItems(), QStringList{QStringLiteral("&1 ") + ShortRecentName(study)});
+    EXPECT_EQ(window.VariableTable()->VariableGrid()->model()->rowCount(), 2);
+    EXPECT_EQ(StudyCellText(2, 0), QStringLiteral("3"));
+    EXPECT_EQ(window.SelectionPanel()->text(), QStringLiteral("Sel 3/3"));
+    EXPECT_FALSE(window.VariablesNode()->isExpanded());
+    ASSERT_EQ(window.VariablesNode()->childCount(), 2);
+    EXPECT_EQ(window.VariablesNode()->child(1)->text(0), QStringLiteral("PESO"));
+    // The weighting colour follows once the window's queue has run.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.WeightingPanel()->palette().color(QPalette::WindowText), QColor(Qt::black));
+}
+
+TEST_F(OpenSaveTest, AMissingFileIsReportedAndNothingChanges)
+{
+    TFormPrinc &window = Start();
+    MessageBoxRecorder boxes;
+    const QString missing = File(QStringLiteral("no.kvt"));
+    EXPECT_FALSE(window.OpenStudyFile(missing, 0));
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Last().caption, QStringLiteral("Abrir archivo"));
+    EXPECT_EQ(boxes.Last().text, QStringLiteral("No existe el archivo") + missing);
+    EXPECT_EQ(window.WindowFileName(), QStringLiteral("(Sin título)"));
+}
+
+TEST_F(OpenSaveTest, ADamagedFileLeavesThePreviousStudyWhichStillSavesToItsOwnFile)
+{
+    const QString study = File(QStringLiteral("bueno.kvt"));
+    WriteStudyFile(study, {QStringLiteral("EDAD")}, 2);
+    QByteArray damagedBytes = FileBytes(study);
+    damagedBytes.truncate(damagedBytes.size() / 2);
+    const QString damaged = File(QStringLiteral("roto.kvt"));
+    WriteBytes(damaged, damagedBytes);
+
+    TFormPrinc &window = Start();
+    ASSERT_TRUE(window.OpenStudyFile(study, 0));
+    StudySetCellText(1, 0, QStringLiteral("77"));
+    SetStudyModified(true);
+
+    MessageBoxRecorder boxes;
+    EXPECT_FALSE(window.OpenStudyFile(damaged, 0));
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Last().caption, QStringLiteral("Abrir estudio"));
+    EXPECT_EQ(boxes.Last().text, QStringLiteral("No se puede abrir el estudio\n") + damaged);
+    EXPECT_EQ(window.WindowFileName(), study);
+    EXPECT_EQ(StudyVariableCount(), 1);
+    EXPECT_EQ(StudyCellText(1, 0), QStringLiteral("77"));
+    EXPECT_TRUE(StudyModified());
+    EXPECT_TRUE(QFile::exists(File(QStringLiteral("bueno.cps"))));
+    EXPECT_FALSE(QFile::exists(File(QStringLiteral("roto.cps"))));
+    EXPECT_EQ(FileBytes(damaged), damagedBytes);
+
+    EXPECT_TRUE(window.SaveStudy(true));
+    const auto saved = ReadStudy(study);
+    ASSERT_NE(saved, nullptr);
+    EXPECT_EQ(saved->GetCellText(1, 0), QStringLiteral("77"));
+}
+
+TEST_F(OpenSaveTest, AFileThatIsNoStudyFileIsNotOpened)
+{
+    const QString other = File(QStringLiteral("datos.txt"));
+    WriteBytes(other, "1 2 3\n");
+    TFormPrinc &window = Start();
+    MessageBoxRecorder boxes;
+    EXPECT_FALSE(window.OpenStudyFile(other, 0));
+    EXPECT_EQ(boxes.Last().text, QStringLiteral("No se puede abrir el estudio\n") + other);
+    EXPECT_EQ(window.WindowFileName(), QStringLiteral("(Sin título)"));
+    EXPECT_FALSE(QFile::exists(File(QStringLiteral("datos.cps"))));
+}
+
+TEST_F(OpenSaveTest, ABackupCopyFoundAtOpenIsLoadedIgnoredOrKeptAsTheUserSays)
+{
+    struct Case
+    {
+        const char *button; // "" closes the dialog by its frame
+        bool opened;
+        int records;        // of the open study
+        bool studyReplaced; // the study file now holds the copy
+    };
+    const std::vector<Case> cases = {
+        {"&Sí", true, 5, true},
+        {"&No", true, 2, false},
+        {"", true, 2, false},
+        {"&Cancelar", false, 0, false},
+    };
+    const QString study = File(QStringLiteral("encuesta.kvt"));
+    const QString copy = File(QStringLiteral("encuesta.cps"));
+    for (const Case &c : cases) {
+        WriteStudyFile(study, {QStringLiteral("EDAD")}, 2);
+        WriteStudyFile(copy, {QStringLiteral("EDAD")}, 5);
+        const QByteArray copyBytes = FileBytes(copy);
+        const QByteArray studyBytes = FileBytes(study);
+        ResetCurrentStudy();
+        TFormPrinc &window = Start();
+        {
+            ModalDialogAnswerer answerer;
+            if (QString::fromUtf8(c.button).isEmpty())
+                answerer.ExpectAndHandle(QStringLiteral("Copia de seguridad"),
+                                         [](QWidget *dialog) { dialog->close(); });
+            else
+                answerer.Expect(QStringLiteral("Copia de seguridad"), QString::fromUtf8(c.button));
+            EXPECT_TRUE(window.OpenStudyFile(study, 0)) << c.button;
+            EXPECT_TRUE(answerer.AllAnswered()) << c.button;
+        }
+        EXPECT_EQ(window.WindowFileName(), c.opened ? study : QStringLiteral("(Sin título)"))
+            << c.button;
+        EXPECT_EQ(StudyRecordCount(), c.records) << c.button;
+        EXPECT_EQ(FileBytes(study), c.studyReplaced ? copyBytes : studyBytes) << c.button;
+        // An open study has its backup copy; a cancelled open leaves the old one.
+        EXPECT_EQ(FileBytes(copy), c.opened ? FileBytes(study) : copyBytes) << c.button;
+        m_window.reset();
+    }
+}
+
+TEST_F(OpenSaveTest, KeepingTheBackupCopyRenamesItWithTheDateAndOpensNothing)
+{
+    const QString study = File(QStringLiteral("encuesta.kvt"));
+    const QString copy = File(QStringLiteral("encuesta.cps"));
+    WriteStudyFile(study, {QStringLiteral("EDAD")}, 2);
+    WriteStudyFile(copy, {QStringLiteral("EDAD")}, 5);
+    const QByteArray copyBytes = FileBytes(copy);
+    FixedClock clock(QDateTime(QDate(2004, 3, 5), QTime(9, 7, 3)));
+    const vexaldrin::ScopedClock useClock(&clock);
+    const QString kept = File(QStringLiteral("encuesta-532004-973.kvt"));
+    // A file of that name already there is not replaced.
+    WriteBytes(kept, "mine");
+    TFormPrinc &window = Start();
+    MessageBoxRecorder boxes;
+    {
+        ModalDialogAnswerer answerer;
+        answerer.Expect(QStringLiteral("Copia de seguridad"), QStringLiteral("&Guardar Copia"));
+        EXPECT_TRUE(window.OpenStudyFile(study, 0));
+    }
+    const QString keptAside = File(QStringLiteral("encuesta-532004-973-1.kvt"));
+    EXPECT_EQ(FileBytes(kept), QByteArray("mine"));
+    EXPECT_EQ(FileBytes(keptAside), copyBytes);
+    EXPECT_FALSE(QFile::exists(copy));
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Last().caption, QStringLiteral("Recuperación de copias de seguridad"));
+    EXPECT_EQ(boxes.Last().text, QStringLiteral("Copia recuperada:\rNombre original: ") + copy +
+                                     QStringLiteral("\rNombre final: ") + keptAside);
+    EXPECT_EQ(window.WindowFileName(), QStringLiteral("(Sin título)"));
+
+    // Reopening the open study asks nothing although its copy is there.
+    ASSERT_TRUE(window.OpenStudyFile(study, 0));
+    ASSERT_TRUE(QFile::exists(copy));
+    ModalDialogAnswerer none;
+    EXPECT_TRUE(window.OpenStudyFile(study, 0));
+    EXPECT_TRUE(none.Boxes().empty());
+}
+
+TEST_F(OpenSaveTest, KeptBackupCopyNamesCarryTheDateAndTimeWithoutLeadingZeros)
+{
+    const QDateTime when(QDate(2004, 3, 5), QTime(9, 7, 3));
+    EXPECT_EQ(KeptBackupCopyName(QStringLiteral("/d/encuesta.cps"), when),
+              QStringLiteral("/d/encuesta-532004-973.kvt"));
+    EXPECT_EQ(KeptBackupCopyName(QStringLiteral("/d/a.cps.cps"),
+                                 QDateTime(QDate(2026, 12, 31), QTime(23, 59, 0))),
+              QStringLiteral("/d/a-31122026-23590.kvt"));
+}
+
+TEST_F(OpenSaveTest, SaveAsWritesEachFormatAddsTheExtensionAndMovesTheBackupCopy)
+{
+    struct Case
+    {
+        int filter;
+        const char *question; // "" when none
+        std::uint8_t origin;
+    };
+    const std::vector<Case> cases = {
+        {1, "", TPropietats::OriginStream},
+        {2, "Al guardar en formato Zelvan Sivtrel 3.0perderá información\n¿Desea continuar?",
+         TPropietats::OriginKvt15},
+        {3, "Al guardar en formato Zelvan Sivtrel 1.0perderá información de los saltos si, "
+            "valores y tamaño de campo en grabación.\n¿Desea continuar?",
+         TPropietats::OriginKvt10},
+    };
+    const QString first = File(QStringLiteral("primero.kvt"));
+    WriteStudyFile(first, {QStringLiteral("EDAD")}, 2);
+    for (const Case &c : cases) {
+        TFormPrinc &window = Start();
+        ASSERT_TRUE(window.OpenStudyFile(first, 0));
+        const QString target = File(QStringLiteral("copia%1").arg(c.filter));
+        FileDialogRecorder dialogs;
+        dialogs.AnswerSave(target, c.filter);
+        MessageBoxRecorder boxes;
+        boxes.Answer(vexaldrin::IdYes);
+        QAction *saveAs = FileMenuItem(QStringLiteral("Guardar &como..."));
+        saveAs->trigger();
+
+        ASSERT_EQ(dialogs.Requests().size(), 1u);
+        EXPECT_EQ(dialogs.Requests()[0].title, QStringLiteral("Guardar como..."));
+        EXPECT_EQ(dialogs.Requests()[0].fileName, QStringLiteral("primero"));
+        EXPECT_EQ(dialogs.Requests()[0].filters.size(), 3);
+        if (QString::fromUtf8(c.question).isEmpty()) {
+            EXPECT_TRUE(boxes.Boxes().empty());
+        } else {
+            ASSERT_EQ(boxes.Boxes().size(), 1u);
+            EXPECT_EQ(boxes.Last().caption, QStringLiteral("Guardar Como"));
+            EXPECT_EQ(boxes.Last().text, QString::fromUtf8(c.question));
+        }
+        const QString written = target + QStringLiteral(".kvt");
+        const auto read = ReadStudy(written);
+        ASSERT_NE(read, nullptr) << c.filter;
+        EXPECT_EQ(read->Properties().FileOrigin, c.origin);
+        EXPECT_EQ(read->RecordCount(), 2);
+        EXPECT_EQ(CurrentStudy()->Properties().FileOrigin, c.origin);
+        EXPECT_EQ(CurrentStudy()->FilePath(), written);
+        EXPECT_EQ(window.WindowFileName(), written);
+        EXPECT_EQ(RecentValues().at(0), written);
+        EXPECT_FALSE(QFile::exists(File(QStringLiteral("primero.cps"))));
+        EXPECT_EQ(FileBytes(BackupCopyName(written)), FileBytes(written));
+        m_window.reset();
+    }
+}
+
+TEST_F(OpenSaveTest, SaveAsOverAnExistingFileAsksAndCancelNoAndYesDoWhatTheySay)
+{
+    const QString study = File(QStringLiteral("a.kvt"));
+    const QString other = File(QStringLiteral("b.kvt"));
+    WriteStudyFile(study, {QStringLiteral("EDAD")}, 1);
+    WriteBytes(other, "other");
+    TFormPrinc &window = Start();
+    ASSERT_TRUE(window.OpenStudyFile(study, 0));
+    const QString question =
+        QStringLiteral("El fichero") + other + QStringLiteral("ya existe\n¿ Desea sobreescribirlo ?");
+    {
+        FileDialogRecorder dialogs;
+        dialogs.AnswerSave(other);
+        MessageBoxRecorder boxes;
+        boxes.Answer(vexaldrin::IdCancel);
+        EXPECT_FALSE(window.SaveStudyAs());
+        EXPECT_EQ(boxes.Last().text, question);
+        EXPECT_EQ(boxes.Last().caption, QStringLiteral("Guardar Como"));
+    }
+    {
+        // No asks for another name; the dialog is then cancelled.
+        FileDialogRecorder dialogs;
+        dialogs.AnswerSave(other);
+        MessageBoxRecorder boxes;
+        boxes.Answer(vexaldrin::IdNo);
+        EXPECT_FALSE(window.SaveStudyAs());
+        EXPECT_EQ(dialogs.Requests().size(), 2u);
+    }
+    EXPECT_EQ(FileBytes(other), QByteArray("other"));
+    EXPECT_EQ(window.WindowFileName(), study);
+    {
+        FileDialogRecorder dialogs;
+        dialogs.AnswerSave(other);
+        MessageBoxRecorder boxes;
+        boxes.Answer(vexaldrin::IdYes);
+        EXPECT_TRUE(window.SaveStudyAs());
+    }
+    EXPECT_NE(ReadStudy(other), nullptr);
+    EXPECT_EQ(window.WindowFileName(), other);
+    {
+        // The file of the window itself is written without a question, and nothing moves.
+        FileDialogRecorder dialogs;
+        dialogs.AnswerSave(other);
+        MessageBoxRecorder boxes;
+        EXPECT_TRUE(window.SaveStudyAs());
+        EXPECT_TRUE(boxes.Boxes().empty());
+    }
+    EXPECT_EQ(RecentValues().mid(0, 2), (QStringList{other, study}));
+}
+
+TEST_F(OpenSaveTest, DecliningATabFileOrAnOldFormatQuestionWritesAndChangesNothing)
+{
+    const QString study = File(QStringLiteral("a.kvt"));
+    WriteStudyFile(study, {QStringLiteral("EDAD")}, 1);
+    TFormPrinc &window = Start();
+    ASSERT_TRUE(window.OpenStudyFile(study, 0));
+    const QStringList recent = RecentValues();
+    struct Case
+    {
+        QString name;
+        int filter;
+    };
+    for (const Case &c : {Case{File(QStringLiteral("t.tab")), 1}, Case{File(QStringLiteral("v3")), 2},
+                          Case{File(QStringLiteral("v1")), 3}}) {
+        FileDialogRecorder dialogs;
+        dialogs.AnswerSave(c.name, c.filter);
+        MessageBoxRecorder boxes;
+        boxes.Answer(vexaldrin::IdNo);
+        EXPECT_FALSE(window.SaveStudyAs()) << c.name.toStdString();
+        EXPECT_EQ(QDir(m_files.path()).entryList(QDir::Files),
+                  (QStringList{QStringLiteral("a.cps"), QStringLiteral("a.kvt")}));
+        EXPECT_EQ(window.WindowFileName(), study);
+        EXPECT_EQ(RecentValues(), recent);
+    }
+}
+
+TEST_F(OpenSaveTest, SavingAStudyFromAnOldFileAsksAndWritesTheStreamFormatBesideIt)
+{
+    const QString old = File(QStringLiteral("viejo.dat"));
+    {
+        TEstudi study;
+        const TCurrentStudyScope scope(&study);
+        study.AddVariable(QStringLiteral("EDAD"), 1);
+        study.AppendRecord(true);
+        ASSERT_TRUE(study.SaveToOldFile(old, false));
+    }
+    TFormPrinc &window = Start();
+    ASSERT_TRUE(window.OpenStudyFile(old, 1));
+    ASSERT_EQ(CurrentStudy()->Properties().FileOrigin, TPropietats::OriginKvt10);
+    {
+        MessageBoxRecorder boxes;
+        boxes.Answer(vexaldrin::IdNo);
+        EXPECT_FALSE(window.SaveStudy(true));
+        EXPECT_EQ(boxes.Last().caption, QStringLiteral("Guardar archivo"));
+        EXPECT_TRUE(boxes.Last().text.startsWith(
+            QStringLiteral("El archivo va a ser guardado en formato versión 4.0,\n")));
+    }
+    EXPECT_FALSE(QFile::exists(File(QStringLiteral("viejo.kvt"))));
+    {
+        MessageBoxRecorder boxes;
+        boxes.Answer(vexaldrin::IdYes);
+        EXPECT_TRUE(window.SaveStudy(true));
+    }
+    const QString written = File(QStringLiteral("viejo.kvt"));
+    ASSERT_NE(ReadStudy(written), nullptr);
+    EXPECT_EQ(CurrentStudy()->Properties().FileOrigin, TPropietats::OriginStream);
+    EXPECT_EQ(window.WindowFileName(), written);
+    EXPECT_EQ(RecentValues().at(0), written);
+    // The backup copy now holds the new file (both are named "viejo.cps").
+    EXPECT_EQ(FileBytes(BackupCopyName(written)), FileBytes(written));
+}
+
+TEST_F(OpenSaveTest, TheRecordingTypeChosenAfterOpeningIsNotWrittenToTheFile)
+{
+    const QString study = File(QStringLiteral("a.kvt"));
+    WriteStudyFile(study, {QStringLiteral("EDAD")}, 1);
+    TFormPrinc &window = Start();
+    ASSERT_TRUE(window.OpenStudyFile(study, 0));
+    CurrentStudy()->Properties().TipusGrav = 3;
+    EXPECT_TRUE(window.SaveStudy(true));
+    EXPECT_EQ(ReadStudy(study)->Properties().TipusGrav, 0);
+    EXPECT_EQ(CurrentStudy()->Properties().TipusGrav, 3);
+}
+
+TEST_F(OpenSaveTest, ClosingAModifiedStudyThatCannotBeSavedKeepsTheWindowOpen)
+{
+    TFormPrinc &window = Start();
+    StudyAddVariable(QStringLiteral("EDAD"), 1);
+    SetStudyModified(true);
+    FileDialogRecorder dialogs; // cancels the Save As of the untitled study
+    MessageBoxRecorder boxes;
+    boxes.Answer(vexaldrin::IdYes);
+    EXPECT_FALSE(window.close());
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(dialogs.Requests().size(), 1u);
+
+    // Yes with a save that works closes.
+    const QString target = File(QStringLiteral("nuevo.kvt"));
+    dialogs.AnswerSave(target);
+    boxes.Answer(vexaldrin::IdYes);
+    EXPECT_TRUE(window.close());
+    EXPECT_NE(ReadStudy(target), nullptr);
+    EXPECT_FALSE(QFile::exists(File(QStringLiteral("nuevo.cps"))));
+}
+
+TEST_F(OpenSaveTest, OpenOfAModifiedStudyAsksAndAFailedSaveStopsTheOpen)
+{
+    const QString next = File(QStringLiteral("otro.kvt"));
+    WriteStudyFile(next, {QStringLiteral("X")}, 1);
+    TFormPrinc &window = Start();
+    StudyAddVariable(QStringLiteral("EDAD"), 1);
+    SetStudyModified(true);
+    FileDialogRecorder dialogs; // the Save As is cancelled
+    MessageBoxRecorder boxes;
+    boxes.Answer(vexaldrin::IdYes);
+    ClickImage("ImageObrir");
+    EXPECT_EQ(boxes.Boxes().at(0).text, QStringLiteral("El estudio ha sido modificado\n¿ Desea guardarlo ?"));
+    EXPECT_EQ(dialogs.Requests().size(), 1u); // the Save As only: no open dialog
+    EXPECT_EQ(StudyVariableCount(), 1);
+    EXPECT_EQ(CurrentStudy()->GetVariableName(0), QStringLiteral("EDAD"));
+}
+
+TEST_F(OpenSaveTest, RecentFilesRotateWithoutDuplicatesAndShowShortenedLiteralNames)
+{
+    QStringList studies;
+    for (int i = 0; i < 10; ++i) {
+        studies.append(File(QStringLiteral("e%1.kvt").arg(i)));
+        WriteStudyFile(studies.last(), {QStringLiteral("V")}, 1);
+    }
+    TFormPrinc &window = Start();
+    for (const QString &study : studies)
+        ASSERT_TRUE(window.OpenStudyFile(study, 0));
+    QStringList expected;
+    for (int i = 9; i >= 1; --i)
+        expected.append(studies.at(i));
+    EXPECT_EQ(RecentValues(), expected);
+    EXPECT_EQ(RecentItems().size(), 9);
+
+    // Opening one in the list moves it to the top, compared without regard to case.
+    window.AddRecentFile(studies.at(4).toUpper());
+    EXPECT_EQ(RecentValues().at(0), studies.at(4).toUpper());
+    EXPECT_EQ(RecentValues().count(studies.at(4)), 0);
+    EXPECT_EQ(RecentValues().at(1), studies.at(9));
+
+    // Position 3 of the menu opens its file.
+    SetStudyModified(false);
+    const QString third = RecentValues().at(2);
+    EXPECT_TRUE(window.OpenRecentFile(3));
+    EXPECT_EQ(window.WindowFileName(), third);
+
+    // A "&" in a path is shown as itself.
+    window.AddRecentFile(QStringLiteral("/a&b.kvt"));
+    EXPECT_EQ(RecentItems().at(0), QStringLiteral("&1 /a&&b.kvt"));
+
+    // A recent file that is gone is reported.
+    MessageBoxRecorder boxes;
+    window.AddRecentFile(File(QStringLiteral("borrado.kvt")));
+    EXPECT_TRUE(window.OpenRecentFile(1));
+    EXPECT_EQ(boxes.Last().text, QStringLiteral("No existe el archivo") + File(QStringLiteral("borrado.kvt")));
+}
+
+TEST_F(OpenSaveTest, LongRecentPathsKeepTheirFirstFolderAndFileName)
+{
+    struct Case
+    {
+        QString path;
+        QString shown;
+    };
+    const std::vector<Case> cases = {
+        {QStringLiteral("/datos/encuestas/2026/mayo/hogares.kvt"),
+         QStringLiteral("/datos/ .../hogares.kvt")},
+        {QStringLiteral("/abcdefghijklmnopqrstuvwxy.kvt"), QStringLiteral("/abcdefghijklmnopqrstuvwxy.kvt")},
+        {QStringLiteral("/abcdefghijklmnopqrstuvwxyz0123.kvt"),
+         QStringLiteral("/ .../abcdefghijklmnopqrstuvwxyz0123.kvt")},
+        {QStringLiteral("abcdefghijklmnopqrstuvwxyz0123456.kvt"),
+         QStringLiteral("abcdefghijklmnopqrstuvwxyz0123456.kvt")},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(ShortRecentName(c.path), c.shown) << c.path.toStdString();
+    // Exactly 30 characters is shown whole.
+    const QString thirty = QStringLiteral("/datos/encuestas/") + QString(9, QLatin1Char('x')) +
+                           QStringLiteral(".kvt");
+    ASSERT_EQ(thirty.size(), 30);
+    EXPECT_EQ(ShortRecentName(thirty), thirty);
+}
+
+TEST_F(OpenSaveTest, FileKindsComeFromTheExtension)
+{
+    const std::vector<std::pair<const char *, int>> cases = {
+        {"a.kvt", 1}, {"a.KVT4", 2}, {"a.tab", 5}, {"a.chd", 6}, {"a.bar", 7}, {"a.db", 9},
+        {"a.str", 10}, {"a.csv", 11}, {"a.ibm", 12}, {"a.mdb", 13}, {"a.que", 14},
+        {"a.xyz", 0}, {"a", 0}, {" ", 0}, {"/d.kvt/a", 0},
+    };
+    for (const auto &[name, kind] : cases)
+        EXPECT_EQ(FileKind(QString::fromUtf8(name)), kind) << name;
+}
+
+TEST_F(OpenSaveTest, AutosaveWaitsForItsPeriodAndSavesEvenAnUnmodifiedStudy)
+{
+    const QString study = File(QStringLiteral("a.kvt"));
+    WriteStudyFile(study, {QStringLiteral("EDAD")}, 1);
+    TFormPrinc &window = Start();
+    ASSERT_TRUE(window.OpenStudyFile(study, 0));
+    CurrentStudy()->Properties().GuardarAuto = true;
+    CurrentStudy()->Properties().GuardarMin = 3;
+    StudySetCellText(0, 0, QStringLiteral("9"));
+    SetStudyModified(false);
+    window.AutosaveMinuteTick();
+    window.AutosaveMinuteTick();
+    EXPECT_EQ(ReadStudy(study)->GetCellText(0, 0), QStringLiteral("1"));
+    window.AutosaveMinuteTick();
+    EXPECT_EQ(ReadStudy(study)->GetCellText(0, 0), QStringLiteral("9"));
+    EXPECT_EQ(window.MinuteCount(), 0);
+    EXPECT_TRUE(window.MinuteTimer().isActive());
+
+    // Off: the minutes restart but nothing is written.
+    CurrentStudy()->Properties().GuardarAuto = false;
+    StudySetCellText(0, 0, QStringLiteral("8"));
+    for (int i = 0; i < 3; ++i)
+        window.AutosaveMinuteTick();
+    EXPECT_EQ(ReadStudy(study)->GetCellText(0, 0), QStringLiteral("9"));
+}
+
+TEST_F(OpenSaveTest, AutosaveOfAnUntitledStudyAsksForANameAndOfAnOldFileAsksTheFormat)
+{
+    TFormPrinc &window = Start();
+    StudyAddVariable(QStringLiteral("EDAD"), 1);
+    CurrentStudy()->Properties().GuardarAuto = true;
+    CurrentStudy()->Properties().GuardarMin = 1;
+    {
+        FileDialogRecorder dialogs;
+        window.AutosaveMinuteTick();
+        EXPECT_EQ(dialogs.Requests().size(), 1u);
+    }
+    const QString old = File(QStringLiteral("viejo.dat"));
+    ASSERT_TRUE(CurrentStudy()->SaveToOldFile(old, true));
+    ASSERT_TRUE(window.OpenStudyFile(old, 1));
+    CurrentStudy()->Properties().GuardarAuto = true;
+    CurrentStudy()->Properties().GuardarMin = 1;
+    MessageBoxRecorder boxes;
+    boxes.Answer(vexaldrin::IdYes);
+    window.AutosaveMinuteTick();
+    EXPECT_EQ(boxes.Last().caption, QStringLiteral("Guardar archivo"));
+    EXPECT_NE(ReadStudy(File(QStringLiteral("viejo.kvt"))), nullptr);
+    EXPECT_EQ(window.WindowFileName(), File(QStringLiteral("viejo.kvt")));
+}
+
+// Ticks the main window's autosave from inside a progress display, as a timer would while a
+// long operation runs.
+class TickingProgress final : public vexaldrin::ProgressSink
+{
+public:
+    explicit TickingProgress(TFormPrinc &window)
+        : m_window(window), m_previous(vexaldrin::SetProgressSink(this))
+    {
+    }
+    ~TickingProgress() override { vexaldrin::SetProgressSink(m_previous); }
+    void Show(const QString &, int, int) override { m_window.AutosaveMinuteTick(); }
+    void SetPosition(int) override {}
+    void Close() override {}
+
+private:
+    TFormPrinc &m_window;
+    vexaldrin::ProgressSink *m_previous;
+};
+
+TEST_F(OpenSaveTest, AutosaveNeverRunsWhileAStudyIsBeingOpened)
+{
+    const QString study = File(QStringLiteral("a.kvt"));
+    WriteStudyFile(study, {QStringLiteral("EDAD")}, 1);
+    TFormPrinc &window = Start();
+    StudyAddVariable(QStringLiteral("PREVIA"), 1);
+    CurrentStudy()->Properties().GuardarAuto = true;
+    CurrentStudy()->Properties().GuardarMin = 1;
+    const QString previous = File(QStringLiteral("previo.kvt"));
+    FileDialogRecorder dialogs;
+    dialogs.AnswerSave(previous);
+    {
+        TickingProgress ticking(window);
+        ASSERT_TRUE(window.OpenStudyFile(study, 0));
+    }
+    EXPECT_TRUE(dialogs.Requests().empty());
+    EXPECT_FALSE(QFile::exists(previous));
+    EXPECT_EQ(ReadStudy(study)->VariableCount(), 1);
+    EXPECT_EQ(ReadStudy(study)->GetVariableName(0), QStringLiteral("EDAD"));
+}
+
+} // namespace
+
+namespace {
+
+// The tree as lines "depth text kind image [index]", in display order.
+void DescribeTree(QTreeWidgetItem *node, int depth, QStringList &lines)
+{
+    QString line = QStringLiteral("%1 %2 %3 %4")
+                       .arg(depth)
+                       .arg(node->text(0))
+                       .arg(node->data(0, kTreeNodeKindRole).toInt())
+                       .arg(node->data(0, kTreeNodeImageRole).toInt());
+    if (node->data(0, kTreeNodeIndexRole).isValid())
+        line += QStringLiteral(" %1").arg(node->data(0, kTreeNodeIndexRole).toInt());
+    lines.append(line);
+    for (int i = 0; i < node->childCount(); ++i)
+        DescribeTree(node->child(i), depth + 1, lines);
+}
+
+TEST_F(OpenSaveTest, TheStudyTreeHoldsTheStructureGroupsAndVariablesAndStaysHidden)
+{
+    TFormPrinc &window = Start();
+    StudyAddVariable(QStringLiteral("A"), 1);
+    StudyAddVariable(QStringLiteral("B"), VarKind::NumMet);
+    StudyAddVariable(QStringLiteral("C"), 1);
+    CurrentStudy()->AddGroup(QStringLiteral("G1"), QString());
+    CurrentStudy()->SetVariableGroup(1, 0);
+    ProgressRecorder progress;
+    window.BuildStudyTree(true);
+
+    ASSERT_FALSE(progress.Events().empty());
+    EXPECT_EQ(progress.Events().front().caption,
+              QStringLiteral("Creando la estructura o árbol del estudio"));
+    EXPECT_EQ(progress.Events().front().maximum, 1 + 3 + 8);
+    EXPECT_EQ(progress.Events().back().kind, ProgressEvent::Kind::Close);
+
+    QTreeWidget *tree = window.StudyTree();
+    QStringList lines;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        DescribeTree(tree->topLevelItem(i), 0, lines);
+    const int integerImage = 1 + 7;
+    const int metricImage = VarKind::NumMet + 7;
+    EXPECT_EQ(lines, (QStringList{
+                         QStringLiteral("0 Estructura 0 0"),
+                         QStringLiteral("1 Descripción 1 1"),
+                         QStringLiteral("1 Variables 2 4"),
+                         QStringLiteral("2 G1 10 24 0"),
+                         QStringLiteral("3 B 3 %1 1").arg(metricImage),
+                         QStringLiteral("2 A 3 %1 0").arg(integerImage),
+                         QStringLiteral("2 C 3 %1 2").arg(integerImage),
+                         QStringLiteral("1 Bases 4 2"),
+                         QStringLiteral("0 Datos 5 3"),
+                         QStringLiteral("0 Propiedades 6 1"),
+                         QStringLiteral("0 Informe 7 7"),
+                         QStringLiteral("0 Ventanas 8 5"),
+                     }));
+    EXPECT_FALSE(tree->isVisible());
+    EXPECT_EQ(tree->currentItem()->text(0), QStringLiteral("Estructura"));
+    EXPECT_FALSE(window.VariablesNode()->isExpanded());
+
+    // "&Variables" opens the node with all below it, and a rebuild keeps it open.
+    window.findChild<QToolButton *>(QStringLiteral("ImageVariables"))->click();
+    EXPECT_TRUE(window.VariablesNode()->isExpanded());
+    EXPECT_TRUE(window.VariablesNode()->child(0)->isExpanded());
+    window.BuildStudyTree(true);
+    EXPECT_TRUE(window.VariablesNode()->isExpanded());
+    window.findChild<QToolButton *>(QStringLiteral("ImageDatos"))->click();
+    EXPECT_FALSE(window.VariablesNode()->isExpanded());
+    EXPECT_FALSE(window.VariablesNode()->child(0)->isExpanded());
+}
+
+TEST_F(OpenSaveTest, AutosaveDuringALongOperationComesAtTheFirstTickAfterIt)
+{
+    const QString study = File(QStringLiteral("a.kvt"));
+    WriteStudyFile(study, {QStringLiteral("EDAD")}, 1);
+    TFormPrinc &window = Start();
+    ASSERT_TRUE(window.OpenStudyFile(study, 0));
+    CurrentStudy()->Properties().GuardarAuto = true;
+    CurrentStudy()->Properties().GuardarMin = 10;
+    StudySetCellText(0, 0, QStringLiteral("5"));
+    TformBarPro::Start(QStringLiteral("Largo"), 100);
+    for (int minute = 0; minute < 15; ++minute)
+        window.AutosaveMinuteTick();
+    EXPECT_EQ(window.MinuteCount(), 15);
+    EXPECT_EQ(ReadStudy(study)->GetCellText(0, 0), QStringLiteral("1"));
+    TformBarPro::Finish();
+    window.AutosaveMinuteTick();
+    EXPECT_EQ(ReadStudy(study)->GetCellText(0, 0), QStringLiteral("5"));
+    EXPECT_EQ(window.MinuteCount(), 0);
+}
+
+TEST_F(OpenSaveTest, TheBundledExampleOpensInTheMainWindow)
+{
+    const QString example = File(QStringLiteral("household.kvt"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VEXALDRIN_TESTS_DIR "/../examples/household.kvt"), example));
+    TFormPrinc &window = Start();
+    MessageBoxRecorder boxes;
+    ASSERT_TRUE(window.OpenStudyFile(example, 0));
+    EXPECT_TRUE(boxes.Boxes().empty());
+    EXPECT_GT(StudyVariableCount(), 0);
+    EXPECT_EQ(window.Caption(), QStringLiteral("Zelvan Vexaldrin - household.kvt"));
+    EXPECT_EQ(window.SelectionPanel()->text(),
+              QStringLiteral("Sel %1/%1").arg(StudyRecordCount()));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(OpenSaveTest, AStudyFromAnotherFormatIsOfferedASaveBeforeAnotherOpens)
+{
+    const QString old = File(QStringLiteral("viejo.dat"));
+    {
+        TEstudi study;
+        const TCurrentStudyScope scope(&study);
+        study.AddVariable(QStringLiteral("EDAD"), 1);
+        ASSERT_TRUE(study.SaveToOldFile(old, true));
+    }
+    TFormPrinc &window = Start();
+    ASSERT_TRUE(window.OpenStudyFile(old, 1));
+    window.AddRecentFile(old);
+    FileDialogRecorder dialogs;
+    MessageBoxRecorder boxes;
+    boxes.Answer(vexaldrin::IdCancel);
+    ClickImage("ImageObrir");
+    boxes.Answer(vexaldrin::IdCancel);
+    EXPECT_FALSE(window.OpenRecentFile(1));
+    ASSERT_EQ(boxes.Boxes().size(), 2u);
+    EXPECT_EQ(boxes.Boxes()[0].caption, QStringLiteral("Cerrar estudio"));
+    EXPECT_EQ(boxes.Boxes()[0].text,
+              QStringLiteral("El estudio fue abierto con un formato distinto al de Zelvan "
+                             "Vexal-drin\n¿Desea guardarlo?"));
+    EXPECT_EQ(boxes.Boxes()[1].text,
+              QStringLiteral("El estudio fue abierto con un formato distinto al deZelvan "
+                             "Vexal-drin\n¿ Desea guardarlo ?"));
+    EXPECT_TRUE(dialogs.Requests().empty());
+    EXPECT_EQ(window.WindowFileName(), old);
+}
+
+} // namespace

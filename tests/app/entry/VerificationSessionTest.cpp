@@ -1,0 +1,352 @@
+#include "app/entry/VerificationSession.h"
+
+#include "EntryTestSupport.h"
+#include "model/CurrentStudy.h"
+#include "model/StudyDefinitions.h"
+#include "model/Variable.h"
+#include "model/VariableFisica.h"
+
+#include <QCoreApplication>
+
+#include <memory>
+#include <vector>
+
+namespace vexaldrin::test {
+namespace {
+
+// Records the difference dialog's questions and answers as scripted.
+class DifferencesRecorder : public TVerificationDifferences
+{
+public:
+    struct Question
+    {
+        QString variable, kind, recorded, verification;
+    };
+    std::vector<Question> questions;
+    bool keepRecorded = true;
+
+    bool KeepRecorded(const QString &variableName, const QString &kindName, const QString &recorded,
+                      const QString &verification) override
+    {
+        questions.push_back({variableName, kindName, recorded, verification});
+        return keepRecorded;
+    }
+};
+
+// Three stored records of a household survey: NUM (questionnaire number), SEXO (codes 1, 2),
+// EDAD (real), HIJOS (multiple response, codes 1 to 4), FECHA (date), NOTA (text).
+class Verification : public EntryTest
+{
+protected:
+    void SetUp() override
+    {
+        num = Add("NUM", VarKind::NumMet);
+        sexo = Add("SEXO", VarKind::CatNom, {1, 2});
+        edad = Add("EDAD", VarKind::NumMet);
+        hijos = Add("HIJOS", VarKind::Multiple, {1, 2, 3, 4});
+        fecha = Add("FECHA", VarKind::Fecha);
+        nota = Add("NOTA", VarKind::Alfanumerica);
+        AddRecord({"10", "1", "34", "1;3", "01/02/2020", "hola"});
+        AddRecord({"11", "2", "2,5", "2", "15/03/2021", "adiós"});
+        AddRecord({"12", "2", "60", "4", "31/12/1999", "x"});
+        SetStudyModified(false);
+    }
+
+    void OpenGrid()
+    {
+        verification = std::make_unique<TVerificationSession>(TVerificationPolicy::GridForm(),
+                                                              services, differences);
+        ASSERT_TRUE(verification->Open());
+    }
+    void OpenPage(std::vector<int> chosenVariables, int selectionVariable = 0)
+    {
+        std::vector<bool> chosen(std::size_t(study.VariableCount()), false);
+        for (int v : chosenVariables)
+            chosen[std::size_t(v)] = true;
+        verification = std::make_unique<TVerificationSession>(TVerificationPolicy::PageForm(),
+                                                              services, differences);
+        ASSERT_TRUE(verification->Open(chosen, selectionVariable));
+    }
+    void Key(const QString &text)
+    {
+        verification->SetEditorText(text);
+        verification->KeyPressed(TEntryKey::Enter);
+    }
+    QString Current() const
+    {
+        const TVariable *v = study.VariableAt(verification->CurrentVariable());
+        return v ? v->GetName() : QString();
+    }
+    QString Cell(int record, int variable) { return StudyCellText(record, variable); }
+
+    DifferencesRecorder differences;
+    std::unique_ptr<TVerificationSession> verification;
+    int num = -1, sexo = -1, edad = -1, hijos = -1, fecha = -1, nota = -1;
+};
+
+TEST_F(Verification, NoSelectedRecordMeansNoSession)
+{
+    study.SetSelection(QStringLiteral("NUM > 100"), QString());
+    for (const TVerificationPolicy &policy : {TVerificationPolicy::GridForm(), TVerificationPolicy::PageForm()}) {
+        boxes.Clear();
+        TVerificationSession session(policy, services, differences);
+        EXPECT_FALSE(session.Open(std::vector<bool>(6, true), 0));
+        ASSERT_EQ(boxes.Boxes().size(), 1u);
+        EXPECT_EQ(boxes.Last().text, QStringLiteral("No hay registros a validar"));
+    }
+    EXPECT_EQ(study.VariableCount(), 6); // no error-count variable for a session never opened
+}
+
+TEST_F(Verification, GridRowsStartUnverifiedWithTheDefaultsAndSeparatorsNumberPages)
+{
+    study.VariableAt(sexo)->PageBreak = true;
+    study.VariableAt(fecha)->PageBreak = true;
+    OpenGrid();
+    const auto &rows = verification->Rows();
+    ASSERT_EQ(rows.size(), 8u);
+    EXPECT_EQ(rows[1].Variable, -1);
+    EXPECT_EQ(rows[1].Text, QStringLiteral(" PÁGINA 2 "));
+    EXPECT_EQ(rows[5].Text, QStringLiteral(" PÁGINA 3 "));
+    for (const TVerificationRow &row : rows)
+        if (row.Variable >= 0)
+            EXPECT_FALSE(row.Verified);
+    EXPECT_EQ(Current(), QStringLiteral("NUM"));
+    EXPECT_EQ(verification->RecordNumberText(), QStringLiteral("1/3"));
+    EXPECT_EQ(verification->StoredText(0), QStringLiteral("10"));
+}
+
+TEST_F(Verification, EqualValuesAskNothingAndWriteNothing)
+{
+    OpenGrid();
+    for (const char *text : {"10", "1", "34", "1;3;", "01/02/2020", "hola"})
+        Key(QString::fromUtf8(text));
+    EXPECT_TRUE(differences.questions.empty());
+    EXPECT_FALSE(StudyModified());
+    // The end of the record moved to the next selected record.
+    EXPECT_EQ(verification->RecordNumberText(), QStringLiteral("2/3"));
+    EXPECT_EQ(Current(), QStringLiteral("NUM"));
+}
+
+TEST_F(Verification, TextsAreComparedAsTypedInTheGridForm)
+{
+    OpenGrid();
+    Key(QStringLiteral("010"));
+    ASSERT_EQ(differences.questions.size(), 1u);
+    const auto &question = differences.questions[0];
+    EXPECT_EQ(question.variable, QStringLiteral("NUM"));
+    EXPECT_EQ(question.kind, StudyVariableKindName(VarKind::NumMet));
+    EXPECT_EQ(question.recorded, QStringLiteral("10"));
+    EXPECT_EQ(question.verification, QStringLiteral("010"));
+    // Keeping the recorded value keeps it in the row and in the record.
+    EXPECT_EQ(verification->RowText(0), QStringLiteral("10"));
+    EXPECT_EQ(Cell(0, num), QStringLiteral("10"));
+    EXPECT_FALSE(StudyModified());
+
+    // A list in another order is another text.
+    Key(QStringLiteral("1"));
+    Key(QStringLiteral("34"));
+    Key(QStringLiteral("3;1;"));
+    ASSERT_EQ(differences.questions.size(), 2u);
+    EXPECT_EQ(differences.questions[1].recorded, QStringLiteral("1;3"));
+    EXPECT_EQ(differences.questions[1].verification, QStringLiteral("3;1"));
+}
+
+TEST_F(Verification, TakingTheVerificationValueWritesItAtOnce)
+{
+    OpenGrid();
+    Key(QStringLiteral("10"));
+    differences.keepRecorded = false;
+    Key(QStringLiteral("2"));
+    ASSERT_EQ(differences.questions.size(), 1u);
+    EXPECT_EQ(Cell(0, sexo), QStringLiteral("2"));
+    EXPECT_TRUE(StudyModified());
+    EXPECT_EQ(Current(), QStringLiteral("EDAD"));
+}
+
+TEST_F(Verification, LeavingARecordWritesOnlyTheKeyedRows)
+{
+    OpenGrid();
+    differences.keepRecorded = false;
+    Key(QStringLiteral("10"));
+    verification->KeyPressed(TEntryKey::PageDown);
+    EXPECT_EQ(verification->RecordNumberText(), QStringLiteral("2/3"));
+    for (int v = 0; v < 6; ++v)
+        EXPECT_FALSE(Cell(0, v).isEmpty()) << v;
+    EXPECT_EQ(Cell(0, edad), QStringLiteral("34"));
+    // Past the last selected record the same record is loaded again.
+    verification->KeyPressed(TEntryKey::CtrlEnd);
+    verification->KeyPressed(TEntryKey::PageDown);
+    EXPECT_EQ(verification->RecordNumberText(), QStringLiteral("3/3"));
+    verification->KeyPressed(TEntryKey::CtrlHome);
+    EXPECT_EQ(verification->RecordNumberText(), QStringLiteral("1/3"));
+}
+
+TEST_F(Verification, AJumpToTheEndFillsTheRestWithDashesAndStoresThem)
+{
+    ASSERT_TRUE(study.AddJump(sexo, QString(), true, QString(), QStringLiteral("SEXO = 2")));
+    OpenGrid();
+    verification->KeyPressed(TEntryKey::PageDown); // record 2 has SEXO 2
+    Key(QStringLiteral("11"));
+    Key(QStringLiteral("2"));
+    EXPECT_TRUE(differences.questions.empty());
+    for (int v = edad; v <= nota; ++v)
+        EXPECT_EQ(Cell(1, v), QStringLiteral("-")) << v;
+    EXPECT_EQ(verification->RecordNumberText(), QStringLiteral("3/3"));
+}
+
+TEST_F(Verification, JumpsResolveQuestionMarkAndRefuseUnknownTargets)
+{
+    ASSERT_TRUE(study.AddJump(num, QStringLiteral("EDAD"), true, QString(), QStringLiteral("NUM = 10")));
+    ASSERT_TRUE(study.AddJump(sexo, QStringLiteral("?"), true, QString(), QStringLiteral("SEXO = 1")));
+    ASSERT_TRUE(study.AddJump(edad, QStringLiteral("NOTA"), true, QString(), QStringLiteral("EDAD = 34")));
+    study.SetJump(edad, 0, false, QString(), QStringLiteral("EDAD = 34"), QStringLiteral("NADIE"));
+    OpenGrid();
+    Key(QStringLiteral("10"));
+    EXPECT_EQ(Current(), QStringLiteral("EDAD"));
+    EXPECT_EQ(verification->RowText(1), QStringLiteral("-"));
+    EXPECT_EQ(Current(), QStringLiteral("EDAD"));
+    Key(QStringLiteral("34"));
+    ASSERT_FALSE(boxes.Boxes().empty()) << Current().toStdString() << verification->Editor().Text.toStdString();
+    EXPECT_EQ(boxes.Last().text, QStringLiteral("Incorrecta variable de salto en el salto número 1\n"
+                                                 "de la variable \"EDAD\""));
+    EXPECT_EQ(boxes.Last().caption, QStringLiteral("Verificar datos"));
+    EXPECT_EQ(Current(), QStringLiteral("EDAD"));
+    // Up does not skip rows holding "-".
+    verification->KeyPressed(TEntryKey::Up);
+    EXPECT_EQ(Current(), QStringLiteral("SEXO"));
+}
+
+TEST_F(Verification, ControlsRefuseOrAskWithTheirMessages)
+{
+    ASSERT_TRUE(study.AddControl(edad, QStringLiteral("EDAD > 30"), QStringLiteral("Edad alta"), true, true));
+    OpenGrid();
+    Key(QStringLiteral("10"));
+    Key(QStringLiteral("1"));
+    boxes.Answer(IdNo);
+    Key(QStringLiteral("34"));
+    EXPECT_EQ(boxes.Last().text, QStringLiteral("Edad alta\n¿ Desea continuar ?"));
+    EXPECT_EQ(boxes.Last().caption, QStringLiteral("Controles de variable"));
+    EXPECT_EQ(Current(), QStringLiteral("EDAD"));
+    boxes.Answer(IdYes);
+    Key(QStringLiteral("34"));
+    EXPECT_EQ(Current(), QStringLiteral("HIJOS"));
+}
+
+TEST_F(Verification, PageControlsAlwaysAskWithYesFocusedAndTheFormsCaption)
+{
+    ASSERT_TRUE(study.AddControl(edad, QStringLiteral("EDAD > 30"), QStringLiteral("Edad alta"), false, true));
+    OpenPage({edad, nota});
+    Key(QStringLiteral("34"));
+    EXPECT_EQ(boxes.Last().text, QStringLiteral("Se cumple el control número 1: EDAD > 30\n"
+                                                 "de la variable \"EDAD\"\n¿ Desea continuar ?"));
+    EXPECT_EQ(boxes.Last().caption, QStringLiteral("Verificación de datos"));
+    EXPECT_EQ(boxes.Last().flags & box::DefaultMask, 0u);
+    EXPECT_EQ(Current(), QStringLiteral("NOTA"));
+}
+
+TEST_F(Verification, PageVisitsOnlyChosenVariablesAndCountsErrors)
+{
+    OpenPage({sexo, hijos});
+    const int errores = verification->ErrorCountVariable();
+    EXPECT_EQ(study.VariableAt(errores)->GetName(), QStringLiteral("ERRORES"));
+    EXPECT_EQ(study.VariableAt(errores)->GetLabel(), QStringLiteral("Número de errores en verificación"));
+    EXPECT_EQ(errores, study.VariableCount() - 1);
+    EXPECT_EQ(Current(), QStringLiteral("SEXO"));
+    verification->KeyPressed(TEntryKey::Down);
+    EXPECT_EQ(Current(), QStringLiteral("HIJOS"));
+    verification->KeyPressed(TEntryKey::Down);
+    EXPECT_EQ(Current(), QStringLiteral("HIJOS"));
+    verification->KeyPressed(TEntryKey::Up);
+    EXPECT_EQ(Current(), QStringLiteral("SEXO"));
+
+    differences.keepRecorded = false;
+    Key(QStringLiteral("2"));
+    // "3;1" rebuilds to "1;3": no difference; then "2;4" differs.
+    Key(QStringLiteral("3;1;"));
+    EXPECT_EQ(differences.questions.size(), 1u);
+    EXPECT_EQ(Cell(0, errores), QStringLiteral("1"));
+    EXPECT_EQ(verification->RecordNumberText(), QStringLiteral("2/3"));
+    Key(QStringLiteral("1"));
+    Key(QStringLiteral("4;2;"));
+    EXPECT_EQ(Cell(1, errores), QStringLiteral("2"));
+    EXPECT_EQ(Cell(1, hijos), QStringLiteral("2;4"));
+    EXPECT_EQ(Cell(2, errores), QString());
+    verification->Close(true);
+
+    // Each session counts in a variable of its own.
+    OpenPage({sexo});
+    EXPECT_EQ(study.VariableAt(verification->ErrorCountVariable())->GetName(), QStringLiteral("ERRORES1"));
+}
+
+TEST_F(Verification, PageVerifiesEveryKindOfValue)
+{
+    OpenPage({num, sexo, edad, hijos, fecha, nota});
+    verification->KeyPressed(TEntryKey::PageDown);
+    for (const char *text : {"11", "02", "2,5", "2;", "15/03/2021", "adiós"})
+        Key(QString::fromUtf8(text));
+    EXPECT_TRUE(differences.questions.empty());
+    for (const RecordedBox &shown : boxes.Boxes())
+        ADD_FAILURE() << shown.text.toStdString();
+    EXPECT_EQ(verification->RecordNumberText(), QStringLiteral("3/3"));
+}
+
+TEST_F(Verification, APageJumpKeepsItsDashesAtTheNormalEndOfTheRecord)
+{
+    ASSERT_TRUE(study.AddJump(sexo, QStringLiteral("NOTA"), true, QString(), QStringLiteral("SEXO = 1")));
+    OpenPage({sexo, edad, nota});
+    Key(QStringLiteral("1"));
+    EXPECT_EQ(Current(), QStringLiteral("NOTA"));
+    Key(QStringLiteral("hola"));
+    EXPECT_EQ(verification->RecordNumberText(), QStringLiteral("2/3"));
+    EXPECT_EQ(Cell(0, edad), QStringLiteral("-"));
+    EXPECT_EQ(Cell(0, hijos), QStringLiteral("1;3")); // not chosen: untouched
+}
+
+TEST_F(Verification, LocatingWalksTheSelection)
+{
+    study.SetSelection(QStringLiteral("NUM > 10"), QString());
+    OpenPage({sexo}, num);
+    EXPECT_EQ(verification->RecordNumberText(), QStringLiteral("2/3"));
+    EXPECT_TRUE(verification->LocateRecord(QStringLiteral("12")));
+    EXPECT_EQ(verification->RecordNumberText(), QStringLiteral("3/3"));
+    EXPECT_FALSE(verification->LocateRecord(QStringLiteral("10"))); // not selected
+    EXPECT_EQ(verification->RecordNumberText(), QStringLiteral("3/3"));
+    EXPECT_FALSE(verification->LocateRecord(QStringLiteral("99")));
+    EXPECT_EQ(verification->RecordNumberText(), QStringLiteral("3/3"));
+
+    // Two selected records: the step stays within 0 and the count - 1.
+    EXPECT_EQ(verification->StepLocateText(QStringLiteral("0"), +1), QStringLiteral("1"));
+    EXPECT_EQ(verification->StepLocateText(QStringLiteral("1"), +1), QStringLiteral("1"));
+    EXPECT_EQ(verification->StepLocateText(QStringLiteral("1"), -1), QStringLiteral("0"));
+    EXPECT_EQ(verification->StepLocateText(QStringLiteral("0"), -1), QStringLiteral("0"));
+    EXPECT_EQ(verification->StepLocateText(QStringLiteral("x"), +1), QStringLiteral("x"));
+}
+
+TEST_F(Verification, UndefinedCodesGoThroughTheDialogInTheGridAndBoxesOnThePage)
+{
+    dynamic_cast<TVariableFisica &>(*study.VariableAt(sexo)).UndefinedCodeDialog = 2;
+    dynamic_cast<TVariableFisica &>(*study.VariableAt(hijos)).UndefinedCodeDialog = 2;
+    OpenGrid();
+    differences.keepRecorded = false;
+    Key(QStringLiteral("10"));
+    Key(QStringLiteral("7"));
+    ASSERT_EQ(services.undefinedQuestions.size(), 1u);
+    EXPECT_EQ(services.undefinedQuestions[0].mode, 2);
+    EXPECT_EQ(services.undefinedQuestions[0].code, QStringLiteral("\"7\""));
+    EXPECT_EQ(StudyCodeCount(sexo), 3);
+    EXPECT_EQ(Cell(0, sexo), QStringLiteral("7"));
+    verification->Close(false);
+
+    OpenPage({hijos});
+    boxes.Answer(IdYes);
+    Key(QStringLiteral("1;5;6;"));
+    ASSERT_FALSE(boxes.Boxes().empty());
+    EXPECT_EQ(boxes.Boxes()[0].text,
+              QStringLiteral("El código \"1;5;6\" de la variable\n\"HIJOS\" de tipo ") +
+                  StudyVariableKindName(VarKind::Multiple) +
+                  QStringLiteral("\rno está definido. ¿ Desea aceptar y añadirlo ?"));
+    EXPECT_EQ(StudyCodeCount(hijos), 6); // one code per undefined value
+}
+
+} // namespace
+} // namespace vexaldrin::test
