@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <span>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -77,12 +78,14 @@ void TTextColumn::CompactIfWasteful()
     if (m_Unused < CompactionFloor || m_Unused * 2 < static_cast<qsizetype>(m_Text.size()))
         return;
     std::vector<char16_t> packed;
-    packed.reserve(m_Text.size() - static_cast<std::size_t>(m_Unused));
-    for (TLine &line : m_Lines) {
-        const auto from = m_Text.begin() + line.Start;
-        line.Start = static_cast<qsizetype>(packed.size());
-        packed.insert(packed.end(), from, from + line.Length);
-    }
+    packed.reserve(WithGrowthHeadroom(m_Text.size() - static_cast<std::size_t>(m_Unused)));
+    m_Lines.ForEachMutableRun(0, m_Lines.size(), [&](TLine *lines, std::size_t n) {
+        for (TLine &line : std::span(lines, n)) {
+            const auto from = m_Text.begin() + line.Start;
+            line.Start = static_cast<qsizetype>(packed.size());
+            packed.insert(packed.end(), from, from + line.Length);
+        }
+    });
     m_Text = std::move(packed);
     m_Unused = 0;
 }
@@ -99,14 +102,15 @@ bool TTextColumn::EnsureCount(int n)
 {
     if (Count() >= n)
         return false;
-    m_Lines.resize(static_cast<std::size_t>(n));
+    m_Lines.resize(static_cast<std::size_t>(n), TLine{});
     return true;
 }
 
 int TTextColumn::Append(QStringView text)
 {
-    m_Lines.emplace_back();
-    Store(m_Lines.back(), text);
+    TLine line;
+    Store(line, text);
+    m_Lines.push_back(line);
     return Count();
 }
 
@@ -117,7 +121,7 @@ void TTextColumn::Insert(int index, QStringView text)
     EnsureCount(index);
     TLine line;
     Store(line, text);
-    m_Lines.insert(m_Lines.begin() + index, line);
+    m_Lines.insert(static_cast<std::size_t>(index), line);
 }
 
 void TTextColumn::Delete(int index)
@@ -130,9 +134,12 @@ void TTextColumn::Delete(int a, int b)
     b = std::min(b, Count() - 1);
     if (a < 0 || b < a)
         return;
-    const auto first = m_Lines.begin() + a;
-    const auto last = m_Lines.begin() + b + 1;
-    std::for_each(first, last, [this](const TLine &line) { Forget(line); });
+    const auto first = static_cast<std::size_t>(a);
+    const auto last = static_cast<std::size_t>(b) + 1;
+    m_Lines.ForEachRun(first, last, [this](const TLine *lines, std::size_t n) {
+        for (const TLine &line : std::span(lines, n))
+            Forget(line);
+    });
     m_Lines.erase(first, last);
     CompactIfWasteful();
 }
@@ -161,7 +168,6 @@ void TTextColumn::Clear()
 void TTextColumn::Assign(const QStringList &lines)
 {
     Clear();
-    m_Lines.reserve(static_cast<std::size_t>(lines.size()));
     for (const QString &line : lines)
         Append(line);
 }
@@ -173,10 +179,12 @@ void TTextColumn::ReplaceInLines(const QString &from, const QString &to)
     if (from.size() == 1 && to.size() == 1) {
         const char16_t a = from.front().unicode();
         const char16_t b = to.front().unicode();
-        for (const TLine &line : m_Lines) {
-            const auto begin = m_Text.begin() + line.Start;
-            std::replace(begin, begin + line.Length, a, b);
-        }
+        m_Lines.ForEachRun(0, m_Lines.size(), [&](const TLine *lines, std::size_t n) {
+            for (const TLine &line : std::span(lines, n)) {
+                const auto begin = m_Text.begin() + line.Start;
+                std::replace(begin, begin + line.Length, a, b);
+            }
+        });
         return;
     }
     for (int record = 0; record < Count(); ++record)
@@ -188,8 +196,10 @@ qsizetype TTextColumn::StoredSize() const
 {
     // One byte per character in Windows-1252.
     qsizetype total = 0;
-    for (const TLine &line : m_Lines)
-        total += line.Length + qsizetype(sizeof LineEnd);
+    m_Lines.ForEachRun(0, m_Lines.size(), [&total](const TLine *lines, std::size_t n) {
+        for (const TLine &line : std::span(lines, n))
+            total += line.Length + qsizetype(sizeof LineEnd);
+    });
     return total;
 }
 
@@ -271,11 +281,11 @@ void TTextColumn::FromStored(const QByteArray &bytes, const QString &from, const
         m_Lines.push_back({start, end - start});
         start = end + qsizetype(sizeof LineEnd);
     }
-    if (m_Lines.capacity() < WithGrowthHeadroom(m_Lines.size()))
-        m_Lines.reserve(WithGrowthHeadroom(m_Lines.size()));
     m_Unused = size;
-    for (const TLine &line : m_Lines)
-        m_Unused -= line.Length;
+    m_Lines.ForEachRun(0, m_Lines.size(), [this](const TLine *lines, std::size_t n) {
+        for (const TLine &line : std::span(lines, n))
+            m_Unused -= line.Length;
+    });
     ReplaceInLines(from, to);
 }
 

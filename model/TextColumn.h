@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/ColumnStorage.h"
+
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -14,7 +16,9 @@ class ByteWriter;
 // line; storing there first adds the empty lines before it.
 //
 // The lines share one character buffer, each record keeping where its line starts and how
-// long it is: a column of a million records is two allocations, not a million. A line that
+// long it is: a column of a million records is a few allocations, not a million. The lines'
+// places are kept in blocks, so that inserting or deleting a record costs the same in a column
+// of any length. A line that
 // grows is written again at the end of the buffer; the buffer is compacted once more than half
 // of it is left unused.
 class TTextColumn
@@ -91,7 +95,7 @@ private:
     void ReplaceInLines(const QString &from, const QString &to);
 
     std::vector<char16_t> m_Text;
-    std::vector<TLine> m_Lines;
+    TBlockVector<TLine> m_Lines;
     qsizetype m_Unused = 0; // characters of the buffer no line uses
 };
 

@@ -196,6 +196,15 @@ bool ByteReader::readBytes(std::int64_t count, QByteArray &bytes)
     return true;
 }
 
+bool ByteReader::readBytes(std::int64_t count, char *bytes)
+{
+    if (!take(count))
+        return false;
+    std::memcpy(bytes, at(), static_cast<std::size_t>(count));
+    pos_ += count;
+    return true;
+}
+
 bool ByteReader::readInt32Array(std::int32_t *values, std::int64_t count)
 {
     if (count < 0 || count > remaining() / 4 || !take(count * 4)) {

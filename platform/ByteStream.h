@@ -56,6 +56,8 @@ public:
     // One byte; any value but 0 is true.
     bool readBool(bool &value);
     bool readBytes(std::int64_t count, QByteArray &bytes);
+    // count bytes into bytes[0..count); a failed read leaves them as they were.
+    bool readBytes(std::int64_t count, char *bytes);
     // count little-endian values into values[0..count): one bounds check for all of them. A
     // failed read leaves the values as they were.
     bool readInt32Array(std::int32_t *values, std::int64_t count);
