@@ -1,6 +1,7 @@
 #include "app/FRPrinc.h"
 
 #include "app/CellText.h"
+#include "app/EntryLauncher.h"
 #include "app/FRAcercaDe.h"
 #include "app/FRDlgCopiaSeg.h"
 #include "app/FRInfEst.h"
@@ -10,6 +11,7 @@
 #include "app/Help.h"
 #include "app/Languages.h"
 #include "app/StudyFileNames.h"
+#include "app/VerificationLaunch.h"
 #include "model/BarPro.h"
 #include "model/CurrentStudy.h"
 #include "model/Estudi.h"
@@ -19,6 +21,7 @@
 #include "model/Registry.h"
 #include "model/VarCell.h"
 #include "model/Variable.h"
+#include "platform/Cp1252.h"
 #include "platform/FileCopy.h"
 #include "platform/FileDialogs.h"
 #include "platform/LanguageDictionary.h"
@@ -381,6 +384,9 @@ void TFormPrinc::CreatePermanentWindows()
     m_dataGridWindow = m_mdiArea->addSubWindow(
         m_dataGrid, Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     m_dataGridWindow->setObjectName(QStringLiteral("formRejilla"));
+    m_dataGrid->SetEntryFormOpener([](QWidget *owner, int recordingType, int record) {
+        RunEntryForm(owner, DataGridEntryFormStyle(recordingType), record, true);
+    });
     connect(m_dataGrid, &TformRejilla::SelectionStatusChanged, this,
             &TFormPrinc::UpdateSelectionStatus);
     connect(m_dataGrid, &TformRejilla::StudyStructureChanged, this,
@@ -502,6 +508,7 @@ bool TFormPrinc::eventFilter(QObject *watched, QEvent *event)
 
 void TFormPrinc::closeEvent(QCloseEvent *event)
 {
+    const TBusyScope busy(m_busy);
     try {
         if (StudyModified()) {
             const int answer = AskYesNoCancel(kModifiedQuestion, kCloseStudyCaption);
@@ -584,7 +591,8 @@ bool TFormPrinc::OpenStudyFile(const QString &fileName, int kind)
         switch (dialog.Execute(fileName)) {
         case TFormDlgCopiaSeg::LoadCopy:
             // The copy takes the study file's place in one step; when it cannot, both stay.
-            if (!vexaldrin::CopyFileReplacing(backupCopy, fileName, kBackupCopyPermissions)) {
+            if (!vexaldrin::CopyFileReplacing(backupCopy, fileName,
+                                              QFile::permissions(fileName))) {
                 ShowErrorBox(QStringLiteral("No se puede sustituir el estudio por su copia de "
                                             "seguridad\n") + fileName,
                              QStringLiteral("Copia de seguridad"));
@@ -682,6 +690,7 @@ bool TFormPrinc::MayCloseStudy(bool recentFileText)
 
 bool TFormPrinc::OpenRecentFile(int position)
 {
+    const TBusyScope busy(m_busy);
     if (StudyLocked() || !MayCloseStudy(true))
         return false;
     const QString fileName = ReadRegistryString(kInternes, RecentValueName(position));
@@ -728,7 +737,7 @@ void TFormPrinc::AddRecentFile(const QString &fileName)
         const QString value = ReadRegistryString(kInternes, RecentValueName(position));
         if (value.isEmpty())
             gap = true;
-        else if (value.toUpper() == fileName.toUpper())
+        else if (vexaldrin::UpperAsciiLetters(value) == vexaldrin::UpperAsciiLetters(fileName))
             found = true;
         else
             others.append(value);
@@ -828,6 +837,8 @@ void TFormPrinc::SaveStudyAsCommand()
 
 void TFormPrinc::OpenStudyDialog()
 {
+    // Its questions and dialog run the event loop: no autosave comes in between.
+    const TBusyScope busy(m_busy);
     if (StudyLocked() || !MayCloseStudy(false))
         return;
     vexaldrin::FileDialogRequest request;
@@ -841,12 +852,12 @@ void TFormPrinc::OpenStudyDialog()
 
 bool TFormPrinc::SaveStudy(bool askFormat)
 {
+    const TBusyScope busy(m_busy);
     if (m_windowFileName == kUntitled)
         return SaveStudyAs();
     TEstudi *study = CurrentStudy();
     const std::uint8_t origin = study->Properties().FileOrigin;
     if (origin == TPropietats::OriginStream) {
-        const TBusyScope busy(m_busy);
         const bool saved = SaveInStreamFormat(study->FilePath());
         AddRecentFile(study->FilePath());
         return saved;
@@ -860,7 +871,6 @@ bool TFormPrinc::SaveStudy(bool askFormat)
     if (QFileInfo::exists(newName) &&
         AskYesNoCancel(OverwriteQuestion(newName), kSaveAsCaption) != vexaldrin::IdYes)
         return false;
-    const TBusyScope busy(m_busy);
     if (!SaveInStreamFormat(newName))
         return false;
     FollowNewFileName(study->FilePath(), true);
@@ -875,6 +885,7 @@ void TFormPrinc::SaveStudyAsked()
 
 bool TFormPrinc::SaveStudyAs()
 {
+    const TBusyScope busy(m_busy);
     TEstudi *study = CurrentStudy();
     for (;;) {
         vexaldrin::FileDialogRequest request;
@@ -898,7 +909,6 @@ bool TFormPrinc::SaveStudyAs()
             if (answer != vexaldrin::IdYes)
                 continue;
         }
-        const TBusyScope busy(m_busy);
         if (filter == 2 || filter == 3) {
             const QString question =
                 filter == 2
@@ -1049,11 +1059,31 @@ void TFormPrinc::BuildLanguageMenu()
         m_languageMenu->setTitle(caption);
 }
 
-void TFormPrinc::NewRecords() {}
+void TFormPrinc::NewRecords()
+{
+    RunEntryForm(this, ChooseEntryFormStyle(CurrentStudy()->Properties().TipusGrav, StudyVariableCount()),
+                 StudyRecordCount(), true);
+}
 
-void TFormPrinc::ModifyRecords() {}
+void TFormPrinc::ModifyRecords()
+{
+    RunEntryForm(this, ChooseEntryFormStyle(CurrentStudy()->Properties().TipusGrav, StudyVariableCount()),
+                 0, false);
+}
 
-void TFormPrinc::VerifyRecords() {}
+void TFormPrinc::VerifyRecords()
+{
+    // The verification forms come with the entry forms; until then the choice and the
+    // condition are asked and nothing is keyed.
+    const TVerificationForms forms;
+    RunVerification(this, forms, [this] {
+        if (m_dataGrid)
+            m_dataGrid->RebuildGrid(false);
+        BuildStudyTree(true);
+        UpdateMenus();
+        UpdateSelectionStatus();
+    });
+}
 
 void TFormPrinc::ShowHelp()
 {

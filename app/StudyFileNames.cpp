@@ -1,5 +1,7 @@
 #include "app/StudyFileNames.h"
 
+#include "platform/Cp1252.h"
+
 #include <QFileInfo>
 
 QString WithExtension(const QString &fileName, const QString &extension)
@@ -33,7 +35,7 @@ int FileKind(const QString &fileName)
     const int dot = name.lastIndexOf(QLatin1Char('.'));
     if (dot < 0)
         return 0;
-    const QString extension = name.mid(dot).toUpper();
+    const QString extension = vexaldrin::UpperAsciiLetters(name.mid(dot));
     struct Kind
     {
         const char *extension;

@@ -6,6 +6,7 @@
 #include "app/QtFileDialogs.h"
 #include "app/QtMessageBoxes.h"
 #include "app/QtPictureDecoder.h"
+#include "app/QtSound.h"
 
 #include <QApplication>
 #include <QDir>
@@ -49,6 +50,8 @@ int main(int argc, char **argv)
     QtLanguageChoiceService::Install();
     QtFileDialogs::Install();
     QtHelpViewer::Install();
+    QtSoundService sound;
+    vexaldrin::ScopedSoundService soundInstalled(&sound);
 
     QStringList arguments = QCoreApplication::arguments();
     if (!arguments.isEmpty())

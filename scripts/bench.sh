@@ -6,6 +6,7 @@
 # Usage: scripts/bench.sh [a|b|e|all] [--scale F] [--folder DIR]
 #        scripts/bench.sh grid [--scale F]   (the data grid over 1,000,000 records)
 #        scripts/bench.sh entry [--records N]   (record entry steps against the keystroke budget)
+#        scripts/bench.sh forms [--variables N]   (building the page-style entry form)
 # BENCH_BUILD_DIR chooses the build folder (default build-bench).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -16,6 +17,7 @@ program=study_bench
 case "${1:-}" in
   grid) program=grid_bench; shift ;;
   entry) program=entry_bench; shift ;;
+  forms) program=entry_forms_bench; shift ;;
 esac
 cmake --build "$build" --target "$program"
 echo "machine: $(nproc) processors, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')"

@@ -23,8 +23,9 @@ public:
     // "A&ceptar y añadir"); true when the value is accepted.
     virtual bool AskUndefinedCode(int mode, const QString &codeLabel, const QString &variableLabel,
                                   const QString &kindLabel) = 0;
-    // The code list popup for the variable; true with the chosen value text in chosen.
-    virtual bool ChooseFromCodeList(int variable, QString &chosen) = 0;
+    // The code list popup for the variable, preselecting what the code text holds; true with
+    // the chosen values (code form) in chosen.
+    virtual bool ChooseFromCodeList(int variable, const QString &codeText, QString &chosen) = 0;
     // The record search dialog, opened with the last request; false when cancelled.
     virtual bool AskSearch(TSearchRequest &request) = 0;
     // The message beep (type 7), the system's default beep and the form's sound file.
@@ -49,7 +50,7 @@ public:
     {
         return false;
     }
-    bool ChooseFromCodeList(int, QString &) override { return false; }
+    bool ChooseFromCodeList(int, const QString &, QString &) override { return false; }
     bool AskSearch(TSearchRequest &) override { return false; }
     void MessageBeep() override {}
     void DefaultBeep() override {}

@@ -339,7 +339,7 @@ bool TEntrySession::HasPendingRequests() const
 
 void TEntrySession::RunPendingRequests()
 {
-    if (!m_open || Busy())
+    if (!m_open || Busy() || !HasPendingRequests())
         return;
     // Each request acts on the row current when it runs; a move made by one queues a new one.
     for (int guard = 0; guard < 4 * (m_rows.Count() + 4) && HasPendingRequests() && m_open; ++guard) {
@@ -358,6 +358,7 @@ void TEntrySession::RunPendingRequests()
             ReportInternalError(6); // never across the event loop
         }
     }
+    emit RequestsRan();
 }
 
 void TEntrySession::MoveCaretToEnd()
@@ -1057,9 +1058,11 @@ void TEntrySession::EditorSelectionChanged(int caret, int selectionStart, int se
     m_editor.SelectionLength = std::clamp(selectionLength, 0, size - m_editor.SelectionStart);
 }
 
-void TEntrySession::EditorTextTyped(const QString &text)
+void TEntrySession::EditorTextTyped(const QString &text, int caret)
 {
     SetEditorText(text, false);
+    if (caret >= 0 && caret < int(text.size()))
+        m_editor.Caret = m_editor.SelectionStart = caret;
     if (m_autoEnterOff) {
         m_autoEnterOff = false;
         return;
@@ -1162,10 +1165,11 @@ bool TEntrySession::HandleKey(TEntryKey key)
         bool picked;
         {
             TBoxGuard box(*this);
-            picked = m_services.ChooseFromCodeList(CurrentVariable(), chosen);
+            picked = m_services.ChooseFromCodeList(CurrentVariable(), ToCode(m_editor.Text), chosen);
         }
+        // The editor shows keypad keys for a keypad variable; the list gives codes.
         if (picked)
-            SetEditorText(chosen, false);
+            SetEditorText(ToKeypad(chosen), false);
         return true;
     }
     case TEntryKey::CtrlUp:

@@ -106,8 +106,9 @@ public:
     // --- from the form ---
     // The user made a row current (a cell selected, a field focused).
     void SelectRow(int row);
-    // The editor's text as the user typed it (the automatic Enter may follow).
-    void EditorTextTyped(const QString &text);
+    // The editor's text as the user typed it, with the caret where it stands (-1: at the end);
+    // the automatic Enter may follow.
+    void EditorTextTyped(const QString &text, int caret = -1);
     // The caret or selection moved.
     void EditorSelectionChanged(int caret, int selectionStart, int selectionLength);
     // A key of the editor; true when the engine acted on it.
@@ -121,6 +122,11 @@ public:
     void RunPendingRequests();
     bool HasPendingRequests() const;
 
+signals:
+    // Queued requests ran: the current row, the editor or the rows may have changed.
+    void RequestsRan();
+
+public:
     // --- operations of the buttons ---
     bool AcceptValue();
     bool LoadRecord(int record);

@@ -234,7 +234,7 @@ void TVerificationSession::Close(bool store)
     m_open = false;
     m_rows.clear();
     m_changedRows.clear();
-    m_currentRow = m_previousRow = -1;
+    m_currentRow = -1;
 }
 
 void TVerificationSession::LoadRecord()
@@ -246,7 +246,6 @@ void TVerificationSession::LoadRecord()
         const TVariable *v = VariableAt(line.Variable);
         SetRowText(row, v ? v->GetDefaultValue() : QString(), false);
     }
-    m_previousRow = -1;
     m_currentRow = FirstRow();
     // The editor shows the loaded record's row even when the current row did not change.
     BeginRowEditing();
@@ -348,7 +347,7 @@ void TVerificationSession::SelectRow(int row)
         return;
     if (m_rows[std::size_t(row)].Variable < 0 || !IsChosen(m_rows[std::size_t(row)].Variable)) {
         // A separator: on in the direction of travel, back the other way at the end.
-        const bool down = m_previousRow < row || row <= 0;
+        const bool down = m_currentRow < row || row <= 0;
         int next = down ? NextRowAfter(row) : PreviousRowBefore(row);
         if (next < 0)
             next = down ? PreviousRowBefore(row) : NextRowAfter(row);
@@ -356,7 +355,6 @@ void TVerificationSession::SelectRow(int row)
             return;
         row = next;
     }
-    m_previousRow = m_currentRow;
     m_currentRow = row;
     BeginRowEditing();
 }
@@ -393,7 +391,8 @@ bool TVerificationSession::KeyPressed(TEntryKey key)
         const int variable = CurrentVariable();
         QString chosen;
         if (variable >= 0 && StudyCodeCount(variable) > 0 &&
-            m_services.ChooseFromCodeList(variable, chosen))
+            m_services.ChooseFromCodeList(variable, KeypadToCode(KeypadFieldOf(variable), m_editor.Text).Text,
+                                          chosen))
             SetEditorText(CodeToKeypad(KeypadFieldOf(variable), chosen).Text);
         return true;
     }
@@ -567,7 +566,6 @@ void TVerificationSession::AdvanceTo(int target)
         EndRecord();
         return;
     }
-    m_previousRow = m_currentRow;
     m_currentRow = destination;
     BeginRowEditing();
 }

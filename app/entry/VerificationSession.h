@@ -130,7 +130,6 @@ private:
     bool m_open = false;
     bool m_accepting = false;
     int m_currentRow = -1;
-    int m_previousRow = -1;
     int m_selectionVariable = -1;
     int m_errorCountVariable = -1;
     int m_variableCount = 0;

@@ -878,3 +878,44 @@ TEST_F(OpenSaveTest, AStudyFromAnotherFormatIsOfferedASaveBeforeAnotherOpens)
 }
 
 } // namespace
+
+namespace {
+
+// A save dialog during which the autosave minute comes, as the timer would while it is open.
+class TickingSaveDialog final : public vexaldrin::FileDialogService
+{
+public:
+    TickingSaveDialog(TFormPrinc &window, QString answer)
+        : m_window(window), m_answer(std::move(answer)), m_install(this)
+    {
+    }
+    QString OpenFileName(const vexaldrin::FileDialogRequest &) override { return QString(); }
+    QString SaveFileName(const vexaldrin::FileDialogRequest &, int &filter) override
+    {
+        ++shown;
+        m_window.AutosaveMinuteTick();
+        filter = 1;
+        return m_answer;
+    }
+    int shown = 0;
+
+private:
+    TFormPrinc &m_window;
+    QString m_answer;
+    vexaldrin::ScopedFileDialogService m_install;
+};
+
+TEST_F(OpenSaveTest, AutosaveWaitsWhileTheSaveAsDialogIsOpen)
+{
+    TFormPrinc &window = Start();
+    StudyAddVariable(QStringLiteral("EDAD"), 1);
+    CurrentStudy()->Properties().GuardarAuto = true;
+    CurrentStudy()->Properties().GuardarMin = 1;
+    TickingSaveDialog dialog(window, File(QStringLiteral("nuevo.kvt")));
+    EXPECT_TRUE(window.SaveStudyAs());
+    // The autosave of the untitled study would have opened a second dialog.
+    EXPECT_EQ(dialog.shown, 1);
+    EXPECT_EQ(window.MinuteCount(), 1);
+}
+
+} // namespace

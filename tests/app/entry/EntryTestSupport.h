@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace vexaldrin::test {
@@ -35,7 +36,17 @@ public:
         undefinedQuestions.push_back({mode, code, variable, kind});
         return acceptUndefined;
     }
-    bool ChooseFromCodeList(int, QString &) override { return false; }
+    // The code list answers with codeListAnswer when set; the texts it was opened with are kept.
+    std::optional<QString> codeListAnswer;
+    std::vector<QString> codeListOpenedWith;
+    bool ChooseFromCodeList(int, const QString &codeText, QString &chosen) override
+    {
+        codeListOpenedWith.push_back(codeText);
+        if (!codeListAnswer)
+            return false;
+        chosen = *codeListAnswer;
+        return true;
+    }
     bool AskSearch(TSearchRequest &request) override
     {
         if (searchAnswers.empty())

@@ -2,6 +2,7 @@
 
 #include "EntryTestSupport.h"
 #include "model/CurrentStudy.h"
+#include "model/Propietats.h"
 #include "model/StudyDefinitions.h"
 #include "model/Variable.h"
 #include "model/VariableFisica.h"
@@ -346,6 +347,93 @@ TEST_F(Verification, UndefinedCodesGoThroughTheDialogInTheGridAndBoxesOnThePage)
                   StudyVariableKindName(VarKind::Multiple) +
                   QStringLiteral("\rno está definido. ¿ Desea aceptar y añadirlo ?"));
     EXPECT_EQ(StudyCodeCount(hijos), 6); // one code per undefined value
+}
+
+TEST_F(Verification, PageFiltersOfTheNextVariableSkipOrEndTheRecord)
+{
+    ASSERT_TRUE(study.AddFilter(edad, QStringLiteral("FECHA"), true, QString(), QStringLiteral("SEXO = 1")));
+    ASSERT_TRUE(study.AddFilter(edad, QString(), true, QStringLiteral("Sin hijos"), QStringLiteral("SEXO = 2")));
+    OpenPage({sexo, edad, hijos, fecha});
+    Key(QStringLiteral("1"));
+    EXPECT_EQ(Current(), QStringLiteral("FECHA"));
+    EXPECT_EQ(verification->RowText(2), QStringLiteral("-"));
+    EXPECT_EQ(verification->RowText(3), QStringLiteral("-"));
+    EXPECT_TRUE(boxes.Boxes().empty());
+
+    verification->KeyPressed(TEntryKey::PageDown);
+    Key(QStringLiteral("2"));
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Last().text,
+              QStringLiteral("Se ha cumplido un filtro que finalizará con la entrevista.\nSin hijos"));
+    EXPECT_EQ(boxes.Last().caption, QStringLiteral("Final entrevista"));
+    EXPECT_EQ(verification->RecordNumberText(), QStringLiteral("3/3"));
+    EXPECT_EQ(Cell(1, edad), QStringLiteral("-"));
+    EXPECT_EQ(Cell(1, nota), QStringLiteral("adiós")); // not chosen: untouched
+}
+
+TEST_F(Verification, RekeyingBeforeAJumpOpensTheDashedRowsAgain)
+{
+    ASSERT_TRUE(study.AddJump(sexo, QStringLiteral("FECHA"), true, QString(), QStringLiteral("SEXO = 1")));
+    OpenGrid();
+    Key(QStringLiteral("10"));
+    Key(QStringLiteral("1"));
+    EXPECT_EQ(Current(), QStringLiteral("FECHA"));
+    verification->KeyPressed(TEntryKey::Up);
+    verification->KeyPressed(TEntryKey::Up);
+    verification->KeyPressed(TEntryKey::Up);
+    EXPECT_EQ(Current(), QStringLiteral("SEXO"));
+    differences.keepRecorded = false;
+    Key(QStringLiteral("2"));
+    EXPECT_EQ(Current(), QStringLiteral("EDAD"));
+    EXPECT_EQ(verification->RowText(2), QString());
+    EXPECT_EQ(verification->RowText(3), QString());
+    // Rows opened again are not written when the record is left.
+    verification->KeyPressed(TEntryKey::PageDown);
+    EXPECT_EQ(Cell(0, edad), QStringLiteral("34"));
+    EXPECT_EQ(Cell(0, hijos), QStringLiteral("1;3"));
+}
+
+TEST_F(Verification, DatesWaitForTheirPartsAndAnEmptyTextTakesTheRecordingDefault)
+{
+    CurrentStudy()->Properties().IntGra = QStringLiteral("&");
+    OpenGrid();
+    for (int i = 0; i < 4; ++i)
+        verification->KeyPressed(TEntryKey::Down);
+    EXPECT_EQ(Current(), QStringLiteral("FECHA"));
+    Key(QStringLiteral("01"));
+    EXPECT_EQ(verification->Editor().Text, QStringLiteral("01/"));
+    Key(QStringLiteral("01/02"));
+    EXPECT_EQ(verification->Editor().Text, QStringLiteral("01/02/"));
+    Key(QStringLiteral("01/02/2020"));
+    EXPECT_EQ(Current(), QStringLiteral("NOTA"));
+    EXPECT_TRUE(differences.questions.empty());
+    Key(QString());
+    ASSERT_EQ(differences.questions.size(), 1u);
+    EXPECT_EQ(differences.questions[0].verification, QStringLiteral("&"));
+}
+
+TEST_F(Verification, ArrivalOnABeepingRowSoundsByTheFormsStyle)
+{
+    study.VariableAt(sexo)->Beep = true;
+    OpenGrid();
+    verification->KeyPressed(TEntryKey::Down);
+    EXPECT_EQ(services.defaultBeeps, 1);
+    EXPECT_EQ(services.sounds, 0);
+    verification->Close(false);
+    OpenPage({sexo});
+    EXPECT_EQ(services.sounds, 1);
+}
+
+TEST_F(Verification, SelectingASeparatorMovesOnInTheDirectionOfTravel)
+{
+    study.VariableAt(edad)->PageBreak = true;
+    OpenGrid(); // rows: NUM, SEXO, separator, EDAD, ...
+    ASSERT_EQ(verification->Rows()[2].Variable, -1);
+    verification->SelectRow(1);
+    verification->SelectRow(2);
+    EXPECT_EQ(Current(), QStringLiteral("EDAD"));
+    verification->SelectRow(2);
+    EXPECT_EQ(Current(), QStringLiteral("SEXO"));
 }
 
 } // namespace

@@ -1,0 +1,338 @@
+#include "app/EntryForm.h"
+
+#include "app/FRPrinc.h"
+#include "model/CurrentStudy.h"
+#include "model/Estudi.h"
+#include "model/Propietats.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kButtonPanelHeight = 41;
+constexpr int kSpeedButtonSize = 33;
+
+// The engine's key for a key press, if it has one.
+std::optional<TEntryKey> EntryKeyOf(const QKeyEvent &event)
+{
+    const Qt::KeyboardModifiers modifiers =
+        event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
+    const bool none = modifiers == Qt::NoModifier;
+    switch (event.key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return TEntryKey::Enter;
+    case Qt::Key_Down:
+        if (modifiers == Qt::AltModifier)
+            return TEntryKey::AltDown;
+        if (modifiers == Qt::ControlModifier)
+            return TEntryKey::CtrlDown;
+        return none ? std::optional(TEntryKey::Down) : std::nullopt;
+    case Qt::Key_Up:
+        if (modifiers == Qt::ControlModifier)
+            return TEntryKey::CtrlUp;
+        return none ? std::optional(TEntryKey::Up) : std::nullopt;
+    case Qt::Key_PageDown: return none ? std::optional(TEntryKey::PageDown) : std::nullopt;
+    case Qt::Key_PageUp: return none ? std::optional(TEntryKey::PageUp) : std::nullopt;
+    case Qt::Key_Home:
+        return modifiers == Qt::ControlModifier ? std::optional(TEntryKey::CtrlHome) : std::nullopt;
+    case Qt::Key_End:
+        return modifiers == Qt::ControlModifier ? std::optional(TEntryKey::CtrlEnd) : std::nullopt;
+    case Qt::Key_F6: return TEntryKey::F6;
+    case Qt::Key_F11: return TEntryKey::F11;
+    case Qt::Key_F12: return TEntryKey::F12;
+    default: return std::nullopt;
+    }
+}
+
+// Keys that move between rows never reach the widgets below the editor, acted on or not.
+bool AlwaysConsumed(TEntryKey key)
+{
+    switch (key) {
+    case TEntryKey::Enter:
+    case TEntryKey::Down:
+    case TEntryKey::AltDown:
+    case TEntryKey::CtrlDown:
+    case TEntryKey::Up:
+    case TEntryKey::CtrlUp:
+    case TEntryKey::PageDown:
+    case TEntryKey::PageUp: return true;
+    default: return false;
+    }
+}
+
+bool SameEditor(const TEntryEditor &a, const TEntryEditor &b)
+{
+    return a.Text == b.Text && a.Caret == b.Caret && a.SelectionStart == b.SelectionStart &&
+           a.SelectionLength == b.SelectionLength && a.MaxLength == b.MaxLength;
+}
+
+} // namespace
+
+// ---- the editor --------------------------------------------------------------------------------
+
+TEntryEditorEdit::TEntryEditorEdit(TEntryFormBase &form, QWidget *parent)
+    : QLineEdit(parent), m_form(form)
+{
+    setObjectName(QStringLiteral("memoDatos"));
+    setFrame(false);
+    // Text that arrives other than by a key (the context menu's paste) is typing too. A key's
+    // edit is handed on once the key is done, also when it typed the text that was selected.
+    connect(this, &QLineEdit::textEdited, this, [this] {
+        if (m_inKey)
+            m_editedByKey = true;
+        else if (!m_form.m_syncing)
+            m_form.EditorTyped();
+    });
+    auto selectionMoved = [this] {
+        if (m_form.m_syncing)
+            return;
+        const int start = hasSelectedText() ? selectionStart() : cursorPosition();
+        m_form.m_session.EditorSelectionChanged(cursorPosition(), start, int(selectedText().size()));
+        m_form.m_shownEditor = m_form.m_session.Editor();
+    };
+    connect(this, &QLineEdit::cursorPositionChanged, this, selectionMoved);
+    connect(this, &QLineEdit::selectionChanged, this, selectionMoved);
+}
+
+void TEntryEditorEdit::keyPressEvent(QKeyEvent *event)
+{
+    if (m_form.EditorKey(event))
+        return;
+    // What the engine left is typed as usual.
+    m_inKey = true;
+    m_editedByKey = false;
+    QLineEdit::keyPressEvent(event);
+    m_inKey = false;
+    if (m_editedByKey)
+        m_form.EditorTyped();
+}
+
+// ---- the form ----------------------------------------------------------------------------------
+
+TEntryFormBase::TEntryFormBase(QWidget *owner, TEntrySession &session, bool withSizeButton)
+    : QDialog(owner), m_session(session)
+{
+    setWindowTitle(Caption);
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint);
+
+    m_buttonPanel = new QFrame(this);
+    m_buttonPanel->setObjectName(QStringLiteral("panelBotones"));
+    m_buttonPanel->setFixedHeight(kButtonPanelHeight);
+    const struct
+    {
+        QToolButton *TEntryFormBase::*button;
+        const char *name;
+        const char *hint;
+        const char *symbol;
+        std::function<void(TEntrySession &)> action;
+    } buttons[] = {
+        {&TEntryFormBase::btnPriReg, "btnPriReg", "Ir al primer registro", "|<",
+         [](TEntrySession &s) { s.FirstRecord(); }},
+        {&TEntryFormBase::btnRegAnt, "btnRegAnt", "Registro anterior", "<",
+         [](TEntrySession &s) { s.PreviousRecord(); }},
+        {&TEntryFormBase::btnRegSig, "btnRegSig", "Registro siguiente", ">",
+         [](TEntrySession &s) { s.NextRecord(); }},
+        {&TEntryFormBase::btnUltReg, "btnUltReg", "Ir al último registro", ">|",
+         [](TEntrySession &s) { s.LastRecord(); }},
+        {&TEntryFormBase::btnNueReg, "btnNueReg", "Nuevo registro", "+",
+         [](TEntrySession &s) { s.NewRecord(); }},
+        {&TEntryFormBase::btnBorReg, "btnBorReg", "Borrar registro", "X",
+         [](TEntrySession &s) { s.DeleteRecord(); }},
+        {&TEntryFormBase::btnProVar, "btnProVar", "Enseña propiedades", "i",
+         [](TEntrySession &s) { s.ShowProperties(); }},
+        {&TEntryFormBase::btnIrReg, "btnIrReg", "Buscar registros", "?",
+         [](TEntrySession &s) { s.SearchRecords(); }},
+        {&TEntryFormBase::btnIrSig, "btnIrSig", "Buscar siguiente", "?>",
+         [](TEntrySession &s) { s.SearchNext(); }},
+        {&TEntryFormBase::btnIrAnt, "btnIrAnt", "Buscar anterior", "<?",
+         [](TEntrySession &s) { s.SearchPrevious(); }},
+        {&TEntryFormBase::btnCalTamGra, "btnCalTamGra", "Calcular tamaños de grabación", "#", {}},
+        {&TEntryFormBase::btnGuardar, "btnGuardar", "Guadar ahora", "G",
+         [](TEntrySession &s) { s.BackupNow(); }},
+        {&TEntryFormBase::btnAyuda, "btnAyuda", "Ayuda", "Ay", [](TEntrySession &s) { s.Help(); }},
+    };
+    int x = 4;
+    for (const auto &spec : buttons) {
+        if (spec.button == &TEntryFormBase::btnCalTamGra && !withSizeButton)
+            continue;
+        auto *button = new QToolButton(m_buttonPanel);
+        button->setObjectName(QLatin1String(spec.name));
+        button->setToolTip(QString::fromUtf8(spec.hint));
+        button->setText(QString::fromUtf8(spec.symbol));
+        button->setAutoRaise(true);
+        // Speed buttons leave the focus in the editor.
+        button->setFocusPolicy(Qt::NoFocus);
+        button->setGeometry(x, 4, kSpeedButtonSize, kSpeedButtonSize);
+        x += kSpeedButtonSize;
+        this->*spec.button = button;
+        if (spec.action) {
+            const auto action = spec.action;
+            connect(button, &QToolButton::clicked, this, [this, action] {
+                Run([&] { action(m_session); });
+            });
+        }
+    }
+    panelNumReg = new QLabel(m_buttonPanel);
+    panelNumReg->setObjectName(QStringLiteral("panelNumReg"));
+    panelNumReg->setFrameShape(QFrame::Panel);
+    panelNumReg->setFrameShadow(QFrame::Sunken);
+    panelNumReg->setAlignment(Qt::AlignCenter);
+    panelNumReg->setGeometry(x + 8, 8, 90, 25);
+    etiCol = new QLabel(m_buttonPanel);
+    etiCol->setObjectName(QStringLiteral("etiCol"));
+    etiCol->hide();
+    btnAceptar = new QPushButton(QStringLiteral("&Aceptar"), m_buttonPanel);
+    btnAceptar->setObjectName(QStringLiteral("btnAceptar"));
+    btnCancelar = new QPushButton(QStringLiteral("&Cancelar"), m_buttonPanel);
+    btnCancelar->setObjectName(QStringLiteral("btnCancelar"));
+    // Enter belongs to the editor; the buttons answer to their own keys and clicks.
+    btnAceptar->setAutoDefault(false);
+    btnCancelar->setAutoDefault(false);
+    connect(btnAceptar, &QPushButton::clicked, this, [this] { Accept(); });
+    connect(btnCancelar, &QPushButton::clicked, this, &QDialog::reject);
+    btnIrSig->setEnabled(false);
+    btnIrAnt->setEnabled(false);
+
+    connect(&m_session, &TEntrySession::RequestsRan, this, [this] { Sync(); });
+}
+
+void TEntryFormBase::PlaceOverMainWindow()
+{
+    const TFormPrinc *main = FormPrinc();
+    if (!main || !main->isVisible()) {
+        resize(1000, 700);
+        return;
+    }
+    const QRect frame = main->geometry();
+    const int status = main->StatusPanel() ? main->StatusPanel()->height() : 0;
+    setGeometry(frame.left() + 4, frame.top() + 42, frame.width() - 8, frame.height() - status - 48);
+}
+
+void TEntryFormBase::resizeEvent(QResizeEvent *event)
+{
+    QDialog::resizeEvent(event);
+    const int width = m_buttonPanel->width();
+    btnAceptar->setGeometry(width - 180, 8, 80, 25);
+    btnCancelar->setGeometry(width - 90, 8, 80, 25);
+    QFont font = etiCol->font();
+    font.setPointSize(std::clamp(int(CurrentStudy()->Properties().FontTam), 1, 72));
+    etiCol->setFont(font);
+    etiCol->adjustSize();
+    const QRect number = panelNumReg->geometry();
+    etiCol->move(number.right() + 11, number.center().y() - etiCol->height() / 2);
+}
+
+void TEntryFormBase::done(int result)
+{
+    m_session.Close();
+    QDialog::done(result);
+}
+
+void TEntryFormBase::Accept()
+{
+    if (!m_session.IsOpen()) {
+        accept();
+        return;
+    }
+    if (m_session.AcceptAndClose()) {
+        accept();
+        return;
+    }
+    Sync();
+}
+
+void TEntryFormBase::Sync()
+{
+    if (m_syncing || !m_session.IsOpen())
+        return;
+    m_syncing = true;
+    SyncRows();
+    PlaceEditor();
+    SyncEditor();
+    const TRecordButtons buttons = m_session.Buttons();
+    btnPriReg->setEnabled(buttons.First);
+    btnRegAnt->setEnabled(buttons.Previous);
+    btnRegSig->setEnabled(buttons.Next);
+    btnUltReg->setEnabled(buttons.Last);
+    btnNueReg->setEnabled(buttons.NewRecord);
+    btnBorReg->setEnabled(buttons.Delete);
+    btnIrSig->setEnabled(buttons.SearchAgain);
+    btnIrAnt->setEnabled(buttons.SearchAgain);
+    btnGuardar->setVisible(m_session.BackupButtonVisible());
+    panelNumReg->setText(m_session.RecordNumberText());
+    etiCol->setVisible(m_session.KeypadColumnVisible());
+    etiCol->setText(m_session.KeypadColumnLabel());
+    etiCol->adjustSize();
+    if (memoDatos && memoDatos->isVisible() && !memoDatos->hasFocus())
+        memoDatos->setFocus();
+    m_syncing = false;
+}
+
+void TEntryFormBase::SyncEditor()
+{
+    if (!memoDatos)
+        return;
+    const TEntryEditor &editor = m_session.Editor();
+    if (m_shownEditor && SameEditor(*m_shownEditor, editor) && memoDatos->text() == editor.Text)
+        return;
+    memoDatos->setText(editor.Text);
+    if (editor.SelectionLength > 0)
+        memoDatos->setSelection(editor.SelectionStart, editor.SelectionLength);
+    else
+        memoDatos->setCursorPosition(editor.Caret);
+    m_shownEditor = editor;
+}
+
+bool TEntryFormBase::EditorKey(QKeyEvent *event)
+{
+    if (!m_session.IsOpen())
+        return false;
+    if (const std::optional<TEntryKey> key = EntryKeyOf(*event)) {
+        const bool acted = m_session.KeyPressed(*key);
+        Sync();
+        return acted || AlwaysConsumed(*key);
+    }
+    const QString typed = event->key() == Qt::Key_Backspace ? QStringLiteral("\b") : event->text();
+    if (typed.isEmpty() || (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+        return false;
+    const QChar c = typed.at(0);
+    if (c != QLatin1Char('\b') && !c.isPrint())
+        return false;
+    const TTypedCharacter what = m_session.CharacterTyped(c);
+    if (what == TTypedCharacter::Consumed) {
+        Sync();
+        return true;
+    }
+    if (c == QLatin1Char('\b'))
+        return false;
+    // The length limit applies to typing only.
+    const int limit = m_session.Editor().MaxLength;
+    if (limit > 0 && memoDatos->text().size() - memoDatos->selectedText().size() + 1 > limit)
+        return true;
+    if (what == TTypedCharacter::InsertSemicolon) {
+        const bool wasSyncing = m_syncing;
+        m_syncing = true;
+        memoDatos->insert(QStringLiteral(";"));
+        m_syncing = wasSyncing;
+        EditorTyped();
+        return true;
+    }
+    return false;
+}
+
+void TEntryFormBase::EditorTyped()
+{
+    const QString text = memoDatos->text();
+    m_session.EditorTextTyped(text, memoDatos->cursorPosition());
+    // The engine took the text as it stands: the caret stays where the user has it.
+    if (m_session.Editor().Text == text)
+        m_shownEditor = m_session.Editor();
+    Sync();
+}

@@ -1,0 +1,107 @@
+#pragma once
+
+#include "app/entry/EntrySession.h"
+
+#include <QDialog>
+#include <QLineEdit>
+
+#include <optional>
+
+class QLabel;
+class QToolButton;
+class QPushButton;
+class QFrame;
+class TEntryFormBase;
+
+// The editor laid over the field being typed. Keys and typed characters go to the entry engine
+// first; what it leaves is typed as usual. The length limit holds for typing only: texts the
+// program puts in may be longer.
+class TEntryEditorEdit : public QLineEdit
+{
+    Q_OBJECT
+public:
+    TEntryEditorEdit(TEntryFormBase &form, QWidget *parent);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    TEntryFormBase &m_form;
+    bool m_inKey = false;
+    bool m_editedByKey = false;
+};
+
+// What the two record entry forms share: the row of record buttons, the record number, the
+// keypad column indicator, "&Aceptar" and "&Cancelar", the editor's keys, and keeping the widgets
+// in step with the entry session the form runs. The session (and its policy and services) is
+// the caller's; the form only forwards to it and draws what it holds.
+class TEntryFormBase : public QDialog
+{
+    Q_OBJECT
+public:
+    static inline const QString Caption = QStringLiteral("Registrar/Modificar datos");
+
+    TEntrySession &Session() { return m_session; }
+
+    // The record buttons; "Calcular tamaños de grabación" only on the page form.
+    QToolButton *btnPriReg = nullptr;
+    QToolButton *btnRegAnt = nullptr;
+    QToolButton *btnRegSig = nullptr;
+    QToolButton *btnUltReg = nullptr;
+    QToolButton *btnNueReg = nullptr;
+    QToolButton *btnBorReg = nullptr;
+    QToolButton *btnProVar = nullptr;
+    QToolButton *btnIrReg = nullptr;
+    QToolButton *btnIrSig = nullptr;
+    QToolButton *btnIrAnt = nullptr;
+    QToolButton *btnCalTamGra = nullptr;
+    QToolButton *btnGuardar = nullptr;
+    QToolButton *btnAyuda = nullptr;
+    QLabel *panelNumReg = nullptr;
+    QLabel *etiCol = nullptr;
+    QPushButton *btnAceptar = nullptr;
+    QPushButton *btnCancelar = nullptr;
+    TEntryEditorEdit *memoDatos = nullptr;
+
+    // Brings every widget in step with the session.
+    void Sync();
+
+    // Sizes and places the form over the main window, as the record windows are.
+    void PlaceOverMainWindow();
+
+public slots:
+    void done(int result) override;
+
+protected:
+    // withSizeButton: the form has "Calcular tamaños de grabación".
+    TEntryFormBase(QWidget *owner, TEntrySession &session, bool withSizeButton);
+
+    // True while the form itself changes its widgets: their signals are not the user's.
+    bool Syncing() const { return m_syncing; }
+    // The button panel, for the subclass's layout.
+    QFrame *ButtonPanel() const { return m_buttonPanel; }
+    // Rows or fields redrawn from the session's rows; the editor placed over the current one.
+    virtual void SyncRows() = 0;
+    virtual void PlaceEditor() = 0;
+    // Runs an operation of the session, then brings the widgets in step.
+    template <typename Operation>
+    void Run(Operation operation)
+    {
+        operation();
+        Sync();
+    }
+
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    friend class TEntryEditorEdit;
+    bool EditorKey(QKeyEvent *event);
+    void EditorTyped();
+    void SyncEditor();
+    void Accept();
+
+    TEntrySession &m_session;
+    QFrame *m_buttonPanel = nullptr;
+    std::optional<TEntryEditor> m_shownEditor;
+    bool m_syncing = false;
+};

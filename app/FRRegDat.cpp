@@ -1,0 +1,273 @@
+#include "app/FRRegDat.h"
+
+#include "app/CellText.h"
+#include "app/ValueLabels.h"
+#include "model/CurrentStudy.h"
+#include "model/Estudi.h"
+#include "model/Globals.h"
+#include "model/Lin.h"
+#include "model/Variable.h"
+
+#include <QFocusEvent>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kFixedColourBgr = 14996421;
+constexpr int kRowHeight = 21;
+
+QFont Bold(QFont font)
+{
+    font.setBold(true);
+    return font;
+}
+
+// Draws the cells: the names and the separator rows on the fixed colour (separators
+// embossed), the code names through the value labels.
+class TEntryRowsDelegate : public QStyledItemDelegate
+{
+public:
+    explicit TEntryRowsDelegate(TEntryRowsModel &model, QObject *parent)
+        : QStyledItemDelegate(parent), m_model(model)
+    {
+    }
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override
+    {
+        const int variable = m_model.VariableOfRow(index.row());
+        const QColor fixed = ColorFromBgr(kFixedColourBgr);
+        painter->save();
+        painter->setPen(option.palette.color(QPalette::Text));
+        painter->setFont(option.font);
+        try {
+            if (variable < 0) {
+                if (index.column() == 0) {
+                    painter->setBrush(fixed);
+                    DrawCellText(QString(), *painter, option.rect, 0, false);
+                } else {
+                    painter->setFont(Bold(option.font));
+                    painter->setBrush(fixed);
+                    DrawCellText(index.data().toString(), *painter, option.rect, 0, true);
+                }
+            } else if (index.column() == 0) {
+                painter->setFont(Bold(option.font));
+                painter->setBrush(fixed);
+                DrawCellText(index.data().toString(), *painter, option.rect, 0, false);
+            } else if (index.column() == 1) {
+                painter->setBrush(option.palette.color(QPalette::Base));
+                DrawCellText(index.data().toString(), *painter, option.rect, 0, false);
+            } else {
+                painter->setBrush(option.palette.color(QPalette::Base));
+                DrawCellText(QString(), *painter, option.rect, 0, false);
+                const QString text = index.siblingAtColumn(1).data().toString();
+                if (!text.isEmpty())
+                    DrawValueLabels(variable, text, *painter, false, false, true, option.rect);
+            }
+        } catch (const std::exception &) {
+            // A value whose labels cannot be found is drawn without them.
+        }
+        painter->restore();
+    }
+
+private:
+    TEntryRowsModel &m_model;
+};
+
+} // namespace
+
+// ---- the rows ------------------------------------------------------------------------------------
+
+TEntryRowsModel::TEntryRowsModel(const TEntrySession &session, QObject *parent)
+    : QAbstractTableModel(parent), m_session(session), m_rowCount(session.Rows().Count())
+{
+}
+
+int TEntryRowsModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_rowCount;
+}
+
+int TEntryRowsModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : 3;
+}
+
+int TEntryRowsModel::VariableOfRow(int row) const
+{
+    const TLin *line = m_session.Rows().At(row);
+    return line ? line->Variable : -1;
+}
+
+QVariant TEntryRowsModel::data(const QModelIndex &index, int role) const
+{
+    const TLin *line = m_session.Rows().At(index.row());
+    if (!line || role != Qt::DisplayRole)
+        return QVariant();
+    if (line->Variable < 0)
+        return index.column() == 1 ? line->Text : index.column() == 2 ? QStringLiteral(" ") : QString();
+    switch (index.column()) {
+    case 0: {
+        const TVariable *variable = CurrentStudy()->VariableAt(line->Variable);
+        if (!variable)
+            return QString();
+        return DecoratedVariableName(variable->GetName(), CalcCentreMode, StudyShowFieldSize(),
+                                     variable->RecordingField, variable->RecordingType);
+    }
+    case 1: return line->Text;
+    default: return QVariant();
+    }
+}
+
+QVariant TEntryRowsModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal)
+        return QVariant();
+    if (role == Qt::FontRole)
+        return Bold(QFont());
+    if (role != Qt::DisplayRole)
+        return QVariant();
+    switch (section) {
+    case 1: return QStringLiteral("Valores/Códigos");
+    case 2: return QStringLiteral("Nombre de códigos");
+    default: return QString();
+    }
+}
+
+void TEntryRowsModel::RowsChanged()
+{
+    const int count = m_session.Rows().Count();
+    if (count != m_rowCount) {
+        beginResetModel();
+        m_rowCount = count;
+        endResetModel();
+        return;
+    }
+    if (count > 0)
+        emit dataChanged(index(0, 0), index(count - 1, 2));
+}
+
+// ---- the form ------------------------------------------------------------------------------------
+
+TformRegDat::TformRegDat(QWidget *owner, TEntrySession &session, int entryMode)
+    : TEntryFormBase(owner, session, false), m_entryMode(entryMode)
+{
+    setObjectName(QStringLiteral("formRegDat"));
+
+    panelDatos = new QGroupBox(QStringLiteral("Datos"), this);
+    panelDatos->setObjectName(QStringLiteral("panelDatos"));
+    m_model = new TEntryRowsModel(session, this);
+    gridDatos = new QTableView(panelDatos);
+    gridDatos->setObjectName(QStringLiteral("gridDatos"));
+    gridDatos->setModel(m_model);
+    gridDatos->setItemDelegate(new TEntryRowsDelegate(*m_model, gridDatos));
+    gridDatos->verticalHeader()->hide();
+    gridDatos->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    gridDatos->verticalHeader()->setDefaultSectionSize(kRowHeight);
+    gridDatos->horizontalHeader()->setHighlightSections(false);
+    gridDatos->setColumnWidth(0, 202);
+    gridDatos->setColumnWidth(1, 202);
+    gridDatos->setColumnWidth(2, 360);
+    gridDatos->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    gridDatos->setSelectionMode(QAbstractItemView::SingleSelection);
+    gridDatos->setSelectionBehavior(QAbstractItemView::SelectItems);
+    gridDatos->setTabKeyNavigation(false);
+    gridDatos->setFocusPolicy(Qt::ClickFocus);
+    gridDatos->setShowGrid(true);
+    gridDatos->installEventFilter(this);
+    (new QVBoxLayout(panelDatos))->addWidget(gridDatos);
+
+    m_editorPanel = new QWidget(gridDatos->viewport());
+    memoDatos = new TEntryEditorEdit(*this, m_editorPanel);
+    btnLisCod = new QToolButton(m_editorPanel);
+    btnLisCod->setObjectName(QStringLiteral("btnLisCod"));
+    btnLisCod->setArrowType(Qt::DownArrow);
+    btnLisCod->setFocusPolicy(Qt::NoFocus);
+    connect(btnLisCod, &QToolButton::clicked, this, &TformRegDat::CodeListClicked);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(panelDatos, 1);
+    layout->addWidget(ButtonPanel());
+
+    connect(gridDatos->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex &current) {
+                if (!Syncing() && current.isValid())
+                    Session().SelectRow(current.row());
+            });
+    connect(gridDatos->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            &TformRegDat::GridScrolled);
+    PlaceOverMainWindow();
+    Sync();
+}
+
+bool TformRegDat::eventFilter(QObject *watched, QEvent *event)
+{
+    // The grid hands the focus on to the editor of the current row.
+    if (watched == gridDatos && event->type() == QEvent::FocusIn && !Syncing())
+        Session().PostBeginRowEditing();
+    return TEntryFormBase::eventFilter(watched, event);
+}
+
+void TformRegDat::SyncRows()
+{
+    m_model->RowsChanged();
+    const int row = Session().CurrentRow();
+    if (row < 0 || row >= m_model->rowCount())
+        return;
+    const QModelIndex index = m_model->index(row, 1);
+    gridDatos->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+    gridDatos->scrollTo(index);
+}
+
+void TformRegDat::PlaceEditor()
+{
+    const int row = Session().CurrentRow();
+    const QRect cell = gridDatos->visualRect(m_model->index(row, 1));
+    if (row < 0 || cell.isEmpty()) {
+        m_editorPanel->hide();
+        return;
+    }
+    const int side = cell.height();
+    m_editorPanel->setGeometry(cell);
+    memoDatos->setGeometry(0, 0, cell.width() - side, side);
+    btnLisCod->setGeometry(cell.width() - side, 0, side, side);
+    const TVariable *variable = CurrentStudy()->VariableAt(Session().CurrentVariable());
+    btnLisCod->setEnabled(variable && variable->CodeCount() > 0);
+    m_editorPanel->show();
+    m_editorPanel->raise();
+}
+
+void TformRegDat::GridScrolled()
+{
+    if (Syncing())
+        return;
+    // The current row stays in sight: scrolling it away makes the nearest visible row current.
+    const int row = Session().CurrentRow();
+    const int first = gridDatos->rowAt(0);
+    int last = gridDatos->rowAt(gridDatos->viewport()->height() - 1);
+    if (last < 0)
+        last = m_model->rowCount() - 1;
+    if (first >= 0 && row < first)
+        Session().SelectRow(first);
+    else if (row > last)
+        Session().SelectRow(last);
+    else
+        PlaceEditor();
+}
+
+void TformRegDat::CodeListClicked()
+{
+    memoDatos->setFocus();
+    Run([this] { Session().KeyPressed(TEntryKey::AltDown); });
+    memoDatos->end(false);
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "app/EntryForm.h"
+
+#include <QAbstractTableModel>
+
+class QTableView;
+class QGroupBox;
+
+// The entry rows of a session as a three-column table: the variable's name, the row text (code
+// form) and the names of the codes it selects. Separator rows ("Página" N) have no variable.
+class TEntryRowsModel : public QAbstractTableModel
+{
+    Q_OBJECT
+public:
+    explicit TEntryRowsModel(const TEntrySession &session, QObject *parent = nullptr);
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+    // The variable of a row, -1 for a separator row.
+    int VariableOfRow(int row) const;
+    // The rows were rewritten.
+    void RowsChanged();
+
+private:
+    const TEntrySession &m_session;
+    int m_rowCount = 0;
+};
+
+// The grid-style record entry form: one grid row per variable, the value typed into an editor
+// laid over the current row's value cell, a code-list button at its right end.
+class TformRegDat : public TEntryFormBase
+{
+    Q_OBJECT
+public:
+    // entryMode: 1 for new records, 0 for correcting stored ones.
+    TformRegDat(QWidget *owner, TEntrySession &session, int entryMode);
+
+    QGroupBox *panelDatos = nullptr;
+    QTableView *gridDatos = nullptr;
+    QToolButton *btnLisCod = nullptr;
+    TEntryRowsModel *Model() const { return m_model; }
+    int EntryMode() const { return m_entryMode; }
+
+protected:
+    void SyncRows() override;
+    void PlaceEditor() override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void GridScrolled();
+    void CodeListClicked();
+
+    TEntryRowsModel *m_model = nullptr;
+    QWidget *m_editorPanel = nullptr;
+    int m_entryMode = 1;
+};

@@ -1,0 +1,346 @@
+#include "app/FRRegDatNuevo.h"
+
+#include "app/KindIcons.h"
+#include "model/CurrentStudy.h"
+#include "model/Estudi.h"
+#include "model/Globals.h"
+#include "model/Lin.h"
+#include "model/StudyDefinitions.h"
+#include "model/ValueText.h"
+#include "model/Variable.h"
+#include "platform/Sound.h"
+
+#include <QFocusEvent>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kEditHeight = 21;
+const QColor kNavy(0x00, 0x00, 0x80);
+const QColor kGreen(0x00, 0x80, 0x00);
+// The editor's colour: the palette's money green.
+const QColor kEditorColour(0xC0, 0xDC, 0xC0);
+
+QLabel *PlainLabel(const QString &text, QWidget *parent, bool bold = false)
+{
+    auto *label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
+    if (bold) {
+        QFont font = label->font();
+        font.setBold(true);
+        label->setFont(font);
+    }
+    label->adjustSize();
+    return label;
+}
+
+void SetTextColour(QWidget *widget, const QColor &colour)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    widget->setPalette(palette);
+}
+
+} // namespace
+
+TFormRegDatNuevo::TFormRegDatNuevo(QWidget *owner, TEntrySession &session, int layout)
+    : TEntryFormBase(owner, session, true), m_layout(std::clamp(layout, 0, 2))
+{
+    setObjectName(QStringLiteral("FormRegDatNuevo"));
+    session.SetLayout(m_layout);
+
+    Pagina = new QScrollArea(this);
+    Pagina->setObjectName(QStringLiteral("Pagina"));
+    Pagina->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Pagina->setWidgetResizable(false);
+    auto *formLayout = new QVBoxLayout(this);
+    formLayout->setContentsMargins(0, 0, 0, 0);
+    formLayout->setSpacing(0);
+    formLayout->addWidget(Pagina, 1);
+    formLayout->addWidget(ButtonPanel());
+    PlaceOverMainWindow();
+
+    m_page = new QWidget;
+    memoDatos = new TEntryEditorEdit(*this, m_page);
+    QFont bold = memoDatos->font();
+    bold.setBold(true);
+    memoDatos->setFont(bold);
+    QPalette palette = memoDatos->palette();
+    palette.setColor(QPalette::Base, kEditorColour);
+    palette.setColor(QPalette::Text, Qt::black);
+    memoDatos->setPalette(palette);
+    btnLisCod = new QToolButton(m_page);
+    btnLisCod->setObjectName(QStringLiteral("btnLisCod"));
+    btnLisCod->setArrowType(Qt::DownArrow);
+    btnLisCod->setFocusPolicy(Qt::NoFocus);
+    connect(btnLisCod, &QToolButton::clicked, this, &TFormRegDatNuevo::CodeListClicked);
+    BuildPage();
+    Pagina->setWidget(m_page);
+
+    connect(btnCalTamGra, &QToolButton::clicked, this, &TFormRegDatNuevo::ComputeEntrySizes);
+    Sync();
+}
+
+QLineEdit *TFormRegDatNuevo::EditBox(int field) const
+{
+    return field >= 0 && field < FieldCount() ? m_edits[std::size_t(field)] : nullptr;
+}
+
+QLabel *TFormRegDatNuevo::ValueLabel(int field) const
+{
+    return field >= 0 && field < int(m_valueLabels.size()) ? m_valueLabels[std::size_t(field)] : nullptr;
+}
+
+int TFormRegDatNuevo::IndexOfField(const QObject *editBox) const
+{
+    for (std::size_t i = 0; i < m_edits.size(); ++i)
+        if (m_edits[i] == editBox)
+            return int(i);
+    return -1;
+}
+
+void TFormRegDatNuevo::BuildPage()
+{
+    // The page's size is the scroll box's, as the form is placed.
+    const int pageWidth = std::max(width() - 24, 200);
+    const int pageHeight = std::max(height() - ButtonPanel()->height() - 4, 100);
+    int x = 20;
+    int y = 10;
+    int page = 1;
+    int heightUsed = 10;
+    int screenScroll = 0;
+    const bool showFieldSize = StudyShowFieldSize();
+
+    auto pagePanel = [&](int top) {
+        QLabel *panel = PlainLabel(QStringLiteral("Página ") + QString::number(page), m_page, true);
+        panel->setAutoFillBackground(true);
+        QPalette palette = panel->palette();
+        palette.setColor(QPalette::Window, Qt::red);
+        palette.setColor(QPalette::WindowText, Qt::yellow);
+        panel->setPalette(palette);
+        panel->setAlignment(Qt::AlignCenter);
+        panel->setGeometry(5, top, pageWidth - 20, 15);
+    };
+    auto kindIcon = [&](int top, std::uint8_t kind) {
+        auto *icon = new QLabel(m_page);
+        icon->setPixmap(KindPixmap(kind));
+        icon->setGeometry(10, top, KindIconSize, KindIconSize);
+    };
+
+    const int count = StudyVariableCount();
+    for (int index = 0; index < count; ++index) {
+        const TVariable *variable = CurrentStudy()->VariableAt(index);
+        if (!variable || variable->GetKind() >= VarKind::Orden || variable->GetKind() == VarKind::Undefined)
+            continue;
+        const QString name = DecoratedVariableName(variable->GetName(), CalcCentreMode, showFieldSize,
+                                                   variable->RecordingField, variable->RecordingType);
+        const int maxLength = StudyEntryMaxLength(index);
+        const std::uint8_t valueKind = variable->GetValueKind();
+        const int editWidth = valueKind == VarKind::Multiple       ? 180
+                              : valueKind == VarKind::Alfanumerica ? std::min(maxLength, 50) * 8 + 40
+                                                                   : std::min(maxLength, 10) * 8 + 40;
+        auto *edit = new QLineEdit(m_page);
+        edit->setReadOnly(true);
+        edit->setFocusPolicy(Qt::StrongFocus);
+        edit->installEventFilter(this);
+        QLabel *valueLabel = nullptr;
+
+        if (m_layout == 0) {
+            if (variable->PageBreak) {
+                ++page;
+                y += 22;
+                heightUsed += 22;
+                pagePanel(y + 4);
+                y += 22;
+                heightUsed += 22;
+                x = 20;
+            }
+            QLabel *label = PlainLabel(name, m_page, true);
+            label->move(x, y + 4);
+            x += int(name.size()) * 8 + 10;
+            edit->setGeometry(x, y, editWidth, kEditHeight);
+            x += editWidth + 40;
+            if (x > pageWidth) {
+                y += 22;
+                heightUsed += 22;
+                label->move(20, y + 4);
+                x = 20 + int(name.size()) * 8 + 10;
+                edit->move(x, y);
+                x += editWidth + 10;
+            }
+            if (pageHeight - 10 < heightUsed) {
+                screenScroll = y - 10;
+                heightUsed = 10;
+            }
+        } else if (m_layout == 1) {
+            if (variable->PageBreak) {
+                ++page;
+                pagePanel(y + 4);
+                y += 22;
+                heightUsed += 22;
+            }
+            kindIcon(y + 4, variable->GetKind());
+            PlainLabel(name, m_page, true)->move(30, y + 4);
+            edit->setGeometry(180, y, editWidth, kEditHeight);
+            valueLabel = PlainLabel(QString(), m_page);
+            valueLabel->move(380, y + 4);
+            y += 22;
+            heightUsed += 22;
+            if (pageHeight - 10 < heightUsed) {
+                screenScroll = y - 10;
+                heightUsed = 10;
+            }
+        } else {
+            if (variable->PageBreak) {
+                ++page;
+                pagePanel(y + 4);
+                y += 22;
+                heightUsed += 22;
+            }
+            auto *bevel = new QFrame(m_page);
+            bevel->setFrameShape(QFrame::Panel);
+            bevel->setFrameShadow(QFrame::Raised);
+            bevel->setGeometry(5, y - 2, width() - 40, 70);
+            kindIcon(y + 2, variable->GetKind());
+            QLabel *extra = PlainLabel(variable->GetLabel(), m_page, true);
+            SetTextColour(extra, Qt::red);
+            extra->move(30, y + 4);
+            PlainLabel(name, m_page, true)->move(30, y + 30);
+            PlainLabel(variable->AuxText, m_page)->move(30, y + 50);
+            edit->setGeometry(180, y + 26, editWidth, kEditHeight);
+            valueLabel = PlainLabel(QString(), m_page);
+            valueLabel->move(380, y + 30);
+            edit->raise();
+            y += 75;
+            heightUsed += 75;
+            if (pageHeight - 10 < heightUsed) {
+                screenScroll = y - 85;
+                heightUsed = 10;
+            }
+        }
+        if (valueLabel)
+            SetTextColour(valueLabel, kNavy);
+        m_edits.push_back(edit);
+        m_valueLabels.push_back(valueLabel);
+        m_scroll.push_back(screenScroll);
+        m_shown.emplace_back();
+        m_stale.push_back(true);
+    }
+    // Tall enough for the last screen to be scrolled to its own top.
+    m_page->resize(pageWidth, std::max(y + 40, screenScroll + pageHeight));
+    memoDatos->raise();
+    btnLisCod->raise();
+    btnLisCod->setVisible(m_layout != 0);
+}
+
+bool TFormRegDatNuevo::eventFilter(QObject *watched, QEvent *event)
+{
+    // An edit box that receives the focus makes its field current.
+    if (event->type() == QEvent::FocusIn && !Syncing()) {
+        const int field = IndexOfField(watched);
+        if (field >= 0)
+            Session().SelectRow(field);
+    }
+    return TEntryFormBase::eventFilter(watched, event);
+}
+
+void TFormRegDatNuevo::SyncRows()
+{
+    const TEntryLines &rows = Session().Rows();
+    for (int field = 0; field < FieldCount() && field < rows.Count(); ++field) {
+        const TLin *row = rows.At(field);
+        const std::size_t k = std::size_t(field);
+        if (!m_stale[k] && m_shown[k] == row->Text)
+            continue;
+        m_shown[k] = row->Text;
+        m_stale[k] = false;
+        m_edits[k]->setText(row->Text);
+        QLabel *label = m_valueLabels[k];
+        if (!label)
+            continue;
+        try {
+            const QString labels = FormatValueLabels(row->Variable, row->Text, true, true);
+            SetTextColour(label, labels == QLatin1String("Filtrado") ? kGreen : kNavy);
+            label->setText(labels);
+            label->adjustSize();
+        } catch (const std::exception &) {
+            // One field that cannot be shown does not stop the others.
+            vexaldrin::CurrentSoundService().DefaultBeep();
+        }
+    }
+}
+
+void TFormRegDatNuevo::PlaceEditor()
+{
+    const QLineEdit *box = EditBox(Session().CurrentRow());
+    if (!box) {
+        memoDatos->hide();
+        btnLisCod->hide();
+        return;
+    }
+    const int field = Session().CurrentRow();
+    QScrollBar *scroll = Pagina->verticalScrollBar();
+    if (scroll->value() != m_scroll[std::size_t(field)])
+        scroll->setValue(m_scroll[std::size_t(field)]);
+    const QRect e = box->geometry();
+    const int editorWidth = m_layout == 0 ? e.width() - 4 : e.width() - e.height();
+    memoDatos->setGeometry(e.left() + 2, e.top() + 3, editorWidth, e.height() - 6);
+    memoDatos->show();
+    memoDatos->raise();
+    if (m_layout != 0) {
+        btnLisCod->setGeometry(e.left() + e.width() - e.height() + 2, e.top() + 2, e.height() - 4,
+                               e.height() - 4);
+        const TVariable *variable = CurrentStudy()->VariableAt(Session().CurrentVariable());
+        btnLisCod->setEnabled(variable && variable->CodeCount() > 0);
+        btnLisCod->show();
+        btnLisCod->raise();
+    }
+    Pagina->ensureWidgetVisible(memoDatos, 0, 0);
+}
+
+void TFormRegDatNuevo::CodeListClicked()
+{
+    memoDatos->setFocus();
+    Run([this] { Session().KeyPressed(TEntryKey::AltDown); });
+    memoDatos->end(false);
+}
+
+void TFormRegDatNuevo::ComputeEntrySizes()
+{
+    bool changed = false;
+    for (int index = 0; index < StudyVariableCount(); ++index) {
+        TVariable *variable = CurrentStudy()->VariableAt(index);
+        if (!variable)
+            continue;
+        const int size = StudyComputeEntrySize(index);
+        if (size != variable->RecordingField) {
+            variable->RecordingField = size;
+            changed = true;
+        }
+    }
+    if (!changed)
+        return;
+    SetStudyModified(true);
+    // The page is built again for the new field sizes; the editor moves to the new page.
+    QWidget *old = Pagina->takeWidget();
+    m_page = new QWidget;
+    memoDatos->setParent(m_page);
+    btnLisCod->setParent(m_page);
+    m_edits.clear();
+    m_valueLabels.clear();
+    m_scroll.clear();
+    m_shown.clear();
+    m_stale.clear();
+    btnCalTamGra->setEnabled(false);
+    BuildPage();
+    Pagina->setWidget(m_page);
+    delete old;
+    Run([this] { Session().LoadRecord(Session().ShownRecord()); });
+}

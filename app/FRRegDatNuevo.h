@@ -1,0 +1,53 @@
+#pragma once
+
+#include "app/EntryForm.h"
+
+#include <QString>
+
+#include <vector>
+
+class QLabel;
+class QLineEdit;
+class QScrollArea;
+
+// The page-style record entry form: every variable of the record on one scrolling page, a name
+// label and an edit box each, in one of three layouts (0 "Básica": fields flow along lines;
+// 1 "Simple": one field per line; 2 "Especial": a framed box per field). The editor is laid
+// over the current field's edit box; the edit boxes only show the row texts.
+class TFormRegDatNuevo : public TEntryFormBase
+{
+    Q_OBJECT
+public:
+    TFormRegDatNuevo(QWidget *owner, TEntrySession &session, int layout);
+
+    int Layout() const { return m_layout; }
+    int FieldCount() const { return int(m_edits.size()); }
+    // Field k's edit box and value label (layouts 1 and 2), nullptr out of range.
+    QLineEdit *EditBox(int field) const;
+    QLabel *ValueLabel(int field) const;
+    // The index of an edit box, -1 when it is not one.
+    int IndexOfField(const QObject *editBox) const;
+
+    QScrollArea *Pagina = nullptr;
+    QToolButton *btnLisCod = nullptr;
+
+protected:
+    void SyncRows() override;
+    void PlaceEditor() override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void BuildPage();
+    void ComputeEntrySizes();
+    void CodeListClicked();
+
+    int m_layout = 0;
+    QWidget *m_page = nullptr;
+    std::vector<QLineEdit *> m_edits;
+    std::vector<QLabel *> m_valueLabels;
+    // The vertical scroll position of the screen each field belongs to.
+    std::vector<int> m_scroll;
+    // The row texts the fields show; a field is rewritten when its row text changed.
+    std::vector<QString> m_shown;
+    std::vector<bool> m_stale;
+};

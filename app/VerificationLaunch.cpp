@@ -1,0 +1,75 @@
+#include "app/VerificationLaunch.h"
+
+#include "app/FRCalLog.h"
+#include "app/FRPrinc.h"
+#include "app/FRSelVarsVal.h"
+#include "model/CurrentStudy.h"
+#include "model/Messages.h"
+
+namespace {
+
+// Selects every record again when the verification ends, however it ends.
+class TSelectAllOnExit
+{
+public:
+    TSelectAllOnExit() = default;
+    ~TSelectAllOnExit()
+    {
+        try {
+            StudySetSelection(QString(), QString());
+        } catch (...) {
+            // Nothing can be reported from here; the selection stays as it was.
+        }
+    }
+    TSelectAllOnExit(const TSelectAllOnExit &) = delete;
+    TSelectAllOnExit &operator=(const TSelectAllOnExit &) = delete;
+};
+
+} // namespace
+
+void RunGridVerification(QWidget *owner, const std::function<void()> &showForm,
+                         const std::function<void()> &afterwards)
+{
+    {
+        TSelectAllOnExit selectAll;
+        QString condition;
+        for (;;) {
+            TformCalLog calculator(owner, condition);
+            calculator.setWindowTitle(QStringLiteral("Condición de los registros a verificar"));
+            if (calculator.exec() != QDialog::Accepted)
+                break;
+            condition = calculator.ExpressionText();
+            StudySetSelection(condition, QString());
+            if (StudySelectedRecordCount() > 0) {
+                if (showForm)
+                    showForm();
+                break;
+            }
+            ShowInfoBox(QStringLiteral("No hay registros a validar"), kApplicationTitle);
+        }
+    }
+    if (afterwards)
+        afterwards();
+}
+
+void RunVerification(QWidget *owner, const TVerificationForms &forms,
+                     const std::function<void()> &refreshMainWindow)
+{
+    if (StudyVariableCount() > PageVerificationMaxVariables) {
+        // The two texts join without a blank, as the program has always shown them.
+        ShowInfoBox(QStringLiteral("Al contener el estudio más de 500 variables") +
+                        QStringLiteral("deberá usar obligatoriamente la verificación de datos en "
+                                       "formato de rejilla"),
+                    kApplicationTitle);
+        RunGridVerification(
+            owner, [&] { if (forms.ShowGridForm) forms.ShowGridForm(owner); }, refreshMainWindow);
+        return;
+    }
+    TFormSelVarsVal choice(owner);
+    choice.OpenVerification = [&](int selectionVariable) {
+        if (forms.ShowPageForm)
+            forms.ShowPageForm(&choice, selectionVariable, choice.ChosenFlags());
+    };
+    choice.RefreshMainWindow = refreshMainWindow;
+    choice.exec();
+}
