@@ -72,7 +72,8 @@ public:
         m_Size = 0;
     }
 
-    void push_back(const T &value)
+    // Values are taken by copy: one may be a value of this very vector, which may move.
+    void push_back(T value)
     {
         TBlock &block = RoomForOneMore();
         block.Values[(block.Head + (m_Size & OffsetMask)) & block.Mask] = value;
@@ -110,7 +111,7 @@ public:
     }
 
     // Grows with copies of value or cuts to n values.
-    void resize(std::size_t n, const T &value = T())
+    void resize(std::size_t n, T value = T())
     {
         if (n <= m_Size) {
             m_Size = n;
@@ -124,7 +125,7 @@ public:
     }
 
     // Puts value at index (0..size()), the values from there on moving one place on.
-    void insert(std::size_t index, const T &value)
+    void insert(std::size_t index, T value)
     {
         if (index >= m_Size) {
             push_back(value);

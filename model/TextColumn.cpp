@@ -108,9 +108,9 @@ bool TTextColumn::EnsureCount(int n)
 
 int TTextColumn::Append(QStringView text)
 {
-    TLine line;
-    Store(line, text);
-    m_Lines.push_back(line);
+    // Stored in its place, so that a compaction on the way moves it with the others.
+    m_Lines.push_back(TLine{});
+    Store(m_Lines[m_Lines.size() - 1], text);
     return Count();
 }
 
@@ -119,9 +119,8 @@ void TTextColumn::Insert(int index, QStringView text)
     if (index < 0)
         return;
     EnsureCount(index);
-    TLine line;
-    Store(line, text);
-    m_Lines.insert(static_cast<std::size_t>(index), line);
+    m_Lines.insert(static_cast<std::size_t>(index), TLine{});
+    Store(m_Lines[static_cast<std::size_t>(index)], text);
 }
 
 void TTextColumn::Delete(int index)

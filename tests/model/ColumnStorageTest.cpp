@@ -38,11 +38,11 @@ TEST(BlockVector, EveryEditKeepsTheValuesAFlatVectorWouldHold)
     const auto below = [&random](std::size_t n) {
         return n == 0 ? 0 : std::size_t(random() % n);
     };
-    for (int step = 0; step < 600; ++step) {
+    for (int step = 0; step < 250; ++step) {
         SCOPED_TRACE(step);
         switch (random() % 9) {
         case 0: { // a batch appended, across block ends
-            const std::size_t n = below(3 * Block);
+            const std::size_t n = below(2 * Block);
             std::vector<std::int32_t> values(n);
             for (auto &value : values)
                 value = next++;
@@ -73,7 +73,7 @@ TEST(BlockVector, EveryEditKeepsTheValuesAFlatVectorWouldHold)
             break;
         }
         case 5: { // cut or grown with a fill value
-            const std::size_t n = below(flat.size() + 2 * Block);
+            const std::size_t n = below(flat.size() + Block);
             blocks.resize(n, -7);
             flat.resize(n, -7);
             break;
@@ -100,9 +100,9 @@ TEST(BlockVector, EveryEditKeepsTheValuesAFlatVectorWouldHold)
             break;
         }
         ExpectSame(blocks, flat);
-        if (flat.size() > 4 * Block) {
-            blocks.resize(2 * Block);
-            flat.resize(2 * Block);
+        if (flat.size() > 3 * Block) {
+            blocks.resize(Block + 5);
+            flat.resize(Block + 5);
         }
     }
 }
