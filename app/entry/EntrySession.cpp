@@ -1718,7 +1718,8 @@ bool TEntrySession::AcceptComboValue()
     const QString separator = TMisc::GetListSeparator();
     const QString collected = CollectedValues(variable);
     // The list separator alone finishes the list: after an empty Enter on collected values, or
-    // typed (or given by the enter value) when there are none.
+    // typed (or given by the enter value) when there are none; so does an empty Enter with
+    // neither collected values nor an enter value.
     bool useCollected = false;
     if (!text.isEmpty()) {
         row->Text = ToCode(text);
@@ -1729,6 +1730,10 @@ bool TEntrySession::AcceptComboValue()
     } else {
         text = stored->GetEnterValue();
         row->Text = ToCode(text);
+        // Nothing collected and nothing to take: the empty answer is final, so that an empty
+        // Enter never leaves the user on the row.
+        if (text.isEmpty())
+            text = separator;
     }
     if (text != separator) {
         CollectComboValue(m_currentRow);

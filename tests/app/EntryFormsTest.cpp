@@ -594,18 +594,26 @@ TEST_P(GridFormTest, ATextVariableWithCodesCollectsAValuePerEnterUntilAnEmptyEnt
     EXPECT_EQ(CurrentName(), QStringLiteral("OPINION"));
     EXPECT_FALSE(combo->isVisible());
 
-    // Delete drops what was collected: an empty Enter then takes the enter value (empty for a
-    // text), and the list separator alone finishes the empty list.
+    // Delete drops what was collected: an empty Enter then takes the enter value, which is
+    // empty for a text and ends the list at once.
     Key(Qt::Key_Up);
     ASSERT_EQ(CurrentName(), QStringLiteral("COMENT"));
     QTest::keyClick(combo, Qt::Key_Delete);
     Settle();
     typeInCombo(QString());
-    EXPECT_EQ(Shown(COMENT), QString());
-    EXPECT_EQ(CurrentName(), QStringLiteral("COMENT"));
-    typeInCombo(QStringLiteral(";"));
     EXPECT_EQ(CurrentName(), QStringLiteral("OPINION"));
     EXPECT_EQ(Shown(COMENT), QString());
+
+    // An enter value is collected like a typed value and finished by the next empty Enter.
+    Key(Qt::Key_Up);
+    dynamic_cast<TVariableFisica *>(coment)->SetEnterValue(QStringLiteral("B"));
+    QTest::keyClick(combo, Qt::Key_Delete);
+    Settle();
+    typeInCombo(QString());
+    EXPECT_EQ(CurrentName(), QStringLiteral("COMENT"));
+    typeInCombo(QString());
+    EXPECT_EQ(CurrentName(), QStringLiteral("OPINION"));
+    EXPECT_EQ(Shown(COMENT), QStringLiteral("B"));
 }
 
 TEST(UndefinedCodeDialog, EnterAndEscapeAnswerNoAceptarInEveryMode)
