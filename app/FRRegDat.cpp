@@ -2,6 +2,7 @@
 
 #include "app/CellText.h"
 #include "app/ValueLabels.h"
+#include "app/entry/KeypadCodes.h"
 #include "model/CurrentStudy.h"
 #include "model/Estudi.h"
 #include "model/Globals.h"

@@ -1,6 +1,7 @@
 #include "app/FRRegDatNuevo.h"
 
 #include "app/KindIcons.h"
+#include "app/entry/KeypadCodes.h"
 #include "model/CurrentStudy.h"
 #include "model/Estudi.h"
 #include "model/Globals.h"

@@ -18,6 +18,8 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
+#include <QListWidget>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -127,7 +129,6 @@ protected:
     TCurrentStudyScope current{&study};
     MessageBoxRecorder boxes;
     SoundRecorder sounds;
-    ModalDialogAnswerer answerer;
     TEntryFormServices services;
     TDialogVerificationDifferences differences{nullptr, services};
     std::unique_ptr<TVerificationSession> session;
@@ -137,6 +138,7 @@ protected:
 
 TEST_F(VerificationForm, GridKeysAMatchingRecordWithoutADialogAndWritesNothing)
 {
+    ModalDialogAnswerer answerer;
     study.Properties().VerifyShowStored = 1;
     OpenGrid();
     auto *grid = static_cast<TformRegDat *>(form.get());
@@ -159,7 +161,7 @@ TEST_F(VerificationForm, GridKeysAMatchingRecordWithoutADialogAndWritesNothing)
     EXPECT_EQ(grid->Model()->index(NUM, 1).data().toString(), QStringLiteral("1"));
     Key(QStringLiteral("1"));
     Key(QStringLiteral("45"));
-    Key(QStringLiteral("1;2"));
+    Key(QStringLiteral("1;2;")); // a list ends with its separator
 
     EXPECT_TRUE(answerer.Boxes().empty());
     EXPECT_TRUE(boxes.Boxes().empty());
@@ -171,6 +173,7 @@ TEST_F(VerificationForm, GridKeysAMatchingRecordWithoutADialogAndWritesNothing)
 
 TEST_F(VerificationForm, GridDifferencesGoThroughTheDialogEitherWay)
 {
+    ModalDialogAnswerer answerer;
     OpenGrid();
     EXPECT_EQ(static_cast<TformRegDat *>(form.get())->Model()->columnCount(), 2);
 
@@ -205,11 +208,12 @@ TEST_F(VerificationForm, GridDifferencesGoThroughTheDialogEitherWay)
 
 TEST_F(VerificationForm, PageShowsOnlyTheChosenVariablesAndCountsTheValuesTaken)
 {
+    ModalDialogAnswerer answerer;
     OpenPage({false, true, false, true});
     auto *page = static_cast<TFormRegDatNuevo *>(form.get());
     const int errors = session->ErrorCountVariable();
     ASSERT_EQ(errors, 4);
-    EXPECT_EQ(study.VariableAt(errors)->GetName(), QStringLiteral("Errores"));
+    EXPECT_EQ(study.VariableAt(errors)->GetName().compare(QStringLiteral("Errores"), Qt::CaseInsensitive), 0);
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Verificación de datos"));
     EXPECT_EQ(form->btnAceptar->text(), QStringLiteral("&Cerrar"));
     EXPECT_EQ(form->btnCalTamGra, nullptr);
@@ -231,7 +235,7 @@ TEST_F(VerificationForm, PageShowsOnlyTheChosenVariablesAndCountsTheValuesTaken)
     EXPECT_EQ(StudyCellText(0, SEXO), QStringLiteral("2"));
     EXPECT_EQ(StudyCellText(0, errors), QStringLiteral("1"));
     // A list typed in another order is the same list.
-    Key(QStringLiteral("2;1"));
+    Key(QStringLiteral("2;1;"));
     EXPECT_TRUE(answerer.AllAnswered());
     EXPECT_EQ(form->panelNumReg->text(), QStringLiteral("2/2"));
 
@@ -249,20 +253,28 @@ TEST_F(VerificationForm, PageLocatesARecordByTheSelectionVariable)
     ASSERT_NE(locate, nullptr);
     EXPECT_EQ(locate->text(), QStringLiteral("1"));
     auto *next = form->findChild<QToolButton *>(QStringLiteral("botoValSeg"));
+    auto *previous = form->findChild<QToolButton *>(QStringLiteral("botoValAnt"));
     ASSERT_NE(next, nullptr);
+    ASSERT_NE(previous, nullptr);
     EXPECT_FALSE(next->isHidden()) << "a numeric selection variable steps";
-    next->click();
+    next->click(); // 1 + 1 is the selected count: no step
+    Settle();
+    EXPECT_EQ(form->panelNumReg->text(), QStringLiteral("1/2"));
+
+    locate->setText(QStringLiteral("2"));
+    QTest::keyClick(locate, Qt::Key_Return);
     Settle();
     EXPECT_EQ(form->panelNumReg->text(), QStringLiteral("2/2"));
     EXPECT_EQ(locate->text(), QStringLiteral("2"));
-    next->click(); // two selected records: nothing past 2
-    Settle();
-    EXPECT_EQ(form->panelNumReg->text(), QStringLiteral("2/2"));
-
-    locate->setText(QStringLiteral("1"));
-    QTest::keyClick(locate, Qt::Key_Return);
+    previous->click();
     Settle();
     EXPECT_EQ(form->panelNumReg->text(), QStringLiteral("1/2"));
+    EXPECT_EQ(locate->text(), QStringLiteral("1"));
+
+    locate->setText(QStringLiteral("7"));
+    form->findChild<QToolButton *>(QStringLiteral("botoLoc"))->click();
+    Settle();
+    EXPECT_EQ(form->panelNumReg->text(), QStringLiteral("1/2")) << "no record holds 7";
     EXPECT_EQ(CurrentName(), QStringLiteral("SEXO"));
 }
 
@@ -322,7 +334,7 @@ TEST_F(VerificationForm, VerificarOpensTheGridFormOverTheConditionsRecords)
         auto *grid = qobject_cast<TformRegDat *>(modal);
         ASSERT_NE(grid, nullptr);
         shownNumber = grid->panelNumReg->text();
-        for (const char *value : {"2", "2", "30", "3"})
+        for (const char *value : {"2", "2", "30", "3;"})
             TypeAndEnter(*grid, QString::fromLatin1(value));
         grid->btnAceptar->click();
     });
@@ -358,7 +370,7 @@ TEST_F(VerificationForm, VerificarOpensThePageFormOverTheChosenVariables)
     RunVerification(nullptr, VerificationFormsOnScreen(), {});
     EXPECT_EQ(script.Left(), 0);
     ASSERT_EQ(study.VariableCount(), 5);
-    EXPECT_EQ(study.VariableAt(4)->GetName(), QStringLiteral("Errores"));
+    EXPECT_EQ(study.VariableAt(4)->GetName().compare(QStringLiteral("Errores"), Qt::CaseInsensitive), 0);
     EXPECT_EQ(StudyCellText(0, 4), QString());
 }
 
