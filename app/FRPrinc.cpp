@@ -11,6 +11,7 @@
 #include "app/Help.h"
 #include "app/Languages.h"
 #include "app/StudyFileNames.h"
+#include "app/UpdateVariablesCommand.h"
 #include "app/VerificationForms.h"
 #include "model/BarPro.h"
 #include "model/CurrentStudy.h"
@@ -950,7 +951,18 @@ bool TFormPrinc::SaveStudyAs()
     }
 }
 
-void TFormPrinc::UpdateVariableStructure() {}
+void TFormPrinc::UpdateVariableStructure()
+{
+    vexaldrin::FileDialogRequest request;
+    request.title = vexaldrin::Translate(QStringLiteral("Abrir estudio"));
+    request.filters = {vexaldrin::Translate(kOpenFilter)};
+    request.folder = QDir::currentPath();
+    if (!RunUpdateVariables(vexaldrin::CurrentFileDialogService().OpenFileName(request)))
+        return;
+    // Names, kinds and labels may all have changed.
+    RefreshAll();
+    UpdateSelectionStatus();
+}
 
 void TFormPrinc::RebuildRecentMenu()
 {

@@ -464,6 +464,16 @@ int TEstudi::CreateVariable(const QString &name, int kind, bool fillExistingReco
     return index;
 }
 
+std::unique_ptr<TVariable> TEstudi::MakeVariable(int kind, const QString &name) const
+{
+    if (kind < 1 || kind > 16 || !Factories()[std::size_t(kind)])
+        return nullptr;
+    std::unique_ptr<TVariable> variable = Factories()[std::size_t(kind)](name, *this);
+    if (variable)
+        variable->SetStoredName(name);
+    return variable;
+}
+
 TVarCellPtr TEstudi::GetVariable(int index) const
 {
     if (index < 0 || index >= VariableCount())
@@ -823,34 +833,52 @@ QString TEstudi::EntryText(int variable) const
     return row < 0 ? QString() : GetEntryTextOfVariable(row);
 }
 
-void TEstudi::SetCellText(int record, int variable, const QString &text)
+namespace {
+
+// Computed kinds and synonyms hold no typed values.
+bool HoldsTypedValues(std::uint8_t kind)
 {
-    TVariable *target = VariableAt(variable);
-    if (!target)
-        return;
+    return kind != VarKind::Sinonimo && kind != VarKind::ExpAri && kind != VarKind::Virtual &&
+           kind != VarKind::Undefined;
+}
+
+// The text a cell of the kind stores for a typed text: without the characters a cell never
+// holds, and a date or time written again in full. Throws for a date or time text that is
+// neither.
+QString CellTextToStore(std::uint8_t kind, const QString &text)
+{
     QString clean = text;
     clean.remove(QChar(0x90));
     clean.remove(QLatin1Char('\r'));
     clean.remove(QLatin1Char('\n'));
     clean.remove(QLatin1Char('"'));
+    if (kind == VarKind::Fecha || kind == VarKind::Hora)
+        return TimeCellText(kind, clean);
+    return clean;
+}
 
+} // namespace
+
+void StoreCellText(TVariable &variable, int record, const QString &text)
+{
+    const std::uint8_t kind = OwnKind(variable);
+    if (record < 0 || !HoldsTypedValues(kind))
+        return;
+    StoreText(&variable, record, CellTextToStore(kind, text));
+}
+
+void TEstudi::SetCellText(int record, int variable, const QString &text)
+{
+    TVariable *target = VariableAt(variable);
+    if (!target)
+        return;
     const std::uint8_t kind = OwnKind(*target);
     if (kind == VarKind::Sinonimo)
         return;
-    if (record >= 0) {
-        switch (kind) {
-        case VarKind::Fecha:
-        case VarKind::Hora: {
-            // A text that is no date or time throws before anything changes.
-            const QString stored = TimeCellText(kind, clean);
-            ChangeCell(record, variable, [&] { StoreText(target, record, stored); });
-            break;
-        }
-        case VarKind::ExpAri:
-        case VarKind::Virtual:
-        case VarKind::Undefined: break; // computed kinds hold no typed values
-        default: ChangeCell(record, variable, [&] { StoreText(target, record, clean); }); break;
-        }
+    if (record >= 0 && HoldsTypedValues(kind)) {
+        // A text that is no date or time throws before anything changes.
+        const QString stored = CellTextToStore(kind, text);
+        ChangeCell(record, variable, [&] { StoreText(target, record, stored); });
     }
     m_modified = true;
 }

@@ -380,8 +380,50 @@ public:
     // Appends the records of a tab-separated text file (code 15; other codes do nothing).
     bool ImportText(const QString &fileName, std::uint8_t format);
 
+    // ---- kind changes and structure updates (model/KindChange.cpp, model/StructureUpdate.cpp)
+    // Makes the variable at index one of kind newKind (1..15) under the same name, carrying its
+    // records, codes and definition over as far as the new kind allows; a value that does not
+    // convert becomes the empty value. interactive asks the user before data or codes are lost
+    // (and shows the progress of a recompilation). replace puts the new variable into the old
+    // one's cell, so that synonyms and rules holding the cell follow it, and frees the old one;
+    // otherwise the new variable is inserted before the old one, which stays. recompile compiles
+    // every stored expression again afterwards. True when the variable has the new kind or
+    // nothing had to change; false, the study as it was, when refused or the user said No.
+    bool ChangeVariableKind(int index, std::uint8_t newKind, bool interactive, bool replace,
+                            bool recompile);
+    // The source families the converters work by (model/KindChange.cpp).
+    enum class TKindFamily : int;
+    // The kind-independent part of a definition: flags, lengths, table options, special codes
+    // and texts, default value and values, bases, ranges, code groups, formulas and rules.
+    static void CopyDefinitionProperties(const TVariable &source, TVariable &target);
+    // Appends a header and one line per property in which the two definitions differ (A of this
+    // study, B of another); true when a property line was added, otherwise the lines are left as
+    // they were.
+    bool ListVariableDifferences(const TVariable &varA, const TVariable &varB,
+                                 QStringList &lines) const;
+    // Makes the variable of the target cell (one of this study's) a copy of the source's
+    // definition, and of its records with withData, changing its kind first when the kinds
+    // differ. Nothing is copied when the kind cannot be changed.
+    void CopyVariableDefinition(const TVarCell &source, const TVarCell &target, bool withData);
+
 private:
     friend class TCellsChangeNotice;
+    // The converters by the value kind of the source; each refuses the kinds it does not take.
+    bool ConvertFromCategorical(int index, std::uint8_t newKind, bool interactive, bool replace);
+    bool ConvertFromNumeric(int index, std::uint8_t newKind, bool interactive, bool replace);
+    bool ConvertFromDateTime(int index, std::uint8_t newKind, bool interactive, bool replace);
+    bool ConvertFromText(int index, std::uint8_t newKind, bool interactive, bool replace);
+    bool ConvertFromMultiple(int index, std::uint8_t newKind, bool interactive, bool replace);
+    bool ConvertFromExpression(int index, std::uint8_t newKind, bool interactive, bool replace);
+    bool ConvertFromVirtual(int index, std::uint8_t newKind, bool interactive, bool replace);
+    bool ConvertVariable(TKindFamily family, int index, std::uint8_t newKind, bool interactive,
+                         bool replace);
+    // Puts a converted variable in place of (replace) or before the variable at index.
+    void PutConvertedVariable(int index, std::unique_ptr<TVariable> variable, bool replace);
+    // A new variable of the kind from the kind's factory, named as given; nullptr when the kind
+    // cannot be created.
+    std::unique_ptr<TVariable> MakeVariable(int kind, const QString &name) const;
+
     // Sends one notice to every observer, unless notices are muted.
     template <typename... Parameters, typename... Arguments>
     void Notify(void (TStudyObserver::*notice)(Parameters...), Arguments &&...arguments) const;
@@ -471,6 +513,12 @@ void VariableKindName(std::uint8_t kind, QString &text);
 // full (four-digit year) in the order of the regional settings, so that reading it back gives
 // the same value. Throws vexaldrin::EConvertError for a text that is no date-time.
 QString TimeCellText(std::uint8_t kind, const QString &text);
+
+// Stores a typed text in a variable's own column as a cell of the study stores it (the
+// characters a cell never holds removed, a date or time written again in full); computed kinds,
+// synonyms and negative records ignore it. Throws vexaldrin::EConvertError, storing nothing,
+// for a date or time text that is neither.
+void StoreCellText(TVariable &variable, int record, const QString &text);
 
 // Decimal digits of k's magnitude: 1 for 0..9, at most 9.
 int DigitCount(std::int64_t k);

@@ -94,6 +94,27 @@ QString SpanishMessageText(MessageId id)
     case MessageId::RemovedCount: return QStringLiteral("Se ha/n eliminado");
     case MessageId::ExpressionsPlural: return QStringLiteral("expresión/es");
     case MessageId::ForBeingWrong: return QStringLiteral("por ser incorrecta/s");
+    case MessageId::VariableManagementCaption: return QStringLiteral("Gestión de variables");
+    case MessageId::KindChangeFrom: return QStringLiteral("Al transformar una variable de tipo");
+    case MessageId::KindChangeTo: return QStringLiteral("a tipo");
+    case MessageId::KindChangeWrongData: return QStringLiteral("los datos incorrectos");
+    case MessageId::KindChangeAndCodesWillBe: return QStringLiteral("y los códigos serán");
+    case MessageId::KindChangeRemoved: return QStringLiteral("eliminados");
+    case MessageId::KindChangeDataAndThe: return QStringLiteral("los datos y los");
+    case MessageId::KindChangeCodesRemoved: return QStringLiteral("códigos serán eliminados");
+    case MessageId::KindChangeWillRemoveThe: return QStringLiteral("se eliminarán los");
+    case MessageId::KindChangeWrongCodesData: return QStringLiteral("códigos y datos incorrectos.");
+    case MessageId::KindChangeOnlyKept: return QStringLiteral("sólo se conservará");
+    case MessageId::KindChangeFirstValue: return QStringLiteral("el primer valor");
+    case MessageId::DifferencesBetween: return QStringLiteral("Diferencias entre");
+    case MessageId::LoadCaption: return QStringLiteral("Cargar");
+    case MessageId::CannotLoadStudy: return QStringLiteral("No se puede cargar el estudio");
+    case MessageId::CheckCaption: return QStringLiteral("Comprueba");
+    case MessageId::VariableCountDiffers: return QStringLiteral("Número de variables diferente");
+    case MessageId::DifferencesCaption: return QStringLiteral("Diferencias");
+    case MessageId::ReplaceCaption: return QStringLiteral("Sustituir");
+    case MessageId::ReplaceDefinitionsQuestion: return QStringLiteral("¿Desea sustituir la definición de las variables por las nuevas?");
+    case MessageId::CopyingVariables: return QStringLiteral("Copiando variables");
     case MessageId::MessageCount: break;
     }
     return QString();

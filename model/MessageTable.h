@@ -107,6 +107,29 @@ enum class MessageId
     TableLibraryExtension,  // "Se va a guardar con extensión de librería de tablas."
     ContinueQuestion,       // "¿ Desea continuar ?"
 
+    // Changing a variable's kind and taking the definitions of another study.
+    VariableManagementCaption, // "Gestión de variables"
+    KindChangeFrom,            // "Al transformar una variable de tipo"
+    KindChangeTo,              // "a tipo"
+    KindChangeWrongData,       // "los datos incorrectos"
+    KindChangeAndCodesWillBe,  // "y los códigos serán"
+    KindChangeRemoved,         // "eliminados"
+    KindChangeDataAndThe,      // "los datos y los"
+    KindChangeCodesRemoved,    // "códigos serán eliminados"
+    KindChangeWillRemoveThe,   // "se eliminarán los"
+    KindChangeWrongCodesData,  // "códigos y datos incorrectos."
+    KindChangeOnlyKept,        // "sólo se conservará"
+    KindChangeFirstValue,      // "el primer valor"
+    DifferencesBetween,        // "Diferencias entre"
+    LoadCaption,               // "Cargar"
+    CannotLoadStudy,           // "No se puede cargar el estudio"
+    CheckCaption,              // "Comprueba"
+    VariableCountDiffers,      // "Número de variables diferente"
+    DifferencesCaption,        // "Diferencias"
+    ReplaceCaption,            // "Sustituir"
+    ReplaceDefinitionsQuestion, // "¿Desea sustituir la definición de las variables por las nuevas?"
+    CopyingVariables,          // "Copiando variables"
+
     MessageCount
 };
 

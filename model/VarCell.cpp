@@ -2,6 +2,8 @@
 
 #include "model/VariableFisica.h"
 
+#include <utility>
+
 TVarCell::TVarCell(std::unique_ptr<TVariable> variable)
     : m_variable(std::move(variable)), m_stored(dynamic_cast<TVariableFisica *>(m_variable.get()))
 {
@@ -14,4 +16,11 @@ void TVarCell::Detach()
     m_detached = true;
     if (m_variable)
         m_variable->StudyReleased();
+}
+
+std::unique_ptr<TVariable> TVarCell::Replace(std::unique_ptr<TVariable> variable)
+{
+    std::unique_ptr<TVariable> previous = std::exchange(m_variable, std::move(variable));
+    m_stored = dynamic_cast<TVariableFisica *>(m_variable.get());
+    return previous;
 }

@@ -6,8 +6,8 @@ class TVariable;
 class TVariableFisica;
 
 // One entry of a study's variable list: owns one variable object. Rules, forms and synonyms
-// hold the cell rather than the variable; a change of kind puts the new variable into a new
-// cell. The study marks a cell detached when it removes it from its list, so that a synonym
+// hold the cell rather than the variable; a change of kind puts the new variable into the same
+// cell, so that they follow it. The study marks a cell detached when it removes it from its list, so that a synonym
 // still holding it sees no target from then on.
 class TVarCell
 {
@@ -23,6 +23,8 @@ public:
 
     bool Detached() const { return m_detached; }
     void Detach();
+    // Puts another variable in the cell and gives back the one it held.
+    std::unique_ptr<TVariable> Replace(std::unique_ptr<TVariable> variable);
 
 private:
     std::unique_ptr<TVariable> m_variable;

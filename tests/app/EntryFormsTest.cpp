@@ -20,6 +20,7 @@
 #include "support/SoundRecorder.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -94,6 +95,21 @@ void PrintTo(const QString &text, std::ostream *out)
 }
 
 namespace {
+
+// Types the text key by key; characters QTest has no key for arrive as text alone.
+void TypeText(QWidget *widget, const QString &text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() < 128) {
+            QTest::keyClick(widget, char(c.unicode()));
+            continue;
+        }
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &release);
+    }
+}
 
 void Settle()
 {
@@ -700,3 +716,175 @@ TEST(EntryFormChoice, RunningTheFormOpensTheChosenOneModallyOnTheRecord)
 }
 
 } // namespace
+
+// ---- the household example, keyed from start to end ------------------------------------------
+
+class HouseholdKeyingTest : public ::testing::TestWithParam<TEntryFormStyle>
+{
+};
+
+INSTANTIATE_TEST_SUITE_P(BothForms, HouseholdKeyingTest,
+                         ::testing::Values(TEntryFormStyle::Grid, TEntryFormStyle::Page),
+                         [](const auto &info) {
+                             return info.param == TEntryFormStyle::Grid ? "Grid" : "Page";
+                         });
+
+// Keys stored interviews again into new records with the keyboard alone, each value typed as
+// the user would with Enter after it, and finds the same values stored.
+TEST_P(HouseholdKeyingTest, StoredInterviewsKeyedAgainGiveTheSameRecords)
+{
+    TEstudi study;
+    TCurrentStudyScope current(&study);
+    ASSERT_TRUE(study.Open(QStringLiteral(VEXALDRIN_TESTS_DIR "/../examples/household.kvt"), true, false));
+    // The filters of SITLAB and INGRESOS test their own variable, which is still empty when a
+    // filter is examined on arrival: they would skip the question every time. Without them the
+    // stored answers can be keyed again.
+    for (const char *name : {"SITLAB", "INGRESOS"}) {
+        const int variable = study.IndexOfVariable(QString::fromLatin1(name));
+        ASSERT_GE(variable, 0) << name;
+        while (StudyFilterCount(variable) > 0)
+            study.DeleteFilter(variable, 0);
+    }
+    MessageBoxRecorder boxes;
+    // The interviewer confirms the warnings the stored answers give.
+    for (int i = 0; i < 100; ++i)
+        boxes.Answer(vexaldrin::IdYes);
+    SoundRecorder sounds;
+    TEntryFormServices services;
+    const bool grid = GetParam() == TEntryFormStyle::Grid;
+    TEntrySession session(grid ? TEntryPolicy::GridForm() : TEntryPolicy::PageForm(), services);
+    const int stored = study.RecordCount();
+    ASSERT_TRUE(session.Open(stored));
+    std::unique_ptr<TEntryFormBase> form;
+    if (grid)
+        form = std::make_unique<TformRegDat>(nullptr, session, 1);
+    else
+        form = std::make_unique<TFormRegDatNuevo>(nullptr, session, 1);
+    form->show();
+    Settle();
+
+    for (int source = 0; source < 4; ++source) {
+        const int target = study.RecordCount();
+        for (int keys = 0; study.RecordCount() == target; ++keys) {
+            ASSERT_LT(keys, 400) << "record " << source << " stuck at " << session.CurrentVariable() << ": "
+                                 << (boxes.Boxes().empty() ? "" : boxes.Last().text.toStdString());
+            const int variable = session.CurrentVariable();
+            const int row = session.CurrentRow();
+            // A value of exactly the field's size is accepted as it is typed; before any other
+            // the interviewer types "*" so that it is accepted by Enter only.
+            const QString value = study.GetCellText(source, variable);
+            const int field = study.VariableAt(variable)->RecordingField;
+            const bool star = !value.isEmpty() && field > 0 && value.size() != field;
+            QTest::keyClick(form->memoDatos, Qt::Key_A, Qt::ControlModifier);
+            TypeText(form->memoDatos, (star ? QStringLiteral("*") : QString()) + value);
+            Settle();
+            for (int enter = 0; enter < 3 && session.CurrentRow() == row && study.RecordCount() == target; ++enter) {
+                QTest::keyClick(form->memoDatos, Qt::Key_Return);
+                Settle();
+            }
+            ASSERT_TRUE(session.CurrentRow() != row || study.RecordCount() != target)
+                << "record " << source << ", variable " << variable << ": "
+                << (boxes.Boxes().empty() ? "" : boxes.Last().text.toStdString());
+        }
+        for (int v = 0; v < study.VariableCount(); ++v) {
+            const TVariable *variable = study.VariableAt(v);
+            if (variable->GetKind() >= VarKind::Orden || variable->GetKind() == VarKind::Undefined)
+                continue;
+            // Enter on an empty field takes the variable's enter value.
+            QString expected = study.GetCellText(source, v);
+            if (expected.isEmpty())
+                if (const auto *stored = dynamic_cast<const TVariableFisica *>(variable))
+                    expected = stored->GetEnterValue();
+            EXPECT_EQ(study.GetCellText(target, v), expected)
+                << "record " << source << ", " << variable->GetName().toStdString();
+        }
+    }
+    form->close();
+}
+
+// ---- the code list popup -----------------------------------------------------------------------
+
+class CodeListTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        CreateCurrentStudy();
+        StudyClear();
+    }
+    void TearDown() override { StudyClear(); }
+    int Add(const char *name, int kind, std::vector<std::pair<QString, QString>> codes)
+    {
+        const int index = StudyAddVariable(QString::fromLatin1(name), kind);
+        for (const auto &[label, value] : codes)
+            CurrentStudy()->VariableAt(index)->AddCode(label, value);
+        return index;
+    }
+};
+
+TEST_F(CodeListTest, ValuesAreTheLowerBoundOrTheUpperOneOfARangeOpenBelow)
+{
+    const int number = Add("N", VarKind::NumMet, {{"Pocos", "_5"}, {"Medio", "6_10"}, {"Uno", "2,5"}});
+    const int text = Add("T", VarKind::Alfanumerica, {{"\"Sí\" claro", "\"si\""}, {"Roto", "sin comillas"}});
+    const int time = Add("H", VarKind::Hora, {{"Mañana", "08:00:00_14:59:59"}});
+    EXPECT_EQ(TformLisCod::CodeValueText(number, 0), QStringLiteral("5"));
+    EXPECT_EQ(TformLisCod::CodeValueText(number, 1), QStringLiteral("6"));
+    EXPECT_EQ(TformLisCod::CodeValueText(number, 2), QStringLiteral("2,5"));
+    EXPECT_EQ(TformLisCod::CodeValueText(number, 3), QString()) << "no such code";
+    EXPECT_EQ(TformLisCod::CodeValueText(text, 0), QStringLiteral("si"));
+    EXPECT_EQ(TformLisCod::CodeValueText(text, 1), QString()) << "a value that cannot be read";
+    EXPECT_EQ(TformLisCod::CodeValueText(time, 0), QStringLiteral("08:00:00"));
+
+    TformLisCod popup(nullptr, QString(), text);
+    EXPECT_EQ(popup.listboxCod->item(0)->text(), QStringLiteral("Sí claro")) << "quotes removed";
+}
+
+TEST_F(CodeListTest, TheHeightFollowsTheCodeCountUpToElevenLines)
+{
+    std::vector<std::pair<QString, QString>> three, many;
+    for (int i = 1; i <= 25; ++i)
+        (i <= 3 ? three : many).emplace_back(QStringLiteral("C%1").arg(i), QString::number(i));
+    many.insert(many.end(), three.begin(), three.end());
+    const int small = Add("A", VarKind::CatNom, three);
+    const int large = Add("B", VarKind::CatNom, many);
+    TformLisCod smallPopup(nullptr, QString(), small);
+    TformLisCod largePopup(nullptr, QString(), large);
+    const int line = smallPopup.listboxCod->fontMetrics().height();
+    EXPECT_EQ(smallPopup.height(), 4 * line + 2);
+    EXPECT_EQ(largePopup.height(), 11 * line + 2);
+    EXPECT_EQ(smallPopup.width(), 202);
+}
+
+TEST_F(CodeListTest, WhatTheFieldHoldsIsPreselectedAndTheDefaultValueWhenItIsEmpty)
+{
+    const int single = Add("A", VarKind::CatNom, {{"Uno", "1"}, {"Dos", "2"}, {"Tres", "3"}});
+    CurrentStudy()->VariableAt(single)->SetDefaultValue(QStringLiteral("3"));
+    const int multiple = Add("M", VarKind::Multiple, {{"Uno", "1"}, {"Dos", "2"}, {"Tres", "3"}});
+    TformLisCod fromValue(nullptr, QStringLiteral("2"), single);
+    EXPECT_EQ(fromValue.listboxCod->currentRow(), 1);
+    TformLisCod fromDefault(nullptr, QString(), single);
+    EXPECT_EQ(fromDefault.listboxCod->currentRow(), 2);
+    TformLisCod list(nullptr, QStringLiteral("1;3"), multiple);
+    EXPECT_TRUE(list.listboxCod->item(0)->isSelected());
+    EXPECT_FALSE(list.listboxCod->item(1)->isSelected());
+    EXPECT_TRUE(list.listboxCod->item(2)->isSelected());
+
+    // Enter with nothing chosen, or a right click, leaves the field as it was.
+    TformLisCod none(nullptr, QStringLiteral("9"), single);
+    QTimer::singleShot(0, &none, [&] { QTest::keyClick(none.listboxCod, Qt::Key_Return); });
+    EXPECT_EQ(none.exec(), QDialog::Rejected);
+    TformLisCod rightClick(nullptr, QStringLiteral("2"), single);
+    QTimer::singleShot(0, &rightClick, [&] {
+        QTest::mousePress(rightClick.listboxCod->viewport(), Qt::RightButton, Qt::NoModifier, QPoint(5, 5));
+    });
+    EXPECT_EQ(rightClick.exec(), QDialog::Rejected);
+}
+
+TEST(CodeListPlace, BelowAFieldInTheUpperHalfAboveOneInTheLowerHalfInsideTheScreen)
+{
+    const QRect screen(0, 0, 1000, 800);
+    const QSize popup(202, 100);
+    EXPECT_EQ(TformLisCod::PositionBeside(QRect(50, 100, 120, 21), popup, screen), QPoint(50, 121));
+    EXPECT_EQ(TformLisCod::PositionBeside(QRect(50, 600, 120, 21), popup, screen), QPoint(50, 500));
+    EXPECT_EQ(TformLisCod::PositionBeside(QRect(900, 100, 90, 21), popup, screen), QPoint(798, 121));
+}
