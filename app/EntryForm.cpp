@@ -87,7 +87,7 @@ TEntryEditorEdit::TEntryEditorEdit(TEntryFormBase &form, QWidget *parent)
         if (m_inKey)
             m_editedByKey = true;
         else if (!m_form.m_syncing)
-            m_form.EditorTyped();
+            m_form.EditorTyped(*this);
     });
     auto selectionMoved = [this] {
         if (m_form.m_syncing)
@@ -102,7 +102,7 @@ TEntryEditorEdit::TEntryEditorEdit(TEntryFormBase &form, QWidget *parent)
 
 void TEntryEditorEdit::keyPressEvent(QKeyEvent *event)
 {
-    if (m_form.EditorKey(event))
+    if (m_form.EditorKey(*this, event))
         return;
     // What the engine left is typed as usual.
     m_inKey = true;
@@ -110,7 +110,7 @@ void TEntryEditorEdit::keyPressEvent(QKeyEvent *event)
     QLineEdit::keyPressEvent(event);
     m_inKey = false;
     if (m_editedByKey)
-        m_form.EditorTyped();
+        m_form.EditorTyped(*this);
 }
 
 // ---- the form ----------------------------------------------------------------------------------
@@ -289,31 +289,33 @@ void TEntryFormBase::Sync()
     etiCol->setVisible(m_session.KeypadColumnVisible());
     etiCol->setText(m_session.KeypadColumnLabel());
     etiCol->adjustSize();
-    if (memoDatos && memoDatos->isVisible() && !memoDatos->hasFocus())
-        memoDatos->setFocus();
+    if (TEntryEditorEdit *editor = CurrentEditor(); editor && editor->isVisible() && !editor->hasFocus())
+        editor->setFocus();
     m_syncing = false;
     emit Synced();
 }
 
 void TEntryFormBase::SyncEditor()
 {
-    if (!memoDatos)
+    TEntryEditorEdit *shown = CurrentEditor();
+    if (!shown)
         return;
     const TEntryEditor &editor = m_session.Editor();
-    if (m_shownEditor && SameEditor(*m_shownEditor, editor) && memoDatos->text() == editor.Text)
+    if (m_shownEditor && SameEditor(*m_shownEditor, editor) && shown->text() == editor.Text)
         return;
-    memoDatos->setText(editor.Text);
+    shown->setText(editor.Text);
     if (editor.SelectionLength > 0)
-        memoDatos->setSelection(editor.SelectionStart, editor.SelectionLength);
+        shown->setSelection(editor.SelectionStart, editor.SelectionLength);
     else
-        memoDatos->setCursorPosition(editor.Caret);
+        shown->setCursorPosition(editor.Caret);
     m_shownEditor = editor;
 }
 
-bool TEntryFormBase::EditorKey(QKeyEvent *event)
+bool TEntryFormBase::EditorKey(TEntryEditorEdit &editor, QKeyEvent *event)
 {
     if (!m_session.IsOpen())
         return false;
+    m_session.ComboKey(event->key() == Qt::Key_Delete);
     if (const std::optional<TEntryKey> key = EntryKeyOf(*event)) {
         const bool acted = m_session.KeyPressed(*key);
         Sync();
@@ -334,23 +336,23 @@ bool TEntryFormBase::EditorKey(QKeyEvent *event)
         return false;
     // The length limit applies to typing only.
     const int limit = m_session.Editor().MaxLength;
-    if (limit > 0 && memoDatos->text().size() - memoDatos->selectedText().size() + 1 > limit)
+    if (limit > 0 && editor.text().size() - editor.selectedText().size() + 1 > limit)
         return true;
     if (what == TTypedCharacter::InsertSemicolon) {
         const bool wasSyncing = m_syncing;
         m_syncing = true;
-        memoDatos->insert(QStringLiteral(";"));
+        editor.insert(QStringLiteral(";"));
         m_syncing = wasSyncing;
-        EditorTyped();
+        EditorTyped(editor);
         return true;
     }
     return false;
 }
 
-void TEntryFormBase::EditorTyped()
+void TEntryFormBase::EditorTyped(TEntryEditorEdit &editor)
 {
-    const QString text = memoDatos->text();
-    m_session.EditorTextTyped(text, memoDatos->cursorPosition());
+    const QString text = editor.text();
+    m_session.EditorTextTyped(text, editor.cursorPosition());
     // The engine took the text as it stands: the caret stays where the user has it.
     if (m_session.Editor().Text == text)
         m_shownEditor = m_session.Editor();

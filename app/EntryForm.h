@@ -42,6 +42,7 @@ public:
     static inline const QString Caption = QStringLiteral("Registrar/Modificar datos");
 
     TFormSession &Session() { return m_session; }
+    const TFormSession &Session() const { return m_session; }
 
     // The record buttons; "Calcular tamaños de grabación" only on the page form.
     QToolButton *btnPriReg = nullptr;
@@ -89,6 +90,8 @@ protected:
     // Rows or fields redrawn from the session's rows; the editor placed over the current one.
     virtual void SyncRows() = 0;
     virtual void PlaceEditor() = 0;
+    // The editor the current row is typed in.
+    virtual TEntryEditorEdit *CurrentEditor() const { return memoDatos; }
     // Runs an operation of the session, then brings the widgets in step.
     template <typename Operation>
     void Run(Operation operation)
@@ -101,8 +104,8 @@ protected:
 
 private:
     friend class TEntryEditorEdit;
-    bool EditorKey(QKeyEvent *event);
-    void EditorTyped();
+    bool EditorKey(TEntryEditorEdit &editor, QKeyEvent *event);
+    void EditorTyped(TEntryEditorEdit &editor);
     void SyncEditor();
     void Accept();
 

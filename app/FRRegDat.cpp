@@ -9,6 +9,8 @@
 #include "model/Lin.h"
 #include "model/Variable.h"
 
+#include <QApplication>
+#include <QComboBox>
 #include <QFocusEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -74,7 +76,9 @@ public:
                 painter->setBrush(option.palette.color(QPalette::Base));
                 DrawCellText(QString(), *painter, option.rect, 0, false);
                 const QString text = index.siblingAtColumn(1).data().toString();
-                if (!text.isEmpty())
+                if (m_model.Session().IsComboRow(index.row()))
+                    DrawCellText(m_model.Session().ComboCodeNames(index.row()), *painter, option.rect, 0, false);
+                else if (!text.isEmpty())
                     DrawValueLabels(variable, text, *painter, false, false, true, option.rect);
             }
         } catch (const std::exception &) {
@@ -196,6 +200,25 @@ TformRegDat::TformRegDat(QWidget *owner, TFormSession &session, int entryMode)
     btnLisCod->setArrowType(Qt::DownArrow);
     btnLisCod->setFocusPolicy(Qt::NoFocus);
     connect(btnLisCod, &QToolButton::clicked, this, &TformRegDat::CodeListClicked);
+    Combodatos = new QComboBox(gridDatos->viewport());
+    Combodatos->setObjectName(QStringLiteral("Combodatos"));
+    Combodatos->setEditable(true);
+    Combodatos->setInsertPolicy(QComboBox::NoInsert);
+    m_comboEdit = new TEntryEditorEdit(*this, Combodatos);
+    m_comboEdit->setObjectName(QStringLiteral("CombodatosEdit"));
+    Combodatos->setLineEdit(m_comboEdit);
+    Combodatos->setCompleter(nullptr);
+    // Every key goes to the typing of the entry, not to the combo's own item moves.
+    Combodatos->installEventFilter(this);
+    Combodatos->hide();
+    Combodatos->setEnabled(false);
+    connect(Combodatos, &QComboBox::textActivated, this, [this](const QString &item) {
+        if (Syncing())
+            return;
+        m_comboEdit->setText(item);
+        emit m_comboEdit->textEdited(item);
+    });
+    session.SetEntryMode(entryMode);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -214,8 +237,17 @@ TformRegDat::TformRegDat(QWidget *owner, TFormSession &session, int entryMode)
     Sync();
 }
 
+TEntryEditorEdit *TformRegDat::CurrentEditor() const
+{
+    return Session().ComboRow() ? m_comboEdit : memoDatos;
+}
+
 bool TformRegDat::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == Combodatos && event->type() == QEvent::KeyPress) {
+        QApplication::sendEvent(m_comboEdit, event);
+        return true;
+    }
     // The grid hands the focus on to the editor of the current row.
     if (watched == gridDatos && event->type() == QEvent::FocusIn && !Syncing())
         Session().PostBeginRowEditing();
@@ -241,6 +273,23 @@ void TformRegDat::PlaceEditor()
         m_editorPanel->hide();
         return;
     }
+    if (Session().ComboRow()) {
+        m_editorPanel->hide();
+        if (m_comboItemsRow != row) {
+            Combodatos->clear();
+            Combodatos->addItems(Session().ComboItems());
+            Combodatos->setCurrentIndex(-1);
+            m_comboItemsRow = row;
+        }
+        Combodatos->setGeometry(cell.left(), cell.top(), cell.width(), cell.height());
+        Combodatos->setEnabled(true);
+        Combodatos->show();
+        Combodatos->raise();
+        return;
+    }
+    Combodatos->hide();
+    Combodatos->setEnabled(false);
+    m_comboItemsRow = -1;
     const int side = cell.height();
     m_editorPanel->setGeometry(cell);
     memoDatos->setGeometry(0, 0, cell.width() - side, side);

@@ -4,6 +4,7 @@
 
 #include <QAbstractTableModel>
 
+class QComboBox;
 class QTableView;
 class QGroupBox;
 
@@ -44,12 +45,15 @@ public:
     QGroupBox *panelDatos = nullptr;
     QTableView *gridDatos = nullptr;
     QToolButton *btnLisCod = nullptr;
+    // The editor of text variables with codes: collects several values, one per Enter.
+    QComboBox *Combodatos = nullptr;
     TEntryRowsModel *Model() const { return m_model; }
     int EntryMode() const { return m_entryMode; }
 
 protected:
     void SyncRows() override;
     void PlaceEditor() override;
+    TEntryEditorEdit *CurrentEditor() const override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -58,5 +62,7 @@ private:
 
     TEntryRowsModel *m_model = nullptr;
     QWidget *m_editorPanel = nullptr;
+    TEntryEditorEdit *m_comboEdit = nullptr;
+    int m_comboItemsRow = -1;
     int m_entryMode = 1;
 };

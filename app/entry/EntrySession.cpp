@@ -1079,7 +1079,7 @@ void TEntrySession::EditorTextTyped(const QString &text, int caret)
             counted = text.mid(at + sep.size());
     }
     if (counted.size() == v->RecordingField)
-        AcceptValue();
+        AcceptCurrent();
 }
 
 TTypedCharacter TEntrySession::CharacterTyped(QChar c)
@@ -1101,7 +1101,10 @@ TTypedCharacter TEntrySession::CharacterTyped(QChar c)
         const bool acts = m_policy.BackspaceAlways || (CalcCentreMode && v->RecordingType == 0);
         if (!acts)
             return TTypedCharacter::Insert;
-        if (m_editor.Text.isEmpty()) {
+        const bool combo = ComboRow();
+        if (combo)
+            m_comboDropped = true;
+        if (m_editor.Text.isEmpty() && !(combo && m_currentRow <= FirstEntryRow())) {
             const int previous = PreviousEntryRow(m_currentRow);
             if (previous < 0)
                 return TTypedCharacter::Insert;
@@ -1109,9 +1112,11 @@ TTypedCharacter TEntrySession::CharacterTyped(QChar c)
             MakeCurrent(previous);
             return TTypedCharacter::Consumed;
         }
-        if (kind == VarKind::Multiple) {
+        if (kind == VarKind::Multiple || combo) {
             const int at = int(m_editor.Text.lastIndexOf(QLatin1Char(';')));
             SetEditorText(at < 0 ? QString() : m_editor.Text.left(at), false);
+            if (combo && m_editor.Text.isEmpty())
+                m_comboValues.clear();
             m_pendingCaretToEnd = true;
             ScheduleDispatch();
             m_autoEnterOff = true;
@@ -1143,7 +1148,7 @@ bool TEntrySession::HandleKey(TEntryKey key)
         m_pendingKeypadColumn = true;
     switch (key) {
     case TEntryKey::Enter:
-        AcceptValue();
+        AcceptCurrent();
         return true;
     case TEntryKey::CtrlDown:
         if (m_policy.CtrlMovesToEnds) {
@@ -1156,7 +1161,7 @@ bool TEntrySession::HandleKey(TEntryKey key)
     case TEntryKey::Down:
         if (onLast)
             return false;
-        AcceptValue();
+        AcceptCurrent();
         return true;
     case TEntryKey::AltDown: {
         if (!v || v->CodeCount() == 0 || (m_policy.CodeListNeedsLayout && m_layout == 0))
@@ -1329,6 +1334,8 @@ bool TEntrySession::LoadRecord(int record)
         ReportInternalError(5);
     }
     m_shownRecord = record;
+    for (int i = 0; i < m_rows.Count(); ++i)
+        CollectComboValue(i);
     m_filterFired = false;
     m_filteredVariable = -1;
     m_currentRow = -1;
@@ -1411,6 +1418,8 @@ bool TEntrySession::StoreRecord()
         ReportInternalError(1);
         return false;
     }
+    m_comboValues.clear();
+    m_comboDropped = false;
     ++m_storeCount;
     return true;
 }
@@ -1610,4 +1619,145 @@ bool TEntrySession::AcceptAndClose()
         m_services.UpdateSelectionStatus();
     m_closeRequested = true;
     return true;
+}
+
+// ---- the grid form's combo for text variables with codes ----------------------------------------
+
+bool TEntrySession::IsComboRow(int row) const
+{
+    const TLin *line = m_rows.At(row);
+    const TVariable *v = line ? VariableAt(line->Variable) : nullptr;
+    return m_policy.Grid && v && v->GetValueKind() == VarKind::Alfanumerica && v->CodeCount() > 0;
+}
+
+bool TEntrySession::ComboRow() const
+{
+    return IsComboRow(m_currentRow);
+}
+
+QStringList TEntrySession::ComboItems() const
+{
+    QStringList items;
+    const TVariable *v = VariableAt(CurrentVariable());
+    if (!v || !ComboRow())
+        return items;
+    const QString separator = TMisc::GetListSeparator();
+    for (int i = 0; i < v->CodeCount(); ++i) {
+        QString text = v->GetCodeText(i);
+        text.remove(QLatin1Char('"'));
+        for (const QString &piece : separator.isEmpty() ? QStringList{text} : text.split(separator))
+            if (!items.contains(piece))
+                items.append(piece);
+    }
+    return items;
+}
+
+QString TEntrySession::CollectedValues(int variable) const
+{
+    QStringList values;
+    for (const auto &[owner, value] : m_comboValues)
+        if (owner == variable)
+            values.append(value);
+    return values.join(QLatin1Char(';'));
+}
+
+void TEntrySession::CollectComboValue(int row)
+{
+    if (!IsComboRow(row))
+        return;
+    const TLin *line = m_rows.At(row);
+    const QString &text = line->Text;
+    auto add = [&](const QString &value) {
+        if (value.isEmpty())
+            return;
+        for (const auto &[owner, held] : m_comboValues)
+            if (owner == line->Variable && held == value)
+                return;
+        m_comboValues.emplace_back(line->Variable, value);
+    };
+    if (!text.contains(QLatin1Char(';'))) {
+        add(text);
+    } else if (m_entryMode == 0 && !m_comboDropped) {
+        // Correcting a stored record: its list of values is collected again value by value.
+        const QString separator = TMisc::GetListSeparator();
+        for (const QString &value : separator.isEmpty() ? QStringList{text} : text.split(separator))
+            add(value);
+    }
+}
+
+QString TEntrySession::ComboCodeNames(int row) const
+{
+    const TLin *line = m_rows.At(row);
+    if (!line || !IsComboRow(row) || line->Text.isEmpty())
+        return QString();
+    return m_shownRecord >= StudyRecordCount() ? CollectedValues(line->Variable) : line->Text;
+}
+
+void TEntrySession::ComboKey(bool deleteKey)
+{
+    if (!ComboRow())
+        return;
+    m_comboDropped = deleteKey;
+    if (deleteKey)
+        m_comboValues.clear();
+}
+
+void TEntrySession::AcceptCurrent()
+{
+    if (ComboRow())
+        AcceptComboValue();
+    else
+        AcceptValue();
+}
+
+// Enter in the combo: a value is collected and the combo emptied for the next one; Enter on the
+// empty combo finishes with the values collected (or the enter value) through the usual checks.
+bool TEntrySession::AcceptComboValue()
+{
+    if (Busy() || !m_open)
+        return false;
+    m_arrivedByEnter = true;
+    TBusyGuard busy(*this);
+    const int variable = CurrentVariable();
+    TLin *row = Row(m_currentRow);
+    auto *stored = dynamic_cast<TVariableFisica *>(VariableAt(variable));
+    if (!row || !stored)
+        return false;
+    QString text = m_editor.Text;
+    TrimRightInPlace(text);
+    if (text.startsWith(QLatin1Char('*')))
+        text.remove(0, 1);
+    const QString separator = TMisc::GetListSeparator();
+    const QString collected = CollectedValues(variable);
+    // The list separator alone finishes the list: after an empty Enter on collected values, or
+    // typed (or given by the enter value) when there are none; so does an empty Enter with
+    // neither collected values nor an enter value.
+    bool useCollected = false;
+    if (!text.isEmpty()) {
+        row->Text = ToCode(text);
+    } else if (!collected.isEmpty()) {
+        row->Text = collected;
+        useCollected = true;
+        text = separator;
+    } else {
+        text = stored->GetEnterValue();
+        row->Text = ToCode(text);
+        // Nothing collected and nothing to take: the empty answer is final, so that an empty
+        // Enter never leaves the user on the row.
+        if (text.isEmpty())
+            text = separator;
+    }
+    if (text != separator) {
+        CollectComboValue(m_currentRow);
+        SetEditorText(QString(), false);
+        return false;
+    }
+    // The checks read the values the row will hold.
+    SetEditorText(useCollected ? collected : QString(), false);
+    try {
+        return AcceptValueSteps();
+    } catch (const std::exception &) {
+        ReportInternalError(15, true);
+        return false;
+    }
 }

@@ -7,6 +7,7 @@
 #include "model/Lin.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -100,6 +101,21 @@ public:
     // "&Aceptar": true when the form may close.
     bool AcceptAndClose() override;
 
+    // --- the grid form's combo for text variables with codes ---
+    // Whether the row (the current one) is typed in the combo that collects several values.
+    bool IsComboRow(int row) const override;
+    bool ComboRow() const override;
+    // The values the combo offers: each code's value text without quotes, split at the list
+    // separator, each once.
+    QStringList ComboItems() const override;
+    // What the code-name column shows for a combo row: the values collected on a new record,
+    // the row text on a stored one.
+    QString ComboCodeNames(int row) const override;
+    // A key pressed in the combo: Delete drops every collected value.
+    void ComboKey(bool deleteKey) override;
+    // 1 when the form was opened for new records, 0 for correcting stored ones.
+    void SetEntryMode(int mode) override { m_entryMode = mode; }
+
     // --- the checks of the chain, by variable index ---
     bool Valores(int variable, const QString &text);
     bool CheckControls(int variable);
@@ -150,6 +166,11 @@ private:
     void ShowKeypadColumn();
     bool RunFilters(int row);
     bool AcceptValueSteps();
+    // Enter on the current row: the combo's chain on a combo row, else the editor's.
+    void AcceptCurrent();
+    bool AcceptComboValue();
+    QString CollectedValues(int variable) const;
+    void CollectComboValue(int row);
     // The jump and filter targets "?" and "$" and names; -1 for an unknown name.
     // ranPast: a "?" or "$" whose next keyed variable lies past the last one.
     int ResolveTarget(int variable, const QString &target, bool *ranPast = nullptr) const;
@@ -195,6 +216,11 @@ private:
     bool m_pendingBegin = false;
     bool m_pendingCaretToEnd = false;
     bool m_pendingKeypadColumn = false;
+
+    // The values collected for text variables with codes: (variable, value), each once.
+    std::vector<std::pair<int, QString>> m_comboValues;
+    bool m_comboDropped = false;
+    int m_entryMode = 1;
 
     int m_completedAcceptances = 0;
     int m_storeCount = 0;

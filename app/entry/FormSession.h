@@ -79,6 +79,8 @@ public:
     // fixes it, else -1.
     virtual int FixedPageLayout() const { return -1; }
     virtual void SetLayout(int layout) { (void)layout; }
+    // 1 when the form was opened for new records, 0 for correcting stored ones.
+    virtual void SetEntryMode(int mode) { (void)mode; }
 
     virtual bool IsOpen() const = 0;
     // The form is closing: the rows are freed.
@@ -109,6 +111,17 @@ public:
     virtual bool BackupButtonVisible() const { return false; }
     virtual bool KeypadColumnVisible() const { return false; }
     virtual QString KeypadColumnLabel() const { return QString(); }
+
+    // --- the grid form's combo for text variables with codes ---
+    // Whether the row (the current one) is typed in the combo that collects several values.
+    virtual bool IsComboRow(int row) const { (void)row; return false; }
+    virtual bool ComboRow() const { return false; }
+    // The values the combo offers.
+    virtual QStringList ComboItems() const { return {}; }
+    // What the code-name column shows for a combo row.
+    virtual QString ComboCodeNames(int row) const { (void)row; return QString(); }
+    // A key pressed in the editor (Delete drops the values a combo collected).
+    virtual void ComboKey(bool deleteKey) { (void)deleteKey; }
 
     // --- from the form ---
     // The user made a row current (a cell selected, a field focused).

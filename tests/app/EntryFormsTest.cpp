@@ -20,6 +20,7 @@
 #include "support/SoundRecorder.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -559,6 +560,61 @@ TEST_P(GridFormTest, TheUndefinedCodeDialogRefusesAcceptsOrAddsTheCode)
     EXPECT_EQ(CurrentName(), QStringLiteral("EDAD"));
     ASSERT_EQ(sexo->CodeCount(), 3);
     EXPECT_EQ(sexo->GetCodeText(2), QStringLiteral("7"));
+}
+
+TEST_P(GridFormTest, ATextVariableWithCodesCollectsAValuePerEnterUntilAnEmptyEnter)
+{
+    TVariable *coment = CurrentStudy()->VariableAt(COMENT);
+    coment->AddCode(QStringLiteral("Norte"), QStringLiteral("\"A\""));
+    coment->AddCode(QStringLiteral("Sur"), QStringLiteral("\"B\""));
+    Open(0);
+    const int row = session->Rows().IndexOfVariable(COMENT);
+    session->SelectRow(row);
+    Settle();
+    QComboBox *combo = GridForm().Combodatos;
+    ASSERT_TRUE(combo->isVisible());
+    EXPECT_FALSE(form->memoDatos->isVisible());
+    ASSERT_EQ(combo->count(), 2);
+    EXPECT_EQ(combo->itemText(1), QStringLiteral("B"));
+    auto typeInCombo = [&](const QString &text) {
+        TypeText(combo->lineEdit(), text);
+        QTest::keyClick(combo, Qt::Key_Return);
+        Settle();
+    };
+    auto codeNames = [&] {
+        return session->ComboCodeNames(row);
+    };
+    typeInCombo(QStringLiteral("A"));
+    EXPECT_EQ(CurrentName(), QStringLiteral("COMENT"));
+    EXPECT_EQ(combo->currentText(), QString());
+    EXPECT_EQ(codeNames(), QStringLiteral("A"));
+    typeInCombo(QStringLiteral("B"));
+    EXPECT_EQ(codeNames(), QStringLiteral("A;B"));
+    typeInCombo(QString());
+    EXPECT_EQ(Shown(COMENT), QStringLiteral("A;B"));
+    EXPECT_EQ(CurrentName(), QStringLiteral("OPINION"));
+    EXPECT_FALSE(combo->isVisible());
+
+    // Delete drops what was collected: an empty Enter then takes the enter value, which is
+    // empty for a text and ends the list at once.
+    Key(Qt::Key_Up);
+    ASSERT_EQ(CurrentName(), QStringLiteral("COMENT"));
+    QTest::keyClick(combo, Qt::Key_Delete);
+    Settle();
+    typeInCombo(QString());
+    EXPECT_EQ(CurrentName(), QStringLiteral("OPINION"));
+    EXPECT_EQ(Shown(COMENT), QString());
+
+    // An enter value is collected like a typed value and finished by the next empty Enter.
+    Key(Qt::Key_Up);
+    dynamic_cast<TVariableFisica *>(coment)->SetEnterValue(QStringLiteral("B"));
+    QTest::keyClick(combo, Qt::Key_Delete);
+    Settle();
+    typeInCombo(QString());
+    EXPECT_EQ(CurrentName(), QStringLiteral("COMENT"));
+    typeInCombo(QString());
+    EXPECT_EQ(CurrentName(), QStringLiteral("OPINION"));
+    EXPECT_EQ(Shown(COMENT), QStringLiteral("B"));
 }
 
 TEST(UndefinedCodeDialog, EnterAndEscapeAnswerNoAceptarInEveryMode)
