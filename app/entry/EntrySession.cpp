@@ -626,16 +626,8 @@ bool TEntrySession::AcceptValueSteps()
         const bool normalise = m_policy.NormaliseListsInCalcCentre
                                    ? !(CalcCentreMode && v->RecordingType != 0)
                                    : !CalcCentreMode;
-        if (!text.endsWith(sep)) {
-            if (normalise)
-                NormalizeNumberList(text);
-            if (!text.isEmpty())
-                text += sep;
+        if (!CompleteMultipleResponse(text, sep, normalise))
             return stop(text);
-        }
-        text.chop(sep.size());
-        if (normalise)
-            NormalizeNumberList(text);
         if (m_policy.PlainShorthand && v->RecordingType == 0) {
             const TKeypadResult shorthand = KeypadToCode(field, text);
             if (!shorthand.Ok) {
