@@ -93,7 +93,7 @@ private:
 };
 
 TEntrySession::TEntrySession(const TEntryPolicy &policy, TEntryServices &services, QObject *parent)
-    : QObject(parent), m_policy(policy), m_services(services)
+    : TFormSession(parent), m_policy(policy), m_services(services)
 {
 }
 
@@ -1279,6 +1279,18 @@ void TEntrySession::CopyFromPreviousRecord()
 }
 
 // ---- records -----------------------------------------------------------------------------------
+
+int TEntrySession::RowVariable(int row) const
+{
+    const TLin *line = m_rows.At(row);
+    return line ? line->Variable : -1;
+}
+
+QString TEntrySession::RowText(int row) const
+{
+    const TLin *line = m_rows.At(row);
+    return line ? line->Text : QString();
+}
 
 QString TEntrySession::RecordNumberText() const
 {

@@ -5,6 +5,7 @@
 #include "app/FRLisCod.h"
 #include "app/FRRegDat.h"
 #include "app/FRRegDatNuevo.h"
+#include "app/entry/EntrySession.h"
 #include "ModalDialogAnswerer.h"
 #include "model/CurrentStudy.h"
 #include "model/Estudi.h"
