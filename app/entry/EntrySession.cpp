@@ -93,7 +93,7 @@ private:
 };
 
 TEntrySession::TEntrySession(const TEntryPolicy &policy, TEntryServices &services, QObject *parent)
-    : QObject(parent), m_policy(policy), m_services(services)
+    : TFormSession(parent), m_policy(policy), m_services(services)
 {
 }
 
@@ -626,16 +626,8 @@ bool TEntrySession::AcceptValueSteps()
         const bool normalise = m_policy.NormaliseListsInCalcCentre
                                    ? !(CalcCentreMode && v->RecordingType != 0)
                                    : !CalcCentreMode;
-        if (!text.endsWith(sep)) {
-            if (normalise)
-                NormalizeNumberList(text);
-            if (!text.isEmpty())
-                text += sep;
+        if (!CompleteMultipleResponse(text, sep, normalise))
             return stop(text);
-        }
-        text.chop(sep.size());
-        if (normalise)
-            NormalizeNumberList(text);
         if (m_policy.PlainShorthand && v->RecordingType == 0) {
             const TKeypadResult shorthand = KeypadToCode(field, text);
             if (!shorthand.Ok) {
@@ -1279,6 +1271,18 @@ void TEntrySession::CopyFromPreviousRecord()
 }
 
 // ---- records -----------------------------------------------------------------------------------
+
+int TEntrySession::RowVariable(int row) const
+{
+    const TLin *line = m_rows.At(row);
+    return line ? line->Variable : -1;
+}
+
+QString TEntrySession::RowText(int row) const
+{
+    const TLin *line = m_rows.At(row);
+    return line ? line->Text : QString();
+}
 
 QString TEntrySession::RecordNumberText() const
 {

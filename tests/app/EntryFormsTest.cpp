@@ -5,6 +5,7 @@
 #include "app/FRLisCod.h"
 #include "app/FRRegDat.h"
 #include "app/FRRegDatNuevo.h"
+#include "app/entry/EntrySession.h"
 #include "ModalDialogAnswerer.h"
 #include "model/CurrentStudy.h"
 #include "model/Estudi.h"
@@ -791,15 +792,6 @@ TEST_P(HouseholdKeyingTest, StoredInterviewsKeyedAgainGiveTheSameRecords)
     TEstudi study;
     TCurrentStudyScope current(&study);
     ASSERT_TRUE(study.Open(QStringLiteral(VEXALDRIN_TESTS_DIR "/../examples/household.kvt"), true, false));
-    // The filters of SITLAB and INGRESOS test their own variable, which is still empty when a
-    // filter is examined on arrival: they would skip the question every time. Without them the
-    // stored answers can be keyed again.
-    for (const char *name : {"SITLAB", "INGRESOS"}) {
-        const int variable = study.IndexOfVariable(QString::fromLatin1(name));
-        ASSERT_GE(variable, 0) << name;
-        while (StudyFilterCount(variable) > 0)
-            study.DeleteFilter(variable, 0);
-    }
     MessageBoxRecorder boxes;
     // The interviewer confirms the warnings the stored answers give.
     for (int i = 0; i < 100; ++i)
