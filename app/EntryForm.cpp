@@ -115,10 +115,10 @@ void TEntryEditorEdit::keyPressEvent(QKeyEvent *event)
 
 // ---- the form ----------------------------------------------------------------------------------
 
-TEntryFormBase::TEntryFormBase(QWidget *owner, TEntrySession &session, bool withSizeButton)
+TEntryFormBase::TEntryFormBase(QWidget *owner, TFormSession &session, bool withSizeButton)
     : QDialog(owner), m_session(session)
 {
-    setWindowTitle(Caption);
+    setWindowTitle(session.Caption());
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint);
 
@@ -131,37 +131,44 @@ TEntryFormBase::TEntryFormBase(QWidget *owner, TEntrySession &session, bool with
         const char *name;
         const char *hint;
         const char *symbol;
-        std::function<void(TEntrySession &)> action;
+        std::function<void(TFormSession &)> action;
     } buttons[] = {
         {&TEntryFormBase::btnPriReg, "btnPriReg", "Ir al primer registro", "|<",
-         [](TEntrySession &s) { s.FirstRecord(); }},
+         [](TFormSession &s) { s.FirstRecord(); }},
         {&TEntryFormBase::btnRegAnt, "btnRegAnt", "Registro anterior", "<",
-         [](TEntrySession &s) { s.PreviousRecord(); }},
+         [](TFormSession &s) { s.PreviousRecord(); }},
         {&TEntryFormBase::btnRegSig, "btnRegSig", "Registro siguiente", ">",
-         [](TEntrySession &s) { s.NextRecord(); }},
+         [](TFormSession &s) { s.NextRecord(); }},
         {&TEntryFormBase::btnUltReg, "btnUltReg", "Ir al último registro", ">|",
-         [](TEntrySession &s) { s.LastRecord(); }},
+         [](TFormSession &s) { s.LastRecord(); }},
         {&TEntryFormBase::btnNueReg, "btnNueReg", "Nuevo registro", "+",
-         [](TEntrySession &s) { s.NewRecord(); }},
+         [](TFormSession &s) { s.NewRecord(); }},
         {&TEntryFormBase::btnBorReg, "btnBorReg", "Borrar registro", "X",
-         [](TEntrySession &s) { s.DeleteRecord(); }},
+         [](TFormSession &s) { s.DeleteRecord(); }},
         {&TEntryFormBase::btnProVar, "btnProVar", "Enseña propiedades", "i",
-         [](TEntrySession &s) { s.ShowProperties(); }},
+         [](TFormSession &s) { s.ShowProperties(); }},
         {&TEntryFormBase::btnIrReg, "btnIrReg", "Buscar registros", "?",
-         [](TEntrySession &s) { s.SearchRecords(); }},
+         [](TFormSession &s) { s.SearchRecords(); }},
         {&TEntryFormBase::btnIrSig, "btnIrSig", "Buscar siguiente", "?>",
-         [](TEntrySession &s) { s.SearchNext(); }},
+         [](TFormSession &s) { s.SearchNext(); }},
         {&TEntryFormBase::btnIrAnt, "btnIrAnt", "Buscar anterior", "<?",
-         [](TEntrySession &s) { s.SearchPrevious(); }},
+         [](TFormSession &s) { s.SearchPrevious(); }},
         {&TEntryFormBase::btnCalTamGra, "btnCalTamGra", "Calcular tamaños de grabación", "#", {}},
         {&TEntryFormBase::btnGuardar, "btnGuardar", "Guadar ahora", "G",
-         [](TEntrySession &s) { s.BackupNow(); }},
-        {&TEntryFormBase::btnAyuda, "btnAyuda", "Ayuda", "Ay", [](TEntrySession &s) { s.Help(); }},
+         [](TFormSession &s) { s.BackupNow(); }},
+        {&TEntryFormBase::btnAyuda, "btnAyuda", "Ayuda", "Ay", [](TFormSession &s) { s.Help(); }},
     };
     int x = 4;
     for (const auto &spec : buttons) {
         if (spec.button == &TEntryFormBase::btnCalTamGra && !withSizeButton)
             continue;
+        const bool entryOnly = spec.button == &TEntryFormBase::btnNueReg ||
+                               spec.button == &TEntryFormBase::btnBorReg ||
+                               spec.button == &TEntryFormBase::btnIrReg ||
+                               spec.button == &TEntryFormBase::btnIrSig ||
+                               spec.button == &TEntryFormBase::btnIrAnt ||
+                               spec.button == &TEntryFormBase::btnCalTamGra ||
+                               spec.button == &TEntryFormBase::btnGuardar;
         auto *button = new QToolButton(m_buttonPanel);
         button->setObjectName(QLatin1String(spec.name));
         button->setToolTip(QString::fromUtf8(spec.hint));
@@ -170,7 +177,10 @@ TEntryFormBase::TEntryFormBase(QWidget *owner, TEntrySession &session, bool with
         // Speed buttons leave the focus in the editor.
         button->setFocusPolicy(Qt::NoFocus);
         button->setGeometry(x, 4, kSpeedButtonSize, kSpeedButtonSize);
-        x += kSpeedButtonSize;
+        if (entryOnly && !session.HasEntryButtons())
+            button->hide();
+        else
+            x += kSpeedButtonSize;
         this->*spec.button = button;
         if (spec.action) {
             const auto action = spec.action;
@@ -188,7 +198,7 @@ TEntryFormBase::TEntryFormBase(QWidget *owner, TEntrySession &session, bool with
     etiCol = new QLabel(m_buttonPanel);
     etiCol->setObjectName(QStringLiteral("etiCol"));
     etiCol->hide();
-    btnAceptar = new QPushButton(QStringLiteral("&Aceptar"), m_buttonPanel);
+    btnAceptar = new QPushButton(session.AcceptCaption(), m_buttonPanel);
     btnAceptar->setObjectName(QStringLiteral("btnAceptar"));
     btnCancelar = new QPushButton(QStringLiteral("&Cancelar"), m_buttonPanel);
     btnCancelar->setObjectName(QStringLiteral("btnCancelar"));
@@ -197,10 +207,11 @@ TEntryFormBase::TEntryFormBase(QWidget *owner, TEntrySession &session, bool with
     btnCancelar->setAutoDefault(false);
     connect(btnAceptar, &QPushButton::clicked, this, [this] { Accept(); });
     connect(btnCancelar, &QPushButton::clicked, this, &QDialog::reject);
+    btnCancelar->setVisible(session.HasEntryButtons());
     btnIrSig->setEnabled(false);
     btnIrAnt->setEnabled(false);
 
-    connect(&m_session, &TEntrySession::RequestsRan, this, [this] { Sync(); });
+    connect(&m_session, &TFormSession::RequestsRan, this, [this] { Sync(); });
 }
 
 void TEntryFormBase::PlaceOverMainWindow()
@@ -215,11 +226,19 @@ void TEntryFormBase::PlaceOverMainWindow()
     setGeometry(frame.left() + 4, frame.top() + 42, frame.width() - 8, frame.height() - status - 48);
 }
 
+void TEntryFormBase::InsertPanelAboveButtons(QWidget *panel)
+{
+    auto *box = qobject_cast<QBoxLayout *>(layout());
+    if (!box)
+        return;
+    box->insertWidget(box->indexOf(m_buttonPanel), panel);
+}
+
 void TEntryFormBase::resizeEvent(QResizeEvent *event)
 {
     QDialog::resizeEvent(event);
     const int width = m_buttonPanel->width();
-    btnAceptar->setGeometry(width - 180, 8, 80, 25);
+    btnAceptar->setGeometry(m_session.HasEntryButtons() ? width - 180 : width - 90, 8, 80, 25);
     btnCancelar->setGeometry(width - 90, 8, 80, 25);
     QFont font = etiCol->font();
     font.setPointSize(std::clamp(int(CurrentStudy()->Properties().FontTam), 1, 72));
@@ -265,7 +284,7 @@ void TEntryFormBase::Sync()
     btnBorReg->setEnabled(buttons.Delete);
     btnIrSig->setEnabled(buttons.SearchAgain);
     btnIrAnt->setEnabled(buttons.SearchAgain);
-    btnGuardar->setVisible(m_session.BackupButtonVisible());
+    btnGuardar->setVisible(m_session.HasEntryButtons() && m_session.BackupButtonVisible());
     panelNumReg->setText(m_session.RecordNumberText());
     etiCol->setVisible(m_session.KeypadColumnVisible());
     etiCol->setText(m_session.KeypadColumnLabel());
@@ -273,6 +292,7 @@ void TEntryFormBase::Sync()
     if (TEntryEditorEdit *editor = CurrentEditor(); editor && editor->isVisible() && !editor->hasFocus())
         editor->setFocus();
     m_syncing = false;
+    emit Synced();
 }
 
 void TEntryFormBase::SyncEditor()

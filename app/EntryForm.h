@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/entry/EntrySession.h"
+#include "app/entry/FormSession.h"
 
 #include <QDialog>
 #include <QLineEdit>
@@ -31,18 +31,18 @@ private:
     bool m_editedByKey = false;
 };
 
-// What the two record entry forms share: the row of record buttons, the record number, the
-// keypad column indicator, "&Aceptar" and "&Cancelar", the editor's keys, and keeping the widgets
-// in step with the entry session the form runs. The session (and its policy and services) is
-// the caller's; the form only forwards to it and draws what it holds.
+// What the two record forms share: the row of record buttons, the record number, the keypad
+// column indicator, "&Aceptar" and "&Cancelar", the editor's keys, and keeping the widgets in
+// step with the session the form runs (record entry or verification). The session is the
+// caller's; the form only forwards to it and draws what it holds.
 class TEntryFormBase : public QDialog
 {
     Q_OBJECT
 public:
     static inline const QString Caption = QStringLiteral("Registrar/Modificar datos");
 
-    TEntrySession &Session() { return m_session; }
-    const TEntrySession &Session() const { return m_session; }
+    TFormSession &Session() { return m_session; }
+    const TFormSession &Session() const { return m_session; }
 
     // The record buttons; "Calcular tamaños de grabación" only on the page form.
     QToolButton *btnPriReg = nullptr;
@@ -69,13 +69,19 @@ public:
 
     // Sizes and places the form over the main window, as the record windows are.
     void PlaceOverMainWindow();
+    // Adds a panel of the caller's between the form's content and its buttons.
+    void InsertPanelAboveButtons(QWidget *panel);
+
+signals:
+    // The widgets were brought in step with the session.
+    void Synced();
 
 public slots:
     void done(int result) override;
 
 protected:
     // withSizeButton: the form has "Calcular tamaños de grabación".
-    TEntryFormBase(QWidget *owner, TEntrySession &session, bool withSizeButton);
+    TEntryFormBase(QWidget *owner, TFormSession &session, bool withSizeButton);
 
     // True while the form itself changes its widgets: their signals are not the user's.
     bool Syncing() const { return m_syncing; }
@@ -103,7 +109,7 @@ private:
     void SyncEditor();
     void Accept();
 
-    TEntrySession &m_session;
+    TFormSession &m_session;
     QFrame *m_buttonPanel = nullptr;
     std::optional<TEntryEditor> m_shownEditor;
     bool m_syncing = false;

@@ -4,6 +4,7 @@
 #include "app/FRPrinc.h"
 #include "app/FRRegDat.h"
 #include "app/FRRegDatNuevo.h"
+#include "app/entry/EntrySession.h"
 #include "model/CurrentStudy.h"
 #include "model/Estudi.h"
 #include "model/Propietats.h"

@@ -12,7 +12,7 @@
 #include "app/Languages.h"
 #include "app/StudyFileNames.h"
 #include "app/UpdateVariablesCommand.h"
-#include "app/VerificationLaunch.h"
+#include "app/VerificationForms.h"
 #include "model/BarPro.h"
 #include "model/CurrentStudy.h"
 #include "model/Estudi.h"
@@ -1085,10 +1085,7 @@ void TFormPrinc::ModifyRecords()
 
 void TFormPrinc::VerifyRecords()
 {
-    // The verification forms come with the entry forms; until then the choice and the
-    // condition are asked and nothing is keyed.
-    const TVerificationForms forms;
-    RunVerification(this, forms, [this] {
+    RunVerification(this, VerificationFormsOnScreen(), [this] {
         if (m_dataGrid)
             m_dataGrid->RebuildGrid(false);
         BuildStudyTree(true);

@@ -2,6 +2,7 @@
 
 #include "app/CellText.h"
 #include "app/ValueLabels.h"
+#include "app/entry/KeypadCodes.h"
 #include "model/CurrentStudy.h"
 #include "model/Estudi.h"
 #include "model/Globals.h"
@@ -67,6 +68,10 @@ public:
             } else if (index.column() == 1) {
                 painter->setBrush(option.palette.color(QPalette::Base));
                 DrawCellText(index.data().toString(), *painter, option.rect, 0, false);
+            } else if (m_model.Session().ValueColumn() == TValueColumn::StoredValue) {
+                painter->setBrush(option.palette.color(QPalette::Base));
+                painter->setPen(Qt::blue);
+                DrawCellText(index.data().toString(), *painter, option.rect, 0, false);
             } else {
                 painter->setBrush(option.palette.color(QPalette::Base));
                 DrawCellText(QString(), *painter, option.rect, 0, false);
@@ -90,8 +95,8 @@ private:
 
 // ---- the rows ------------------------------------------------------------------------------------
 
-TEntryRowsModel::TEntryRowsModel(const TEntrySession &session, QObject *parent)
-    : QAbstractTableModel(parent), m_session(session), m_rowCount(session.Rows().Count())
+TEntryRowsModel::TEntryRowsModel(const TFormSession &session, QObject *parent)
+    : QAbstractTableModel(parent), m_session(session), m_rowCount(session.RowCount())
 {
 }
 
@@ -102,31 +107,34 @@ int TEntryRowsModel::rowCount(const QModelIndex &parent) const
 
 int TEntryRowsModel::columnCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : 3;
+    return parent.isValid() ? 0 : int(m_session.GridColumnCaptions().size());
 }
 
 int TEntryRowsModel::VariableOfRow(int row) const
 {
-    const TLin *line = m_session.Rows().At(row);
-    return line ? line->Variable : -1;
+    return m_session.RowVariable(row);
 }
 
 QVariant TEntryRowsModel::data(const QModelIndex &index, int role) const
 {
-    const TLin *line = m_session.Rows().At(index.row());
-    if (!line || role != Qt::DisplayRole)
+    const int row = index.row();
+    if (row < 0 || row >= m_session.RowCount() || role != Qt::DisplayRole)
         return QVariant();
-    if (line->Variable < 0)
-        return index.column() == 1 ? line->Text : index.column() == 2 ? QStringLiteral(" ") : QString();
+    const int variableIndex = m_session.RowVariable(row);
+    if (variableIndex < 0)
+        return index.column() == 1 ? m_session.RowText(row)
+               : index.column() == 2 ? QStringLiteral(" ")
+                                     : QString();
     switch (index.column()) {
     case 0: {
-        const TVariable *variable = CurrentStudy()->VariableAt(line->Variable);
+        const TVariable *variable = CurrentStudy()->VariableAt(variableIndex);
         if (!variable)
             return QString();
         return DecoratedVariableName(variable->GetName(), CalcCentreMode, StudyShowFieldSize(),
                                      variable->RecordingField, variable->RecordingType);
     }
-    case 1: return line->Text;
+    case 1: return m_session.RowText(row);
+    case 2: return m_session.ValueColumn() == TValueColumn::StoredValue ? QVariant(m_session.StoredText(row)) : QVariant();
     default: return QVariant();
     }
 }
@@ -139,16 +147,12 @@ QVariant TEntryRowsModel::headerData(int section, Qt::Orientation orientation, i
         return Bold(QFont());
     if (role != Qt::DisplayRole)
         return QVariant();
-    switch (section) {
-    case 1: return QStringLiteral("Valores/Códigos");
-    case 2: return QStringLiteral("Nombre de códigos");
-    default: return QString();
-    }
+    return m_session.GridColumnCaptions().value(section);
 }
 
 void TEntryRowsModel::RowsChanged()
 {
-    const int count = m_session.Rows().Count();
+    const int count = m_session.RowCount();
     if (count != m_rowCount) {
         beginResetModel();
         m_rowCount = count;
@@ -156,12 +160,12 @@ void TEntryRowsModel::RowsChanged()
         return;
     }
     if (count > 0)
-        emit dataChanged(index(0, 0), index(count - 1, 2));
+        emit dataChanged(index(0, 0), index(count - 1, columnCount() - 1));
 }
 
 // ---- the form ------------------------------------------------------------------------------------
 
-TformRegDat::TformRegDat(QWidget *owner, TEntrySession &session, int entryMode)
+TformRegDat::TformRegDat(QWidget *owner, TFormSession &session, int entryMode)
     : TEntryFormBase(owner, session, false), m_entryMode(entryMode)
 {
     setObjectName(QStringLiteral("formRegDat"));

@@ -8,13 +8,14 @@ class QComboBox;
 class QTableView;
 class QGroupBox;
 
-// The entry rows of a session as a three-column table: the variable's name, the row text (code
-// form) and the names of the codes it selects. Separator rows ("Página" N) have no variable.
+// The rows of a session as a table: the variable's name, the row text (code form) and either
+// the names of the codes it selects or, in verification, the stored value. Separator rows
+// ("Página" N) have no variable.
 class TEntryRowsModel : public QAbstractTableModel
 {
     Q_OBJECT
 public:
-    explicit TEntryRowsModel(const TEntrySession &session, QObject *parent = nullptr);
+    explicit TEntryRowsModel(const TFormSession &session, QObject *parent = nullptr);
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
@@ -23,12 +24,12 @@ public:
 
     // The variable of a row, -1 for a separator row.
     int VariableOfRow(int row) const;
-    const TEntrySession &Session() const { return m_session; }
+    const TFormSession &Session() const { return m_session; }
     // The rows were rewritten.
     void RowsChanged();
 
 private:
-    const TEntrySession &m_session;
+    const TFormSession &m_session;
     int m_rowCount = 0;
 };
 
@@ -39,7 +40,7 @@ class TformRegDat : public TEntryFormBase
     Q_OBJECT
 public:
     // entryMode: 1 for new records, 0 for correcting stored ones.
-    TformRegDat(QWidget *owner, TEntrySession &session, int entryMode);
+    TformRegDat(QWidget *owner, TFormSession &session, int entryMode);
 
     QGroupBox *panelDatos = nullptr;
     QTableView *gridDatos = nullptr;

@@ -1,6 +1,7 @@
 #include "app/FRRegDatNuevo.h"
 
 #include "app/KindIcons.h"
+#include "app/entry/KeypadCodes.h"
 #include "model/CurrentStudy.h"
 #include "model/Estudi.h"
 #include "model/Globals.h"
@@ -50,8 +51,9 @@ void SetTextColour(QWidget *widget, const QColor &colour)
 
 } // namespace
 
-TFormRegDatNuevo::TFormRegDatNuevo(QWidget *owner, TEntrySession &session, int layout)
-    : TEntryFormBase(owner, session, true), m_layout(std::clamp(layout, 0, 2))
+TFormRegDatNuevo::TFormRegDatNuevo(QWidget *owner, TFormSession &session, int layout)
+    : TEntryFormBase(owner, session, session.HasEntryButtons()),
+      m_layout(std::clamp(session.FixedPageLayout() >= 0 ? session.FixedPageLayout() : layout, 0, 2))
 {
     setObjectName(QStringLiteral("FormRegDatNuevo"));
     session.SetLayout(m_layout);
@@ -84,7 +86,8 @@ TFormRegDatNuevo::TFormRegDatNuevo(QWidget *owner, TEntrySession &session, int l
     BuildPage();
     Pagina->setWidget(m_page);
 
-    connect(btnCalTamGra, &QToolButton::clicked, this, &TFormRegDatNuevo::ComputeEntrySizes);
+    if (btnCalTamGra)
+        connect(btnCalTamGra, &QToolButton::clicked, this, &TFormRegDatNuevo::ComputeEntrySizes);
     Sync();
 }
 
@@ -134,11 +137,16 @@ void TFormRegDatNuevo::BuildPage()
         icon->setGeometry(10, top, KindIconSize, KindIconSize);
     };
 
-    const int count = StudyVariableCount();
-    for (int index = 0; index < count; ++index) {
+    // One field per row of the session, in order.
+    const int count = Session().RowCount();
+    for (int row = 0; row < count; ++row) {
+        const int index = Session().RowVariable(row);
         const TVariable *variable = CurrentStudy()->VariableAt(index);
-        if (!variable || variable->GetKind() >= VarKind::Orden || variable->GetKind() == VarKind::Undefined)
+        if (!variable)
             continue;
+        // A field the session does not show takes no room and is never visited.
+        const bool shown = Session().RowShown(row);
+        std::size_t widgetsBefore = std::size_t(m_page->children().size());
         const QString name = DecoratedVariableName(variable->GetName(), CalcCentreMode, showFieldSize,
                                                    variable->RecordingField, variable->RecordingType);
         const int maxLength = StudyEntryMaxLength(index);
@@ -185,14 +193,18 @@ void TFormRegDatNuevo::BuildPage()
                 pagePanel(y + 4);
                 y += 22;
                 heightUsed += 22;
+                // The page panel shows whether or not the field does.
+                widgetsBefore = std::size_t(m_page->children().size());
             }
             kindIcon(y + 4, variable->GetKind());
             PlainLabel(name, m_page, true)->move(30, y + 4);
             edit->setGeometry(180, y, editWidth, kEditHeight);
             valueLabel = PlainLabel(QString(), m_page);
             valueLabel->move(380, y + 4);
-            y += 22;
-            heightUsed += 22;
+            if (shown) {
+                y += 22;
+                heightUsed += 22;
+            }
             if (pageHeight - 10 < heightUsed) {
                 screenScroll = y - 10;
                 heightUsed = 10;
@@ -227,6 +239,12 @@ void TFormRegDatNuevo::BuildPage()
         }
         if (valueLabel)
             SetTextColour(valueLabel, kNavy);
+        if (!shown) {
+            const QObjectList children = m_page->children();
+            for (std::size_t k = widgetsBefore; k < std::size_t(children.size()); ++k)
+                if (auto *widget = qobject_cast<QWidget *>(children[qsizetype(k)]))
+                    widget->hide();
+        }
         m_edits.push_back(edit);
         m_valueLabels.push_back(valueLabel);
         m_scroll.push_back(screenScroll);
@@ -253,22 +271,33 @@ bool TFormRegDatNuevo::eventFilter(QObject *watched, QEvent *event)
 
 void TFormRegDatNuevo::SyncRows()
 {
-    const TEntryLines &rows = Session().Rows();
-    for (int field = 0; field < FieldCount() && field < rows.Count(); ++field) {
-        const TLin *row = rows.At(field);
+    const TFormSession &session = Session();
+    const TValueColumn column = session.ValueColumn();
+    for (int field = 0; field < FieldCount() && field < session.RowCount(); ++field) {
         const std::size_t k = std::size_t(field);
-        if (!m_stale[k] && m_shown[k] == row->Text)
+        const QString text = session.RowText(field);
+        // The stored value beside a field changes with the record, not with the row text.
+        if (!m_stale[k] && m_shown[k] == text && column != TValueColumn::StoredValue)
             continue;
-        m_shown[k] = row->Text;
+        m_shown[k] = text;
         m_stale[k] = false;
-        m_edits[k]->setText(row->Text);
+        m_edits[k]->setText(text);
         QLabel *label = m_valueLabels[k];
-        if (!label)
+        if (!label || !session.RowShown(field))
             continue;
         try {
-            const QString labels = FormatValueLabels(row->Variable, row->Text, true, true);
-            SetTextColour(label, labels == QLatin1String("Filtrado") ? kGreen : kNavy);
-            label->setText(labels);
+            QString shown;
+            bool green = false;
+            if (column == TValueColumn::StoredValue) {
+                shown = session.StoredText(field);
+                green = shown == QLatin1String("-");
+            } else if (column == TValueColumn::CodeNames) {
+                shown = FormatValueLabels(session.RowVariable(field), text, true, true);
+                green = shown == QLatin1String("Filtrado");
+            }
+            label->setVisible(column != TValueColumn::None);
+            SetTextColour(label, green ? kGreen : kNavy);
+            label->setText(shown);
             label->adjustSize();
         } catch (const std::exception &) {
             // One field that cannot be shown does not stop the others.
@@ -342,5 +371,5 @@ void TFormRegDatNuevo::ComputeEntrySizes()
     BuildPage();
     Pagina->setWidget(m_page);
     delete old;
-    Run([this] { Session().LoadRecord(Session().ShownRecord()); });
+    Run([this] { Session().ReloadRecord(); });
 }

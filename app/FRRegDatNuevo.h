@@ -18,7 +18,8 @@ class TFormRegDatNuevo : public TEntryFormBase
 {
     Q_OBJECT
 public:
-    TFormRegDatNuevo(QWidget *owner, TEntrySession &session, int layout);
+    // layout: used unless the session fixes one.
+    TFormRegDatNuevo(QWidget *owner, TFormSession &session, int layout);
 
     int Layout() const { return m_layout; }
     int FieldCount() const { return int(m_edits.size()); }

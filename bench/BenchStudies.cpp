@@ -17,6 +17,16 @@
 
 #include <cstdio>
 #include <iterator>
+#include <algorithm>
+
+double Median(std::vector<double> figures)
+{
+    if (figures.empty())
+        return 0;
+    const auto middle = figures.begin() + std::ptrdiff_t(figures.size() / 2);
+    std::nth_element(figures.begin(), middle, figures.end());
+    return *middle;
+}
 
 double SecondsSince(Clock::time_point start)
 {
@@ -125,19 +135,19 @@ static const std::uint8_t StoredKinds[] = {
     VarKind::Fecha,   VarKind::Hora,     VarKind::FechaHora, VarKind::Orden,  VarKind::Aleatoria,
     VarKind::FecGrab, VarKind::HorGrab,  VarKind::Booleana};
 
-void BuildB(TEstudi &study, int records)
+void BuildB(TEstudi &study, int records, int variables)
 {
     Random random;
     study.AddVariable(QStringLiteral("EDAD"), VarKind::NumMet);
     study.AddVariable(QStringLiteral("SEXO"), VarKind::CatNom);
-    for (int v = 2; v < 100; ++v)
+    for (int v = 2; v < variables; ++v)
         study.AddVariable(QStringLiteral("V%1").arg(v), StoredKinds[v % std::size(StoredKinds)]);
     FillNumeric(study.VariableAt(0), records, random, 90);
     FillCategorical(study.VariableAt(1), records, random, 2);
     const QString words[] = {QStringLiteral("Respuesta abierta"), QStringLiteral("S\u00ed"),
                              QStringLiteral("No sabe"), QStringLiteral("Ma\u00f1ana por la tarde"),
                              QStringLiteral("Otro: bicicleta el\u00e9ctrica")};
-    for (int v = 2; v < 100; ++v) {
+    for (int v = 2; v < variables; ++v) {
         TVariable *variable = study.VariableAt(v);
         switch (variable->GetKind()) {
         case VarKind::CatNom: FillCategorical(variable, records, random, 12); break;

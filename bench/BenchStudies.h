@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <vector>
 
 class TEstudi;
 class TVariable;
@@ -76,5 +77,9 @@ void FillCategorical(TVariable *variable, int records, Random &random, int codes
 // (a): EDAD numeric and SEXO categorical first, then numeric and categorical in turn (V2 is
 // numeric); 1,000 variables.
 void BuildA(TEstudi &study, int records);
-// (b): EDAD and SEXO first, then every stored kind in turn up to 100 variables.
-void BuildB(TEstudi &study, int records);
+// (b): EDAD and SEXO first, then every stored kind in turn up to 100 variables (or fewer, for
+// the largest record counts).
+void BuildB(TEstudi &study, int records, int variables = 100);
+
+// The middle one of the figures (the upper middle of an even count); 0 for none.
+double Median(std::vector<double> figures);

@@ -7,6 +7,7 @@
 #include "BenchStudies.h"
 #include "app/EntryFormServices.h"
 #include "app/FRRegDatNuevo.h"
+#include "app/entry/EntrySession.h"
 #include "model/CurrentStudy.h"
 #include "model/Estudi.h"
 #include "model/Variable.h"

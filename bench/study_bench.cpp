@@ -447,7 +447,8 @@ int main(int argc, char **argv)
     if (which == QLatin1String("a") || which == QLatin1String("all"))
         RunScenario("a", BuildA, std::max(1, int(100000 * scale)), files);
     if (which == QLatin1String("b") || which == QLatin1String("all"))
-        RunScenario("b", BuildB, std::max(1, int(1000000 * scale)), files);
+        RunScenario("b", [](TEstudi &study, int records) { BuildB(study, records); },
+                    std::max(1, int(1000000 * scale)), files);
     if (which == QLatin1String("e"))
         RunExpressionScenario(std::max(1, int(1000000 * scale)));
     return 0;

@@ -4,6 +4,7 @@
 #include "platform/ByteStream.h"
 
 #include <algorithm>
+#include <cstring>
 #include <type_traits>
 
 using vexaldrin::ByteReader;
@@ -47,13 +48,13 @@ void TDictionaryColumn<T, TDictionary>::Store(int record, T value)
 
 template <class T, class TDictionary> void TDictionaryColumn<T, TDictionary>::ConvertToRaw()
 {
-    std::vector<T> raw;
-    raw.reserve(m_Codes.size());
-    for (const std::uint8_t code : m_Codes)
-        raw.push_back(m_Dictionary->Get(code));
+    TBlockVector<T> raw;
+    m_Codes.ForEachRun(0, m_Codes.size(), [&](const std::uint8_t *codes, std::size_t n) {
+        for (std::size_t i = 0; i < n; ++i)
+            raw.push_back(m_Dictionary->Get(codes[i]));
+    });
     m_Raw = std::move(raw);
     m_Codes.clear();
-    m_Codes.shrink_to_fit();
     m_Dictionary.reset();
     m_Compact = false;
 }
@@ -93,22 +94,25 @@ template <class T, class TDictionary> void TDictionaryColumn<T, TDictionary>::In
 {
     if (index < 0 || index >= Count())
         return;
-    // A new empty last slot rotated into place.
-    Resize(Count() + 1);
+    // A new empty last slot moved into place.
+    const int count = Count();
+    Resize(count + 1);
+    const auto moveLast = [index, count](auto &values) {
+        const auto empty = values.back();
+        values.resize(static_cast<std::size_t>(count));
+        values.insert(static_cast<std::size_t>(index), empty);
+    };
     if (m_Compact)
-        std::rotate(m_Codes.begin() + index, m_Codes.end() - 1, m_Codes.end());
+        moveLast(m_Codes);
     else
-        std::rotate(m_Raw.begin() + index, m_Raw.end() - 1, m_Raw.end());
+        moveLast(m_Raw);
 }
 
 template <class T, class TDictionary> void TDictionaryColumn<T, TDictionary>::Delete(int index)
 {
     if (index < 0 || index >= Count())
         return;
-    if (m_Compact)
-        m_Codes.erase(m_Codes.begin() + index);
-    else
-        m_Raw.erase(m_Raw.begin() + index);
+    Delete(index, index);
 }
 
 template <class T, class TDictionary> void TDictionaryColumn<T, TDictionary>::Delete(int a, int b)
@@ -116,10 +120,12 @@ template <class T, class TDictionary> void TDictionaryColumn<T, TDictionary>::De
     b = std::min(b, Count() - 1);
     if (a < 0 || b < a)
         return;
+    const auto from = static_cast<std::size_t>(a);
+    const auto to = static_cast<std::size_t>(b) + 1;
     if (m_Compact)
-        m_Codes.erase(m_Codes.begin() + a, m_Codes.begin() + b + 1);
+        m_Codes.erase(from, to);
     else
-        m_Raw.erase(m_Raw.begin() + a, m_Raw.begin() + b + 1);
+        m_Raw.erase(from, to);
 }
 
 template <class T, class TDictionary> bool TDictionaryColumn<T, TDictionary>::Exchange(int a, int b)
@@ -150,14 +156,18 @@ void TDictionaryColumn<T, TDictionary>::Save(ByteWriter &stream, bool withData) 
     if (count <= 0)
         return;
     if (m_Compact) {
-        stream.writeBytes(QByteArray(reinterpret_cast<const char *>(m_Codes.data()),
-                                     static_cast<qsizetype>(m_Codes.size())));
+        m_Codes.ForEachRun(0, m_Codes.size(), [&stream](const std::uint8_t *codes, std::size_t n) {
+            std::memcpy(stream.extend(std::int64_t(n)), codes, n);
+        });
         m_Dictionary->SaveToStream(stream, true);
-    } else if constexpr (std::is_floating_point_v<T>) {
-        stream.writeDoubleArray(m_Raw.data(), std::int64_t(m_Raw.size()));
-    } else {
-        stream.writeInt32Array(m_Raw.data(), std::int64_t(m_Raw.size()));
+        return;
     }
+    m_Raw.ForEachRun(0, m_Raw.size(), [&stream](const T *values, std::size_t n) {
+        if constexpr (std::is_floating_point_v<T>)
+            stream.writeDoubleArray(values, std::int64_t(n));
+        else
+            stream.writeInt32Array(values, std::int64_t(n));
+    });
 }
 
 template <class T, class TDictionary>
@@ -176,21 +186,23 @@ void TDictionaryColumn<T, TDictionary>::Load(ByteReader &stream, bool compact, s
     if (!stream.CanHold(count, ValueWidth()))
         throw EVariableReadError(what);
     if (compact) {
-        QByteArray codes;
-        if (!stream.readBytes(count, codes))
+        const bool read = m_Codes.AppendRuns(std::size_t(count), [&stream](std::uint8_t *codes,
+                                                                            std::size_t n) {
+            return stream.readBytes(std::int64_t(n), reinterpret_cast<char *>(codes));
+        });
+        if (!read)
             throw EVariableReadError(what);
-        m_Codes.assign(codes.begin(), codes.end());
         m_Dictionary->LoadFromStream(stream, true);
         if (m_Dictionary->ValueCount() >= MaxCompactValues)
             ConvertToRaw();
         return;
     }
-    m_Raw.resize(static_cast<std::size_t>(count));
-    bool read = false;
-    if constexpr (std::is_floating_point_v<T>)
-        read = stream.readDoubleArray(m_Raw.data(), count);
-    else
-        read = stream.readInt32Array(m_Raw.data(), count);
+    const bool read = m_Raw.AppendRuns(std::size_t(count), [&stream](T *values, std::size_t n) {
+        if constexpr (std::is_floating_point_v<T>)
+            return stream.readDoubleArray(values, std::int64_t(n));
+        else
+            return stream.readInt32Array(values, std::int64_t(n));
+    });
     if (!read)
         throw EVariableReadError(what);
 }

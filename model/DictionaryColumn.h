@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/ColumnStorage.h"
 #include "model/ListaGeneral.h"
 
 #include <cstdint>
@@ -13,7 +14,8 @@ class ByteWriter;
 
 // The value column of the integer and real kinds. It starts compact, one byte per record coding
 // into a dictionary of the distinct values, and turns raw (one T per record) for good once the
-// dictionary holds 255 values. Both forms are flat vectors: nothing is allocated per record.
+// dictionary holds 255 values. Both forms are block vectors: nothing is allocated per record, and
+// a record inserted or deleted costs the same in a column of any length.
 // The column knows nothing of the variable: Modified and the special values stay with it.
 template <class T, class TDictionary> class TDictionaryColumn
 {
@@ -72,8 +74,8 @@ private:
     T m_Empty;
     bool m_Compact = true;
     std::unique_ptr<TDictionary> m_Dictionary;
-    std::vector<std::uint8_t> m_Codes; // compact column: one dictionary code per record
-    std::vector<T> m_Raw;              // raw column
+    TBlockVector<std::uint8_t> m_Codes; // compact column: one dictionary code per record
+    TBlockVector<T> m_Raw;              // raw column
 };
 
 using TIntegerColumn = TDictionaryColumn<std::int32_t, TListaEnteros>;

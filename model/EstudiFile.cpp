@@ -563,10 +563,23 @@ bool TEstudi::SaveToFile(const QString &fileName, bool withData)
 
     int stage = StageProperties;
     QString stageVariable;
-    ByteWriter writer;
+    // The file is written as it is produced; a write that fails stops the save at once.
+    struct TWriteFailed
+    {
+    };
+    ByteWriter writer([&file](const char *bytes, std::int64_t size) {
+        if (file.write(bytes, size) != size)
+            throw TWriteFailed();
+        return true;
+    });
     try {
         const TCurrentStudyScope current(this);
         WriteStreamFile(writer, withData, stage, stageVariable);
+        writer.flush();
+    } catch (const TWriteFailed &) {
+        file.cancelWriting();
+        ShowSaveError(name);
+        return false;
     } catch (const std::exception &) {
         // Memory exhausted while the file was being built.
         file.cancelWriting();
@@ -574,8 +587,7 @@ bool TEstudi::SaveToFile(const QString &fileName, bool withData)
         return false;
     }
 
-    const QByteArray &bytes = writer.data();
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
+    if (!file.commit()) {
         ShowSaveError(name);
         return false;
     }

@@ -1,10 +1,15 @@
 #include "model/TextColumn.h"
 
+#include "model/ColumnStorage.h"
+#include "platform/ByteStream.h"
 #include "platform/Cp1252.h"
 
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <span>
+#include <limits>
+#include <stdexcept>
 #include <string>
 
 namespace {
@@ -73,12 +78,14 @@ void TTextColumn::CompactIfWasteful()
     if (m_Unused < CompactionFloor || m_Unused * 2 < static_cast<qsizetype>(m_Text.size()))
         return;
     std::vector<char16_t> packed;
-    packed.reserve(m_Text.size() - static_cast<std::size_t>(m_Unused));
-    for (TLine &line : m_Lines) {
-        const auto from = m_Text.begin() + line.Start;
-        line.Start = static_cast<qsizetype>(packed.size());
-        packed.insert(packed.end(), from, from + line.Length);
-    }
+    packed.reserve(WithGrowthHeadroom(m_Text.size() - static_cast<std::size_t>(m_Unused)));
+    m_Lines.ForEachMutableRun(0, m_Lines.size(), [&](TLine *lines, std::size_t n) {
+        for (TLine &line : std::span(lines, n)) {
+            const auto from = m_Text.begin() + line.Start;
+            line.Start = static_cast<qsizetype>(packed.size());
+            packed.insert(packed.end(), from, from + line.Length);
+        }
+    });
     m_Text = std::move(packed);
     m_Unused = 0;
 }
@@ -95,14 +102,15 @@ bool TTextColumn::EnsureCount(int n)
 {
     if (Count() >= n)
         return false;
-    m_Lines.resize(static_cast<std::size_t>(n));
+    m_Lines.resize(static_cast<std::size_t>(n), TLine{});
     return true;
 }
 
 int TTextColumn::Append(QStringView text)
 {
-    m_Lines.emplace_back();
-    Store(m_Lines.back(), text);
+    // Stored in its place, so that a compaction on the way moves it with the others.
+    m_Lines.push_back(TLine{});
+    Store(m_Lines[m_Lines.size() - 1], text);
     return Count();
 }
 
@@ -111,9 +119,8 @@ void TTextColumn::Insert(int index, QStringView text)
     if (index < 0)
         return;
     EnsureCount(index);
-    TLine line;
-    Store(line, text);
-    m_Lines.insert(m_Lines.begin() + index, line);
+    m_Lines.insert(static_cast<std::size_t>(index), TLine{});
+    Store(m_Lines[static_cast<std::size_t>(index)], text);
 }
 
 void TTextColumn::Delete(int index)
@@ -126,9 +133,12 @@ void TTextColumn::Delete(int a, int b)
     b = std::min(b, Count() - 1);
     if (a < 0 || b < a)
         return;
-    const auto first = m_Lines.begin() + a;
-    const auto last = m_Lines.begin() + b + 1;
-    std::for_each(first, last, [this](const TLine &line) { Forget(line); });
+    const auto first = static_cast<std::size_t>(a);
+    const auto last = static_cast<std::size_t>(b) + 1;
+    m_Lines.ForEachRun(first, last, [this](const TLine *lines, std::size_t n) {
+        for (const TLine &line : std::span(lines, n))
+            Forget(line);
+    });
     m_Lines.erase(first, last);
     CompactIfWasteful();
 }
@@ -157,7 +167,6 @@ void TTextColumn::Clear()
 void TTextColumn::Assign(const QStringList &lines)
 {
     Clear();
-    m_Lines.reserve(static_cast<std::size_t>(lines.size()));
     for (const QString &line : lines)
         Append(line);
 }
@@ -169,10 +178,12 @@ void TTextColumn::ReplaceInLines(const QString &from, const QString &to)
     if (from.size() == 1 && to.size() == 1) {
         const char16_t a = from.front().unicode();
         const char16_t b = to.front().unicode();
-        for (const TLine &line : m_Lines) {
-            const auto begin = m_Text.begin() + line.Start;
-            std::replace(begin, begin + line.Length, a, b);
-        }
+        m_Lines.ForEachRun(0, m_Lines.size(), [&](const TLine *lines, std::size_t n) {
+            for (const TLine &line : std::span(lines, n)) {
+                const auto begin = m_Text.begin() + line.Start;
+                std::replace(begin, begin + line.Length, a, b);
+            }
+        });
         return;
     }
     for (int record = 0; record < Count(); ++record)
@@ -180,21 +191,22 @@ void TTextColumn::ReplaceInLines(const QString &from, const QString &to)
             Set(record, Get(record).replace(from, to));
 }
 
-QByteArray TTextColumn::ToStored(const QString &from, const QString &to) const
+qsizetype TTextColumn::StoredSize() const
+{
+    // One byte per character in Windows-1252.
+    qsizetype total = 0;
+    m_Lines.ForEachRun(0, m_Lines.size(), [&total](const TLine *lines, std::size_t n) {
+        for (const TLine &line : std::span(lines, n))
+            total += line.Length + qsizetype(sizeof LineEnd);
+    });
+    return total;
+}
+
+void TTextColumn::EncodeStored(int first, int last, char *out, const QString &from,
+                               const QString &to) const
 {
     const bool replacing = !from.isEmpty() && from != to;
-    if (replacing && (from.size() != 1 || to.size() != 1)) {
-        TTextColumn replaced = *this;
-        replaced.ReplaceInLines(from, to);
-        return replaced.ToStored();
-    }
-    // Sized once and filled in place: a column may hold millions of lines.
-    qsizetype total = 0;
-    for (const TLine &line : m_Lines)
-        total += line.Length + qsizetype(sizeof LineEnd);
-    QByteArray bytes(total, Qt::Uninitialized);
-    char *out = bytes.data();
-    for (int record = 0; record < Count(); ++record) {
+    for (int record = first; record < last; ++record) {
         const QStringView line = View(record);
         vexaldrin::EncodeCp1252(line, out);
         if (replacing) {
@@ -205,12 +217,58 @@ QByteArray TTextColumn::ToStored(const QString &from, const QString &to) const
         }
         out = std::copy(std::begin(LineEnd), std::end(LineEnd), out + line.size());
     }
+}
+
+bool TTextColumn::ReplacesInCopy(const QString &from, const QString &to)
+{
+    return !from.isEmpty() && from != to && (from.size() != 1 || to.size() != 1);
+}
+
+QByteArray TTextColumn::ToStored(const QString &from, const QString &to) const
+{
+    if (ReplacesInCopy(from, to)) {
+        TTextColumn replaced = *this;
+        replaced.ReplaceInLines(from, to);
+        return replaced.ToStored();
+    }
+    // Sized once and filled in place: a column may hold millions of lines.
+    QByteArray bytes(StoredSize(), Qt::Uninitialized);
+    EncodeStored(0, Count(), bytes.data(), from, to);
     return bytes;
+}
+
+void TTextColumn::WriteStored(vexaldrin::ByteWriter &stream, const QString &from,
+                              const QString &to) const
+{
+    if (ReplacesInCopy(from, to)) {
+        TTextColumn replaced = *this;
+        replaced.ReplaceInLines(from, to);
+        replaced.WriteStored(stream);
+        return;
+    }
+    const qsizetype size = StoredSize();
+    if (size > std::numeric_limits<std::int32_t>::max())
+        throw std::length_error("text column too large");
+    stream.writeInt32(static_cast<std::int32_t>(size));
+    // Batches of about this many bytes; a longer line makes a batch of its own.
+    constexpr qsizetype BatchBytes = 1 << 16;
+    int first = 0;
+    while (first < Count()) {
+        qsizetype bytes = 0;
+        int last = first;
+        while (last < Count() && (last == first || bytes < BatchBytes)) {
+            bytes += m_Lines[static_cast<std::size_t>(last)].Length + qsizetype(sizeof LineEnd);
+            ++last;
+        }
+        EncodeStored(first, last, stream.extend(bytes), from, to);
+        first = last;
+    }
 }
 
 void TTextColumn::FromStored(const QByteArray &bytes, const QString &from, const QString &to)
 {
     Clear();
+    m_Text.reserve(WithGrowthHeadroom(static_cast<std::size_t>(bytes.size())));
     m_Text.resize(static_cast<std::size_t>(bytes.size()));
     vexaldrin::DecodeCp1252(bytes.constData(), bytes.size(), m_Text.data());
     // The line ends stay in the buffer as unused characters.
@@ -223,8 +281,10 @@ void TTextColumn::FromStored(const QByteArray &bytes, const QString &from, const
         start = end + qsizetype(sizeof LineEnd);
     }
     m_Unused = size;
-    for (const TLine &line : m_Lines)
-        m_Unused -= line.Length;
+    m_Lines.ForEachRun(0, m_Lines.size(), [this](const TLine *lines, std::size_t n) {
+        for (const TLine &line : std::span(lines, n))
+            m_Unused -= line.Length;
+    });
     ReplaceInLines(from, to);
 }
 

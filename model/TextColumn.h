@@ -1,16 +1,24 @@
 #pragma once
 
+#include "model/ColumnStorage.h"
+
 #include <QString>
 #include <QStringList>
 #include <QStringView>
 
 #include <vector>
 
+namespace vexaldrin {
+class ByteWriter;
+}
+
 // The column of the text kinds: one line per record. A record past the end reads as an empty
 // line; storing there first adds the empty lines before it.
 //
 // The lines share one character buffer, each record keeping where its line starts and how
-// long it is: a column of a million records is two allocations, not a million. A line that
+// long it is: a column of a million records is a few allocations, not a million. The lines'
+// places are kept in blocks, so that inserting or deleting a record costs the same in a column
+// of any length. A line that
 // grows is written again at the end of the buffer; the buffer is compacted once more than half
 // of it is left unused.
 class TTextColumn
@@ -54,6 +62,13 @@ public:
     // occurrence of `from` inside a line written as `to` (nothing replaced for an empty
     // `from`).
     QByteArray ToStored(const QString &from = QString(), const QString &to = QString()) const;
+    // The size of that form, in bytes.
+    qsizetype StoredSize() const;
+    // Writes the int32 size of that form, then the form a batch of lines at a time, without
+    // building it whole. Throws std::length_error for a form of more than 2 GiB, which the size
+    // cannot tell.
+    void WriteStored(vexaldrin::ByteWriter &stream, const QString &from = QString(),
+                     const QString &to = QString()) const;
     // Reads that form in place of the column: lines end at CR LF, the last one also without
     // it; `from` inside a line becomes `to`.
     void FromStored(const QByteArray &bytes, const QString &from = QString(),
@@ -70,11 +85,17 @@ private:
     void Store(TLine &line, QStringView text);
     void Forget(const TLine &line) { m_Unused += line.Length; }
     void CompactIfWasteful();
+    // Writes the stored form of the lines first..last-1 from out on.
+    void EncodeStored(int first, int last, char *out, const QString &from,
+                      const QString &to) const;
+    // True when replacing `from` with `to` changes the lengths: the lines are then replaced in a
+    // copy before they are stored.
+    static bool ReplacesInCopy(const QString &from, const QString &to);
     // Replaces `from` with `to` in every line, in place when both are one character.
     void ReplaceInLines(const QString &from, const QString &to);
 
     std::vector<char16_t> m_Text;
-    std::vector<TLine> m_Lines;
+    TBlockVector<TLine> m_Lines;
     qsizetype m_Unused = 0; // characters of the buffer no line uses
 };
 

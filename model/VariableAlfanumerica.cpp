@@ -166,10 +166,11 @@ void TVariableAlfanumerica::SaveToStream(ByteWriter &stream, bool withData)
     stream.writeString(m_Special.Ns);
     stream.writeString(m_Special.Nc);
     stream.writeString(m_Special.Filtered);
-    const QByteArray lines = withData ? m_Column.ToStored() : QByteArray();
     stream.writeInt32(withData ? RecordCount() : 0);
-    stream.writeInt32(static_cast<std::int32_t>(lines.size()));
-    stream.writeBytes(lines);
+    if (withData)
+        m_Column.WriteStored(stream);
+    else
+        stream.writeInt32(0);
 }
 
 void TVariableAlfanumerica::LoadFromStream(ByteReader &stream, bool withData)

@@ -4,6 +4,7 @@
 #include "platform/Cp1252.h"
 
 #include <algorithm>
+#include <cstring>
 
 using vexaldrin::ByteReader;
 using vexaldrin::ByteWriter;
@@ -30,7 +31,8 @@ void TVariableBooleana::SetValue(int record, bool value)
 
 void TVariableBooleana::Fill(int n, bool value)
 {
-    m_Column.assign(static_cast<std::size_t>(std::max(n, 0)), value ? BoolTrueByte : BoolFalseByte);
+    m_Column.clear();
+    m_Column.resize(static_cast<std::size_t>(std::max(n, 0)), value ? BoolTrueByte : BoolFalseByte);
     Modified = true;
 }
 
@@ -40,8 +42,12 @@ int TVariableBooleana::CountTrue(int first, int last) const
     const long long to = std::min<long long>(last, static_cast<long long>(m_Column.size()) - 1);
     if (from > to)
         return 0;
-    return static_cast<int>(
-        std::count(m_Column.begin() + from, m_Column.begin() + to + 1, BoolTrueByte));
+    long long count = 0;
+    m_Column.ForEachRun(std::size_t(from), std::size_t(to) + 1,
+                        [&count](const std::uint8_t *bytes, std::size_t n) {
+                            count += std::count(bytes, bytes + n, BoolTrueByte);
+                        });
+    return static_cast<int>(count);
 }
 
 bool TVariableBooleana::IsValidText(const QString &text)
@@ -96,7 +102,7 @@ void TVariableBooleana::InsertFromText(int index, const QString &text)
     if (index < 0)
         return;
     if (index < RecordCount())
-        m_Column.insert(m_Column.begin() + index, BoolEmptyByte);
+        m_Column.insert(static_cast<std::size_t>(index), BoolEmptyByte);
     SetValueFromText(index, text);
 }
 
@@ -104,7 +110,7 @@ void TVariableBooleana::DeleteRecord(int index)
 {
     if (index < 0 || index >= RecordCount())
         return;
-    m_Column.erase(m_Column.begin() + index);
+    m_Column.erase(static_cast<std::size_t>(index), static_cast<std::size_t>(index) + 1);
 }
 
 void TVariableBooleana::DeleteRecords(int a, int b)
@@ -112,7 +118,7 @@ void TVariableBooleana::DeleteRecords(int a, int b)
     b = std::min(b, RecordCount() - 1);
     if (a < 0 || b < a)
         return;
-    m_Column.erase(m_Column.begin() + a, m_Column.begin() + b + 1);
+    m_Column.erase(static_cast<std::size_t>(a), static_cast<std::size_t>(b) + 1);
 }
 
 void TVariableBooleana::ExchangeRecords(int a, int b)
@@ -134,8 +140,9 @@ void TVariableBooleana::SaveToStream(ByteWriter &stream, bool withData)
     const int count = withData ? RecordCount() : 0;
     stream.writeInt32(count);
     if (count > 0)
-        stream.writeBytes(QByteArray(reinterpret_cast<const char *>(m_Column.data()),
-                                     static_cast<qsizetype>(m_Column.size())));
+        m_Column.ForEachRun(0, m_Column.size(), [&stream](const std::uint8_t *bytes, std::size_t n) {
+            std::memcpy(stream.extend(std::int64_t(n)), bytes, n);
+        });
 }
 
 void TVariableBooleana::LoadFromStream(ByteReader &stream, bool withData)
@@ -152,8 +159,10 @@ void TVariableBooleana::LoadFromStream(ByteReader &stream, bool withData)
     m_Column.clear();
     if (count <= 0)
         return;
-    QByteArray bytes;
-    if (!stream.readBytes(count, bytes))
+    const bool read = m_Column.AppendRuns(std::size_t(count), [&stream](std::uint8_t *bytes,
+                                                                         std::size_t n) {
+        return stream.readBytes(std::int64_t(n), reinterpret_cast<char *>(bytes));
+    });
+    if (!read)
         throw EVariableReadError("logical variable: column");
-    m_Column.assign(bytes.begin(), bytes.end());
 }

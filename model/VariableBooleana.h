@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/ColumnStorage.h"
 #include "model/VariableFisica.h"
 
 // Bytes of a logical column.
@@ -74,5 +75,5 @@ public:
 private:
     void StoreByte(int record, std::uint8_t value);
 
-    std::vector<std::uint8_t> m_Column;
+    TBlockVector<std::uint8_t> m_Column;
 };

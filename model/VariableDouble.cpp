@@ -136,7 +136,7 @@ void TVariableDouble::DeleteRecord(int index)
 {
     if (index < 0 || index >= RecordCount())
         return;
-    m_Column.erase(m_Column.begin() + index);
+    m_Column.erase(static_cast<std::size_t>(index), static_cast<std::size_t>(index) + 1);
 }
 
 void TVariableDouble::DeleteRecords(int a, int b)
@@ -144,7 +144,7 @@ void TVariableDouble::DeleteRecords(int a, int b)
     b = std::min(b, RecordCount() - 1);
     if (a < 0 || b < a)
         return;
-    m_Column.erase(m_Column.begin() + a, m_Column.begin() + b + 1);
+    m_Column.erase(static_cast<std::size_t>(a), static_cast<std::size_t>(b) + 1);
 }
 
 void TVariableDouble::ExchangeRecords(int a, int b)
@@ -163,7 +163,10 @@ void TVariableDouble::SaveToStream(ByteWriter &stream, bool withData)
     m_Special.Save(stream);
     const int count = withData ? RecordCount() : 0;
     stream.writeInt32(count);
-    stream.writeDoubleArray(m_Column.data(), count);
+    if (count > 0)
+        m_Column.ForEachRun(0, m_Column.size(), [&stream](const double *values, std::size_t n) {
+            stream.writeDoubleArray(values, std::int64_t(n));
+        });
 }
 
 void TVariableDouble::LoadFromStream(ByteReader &stream, bool withData)
@@ -189,8 +192,11 @@ void TVariableDouble::LoadFromStream(ByteReader &stream, bool withData)
         return;
     if (!stream.CanHold(count, 8))
         throw EVariableReadError("date variable: column");
-    m_Column.resize(static_cast<std::size_t>(count));
-    if (!stream.readDoubleArray(m_Column.data(), count))
+    const bool read = m_Column.AppendRuns(std::size_t(count), [&stream](double *values,
+                                                                         std::size_t n) {
+        return stream.readDoubleArray(values, std::int64_t(n));
+    });
+    if (!read)
         throw EVariableReadError("date variable: column");
 }
 
@@ -384,7 +390,7 @@ void TVariableTiempo::InsertFromText(int index, const QString &text)
         return;
     if (index < RecordCount()) {
         // The new record starts empty, so a refused text leaves no made-up date behind.
-        m_Column.insert(m_Column.begin() + index, RealEmptyValue);
+        m_Column.insert(static_cast<std::size_t>(index), RealEmptyValue);
         Modified = true;
     }
     SetValueFromText(index, text);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/ColumnStorage.h"
 #include "model/SpecialCodes.h"
 #include "model/VariableFisica.h"
 #include "platform/Conversions.h"
@@ -64,7 +65,7 @@ protected:
 
     double m_EnterValue = RealNcValue;
     TRealCodes m_Special{RealFilteredValue, RealNsValue, RealNcValue, RealEmptyValue};
-    std::vector<double> m_Column;
+    TBlockVector<double> m_Column;
 };
 
 // Converts between texts and values by the variable's value kind: dates (6 and 11), times (7

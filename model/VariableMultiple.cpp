@@ -280,9 +280,7 @@ void TVariableMultiple::SaveToStream(ByteWriter &stream, bool withData)
     stream.writeInt32(count);
     if (count <= 0)
         return;
-    const QByteArray bytes = m_Column.ToStored(TMisc::GetListSeparator(), FileSeparator);
-    stream.writeInt32(static_cast<std::int32_t>(bytes.size()));
-    stream.writeBytes(bytes);
+    m_Column.WriteStored(stream, TMisc::GetListSeparator(), FileSeparator);
 }
 
 void TVariableMultiple::LoadFromStream(ByteReader &stream, bool withData)

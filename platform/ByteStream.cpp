@@ -196,6 +196,15 @@ bool ByteReader::readBytes(std::int64_t count, QByteArray &bytes)
     return true;
 }
 
+bool ByteReader::readBytes(std::int64_t count, char *bytes)
+{
+    if (!take(count))
+        return false;
+    std::memcpy(bytes, at(), static_cast<std::size_t>(count));
+    pos_ += count;
+    return true;
+}
+
 bool ByteReader::readInt32Array(std::int32_t *values, std::int64_t count)
 {
     if (count < 0 || count > remaining() / 4 || !take(count * 4)) {
@@ -253,43 +262,74 @@ bool ByteReader::readShortString(QString &text)
 
 // ByteWriter
 
+ByteWriter::ByteWriter(Sink sink) : sink_(std::move(sink)) {}
+
+bool ByteWriter::flush()
+{
+    if (!sink_ || data_.isEmpty())
+        return !sinkFailed_;
+    const qsizetype held = data_.size();
+    if (!sinkFailed_ && !sink_(data_.constData(), held))
+        sinkFailed_ = true;
+    handedOn_ += held;
+    // The chunk's memory is kept for the next one.
+    data_.resize(0);
+    return !sinkFailed_;
+}
+
+char *ByteWriter::extend(std::int64_t n)
+{
+    spill();
+    const qsizetype held = data_.size();
+    data_.resize(held + qsizetype(std::max<std::int64_t>(n, 0)));
+    return data_.data() + held;
+}
+
 void ByteWriter::writeInt8(std::int8_t value)
 {
+    spill();
     data_.append(static_cast<char>(value));
 }
 
 void ByteWriter::writeUInt8(std::uint8_t value)
 {
+    spill();
     data_.append(static_cast<char>(value));
 }
 
 void ByteWriter::writeInt16(std::int16_t value)
 {
+    spill();
     AppendLittle(data_, value);
 }
 
 void ByteWriter::writeUInt16(std::uint16_t value)
 {
+    spill();
     AppendLittle(data_, value);
 }
 
 void ByteWriter::writeInt32(std::int32_t value)
 {
+    spill();
     AppendLittle(data_, value);
 }
 
 void ByteWriter::writeUInt32(std::uint32_t value)
 {
+    spill();
     AppendLittle(data_, value);
 }
 
 void ByteWriter::writeInt64(std::int64_t value)
 {
+    spill();
     AppendLittle(data_, value);
 }
 
 void ByteWriter::writeDouble(double value)
 {
+    spill();
     std::uint64_t bits;
     std::memcpy(&bits, &value, sizeof bits);
     AppendLittle(data_, bits);
@@ -297,30 +337,41 @@ void ByteWriter::writeDouble(double value)
 
 void ByteWriter::writeBool(bool value)
 {
+    spill();
     data_.append(value ? '\1' : '\0');
 }
 
 void ByteWriter::writeBytes(const QByteArray &bytes)
 {
+    spill();
+    if (sink_ && bytes.size() >= ChunkBytes) {
+        // A large block goes on as it is, after what is held.
+        flush();
+        if (!sinkFailed_ && !sink_(bytes.constData(), bytes.size()))
+            sinkFailed_ = true;
+        handedOn_ += bytes.size();
+        return;
+    }
     data_.append(bytes);
 }
 
 void ByteWriter::writeInt32Array(const std::int32_t *values, std::int64_t count)
 {
-    if (count <= 0)
-        return;
-    const qsizetype held = data_.size();
-    data_.resize(held + count * 4);
-    qToLittleEndian<std::int32_t>(values, count, data_.data() + held);
+    // In pieces, so that a writer with a sink holds no more than a chunk.
+    const std::int64_t piece = sink_ ? ChunkBytes / 4 : count;
+    for (std::int64_t done = 0; done < count; done += piece) {
+        const std::int64_t n = std::min(piece, count - done);
+        qToLittleEndian<std::int32_t>(values + done, n, extend(n * 4));
+    }
 }
 
 void ByteWriter::writeDoubleArray(const double *values, std::int64_t count)
 {
-    if (count <= 0)
-        return;
-    const qsizetype held = data_.size();
-    data_.resize(held + count * 8);
-    qToLittleEndian<std::uint64_t>(values, count, data_.data() + held);
+    const std::int64_t piece = sink_ ? ChunkBytes / 8 : count;
+    for (std::int64_t done = 0; done < count; done += piece) {
+        const std::int64_t n = std::min(piece, count - done);
+        qToLittleEndian<std::uint64_t>(values + done, n, extend(n * 8));
+    }
 }
 
 void ByteWriter::reserve(std::int64_t bytes)
@@ -331,6 +382,7 @@ void ByteWriter::reserve(std::int64_t bytes)
 
 void ByteWriter::writeString(const QString &text)
 {
+    spill();
     const QByteArray bytes = ToCp1252(text);
     writeInt32(static_cast<std::int32_t>(bytes.size()));
     data_.append(bytes);
@@ -338,6 +390,7 @@ void ByteWriter::writeString(const QString &text)
 
 void ByteWriter::writeShortString(const QString &text)
 {
+    spill();
     const QByteArray bytes = ToCp1252(text.left(255)).left(255);
     writeUInt8(static_cast<std::uint8_t>(bytes.size()));
     data_.append(bytes);

@@ -6,6 +6,7 @@
 class QIODevice;
 
 #include <cstdint>
+#include <functional>
 
 namespace vexaldrin {
 
@@ -55,6 +56,8 @@ public:
     // One byte; any value but 0 is true.
     bool readBool(bool &value);
     bool readBytes(std::int64_t count, QByteArray &bytes);
+    // count bytes into bytes[0..count); a failed read leaves them as they were.
+    bool readBytes(std::int64_t count, char *bytes);
     // count little-endian values into values[0..count): one bounds check for all of them. A
     // failed read leaves the values as they were.
     bool readInt32Array(std::int32_t *values, std::int64_t count);
@@ -93,14 +96,29 @@ private:
     bool ok_ = true;
 };
 
-// Little-endian writer appending to a byte array, the counterpart of ByteReader.
+// Little-endian writer appending to a byte array, the counterpart of ByteReader. Given a sink,
+// it hands its bytes on in chunks as they are written, so that a large file never sits whole in
+// memory; the owner calls flush() once at the end.
 class ByteWriter
 {
 public:
-    ByteWriter() = default;
+    // Takes a chunk of bytes; false when it could not. It may also throw, which the writer lets
+    // through to its caller.
+    using Sink = std::function<bool(const char *bytes, std::int64_t size)>;
 
+    ByteWriter() = default;
+    explicit ByteWriter(Sink sink);
+
+    // The bytes written and not yet handed to the sink: all of them without a sink.
     const QByteArray &data() const { return data_; }
-    std::int64_t size() const { return data_.size(); }
+    // Every byte written so far, handed on or not.
+    std::int64_t size() const { return handedOn_ + data_.size(); }
+    // Hands the held bytes to the sink; false once the sink refused a chunk (the bytes after
+    // that are dropped).
+    bool flush();
+    // Room for n more bytes at the end, to be filled in place by the caller before the next
+    // write.
+    char *extend(std::int64_t n);
 
     void writeInt8(std::int8_t value);
     void writeUInt8(std::uint8_t value);
@@ -125,7 +143,19 @@ public:
     void writeShortString(const QString &text);
 
 private:
+    // With a sink, hands the held bytes on once a chunk is full.
+    void spill()
+    {
+        if (sink_ && data_.size() >= ChunkBytes)
+            flush();
+    }
+
+    static constexpr qsizetype ChunkBytes = qsizetype(1) << 22;
+
     QByteArray data_;
+    Sink sink_;
+    std::int64_t handedOn_ = 0;
+    bool sinkFailed_ = false;
 };
 
 } // namespace vexaldrin

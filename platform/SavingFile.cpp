@@ -99,12 +99,12 @@ bool SavingFile::open()
     return false;
 }
 
-qint64 SavingFile::write(const QByteArray &bytes)
+qint64 SavingFile::write(const char *bytes, qint64 size)
 {
     if (!m_file.isOpen() || m_failed)
         return -1;
-    const qint64 written = m_file.write(bytes);
-    if (written != bytes.size())
+    const qint64 written = m_file.write(bytes, size);
+    if (written != size)
         m_failed = true;
     return written;
 }

@@ -28,7 +28,8 @@ public:
     // Creates the temporary file. False when it cannot be created.
     bool open();
     // The number of bytes written, or -1 (the save then fails on commit).
-    qint64 write(const QByteArray &bytes);
+    qint64 write(const QByteArray &bytes) { return write(bytes.constData(), bytes.size()); }
+    qint64 write(const char *bytes, qint64 size);
     // Puts the complete file in place of the old one. False (the old file intact) on any
     // failure.
     bool commit();

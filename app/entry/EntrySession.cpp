@@ -93,7 +93,7 @@ private:
 };
 
 TEntrySession::TEntrySession(const TEntryPolicy &policy, TEntryServices &services, QObject *parent)
-    : QObject(parent), m_policy(policy), m_services(services)
+    : TFormSession(parent), m_policy(policy), m_services(services)
 {
 }
 
@@ -626,16 +626,8 @@ bool TEntrySession::AcceptValueSteps()
         const bool normalise = m_policy.NormaliseListsInCalcCentre
                                    ? !(CalcCentreMode && v->RecordingType != 0)
                                    : !CalcCentreMode;
-        if (!text.endsWith(sep)) {
-            if (normalise)
-                NormalizeNumberList(text);
-            if (!text.isEmpty())
-                text += sep;
+        if (!CompleteMultipleResponse(text, sep, normalise))
             return stop(text);
-        }
-        text.chop(sep.size());
-        if (normalise)
-            NormalizeNumberList(text);
         if (m_policy.PlainShorthand && v->RecordingType == 0) {
             const TKeypadResult shorthand = KeypadToCode(field, text);
             if (!shorthand.Ok) {
@@ -1280,6 +1272,18 @@ void TEntrySession::CopyFromPreviousRecord()
 
 // ---- records -----------------------------------------------------------------------------------
 
+int TEntrySession::RowVariable(int row) const
+{
+    const TLin *line = m_rows.At(row);
+    return line ? line->Variable : -1;
+}
+
+QString TEntrySession::RowText(int row) const
+{
+    const TLin *line = m_rows.At(row);
+    return line ? line->Text : QString();
+}
+
 QString TEntrySession::RecordNumberText() const
 {
     return QStringLiteral("%1/%2").arg(m_shownRecord + 1).arg(StudyRecordCount());
@@ -1718,7 +1722,8 @@ bool TEntrySession::AcceptComboValue()
     const QString separator = TMisc::GetListSeparator();
     const QString collected = CollectedValues(variable);
     // The list separator alone finishes the list: after an empty Enter on collected values, or
-    // typed (or given by the enter value) when there are none.
+    // typed (or given by the enter value) when there are none; so does an empty Enter with
+    // neither collected values nor an enter value.
     bool useCollected = false;
     if (!text.isEmpty()) {
         row->Text = ToCode(text);
@@ -1729,6 +1734,10 @@ bool TEntrySession::AcceptComboValue()
     } else {
         text = stored->GetEnterValue();
         row->Text = ToCode(text);
+        // Nothing collected and nothing to take: the empty answer is final, so that an empty
+        // Enter never leaves the user on the row.
+        if (text.isEmpty())
+            text = separator;
     }
     if (text != separator) {
         CollectComboValue(m_currentRow);

@@ -2,10 +2,10 @@
 
 #include "app/entry/EntryPolicy.h"
 #include "app/entry/EntryServices.h"
+#include "app/entry/FormSession.h"
 #include "app/entry/KeypadCodes.h"
 #include "model/Lin.h"
 
-#include <QObject>
 #include <QString>
 #include <QStringList>
 
@@ -16,59 +16,12 @@
 class TEvaluador;
 class TVariable;
 
-// The editor placed over the current row, as the form shows it.
-struct TEntryEditor
-{
-    QString Text;
-    int Caret = 0;
-    int SelectionStart = 0;
-    int SelectionLength = 0;
-    int MaxLength = 0;
-};
-
-enum class TEntryKey
-{
-    Enter,
-    Down,
-    AltDown,
-    CtrlDown,
-    Up,
-    CtrlUp,
-    PageDown,
-    PageUp,
-    CtrlHome,
-    CtrlEnd,
-    F6,
-    F11,
-    F12,
-};
-
-// What the form does with a typed character.
-enum class TTypedCharacter
-{
-    Insert,          // inserted as typed
-    InsertSemicolon, // inserted as ";"
-    Consumed,        // the engine acted on it; nothing is inserted
-};
-
-// Which record buttons are enabled.
-struct TRecordButtons
-{
-    bool First = false;
-    bool Previous = false;
-    bool Next = false;
-    bool Last = false;
-    bool NewRecord = false;
-    bool Delete = false;
-    bool SearchAgain = false;
-};
-
 // One record entry session over the current study: the rows of the record being keyed, the
 // acceptance chain of a typed value, the keys, and loading, storing, moving between, deleting and
 // searching records. The forms forward keys and edits to it and draw what it holds. Requests
 // that must run after the event that caused them (begin editing a row, caret to the end, keypad
 // column) are queued calls, merged, and held back while an acceptance or a box is running.
-class TEntrySession : public QObject
+class TEntrySession : public TFormSession
 {
     Q_OBJECT
 
@@ -81,87 +34,87 @@ public:
     // the rows and loads the record. False, with a message, when no variable is keyed.
     bool Open(int record);
     // Frees the rows; record -1 no longer reads them.
-    void Close();
-    bool IsOpen() const { return m_open; }
+    void Close() override;
+    bool IsOpen() const override { return m_open; }
     bool CloseRequested() const { return m_closeRequested; }
 
     // --- what the form draws ---
     const TEntryLines &Rows() const { return m_rows; }
-    int CurrentRow() const { return m_currentRow; }
+    int RowCount() const override { return m_rows.Count(); }
+    int RowVariable(int row) const override;
+    QString RowText(int row) const override;
+    QString Caption() const override { return QStringLiteral("Registrar/Modificar datos"); }
+    void ReloadRecord() override { LoadRecord(m_shownRecord); }
+    int CurrentRow() const override { return m_currentRow; }
     // The variable of the current row, -1 when none.
-    int CurrentVariable() const;
+    int CurrentVariable() const override;
     int ShownRecord() const { return m_shownRecord; }
-    QString RecordNumberText() const;
-    TRecordButtons Buttons() const;
-    const TEntryEditor &Editor() const { return m_editor; }
-    bool KeypadColumnVisible() const { return m_keypadColumnVisible; }
-    QString KeypadColumnLabel() const { return m_keypadColumnLabel; }
+    QString RecordNumberText() const override;
+    TRecordButtons Buttons() const override;
+    const TEntryEditor &Editor() const override { return m_editor; }
+    bool KeypadColumnVisible() const override { return m_keypadColumnVisible; }
+    QString KeypadColumnLabel() const override { return m_keypadColumnLabel; }
     const TEntryPolicy &Policy() const { return m_policy; }
     // The page form's layout; Alt+Down needs a layout other than 0 there.
-    void SetLayout(int layout) { m_layout = layout; }
+    void SetLayout(int layout) override { m_layout = layout; }
     // The main window's copy of the column-code switch: numbered internal errors and the
     // button "Guadar ahora".
     void SetMainWindowCalcCentre(bool on) { m_mainWindowCalcCentre = on; }
-    bool BackupButtonVisible() const { return m_mainWindowCalcCentre; }
+    bool BackupButtonVisible() const override { return m_mainWindowCalcCentre; }
 
     // --- from the form ---
     // The user made a row current (a cell selected, a field focused).
-    void SelectRow(int row);
+    void SelectRow(int row) override;
     // The editor's text as the user typed it, with the caret where it stands (-1: at the end);
     // the automatic Enter may follow.
-    void EditorTextTyped(const QString &text, int caret = -1);
+    void EditorTextTyped(const QString &text, int caret = -1) override;
     // The caret or selection moved.
-    void EditorSelectionChanged(int caret, int selectionStart, int selectionLength);
+    void EditorSelectionChanged(int caret, int selectionStart, int selectionLength) override;
     // A key of the editor; true when the engine acted on it.
-    bool KeyPressed(TEntryKey key);
+    bool KeyPressed(TEntryKey key) override;
     // A typed character (Enter is '\r', Backspace '\b').
-    TTypedCharacter CharacterTyped(QChar c);
+    TTypedCharacter CharacterTyped(QChar c) override;
 
     // --- the queued requests ---
-    void PostBeginRowEditing();
+    void PostBeginRowEditing() override;
     // Runs the queued requests now, unless an acceptance or a box is running.
     void RunPendingRequests();
     bool HasPendingRequests() const;
 
-signals:
-    // Queued requests ran: the current row, the editor or the rows may have changed.
-    void RequestsRan();
-
-public:
     // --- operations of the buttons ---
     bool AcceptValue();
     bool LoadRecord(int record);
     bool StoreRecord();
     void ClearRows();
-    void FirstRecord();
-    void PreviousRecord();
-    void NextRecord();
-    void LastRecord();
-    void NewRecord();
-    void DeleteRecord();
-    void ShowProperties();
-    void SearchRecords();
-    void SearchNext();
-    void SearchPrevious();
-    void BackupNow();
-    void Help();
+    void FirstRecord() override;
+    void PreviousRecord() override;
+    void NextRecord() override;
+    void LastRecord() override;
+    void NewRecord() override;
+    void DeleteRecord() override;
+    void ShowProperties() override;
+    void SearchRecords() override;
+    void SearchNext() override;
+    void SearchPrevious() override;
+    void BackupNow() override;
+    void Help() override;
     // "&Aceptar": true when the form may close.
-    bool AcceptAndClose();
+    bool AcceptAndClose() override;
 
     // --- the grid form's combo for text variables with codes ---
     // Whether the row (the current one) is typed in the combo that collects several values.
-    bool IsComboRow(int row) const;
-    bool ComboRow() const;
+    bool IsComboRow(int row) const override;
+    bool ComboRow() const override;
     // The values the combo offers: each code's value text without quotes, split at the list
     // separator, each once.
-    QStringList ComboItems() const;
+    QStringList ComboItems() const override;
     // What the code-name column shows for a combo row: the values collected on a new record,
     // the row text on a stored one.
-    QString ComboCodeNames(int row) const;
+    QString ComboCodeNames(int row) const override;
     // A key pressed in the combo: Delete drops every collected value.
-    void ComboKey(bool deleteKey);
+    void ComboKey(bool deleteKey) override;
     // 1 when the form was opened for new records, 0 for correcting stored ones.
-    void SetEntryMode(int mode) { m_entryMode = mode; }
+    void SetEntryMode(int mode) override { m_entryMode = mode; }
 
     // --- the checks of the chain, by variable index ---
     bool Valores(int variable, const QString &text);

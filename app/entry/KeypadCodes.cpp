@@ -2,6 +2,7 @@
 
 #include "model/Codigo.h"
 #include "model/Misc.h"
+#include "model/ValueText.h"
 #include "model/Variable.h"
 #include "platform/Conversions.h"
 
@@ -259,4 +260,19 @@ QString DecoratedVariableName(const QString &name, bool calcCentre, bool showFie
     else if (mode == 2)
         shown += QStringLiteral("**");
     return shown;
+}
+
+bool CompleteMultipleResponse(QString &text, const QString &separator, bool normalise)
+{
+    if (!text.endsWith(separator)) {
+        if (normalise)
+            NormalizeNumberList(text);
+        if (!text.isEmpty())
+            text += separator;
+        return false;
+    }
+    text.chop(separator.size());
+    if (normalise)
+        NormalizeNumberList(text);
+    return true;
 }

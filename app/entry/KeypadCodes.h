@@ -43,3 +43,7 @@ QString KeypadColumnText(const QString &text, int caret, bool hasSelection);
 // asked for, then "*" for mode 1 and "**" for mode 2.
 QString DecoratedVariableName(const QString &name, bool calcCentre, bool showFieldSize,
                               int recordingField, std::uint8_t mode);
+// A multiple response is typed item by item: Enter after an item adds the list separator and
+// waits for the next one (false, text the list to show); Enter after the separator ends the list
+// (true, text without it). normalise: the list is sorted and cleaned either way.
+bool CompleteMultipleResponse(QString &text, const QString &separator, bool normalise);

@@ -8,6 +8,8 @@
 struct TVerificationPolicy
 {
     QString Caption;
+    // The caption of the button that stores the record and closes the form.
+    QString CloseCaption = QStringLiteral("&Aceptar");
     // A separator row before each variable that starts a page.
     bool SeparatorRows = true;
     // Only the variables of the choice are keyed; the others keep their stored values.
@@ -46,6 +48,7 @@ inline TVerificationPolicy TVerificationPolicy::PageForm()
 {
     TVerificationPolicy policy;
     policy.Caption = QStringLiteral("Verificación de datos");
+    policy.CloseCaption = QStringLiteral("&Cerrar");
     policy.SeparatorRows = false;
     policy.ChosenOnly = true;
     policy.CountErrors = true;

@@ -464,16 +464,8 @@ bool TVerificationSession::AcceptValueSteps()
     if (valueKind == VarKind::Multiple && !text.isEmpty() && text != QLatin1String("&") &&
         (v->RecordingType == 2 || text != QLatin1String("+"))) {
         const bool normalise = !(CalcCentreMode && v->RecordingType != 0);
-        if (!text.endsWith(separator)) {
-            if (normalise)
-                NormalizeNumberList(text);
-            if (!text.isEmpty())
-                text += separator;
+        if (!CompleteMultipleResponse(text, separator, normalise))
             return stop(text);
-        }
-        text.chop(separator.size());
-        if (normalise)
-            NormalizeNumberList(text);
     }
 
     // A date waits for its next part; no compact form here.

@@ -439,11 +439,12 @@ void DefineHousehold(Builder &b, TEstudi &study)
     b.Jump("NMIEMB", "SEXO_SP", "NMIEMB = 1", "Hogar unipersonal: no se pregunta por los menores");
     b.Jump("SITLAB", "INGRESOS", "SITLAB <> 1",
            "La persona de referencia no trabaja: se pasa a los ingresos");
-    b.Filter("SITLAB", "HORAS_TRAB", "SITLAB <> 1", "Solo para quien trabaja");
-    b.Filter("SITLAB", "MEDIO_TRANS", "SITLAB <> 1", "Solo para quien trabaja");
-    b.Filter("MEDIO_TRANS", "TIEMPO_DESPL", "MEDIO_TRANS = 5",
-             "Trabaja en casa: no hay desplazamiento");
-    b.Filter("INGRESOS", "TRAMO_ING", "NO (INGRESOS = + O INGRESOS = &)",
+    // A filter belongs to the question it skips: it is examined on arriving there, when the
+    // answers it tests have been given.
+    b.Filter("HORAS_TRAB", "INGRESOS", "SITLAB <> 1", "Solo para quien trabaja");
+    b.Filter("MEDIO_TRANS", "INGRESOS", "SITLAB <> 1", "Solo para quien trabaja");
+    b.Filter("TIEMPO_DESPL", "?", "MEDIO_TRANS = 5", "Trabaja en casa: no hay desplazamiento");
+    b.Filter("TRAMO_ING", "?", "NO (INGRESOS = + O INGRESOS = &)",
              "Ya ha dado la cifra exacta de ingresos");
     b.Control("EDAD_SP", "EDAD_SP < 16 O EDAD_SP > 105",
               "La edad de la persona de referencia debe estar entre 16 y 105 años", false);

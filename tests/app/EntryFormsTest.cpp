@@ -5,6 +5,7 @@
 #include "app/FRLisCod.h"
 #include "app/FRRegDat.h"
 #include "app/FRRegDatNuevo.h"
+#include "app/entry/EntrySession.h"
 #include "ModalDialogAnswerer.h"
 #include "model/CurrentStudy.h"
 #include "model/Estudi.h"
@@ -594,18 +595,26 @@ TEST_P(GridFormTest, ATextVariableWithCodesCollectsAValuePerEnterUntilAnEmptyEnt
     EXPECT_EQ(CurrentName(), QStringLiteral("OPINION"));
     EXPECT_FALSE(combo->isVisible());
 
-    // Delete drops what was collected: an empty Enter then takes the enter value (empty for a
-    // text), and the list separator alone finishes the empty list.
+    // Delete drops what was collected: an empty Enter then takes the enter value, which is
+    // empty for a text and ends the list at once.
     Key(Qt::Key_Up);
     ASSERT_EQ(CurrentName(), QStringLiteral("COMENT"));
     QTest::keyClick(combo, Qt::Key_Delete);
     Settle();
     typeInCombo(QString());
-    EXPECT_EQ(Shown(COMENT), QString());
-    EXPECT_EQ(CurrentName(), QStringLiteral("COMENT"));
-    typeInCombo(QStringLiteral(";"));
     EXPECT_EQ(CurrentName(), QStringLiteral("OPINION"));
     EXPECT_EQ(Shown(COMENT), QString());
+
+    // An enter value is collected like a typed value and finished by the next empty Enter.
+    Key(Qt::Key_Up);
+    dynamic_cast<TVariableFisica *>(coment)->SetEnterValue(QStringLiteral("B"));
+    QTest::keyClick(combo, Qt::Key_Delete);
+    Settle();
+    typeInCombo(QString());
+    EXPECT_EQ(CurrentName(), QStringLiteral("COMENT"));
+    typeInCombo(QString());
+    EXPECT_EQ(CurrentName(), QStringLiteral("OPINION"));
+    EXPECT_EQ(Shown(COMENT), QStringLiteral("B"));
 }
 
 TEST(UndefinedCodeDialog, EnterAndEscapeAnswerNoAceptarInEveryMode)
@@ -783,15 +792,6 @@ TEST_P(HouseholdKeyingTest, StoredInterviewsKeyedAgainGiveTheSameRecords)
     TEstudi study;
     TCurrentStudyScope current(&study);
     ASSERT_TRUE(study.Open(QStringLiteral(VEXALDRIN_TESTS_DIR "/../examples/household.kvt"), true, false));
-    // The filters of SITLAB and INGRESOS test their own variable, which is still empty when a
-    // filter is examined on arrival: they would skip the question every time. Without them the
-    // stored answers can be keyed again.
-    for (const char *name : {"SITLAB", "INGRESOS"}) {
-        const int variable = study.IndexOfVariable(QString::fromLatin1(name));
-        ASSERT_GE(variable, 0) << name;
-        while (StudyFilterCount(variable) > 0)
-            study.DeleteFilter(variable, 0);
-    }
     MessageBoxRecorder boxes;
     // The interviewer confirms the warnings the stored answers give.
     for (int i = 0; i < 100; ++i)

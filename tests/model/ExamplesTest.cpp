@@ -139,7 +139,12 @@ TEST_F(Examples, HouseholdSurveyOpensWithItsVariablesRulesAndRecords)
     ASSERT_EQ(study.JumpCount(work), 1);
     EXPECT_EQ(study.GetJumpTarget(work, 0), QStringLiteral("INGRESOS"));
     EXPECT_EQ(study.GetJumpCondition(work, 0), QStringLiteral("SITLAB <> 1"));
-    EXPECT_EQ(study.FilterCount(work), 2);
+    // Filters belong to the questions they skip, so that what they test is known on arrival.
+    EXPECT_EQ(study.FilterCount(work), 0);
+    const int hours = study.IndexOfVariable(QStringLiteral("HORAS_TRAB"));
+    ASSERT_EQ(study.FilterCount(hours), 1);
+    EXPECT_EQ(study.GetFilterTarget(hours, 0), QStringLiteral("INGRESOS"));
+    EXPECT_EQ(study.GetFilterCondition(hours, 0), QStringLiteral("SITLAB <> 1"));
     EXPECT_EQ(study.BaseCount(), 3);
     EXPECT_EQ(study.GetBaseName(1), QStringLiteral("MAYORES_65"));
     EXPECT_EQ(study.GroupCount(), 7);

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -319,4 +320,31 @@ TEST_F(SaveCrashSafety, ASaveLeavesTheTemporaryFileOfASaveRunningElsewhereAlone)
     EXPECT_TRUE(saved);
     EXPECT_EQ(after, running);
     EXPECT_EQ(ReadAll(path), previousBytes);
+}
+
+TEST_F(SaveCrashSafety, AWriteTheFileSystemRefusesFailsTheSaveNamingTheFileAndLeavesThePreviousOne)
+{
+    // The file system refuses the new file past 64 KiB.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{64 << 10, 64 << 10};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            ::_exit(2);
+        vexaldrin::test::MessageBoxRecorder boxes;
+        const bool saved = next.SaveToFile(path, true);
+        const bool toldTheFile = boxes.Boxes().size() == 1 && boxes.Last().text.endsWith(path);
+        const bool noLeftover = QDir(folder)
+                                    .entryList({QStringLiteral("encuesta.kvt.saving-*")},
+                                               QDir::Files)
+                                    .isEmpty();
+        ::_exit(!saved && toldTheFile && noLeftover ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(ReadAll(path), previousBytes);
+    ExpectAWholeStudy("after the failed write");
 }

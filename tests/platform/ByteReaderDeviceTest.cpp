@@ -18,9 +18,8 @@ using vexaldrin::ByteWriter;
 namespace {
 
 // Records of every field kind, enough of them to span several windows of a device reader.
-QByteArray ManyRecords(int count)
+void WriteRecords(ByteWriter &writer, int count)
 {
-    ByteWriter writer;
     for (int i = 0; i < count; ++i) {
         writer.writeUInt8(std::uint8_t(i));
         writer.writeInt16(std::int16_t(-i));
@@ -31,7 +30,32 @@ QByteArray ManyRecords(int count)
         writer.writeShortString(QString(i % 300, QLatin1Char('x')));
         writer.writeBool(i % 2 == 1);
     }
+}
+
+QByteArray ManyRecords(int count)
+{
+    ByteWriter writer;
+    WriteRecords(writer, count);
     return writer.data();
+}
+
+// Writes values of every kind, arrays longer than a chunk and bytes filled in place.
+void WriteMixed(ByteWriter &writer)
+{
+    WriteRecords(writer, 20000);
+    std::vector<double> reals(1200000);
+    std::vector<std::int32_t> integers(1500000);
+    for (std::size_t i = 0; i < reals.size(); ++i)
+        reals[i] = double(i) / 7;
+    for (std::size_t i = 0; i < integers.size(); ++i)
+        integers[i] = std::int32_t(i * 2654435761u);
+    writer.writeDoubleArray(reals.data(), std::int64_t(reals.size()));
+    writer.writeInt32(-1);
+    writer.writeInt32Array(integers.data(), std::int64_t(integers.size()));
+    writer.writeBytes(QByteArray(5 << 20, 'b'));
+    for (int i = 0; i < 300; ++i)
+        std::memset(writer.extend(40000), 'a' + i % 26, 40000);
+    WriteRecords(writer, 100);
 }
 
 // Reads every record back; the number of records read whole.
@@ -225,4 +249,41 @@ TEST(ByteArrays, ShortInputFailsAndTheReaderStaysFailed)
     ByteReader huge(writer.data());
     EXPECT_FALSE(huge.readInt32Array(nullptr, std::int64_t(1) << 62));
     EXPECT_FALSE(huge.ok());
+}
+
+TEST(ByteWriterWithSink, HandsOnInChunksExactlyTheBytesAWriterInMemoryHolds)
+{
+    ByteWriter memory;
+    WriteMixed(memory);
+
+    QByteArray received;
+    std::int64_t largestHeld = 0;
+    ByteWriter streaming([&](const char *bytes, std::int64_t size) {
+        received.append(bytes, qsizetype(size));
+        return true;
+    });
+    WriteMixed(streaming);
+    largestHeld = streaming.data().size();
+    EXPECT_EQ(streaming.size(), memory.size());
+    EXPECT_TRUE(streaming.flush());
+    EXPECT_TRUE(streaming.data().isEmpty());
+    EXPECT_EQ(streaming.size(), memory.size());
+    EXPECT_TRUE(received == memory.data());
+    // Most of the bytes were handed on before the end.
+    EXPECT_LT(largestHeld, 8 << 20);
+}
+
+TEST(ByteWriterWithSink, ARefusedChunkFailsEveryLaterFlushAndIsNotOfferedAgain)
+{
+    int calls = 0;
+    ByteWriter writer([&](const char *, std::int64_t) {
+        ++calls;
+        return false;
+    });
+    WriteMixed(writer);
+    const int callsWhileWriting = calls;
+    EXPECT_EQ(callsWhileWriting, 1);
+    EXPECT_FALSE(writer.flush());
+    EXPECT_FALSE(writer.flush());
+    EXPECT_EQ(calls, 1);
 }

@@ -1,0 +1,169 @@
+#include "app/VerificationForms.h"
+
+#include "app/EntryFormServices.h"
+#include "app/FRPrinc.h"
+#include "app/FRRegDat.h"
+#include "app/FRRegDatNuevo.h"
+#include "app/FRValEntDat.h"
+#include "app/entry/VerificationFormSession.h"
+#include "app/entry/VerificationSession.h"
+#include "model/CurrentStudy.h"
+#include "model/Estudi.h"
+#include "model/Messages.h"
+#include "model/Propietats.h"
+#include "model/Variable.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QToolButton>
+
+namespace {
+
+// The difference dialog, owned by the form that is open when a difference is found.
+class TFormDifferences : public TVerificationDifferences
+{
+public:
+    explicit TFormDifferences(TEntryServices &sounds) : m_sounds(sounds) {}
+    void SetOwner(QWidget *owner) { m_owner = owner; }
+    bool KeepRecorded(const QString &variableName, const QString &kindName,
+                      const QString &recorded, const QString &verification) override
+    {
+        return TformValEntDat::Ask(m_owner, m_sounds, verification, recorded, kindName,
+                                   variableName);
+    }
+
+private:
+    TEntryServices &m_sounds;
+    QWidget *m_owner = nullptr;
+};
+
+QToolButton *SpeedButton(QWidget *parent, const char *name, const char *hint, const char *symbol)
+{
+    auto *button = new QToolButton(parent);
+    button->setObjectName(QLatin1String(name));
+    button->setToolTip(QString::fromUtf8(hint));
+    button->setText(QString::fromUtf8(symbol));
+    button->setAutoRaise(true);
+    button->setFocusPolicy(Qt::NoFocus);
+    return button;
+}
+
+bool ColumnCodeSwitch()
+{
+    const TFormPrinc *main = FormPrinc();
+    return main && main->ColumnCodeSwitch();
+}
+
+} // namespace
+
+void AddLocatePanel(TEntryFormBase &form, TVerificationSession &session)
+{
+    auto *panel = new QFrame(&form);
+    panel->setObjectName(QStringLiteral("Panel1"));
+    panel->setAutoFillBackground(true);
+    QPalette palette = panel->palette();
+    palette.setColor(QPalette::Window, palette.color(QPalette::ToolTipBase));
+    panel->setPalette(palette);
+    auto *row = new QHBoxLayout(panel);
+    const TVariable *selection = CurrentStudy()->VariableAt(session.SelectionVariable());
+    auto *label = new QLabel(selection ? selection->GetName() : QString(), panel);
+    label->setObjectName(QStringLiteral("etiVarLoc"));
+    label->setTextFormat(Qt::PlainText);
+    auto *edit = new QLineEdit(panel);
+    edit->setObjectName(QStringLiteral("editVarLoc"));
+    QToolButton *locate = SpeedButton(panel, "botoLoc", "Localizar registro por valor", "?");
+    QToolButton *first = SpeedButton(panel, "botoValPri", "Ir al primer registro", "|<");
+    QToolButton *previous = SpeedButton(panel, "botoValAnt", "Registro anterior", "<");
+    QToolButton *next = SpeedButton(panel, "botoValSeg", "Registro siguiente", ">");
+    QToolButton *last = SpeedButton(panel, "botoValUlt", "Ir al último registro", ">|");
+    row->addWidget(label);
+    row->addSpacing(10);
+    row->addWidget(edit);
+    row->addSpacing(10);
+    row->addWidget(locate);
+    row->addSpacing(10);
+    row->setSpacing(0);
+    for (QToolButton *button : {first, previous, next, last})
+        row->addWidget(button);
+    row->addStretch(1);
+    // Stepping the value makes sense only for numbers and codes.
+    const std::uint8_t kind = selection ? selection->GetKind() : VarKind::Undefined;
+    const bool steps = kind == VarKind::CatNom || kind == VarKind::NumMet || kind == VarKind::NumOrd;
+    for (QToolButton *button : {first, previous, next, last})
+        button->setVisible(steps);
+
+    auto locateText = [&form, &session](const QString &text) {
+        session.LocateRecord(text);
+        form.Sync();
+    };
+    QObject::connect(locate, &QToolButton::clicked, edit, [edit, locateText] { locateText(edit->text()); });
+    QObject::connect(edit, &QLineEdit::returnPressed, edit, [edit, locateText] { locateText(edit->text()); });
+    for (auto [button, step] : {std::pair{previous, -1}, std::pair{next, 1}}) {
+        QObject::connect(button, &QToolButton::clicked, edit, [edit, &session, locateText, step] {
+            const QString stepped = session.StepLocateText(edit->text(), step);
+            if (stepped == edit->text())
+                return;
+            edit->setText(stepped);
+            locateText(stepped);
+        });
+    }
+    QObject::connect(&form, &TEntryFormBase::Synced, edit, [edit, &session] {
+        if (session.IsOpen() && !edit->hasFocus())
+            edit->setText(StudyCellText(StudyCurrentRecord(), session.SelectionVariable()));
+    });
+    edit->setText(StudyCellText(StudyCurrentRecord(), session.SelectionVariable()));
+    form.InsertPanelAboveButtons(panel);
+}
+
+void ShowGridVerificationForm(QWidget *owner)
+{
+    TEntryFormServices services(ColumnCodeSwitch());
+    TFormDifferences differences(services);
+    TVerificationSession session(TVerificationPolicy::GridForm(), services, differences);
+    if (!session.Open())
+        return;
+    {
+        TVerificationFormSession formSession(session, services);
+        TformRegDat form(owner, formSession, 0);
+        form.setObjectName(QStringLiteral("FormValDat"));
+        differences.SetOwner(&form);
+        if (CurrentStudy()->Properties().TipusGrav != 3)
+            ShowInfoBox(QStringLiteral("Debido al elevado número de variables existente,\r"
+                                       "se utilizará la verificación estándar con rejilla."),
+                        formSession.Caption());
+        form.exec();
+    }
+    session.Close(false);
+    services.RebuildGrid();
+}
+
+void ShowPageVerificationForm(QWidget *owner, int selectionVariable, const std::vector<bool> &chosen)
+{
+    TEntryFormServices services(ColumnCodeSwitch());
+    TFormDifferences differences(services);
+    TVerificationSession session(TVerificationPolicy::PageForm(), services, differences);
+    if (!session.Open(chosen, selectionVariable))
+        return;
+    {
+        TVerificationFormSession formSession(session, services);
+        TFormRegDatNuevo form(owner, formSession, 1);
+        form.setObjectName(QStringLiteral("FormValDatNuevo2"));
+        differences.SetOwner(&form);
+        AddLocatePanel(form, session);
+        form.exec();
+    }
+    session.Close(false);
+    services.RebuildGrid();
+}
+
+TVerificationForms VerificationFormsOnScreen()
+{
+    TVerificationForms forms;
+    forms.ShowGridForm = [](QWidget *owner) { ShowGridVerificationForm(owner); };
+    forms.ShowPageForm = [](QWidget *owner, int selectionVariable, const std::vector<bool> &chosen) {
+        ShowPageVerificationForm(owner, selectionVariable, chosen);
+    };
+    return forms;
+}

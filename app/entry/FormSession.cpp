@@ -1,0 +1,3 @@
+#include "app/entry/FormSession.h"
+
+TFormSession::~TFormSession() = default;

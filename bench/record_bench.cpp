@@ -1,0 +1,121 @@
+// Times the record actions a user waits for on a large study that was just opened: the first
+// append, the first longer text, deleting the first and a middle record. Each figure is the
+// median of five runs, every run on a study opened afresh (an action right after an open is the
+// case that used to copy whole columns). The goal of each is one frame, 16 ms.
+//
+// Usage: record_bench [RECORDS[:VARIABLES] ...] [--folder DIR]
+//   default: 100000 1000000 4000000:25 (the largest with 25 variables of study (b), to keep
+//   the memory of the run under 4 GiB)
+
+#include "BenchStudies.h"
+#include "model/Estudi.h"
+#include "model/VariableAlfanumerica.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+constexpr double GoalMs = 16.0;
+constexpr int Runs = 5;
+
+struct RunFigures
+{
+    std::vector<double> append, longerText, deleteFirst, deleteMiddle, open;
+};
+
+void PrintAction(const char *what, const std::vector<double> &seconds)
+{
+    const double ms = Median(seconds) * 1e3;
+    std::printf("  %-36s %9.2f ms   goal %5.1f ms   %s\n", what, ms, GoalMs,
+                ms <= GoalMs ? "met" : "missed");
+}
+
+void RunSize(int records, int variables, const QString &folder)
+{
+    std::printf("\n%d records x %d variables\n", records, variables);
+    std::fflush(stdout);
+    const QString path = folder + QStringLiteral("/records-%1.kvt").arg(records);
+    {
+        TEstudi study;
+        BuildB(study, records, variables);
+        if (!study.SaveToFile(path, true)) {
+            std::printf("  save failed\n");
+            return;
+        }
+    }
+    std::printf("  file %.1f MB\n", QFileInfo(path).size() / 1e6);
+    RunFigures figures;
+    int text = -1;
+    for (int run = 0; run < Runs; ++run) {
+        TEstudi study;
+        bool opened = false;
+        figures.open.push_back(Time([&] { opened = study.Open(path, true, false); }));
+        if (!opened) {
+            std::printf("  open failed\n");
+            return;
+        }
+        for (int v = 0; v < study.VariableCount() && text < 0; ++v)
+            if (dynamic_cast<TVariableAlfanumerica *>(study.VariableAt(v)))
+                text = v;
+        auto *words = text >= 0 ? dynamic_cast<TVariableAlfanumerica *>(study.VariableAt(text))
+                                : nullptr;
+        figures.append.push_back(Time([&] { study.AppendRecord(true); }));
+        if (words) {
+            const QString longer = words->GetValue(1) + QStringLiteral(" y algo m\u00e1s largo");
+            figures.longerText.push_back(Time([&] { words->SetValue(1, longer); }));
+        }
+        figures.deleteFirst.push_back(Time([&] { study.DeleteRecord(0); }));
+        const int middle = study.RecordCount() / 2;
+        figures.deleteMiddle.push_back(Time([&] { study.DeleteRecord(middle); }));
+    }
+    std::printf("  open (for reference)                 %9.2f ms\n", Median(figures.open) * 1e3);
+    PrintAction("first append after opening", figures.append);
+    if (!figures.longerText.empty())
+        PrintAction("first longer text after opening", figures.longerText);
+    PrintAction("delete record 0", figures.deleteFirst);
+    PrintAction("delete the middle record", figures.deleteMiddle);
+    std::fflush(stdout);
+    QFile::remove(path);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication application(argc, argv);
+    const QStringList arguments = application.arguments();
+    QString folder;
+    std::vector<std::pair<int, int>> sizes;
+    for (int i = 1; i < arguments.size(); ++i) {
+        const QString &argument = arguments.at(i);
+        if (argument == QLatin1String("--folder") && i + 1 < arguments.size()) {
+            folder = arguments.at(++i);
+            continue;
+        }
+        const QStringList parts = argument.split(QLatin1Char(':'));
+        bool ok = parts.size() <= 2;
+        const int records = ok ? parts.at(0).toInt(&ok) : 0;
+        bool variablesOk = true;
+        const int variables = parts.size() == 2 ? parts.at(1).toInt(&variablesOk) : 100;
+        if (!ok || !variablesOk || records < 2 || variables < 5 || variables > 100) {
+            std::fprintf(stderr, "usage: record_bench [RECORDS[:VARIABLES] ...] [--folder DIR]\n");
+            return 2;
+        }
+        sizes.emplace_back(records, variables);
+    }
+    if (sizes.empty())
+        sizes = {{100000, 100}, {1000000, 100}, {4000000, 25}};
+    const QuietEnvironment environment;
+    QTemporaryDir temporary(folder.isEmpty() ? QDir::tempPath() + QStringLiteral("/record_bench")
+                                             : folder + QStringLiteral("/record_bench"));
+    std::printf("record actions right after an open; medians of %d runs, each on a fresh open\n",
+                Runs);
+    for (const auto &[records, variables] : sizes)
+        RunSize(records, variables, temporary.path());
+    return 0;
+}

@@ -1,0 +1,260 @@
+#pragma once
+
+#include <algorithm>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <type_traits>
+#include <vector>
+
+// The capacity a column read from a file takes for its n records: room to grow, so that the
+// first records appended or the first longer texts stored after an open never copy the whole
+// column. Pages never touched cost no memory.
+constexpr std::size_t WithGrowthHeadroom(std::size_t n)
+{
+    return n + n / 4 + 256;
+}
+
+// The store of one value per record behind the value columns: a sequence of plain values kept
+// in blocks of BlockSize values. Every block but the last is full, so a read finds its block by
+// a shift, as fast as a flat vector. Each block is a ring (its first value at Head), so that
+// inserting or deleting one record moves the values of one block and then one value per later
+// block: the cost grows with the number of blocks, not of records. Appending never copies more
+// than the last block.
+//
+// The interface is what the columns need: indexed reads and writes, append, resize, insert and
+// erase, and runs of contiguous values for reading and writing files in bulk.
+template <class T> class TBlockVector
+{
+    static_assert(std::is_trivially_copyable_v<T>, "values are moved as bytes");
+
+public:
+    static constexpr int BlockShift = 14;
+    static constexpr std::size_t BlockSize = std::size_t(1) << BlockShift;
+    static constexpr std::size_t OffsetMask = BlockSize - 1;
+
+    TBlockVector() = default;
+    TBlockVector(const TBlockVector &other) { *this = other; }
+    TBlockVector &operator=(const TBlockVector &other)
+    {
+        if (this == &other)
+            return *this;
+        clear();
+        other.ForEachRun(0, other.size(), [this](const T *values, std::size_t count) {
+            append(values, count);
+        });
+        return *this;
+    }
+    TBlockVector(TBlockVector &&) noexcept = default;
+    TBlockVector &operator=(TBlockVector &&) noexcept = default;
+
+    std::size_t size() const { return m_Size; }
+    bool empty() const { return m_Size == 0; }
+
+    // index < size().
+    const T &operator[](std::size_t index) const
+    {
+        const TBlock &block = m_Blocks[index >> BlockShift];
+        return block.Values[(block.Head + (index & OffsetMask)) & block.Mask];
+    }
+    T &operator[](std::size_t index)
+    {
+        TBlock &block = m_Blocks[index >> BlockShift];
+        return block.Values[(block.Head + (index & OffsetMask)) & block.Mask];
+    }
+    const T &back() const { return (*this)[m_Size - 1]; }
+
+    void clear()
+    {
+        m_Blocks.clear();
+        m_Size = 0;
+    }
+
+    // Values are taken by copy: one may be a value of this very vector, which may move.
+    void push_back(T value)
+    {
+        TBlock &block = RoomForOneMore();
+        block.Values[(block.Head + (m_Size & OffsetMask)) & block.Mask] = value;
+        ++m_Size;
+    }
+
+    // Appends count values copied from a contiguous array.
+    void append(const T *values, std::size_t count)
+    {
+        AppendRuns(count, [&values](T *out, std::size_t n) {
+            std::memcpy(out, values, n * sizeof(T));
+            values += n;
+            return true;
+        });
+    }
+
+    // Appends count values written by fill(T *out, std::size_t n) into the raw memory of the
+    // new values, a run at a time; stops at the first run it refuses (returns false), leaving
+    // only the runs filled before. True when every run was filled.
+    template <class Fill> bool AppendRuns(std::size_t count, Fill fill)
+    {
+        while (count > 0) {
+            TBlock &block = RoomForOneMore();
+            const std::size_t offset = m_Size & OffsetMask;
+            // The last block's free slots after its last value, up to its capacity.
+            const std::size_t slot = (block.Head + offset) & block.Mask;
+            const std::size_t run =
+                std::min({count, std::size_t(block.Mask) + 1 - offset, std::size_t(block.Mask) + 1 - slot});
+            if (!fill(block.Values.get() + slot, run))
+                return false;
+            m_Size += run;
+            count -= run;
+        }
+        return true;
+    }
+
+    // Grows with copies of value or cuts to n values.
+    void resize(std::size_t n, T value = T())
+    {
+        if (n <= m_Size) {
+            m_Size = n;
+            m_Blocks.resize((n + OffsetMask) >> BlockShift);
+            return;
+        }
+        AppendRuns(n - m_Size, [&value](T *out, std::size_t count) {
+            std::fill(out, out + count, value);
+            return true;
+        });
+    }
+
+    // Puts value at index (0..size()), the values from there on moving one place on.
+    void insert(std::size_t index, T value)
+    {
+        if (index >= m_Size) {
+            push_back(value);
+            return;
+        }
+        RoomForOneMore();
+        T carry = value;
+        const std::size_t first = index >> BlockShift;
+        const std::size_t last = m_Size >> BlockShift; // the block the new value ends in
+        for (std::size_t b = first; b <= last; ++b) {
+            TBlock &block = m_Blocks[b];
+            const std::size_t from = b == first ? (index & OffsetMask) : 0;
+            const std::size_t count = b == last ? (m_Size & OffsetMask) + 1 : BlockSize;
+            if (from == 0 && count == BlockSize) {
+                // A full block takes the carry in front and gives its last value on.
+                const T out = At(block, BlockSize - 1);
+                block.Head = (block.Head - 1) & block.Mask;
+                At(block, 0) = carry;
+                carry = out;
+                continue;
+            }
+            const T out = At(block, count - 1);
+            for (std::size_t i = count - 1; i > from; --i)
+                At(block, i) = At(block, i - 1);
+            At(block, from) = carry;
+            carry = out;
+        }
+        ++m_Size;
+    }
+
+    // Removes the values first..last-1, the later ones moving back.
+    void erase(std::size_t first, std::size_t last)
+    {
+        last = std::min(last, m_Size);
+        if (first >= last)
+            return;
+        const std::size_t count = last - first;
+        // One value at a time while that costs less than copying the values that stay.
+        if (count == 1 || count * (BlockSize + m_Blocks.size()) <= m_Size) {
+            for (std::size_t i = 0; i < count; ++i)
+                EraseOne(first);
+            return;
+        }
+        TBlockVector kept;
+        ForEachRun(0, first, [&kept](const T *values, std::size_t n) { kept.append(values, n); });
+        ForEachRun(last, m_Size, [&kept](const T *values, std::size_t n) { kept.append(values, n); });
+        *this = std::move(kept);
+    }
+
+    // Calls run(const T *values, std::size_t count) over the values first..last-1 in order, a
+    // contiguous run at a time.
+    template <class Run> void ForEachRun(std::size_t first, std::size_t last, Run run) const
+    {
+        const_cast<TBlockVector *>(this)->ForEachMutableRun(
+            first, last, [&run](T *values, std::size_t count) { run(values, count); });
+    }
+    // The same with the values writable.
+    template <class Run> void ForEachMutableRun(std::size_t first, std::size_t last, Run run)
+    {
+        last = std::min(last, m_Size);
+        while (first < last) {
+            TBlock &block = m_Blocks[first >> BlockShift];
+            const std::size_t offset = first & OffsetMask;
+            const std::size_t blockEnd = std::min(last - first, BlockSize - offset);
+            const std::size_t slot = (block.Head + offset) & block.Mask;
+            const std::size_t count = std::min(blockEnd, std::size_t(block.Mask) + 1 - slot);
+            run(block.Values.get() + slot, count);
+            first += count;
+        }
+    }
+
+private:
+    struct TBlock
+    {
+        std::unique_ptr<T[]> Values;
+        std::size_t Head = 0;
+        std::size_t Mask = 0; // capacity - 1; the capacity is a power of two
+    };
+
+    static T &At(TBlock &block, std::size_t offset)
+    {
+        return block.Values[(block.Head + offset) & block.Mask];
+    }
+
+    // The block the next appended value goes to, with room for it.
+    TBlock &RoomForOneMore()
+    {
+        const std::size_t offset = m_Size & OffsetMask;
+        if (offset == 0 && (m_Size >> BlockShift) == m_Blocks.size()) {
+            // Only a first block starts small: a column of a few records stays small.
+            const std::size_t capacity = m_Blocks.empty() ? 16 : BlockSize;
+            m_Blocks.push_back(TBlock{std::make_unique<T[]>(capacity), 0, capacity - 1});
+            return m_Blocks.back();
+        }
+        TBlock &block = m_Blocks.back();
+        if (offset > block.Mask) {
+            // A small first block doubles, its values put in order.
+            const std::size_t capacity = 2 * (block.Mask + 1);
+            auto values = std::make_unique<T[]>(capacity);
+            for (std::size_t i = 0; i < offset; ++i)
+                values[i] = At(block, i);
+            block = TBlock{std::move(values), 0, capacity - 1};
+        }
+        return block;
+    }
+
+    void EraseOne(std::size_t index)
+    {
+        const std::size_t first = index >> BlockShift;
+        const std::size_t last = (m_Size - 1) >> BlockShift;
+        for (std::size_t b = first; b <= last; ++b) {
+            TBlock &block = m_Blocks[b];
+            const std::size_t from = b == first ? (index & OffsetMask) : 0;
+            const std::size_t count = b == last ? ((m_Size - 1) & OffsetMask) + 1 : BlockSize;
+            if (from == 0 && count == BlockSize) {
+                // A full block drops its first value and takes the next block's first at its end.
+                block.Head = (block.Head + 1) & block.Mask;
+            } else {
+                for (std::size_t i = from; i + 1 < count; ++i)
+                    At(block, i) = At(block, i + 1);
+            }
+            if (b < last)
+                At(block, count - 1) = At(m_Blocks[b + 1], 0);
+        }
+        --m_Size;
+        if ((m_Size & OffsetMask) == 0 && m_Blocks.size() > (m_Size >> BlockShift))
+            m_Blocks.pop_back();
+    }
+
+    std::vector<TBlock> m_Blocks;
+    std::size_t m_Size = 0;
+};
