@@ -462,11 +462,12 @@ void ConvertTextValue(const QString &cellText, TVariable &to, int record)
     }
 }
 
-void ConvertMultipleValue(const TVariableMultiple &from, TVariable &to, int record)
+// A multiple-response or computed value given to a kind that holds one code, a number or a
+// text: its first code, or its text. Other kinds take the empty value.
+template <class CodedSource>
+void ConvertFirstCodeValue(const CodedSource &from, Answer answer, TVariable &to, int record)
 {
-    const Answer answer = AnswerOf(from, record);
-    const std::uint8_t target = OwnKind(to);
-    switch (target) {
+    switch (OwnKind(to)) {
     case VarKind::CatNom: {
         std::int32_t code = IntegerOf(answer);
         if (answer == Answer::Value) {
@@ -477,7 +478,6 @@ void ConvertMultipleValue(const TVariableMultiple &from, TVariable &to, int reco
         StoreInteger(to, record, code);
         return;
     }
-    case VarKind::Multiple: StoreCellText(to, record, from.GetStoredText(record)); return;
     case VarKind::NumMet:
     case VarKind::NumOrd: {
         const std::int32_t code = answer == Answer::Value ? from.GetFirstCode(record) : -1;
@@ -490,6 +490,15 @@ void ConvertMultipleValue(const TVariableMultiple &from, TVariable &to, int reco
     case VarKind::Alfanumerica: StoreCellText(to, record, from.GetValueText(record)); return;
     default: StoreEmpty(to, record); return;
     }
+}
+
+void ConvertMultipleValue(const TVariableMultiple &from, TVariable &to, int record)
+{
+    const Answer answer = AnswerOf(from, record);
+    if (OwnKind(to) == VarKind::Multiple)
+        StoreCellText(to, record, from.GetStoredText(record));
+    else
+        ConvertFirstCodeValue(from, answer, to, record);
 }
 
 void ConvertExpressionValue(const TVariableExpAri &from, TVariable &to, int record)
@@ -538,43 +547,20 @@ void ConvertExpressionValue(const TVariableExpAri &from, TVariable &to, int reco
 void ConvertVirtualValue(const TVariableVirtual &from, TVariable &to, int record)
 {
     const Answer answer = AnswerOf(from, record);
-    const std::uint8_t target = OwnKind(to);
-    switch (target) {
-    case VarKind::CatNom: {
-        std::int32_t code = IntegerOf(answer);
-        if (answer == Answer::Value) {
-            code = from.GetFirstCode(record);
-            if (code < 0)
-                code = IntEmptyValue;
-        }
-        StoreInteger(to, record, code);
+    if (OwnKind(to) != VarKind::Multiple) {
+        ConvertFirstCodeValue(from, answer, to, record);
         return;
     }
-    case VarKind::Multiple: {
-        if (answer != Answer::Value) {
-            StoreCellText(to, record, SignOf(answer));
-            return;
-        }
-        TIntegerList codes;
-        const std::unique_ptr<TIntegerList> held = from.GetValueList(record);
-        for (const std::int32_t code : *held)
-            if (code >= 0)
-                codes.Add(code);
-        StoreCodes(to, record, codes);
+    if (answer != Answer::Value) {
+        StoreCellText(to, record, SignOf(answer));
         return;
     }
-    case VarKind::NumMet:
-    case VarKind::NumOrd: {
-        const std::int32_t code = answer == Answer::Value ? from.GetFirstCode(record) : -1;
+    TIntegerList codes;
+    const std::unique_ptr<TIntegerList> held = from.GetValueList(record);
+    for (const std::int32_t code : *held)
         if (code >= 0)
-            StoreNumber(to, record, code);
-        else
-            StoreCellText(to, record, SignOf(answer));
-        return;
-    }
-    case VarKind::Alfanumerica: StoreCellText(to, record, from.GetValueText(record)); return;
-    default: StoreEmpty(to, record); return;
-    }
+            codes.Add(code);
+    StoreCodes(to, record, codes);
 }
 
 // The four special-value codes of one variable given to another; one the other refuses is
