@@ -17,28 +17,9 @@ QString StripIniQuotes(const QString &value)
     return value;
 }
 
-namespace {
-
-bool SameName(const QString &a, const QString &b)
+void WalkIniText(const QString &text, const std::function<bool(const QString &)> &onSection,
+                 const std::function<bool(const QString &, const QString &, const QString &)> &onEntry)
 {
-    return UpperAsciiLetters(a) == UpperAsciiLetters(b);
-}
-
-bool HasLineBreak(const QString &text)
-{
-    return text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n'));
-}
-
-// Walks the lines of a file: "[section]" lines go to onSection, "key=value" lines of the
-// sections to onEntry with the section's name. A callback returning true stops the walk.
-template <typename SectionFn, typename EntryFn>
-void WalkIniFile(const QString &filePath, SectionFn onSection, EntryFn onEntry)
-{
-    QFile file(filePath);
-    if (!file.open(QIODevice::ReadOnly))
-        return;
-    const QString text = FromCp1252(file.read(kMaxIniBytes));
-
     QString section;
     bool inSection = false;
     qsizetype start = 0;
@@ -66,6 +47,28 @@ void WalkIniFile(const QString &filePath, SectionFn onSection, EntryFn onEntry)
         if (onEntry(section, line.left(equals).trimmed(), line.mid(equals + 1).trimmed()))
             return;
     }
+}
+
+namespace {
+
+bool SameName(const QString &a, const QString &b)
+{
+    return UpperAsciiLetters(a) == UpperAsciiLetters(b);
+}
+
+bool HasLineBreak(const QString &text)
+{
+    return text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n'));
+}
+
+// Reads an INI file, at most its first kMaxIniBytes, and walks its text.
+template <typename SectionFn, typename EntryFn>
+void WalkIniFile(const QString &filePath, SectionFn onSection, EntryFn onEntry)
+{
+    QFile file(filePath);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    WalkIniText(FromCp1252(file.read(kMaxIniBytes)), onSection, onEntry);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -18,6 +19,12 @@ constexpr qint64 kMaxIniBytes = 4 * 1024 * 1024;
 
 // The value without one pair of enclosing double or single quotes.
 QString StripIniQuotes(const QString &value);
+
+// Walks the lines of an INI text: "[section]" lines go to onSection, "key=value" lines inside a
+// section to onEntry with the section's name, name and value trimmed. A callback returning true
+// stops the walk.
+void WalkIniText(const QString &text, const std::function<bool(const QString &)> &onSection,
+                 const std::function<bool(const QString &, const QString &, const QString &)> &onEntry);
 
 // The value, or nothing when the file, the section or the key is missing.
 std::optional<QString> ReadIniValue(const QString &filePath, const QString &section,

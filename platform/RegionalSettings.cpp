@@ -22,32 +22,19 @@ using IniValues = QHash<QString, QHash<QString, QString>>;
 IniValues ParseIni(const QString &text)
 {
     IniValues values;
-    std::optional<QString> section;
-    qsizetype start = 0;
-    while (start < text.size()) {
-        qsizetype end = text.indexOf(QLatin1Char('\n'), start);
-        if (end < 0)
-            end = text.size();
-        const QString line = text.mid(start, end - start).trimmed();
-        start = end + 1;
-        if (line.startsWith(QLatin1Char('['))) {
-            qsizetype close = line.indexOf(QLatin1Char(']'));
-            if (close < 0)
-                close = line.size();
-            section = UpperAsciiLetters(line.mid(1, close - 1).trimmed());
-            values[*section];
-            continue;
-        }
-        if (!section)
-            continue;
-        const qsizetype equals = line.indexOf(QLatin1Char('='));
-        if (equals < 0)
-            continue;
-        QHash<QString, QString> &keys = values[*section];
-        const QString key = UpperAsciiLetters(line.left(equals).trimmed());
-        if (!keys.contains(key))
-            keys.insert(key, StripIniQuotes(line.mid(equals + 1).trimmed()));
-    }
+    WalkIniText(
+        text,
+        [&](const QString &section) {
+            values[UpperAsciiLetters(section)];
+            return false;
+        },
+        [&](const QString &section, const QString &name, const QString &value) {
+            QHash<QString, QString> &keys = values[UpperAsciiLetters(section)];
+            const QString key = UpperAsciiLetters(name);
+            if (!keys.contains(key))
+                keys.insert(key, StripIniQuotes(value));
+            return false;
+        });
     return values;
 }
 
