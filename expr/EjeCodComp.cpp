@@ -11,9 +11,6 @@
 #include "model/StrUtils.h"
 #include "model/Variable.h"
 #include "model/VariableBooleana.h"
-#include "model/VariableDouble.h"
-#include "model/VariableEntera.h"
-#include "model/VariableReal.h"
 #include "platform/Conversions.h"
 #include "platform/Cp1252.h"
 
@@ -404,44 +401,6 @@ std::unique_ptr<TIntegerList> CodesHoldingText(const TVariable &variable, const 
     }
 }
 
-// A stored value as the expressions see it: a special answer (the built-in value or the
-// variable's own code for it) becomes the expression side's value of that answer. The order of
-// the tests decides when codes coincide.
-template <class T>
-double ExpressionNumber(const TSpecialCodes<T> &codes, T value, bool minusOneBlank)
-{
-    if (codes.IsNs(value))
-        return ExprDontKnowValue;
-    if (codes.IsNc(value))
-        return ExprNoAnswerValue;
-    if (codes.IsFiltered(value))
-        return ExprFilteredValue;
-    if (codes.IsBlank(value) || (minusOneBlank && value == -1))
-        return ExprEmptyValue;
-    return static_cast<double>(value);
-}
-
-// The built-in special values lie below the ranges the fast paths below let through.
-static_assert(IntEmptyValue < -1 && IntNsValue < -1 && IntNcValue < -1 && IntFilteredValue < -1);
-static_assert(RealEmptyValue < RealSpecialLimit && RealNsValue < RealSpecialLimit &&
-              RealNcValue < RealSpecialLimit && RealFilteredValue < RealSpecialLimit);
-
-double IntegerCellNumber(const TVariableEntera &variable, int record)
-{
-    const std::int32_t value = variable.GetValue(record);
-    const TIntegerCodes &codes = variable.SpecialCodes();
-    if (value >= 0 && codes.Standard)
-        return value;
-    return ExpressionNumber(codes, value, true);
-}
-
-double RealCellNumber(const TRealCodes &codes, double value)
-{
-    if (value > RealSpecialLimit && codes.Standard)
-        return value;
-    return ExpressionNumber(codes, value, false);
-}
-
 } // namespace
 
 void SetStatisticsConditionFactory(TRecordConditionFactory factory)
@@ -745,33 +704,12 @@ void TEjeCodComp::BindColumns()
             continue;
         binding.Variable = study.VariableAt(symbol.Key);
         binding.Synonym = binding.Variable && binding.Variable->GetKind() == VarKind::Sinonimo;
-        binding.Values = study.ResolveVariable(study.VariableAt(symbol.Key));
         // Codes and texts, and the numbers of the computed kinds, go through the study.
         const bool number = symbol.Kind != 2 && symbol.Kind != 9 && symbol.Kind != 5;
-        if (number && binding.Values) {
-            const TVariable *values = binding.Values;
-            switch (values->GetValueKind() % 128) {
-            case VarKind::CatNom:
-                if (dynamic_cast<const TVariableEntera *>(values))
-                    binding.From = TSymbolBinding::IntegerColumn;
-                break;
-            case VarKind::NumMet:
-            case VarKind::NumOrd:
-                if (dynamic_cast<const TVariableReal *>(values))
-                    binding.From = TSymbolBinding::RealColumn;
-                break;
-            case VarKind::Fecha:
-            case VarKind::Hora:
-            case VarKind::FechaHora:
-                if (dynamic_cast<const TVariableDouble *>(values))
-                    binding.From = TSymbolBinding::TimeColumn;
-                break;
-            case VarKind::Booleana:
-                if (dynamic_cast<const TVariableBooleana *>(values))
-                    binding.From = TSymbolBinding::LogicalColumn;
-                break;
-            default: break;
-            }
+        const TVariable *values = study.ResolveVariable(study.VariableAt(symbol.Key));
+        if (number && values && values->NumberColumn()) {
+            binding.From = TSymbolBinding::ColumnView;
+            binding.Column = values->NumberColumn();
         }
         m_bindings.push_back(binding);
     }
@@ -1015,62 +953,30 @@ void TEjeCodComp::BindSymbols()
     }
 }
 
-namespace {
-
-// Calls the work with a reader of the binding's numbers by record, so that loops over many
-// records decide the source once.
-template <class Work>
-void WithBoundReader(const TEstudi &study, TSymbolBinding::Source from, const TVariable *values,
-                     Work work)
+const TNumberColumnView *TEjeCodComp::BoundColumn(const TSymbolBinding &binding) const
 {
-    switch (from) {
-    case TSymbolBinding::IntegerColumn: {
-        const auto &variable = static_cast<const TVariableEntera &>(*values);
-        work([&variable](int record) { return IntegerCellNumber(variable, record); });
-        break;
-    }
-    case TSymbolBinding::RealColumn: {
-        const auto &variable = static_cast<const TVariableReal &>(*values);
-        work([&variable](int record) {
-            return RealCellNumber(variable.SpecialCodes(), variable.GetValue(record));
-        });
-        break;
-    }
-    case TSymbolBinding::TimeColumn: {
-        const auto &variable = static_cast<const TVariableDouble &>(*values);
-        work([&variable](int record) {
-            return RealCellNumber(variable.SpecialCodes(), variable.GetValue(record));
-        });
-        break;
-    }
-    case TSymbolBinding::LogicalColumn: {
-        const auto &variable = static_cast<const TVariableBooleana &>(*values);
-        work([&variable](int record) { return variable.GetValue(record) ? 1.0 : 0.0; });
-        break;
-    }
-    case TSymbolBinding::RecordSelected:
-        work([&study](int record) { return study.IsRecordSelected(record) ? 1.0 : 0.0; });
-        break;
-    default: work([](int) { return NoValue; }); break;
+    switch (binding.From) {
+    case TSymbolBinding::ColumnView: return binding.Column;
+    case TSymbolBinding::RecordSelected: return FStudy->Selection().NumberColumn();
+    default: return nullptr;
     }
 }
 
-} // namespace
-
 void TEjeCodComp::BindLanes(const TSymbolBinding &binding, int lanes, double *row) const
 {
-    const std::int32_t *records = m_laneRecords.data();
-    WithBoundReader(*FStudy, binding.From, binding.Values, [&](auto read) {
-        for (int lane = 0; lane < lanes; ++lane)
-            row[lane] = read(records[lane]);
-    });
+    if (const TNumberColumnView *column = BoundColumn(binding))
+        column->ReadNumbers(m_laneRecords.data(), lanes, row);
+    else
+        std::fill_n(row, lanes, NoValue);
 }
 
 double TEjeCodComp::BoundNumber(const TSymbolBinding &binding, int record) const
 {
+    const TNumberColumnView *column = BoundColumn(binding);
+    if (!column)
+        return NoValue;
     double number = NoValue;
-    WithBoundReader(*FStudy, binding.From, binding.Values,
-                    [&](auto read) { number = read(record); });
+    column->ReadNumbers(&record, 1, &number);
     return number;
 }
 

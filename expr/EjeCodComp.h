@@ -2,6 +2,7 @@
 
 #include "expr/CodComp.h"
 #include "model/Estudi.h"
+#include "model/Variable.h"
 
 #include <QString>
 
@@ -54,23 +55,20 @@ struct TEstadisticas
 };
 
 // Where a study variable's symbol takes its value from on a stored record: straight from
-// the column of a stored numeric kind, or through the study's cell accessors for every
-// other kind (and for the record being typed).
+// the number column of a stored numeric kind, from the study's selection, or through the
+// study's cell accessors for every other kind (and for the record being typed).
 struct TSymbolBinding
 {
     enum Source : std::uint8_t
     {
         ThroughStudy,
-        IntegerColumn,
-        RealColumn,
-        TimeColumn,
-        LogicalColumn,
+        ColumnView,
         RecordSelected,
     };
     TSimbolo *Symbol = nullptr;
-    std::int32_t Row = 0;                // the symbol's row in a block run
-    const TVariable *Variable = nullptr; // the study's variable at the key when bound
-    const TVariable *Values = nullptr;   // the variable whose column is read
+    std::int32_t Row = 0;                      // the symbol's row in a block run
+    const TVariable *Variable = nullptr;       // the study's variable at the key when bound
+    const TNumberColumnView *Column = nullptr; // the column read, for the ColumnView source
     Source From = ThroughStudy;
     bool Synonym = false; // its target may change without the study's structure changing
 };
@@ -207,6 +205,9 @@ private:
     // Binds the symbols again where a variable was replaced or a synonym may point elsewhere.
     void RefreshBindings();
     void BindSymbols();
+    // The column a binding reads, null for ThroughStudy bindings. The selection is looked up
+    // afresh: a record filter puts a new selection column in place.
+    const TNumberColumnView *BoundColumn(const TSymbolBinding &binding) const;
     // A bound symbol's number on a stored record; ThroughStudy bindings excepted.
     double BoundNumber(const TSymbolBinding &binding, int record) const;
     // The binding's numbers on the records of the block's lanes.

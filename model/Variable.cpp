@@ -463,6 +463,18 @@ QString TVariable::GetStoredText(int) const
     return QString();
 }
 
+TCellSign CellSignOfText(const QString &text)
+{
+    if (text.isEmpty())
+        return TCellSign::Empty;
+    return text == QLatin1String("-") ? TCellSign::Filtered : TCellSign::Other;
+}
+
+TCellSign TVariable::GetCellSign(int record) const
+{
+    return CellSignOfText(GetValueText(record));
+}
+
 std::optional<double> TVariable::GetCellNumber(int) const
 {
     return std::nullopt;

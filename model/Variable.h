@@ -111,6 +111,29 @@ void SetVariableDefaultsSource(std::function<TNewVariableDefaults()> source);
 // weighting variable's name when a definition is read. The study installs it.
 void SetVariableNameLookup(std::function<QString(int)> lookup);
 
+// How a cell's display text reads when a missing computed result takes its sign from its
+// inputs: empty, the filtered sign "-", or anything else.
+enum class TCellSign : std::uint8_t
+{
+    Empty,
+    Filtered,
+    Other,
+};
+TCellSign CellSignOfText(const QString &text);
+
+// A stored numeric column as the expressions read it: each record's number, the special answers
+// (the built-in values or the variable's own codes for them) turned into the expressions' values
+// of those answers. The executor reads whole blocks of records through it.
+class TNumberColumnView
+{
+public:
+    // The numbers of the listed records; a record outside the column reads as empty.
+    virtual void ReadNumbers(const std::int32_t *records, int count, double *numbers) const = 0;
+
+protected:
+    ~TNumberColumnView() = default;
+};
+
 // One formula record of a variable: the 320 bytes it is stored as, plus the parsed form of
 // its text.
 struct TFormula
@@ -288,6 +311,12 @@ public:
     // Whether SetCellInteger stores anything, and the store itself.
     virtual bool TakesIntegers() const { return false; }
     virtual void SetCellInteger(int, std::int32_t) {}
+    // The column the expressions read this kind's numbers from; null for the kinds whose values
+    // reach the expressions through the study (codes, texts, computed values).
+    virtual const TNumberColumnView *NumberColumn() const { return nullptr; }
+    // How the record's display text reads, as CellSignOfText(GetValueText(record)); the stored
+    // kinds answer from their values without formatting them.
+    virtual TCellSign GetCellSign(int record) const;
     // A value of this variable has been shown with this text: its display text, or with
     // `stored` its stored text. Computed kinds widen their column to it, as storing a value
     // does for the stored kinds; reads never do.

@@ -1,5 +1,6 @@
 #include "model/VariableBooleana.h"
 
+#include "model/ExpressionNumbers.h"
 #include "platform/ByteStream.h"
 #include "platform/Cp1252.h"
 
@@ -87,6 +88,23 @@ QString TVariableBooleana::GetValueText(int record) const
     case BoolNcByte: return QStringLiteral("&");
     case BoolFilteredByte: return QStringLiteral("-");
     default: return QString();
+    }
+}
+
+void TVariableBooleana::ReadNumbers(const std::int32_t *records, int count, double *numbers) const
+{
+    ReadEachRecord(records, count, numbers, [this](int record) { return GetValue(record) ? 1.0 : 0.0; });
+}
+
+TCellSign TVariableBooleana::GetCellSign(int record) const
+{
+    switch (GetByte(record)) {
+    case BoolFalseByte:
+    case BoolTrueByte:
+    case BoolNsByte:
+    case BoolNcByte: return TCellSign::Other;
+    case BoolFilteredByte: return TCellSign::Filtered;
+    default: return TCellSign::Empty;
     }
 }
 

@@ -13,7 +13,7 @@ inline constexpr std::uint8_t BoolFilteredByte = 255;
 
 // Logical variable (kind 16), one byte per record. It also serves as the study's
 // record-selection column "REG_ACT".
-class TVariableBooleana : public TVariableFisica
+class TVariableBooleana : public TVariableFisica, public TNumberColumnView
 {
 public:
     explicit TVariableBooleana(const QString &name);
@@ -49,6 +49,9 @@ public:
     {
         return GetValue(record) ? 1.0 : 0.0;
     }
+    const TNumberColumnView *NumberColumn() const override { return this; }
+    void ReadNumbers(const std::int32_t *records, int count, double *numbers) const override;
+    TCellSign GetCellSign(int record) const override;
     bool TakesIntegers() const override { return true; }
     void SetCellInteger(int record, std::int32_t value) override { SetValue(record, value == 1); }
 

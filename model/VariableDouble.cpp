@@ -1,6 +1,7 @@
 #include "model/VariableDouble.h"
 
 #include "model/Codigo.h"
+#include "model/ExpressionNumbers.h"
 #include "model/Globals.h"
 #include "model/Lists.h"
 #include "model/Misc.h"
@@ -262,6 +263,31 @@ void TVariableTiempo::SetValueFromText(int record, const QString &text)
     if (!m_Special.BuiltInValue(text, value) && !TextToValue(GetValueKind(), text, value))
         return;
     WriteValue(record, value);
+}
+
+void TVariableDouble::ReadNumbers(const std::int32_t *records, int count, double *numbers) const
+{
+    ReadEachRecord(records, count, numbers, [this](int record) {
+        return RealExpressionNumber(m_Special, GetValue(record));
+    });
+}
+
+// As GetValueText reads; only a date or time that is shown is formatted.
+TCellSign TVariableTiempo::GetCellSign(int record) const
+{
+    if (record < 0 || record >= RecordCount())
+        return TCellSign::Empty;
+    double value = GetValue(record);
+    if (std::isnan(value))
+        return TCellSign::Empty;
+    if (value > RealSpecialLimit && !IsDateTimeValue(value))
+        value = m_Special.Blank;
+    if (value <= RealSpecialLimit)
+        return BuiltInCellSign(m_Special, value);
+    QString sign;
+    if (m_Special.RemappedSign(value, sign))
+        return CellSignOfText(sign);
+    return TVariable::GetCellSign(record);
 }
 
 QString TVariableTiempo::GetValueText(int record) const

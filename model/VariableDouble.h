@@ -14,7 +14,7 @@ void SetRecordingClock(std::function<vexaldrin::TDateTime()> clock);
 
 // One raw double per record (8 bytes, never a dictionary) with the special values of the real
 // column and four remappable codes.
-class TVariableDouble : public TVariableFisica
+class TVariableDouble : public TVariableFisica, public TNumberColumnView
 {
 public:
     ~TVariableDouble() override;
@@ -27,6 +27,8 @@ public:
         return m_Column[static_cast<std::size_t>(record)];
     }
     std::optional<double> GetCellNumber(int record) const override { return GetValue(record); }
+    const TNumberColumnView *NumberColumn() const override { return this; }
+    void ReadNumbers(const std::int32_t *records, int count, double *numbers) const override;
 
     double EnterValue() const { return m_EnterValue; }
     double FilteredCode() const { return m_Special.Filtered; }
@@ -83,6 +85,7 @@ public:
     void SetValueFromText(int record, const QString &text) override;
     // Special answers (also the remapped codes) as signs; dates as the short date (also for a
     // date and time), times as the long time.
+    TCellSign GetCellSign(int record) const override;
     QString GetValueText(int record) const override;
     // The value as stored: only the built-in special values become signs.
     QString GetStoredText(int record) const override;

@@ -1,6 +1,7 @@
 #include "model/VariableEntera.h"
 
 #include "model/Codigo.h"
+#include "model/ExpressionNumbers.h"
 #include "model/Lists.h"
 #include "platform/ByteStream.h"
 #include "platform/Conversions.h"
@@ -122,6 +123,31 @@ QString TVariableEntera::GetValueText(int record) const
     if (value == m_Special.Blank)
         return QString();
     return IntegerText(value);
+}
+
+// The built-in special values lie below the values the fast path of the numbers lets through.
+static_assert(IntEmptyValue < -1 && IntNsValue < -1 && IntNcValue < -1 && IntFilteredValue < -1);
+
+void TVariableEntera::ReadNumbers(const std::int32_t *records, int count, double *numbers) const
+{
+    ReadEachRecord(records, count, numbers, [this](int record) {
+        return IntegerExpressionNumber(m_Special, GetValue(record));
+    });
+}
+
+// As GetValueText reads, without making the text.
+TCellSign TVariableEntera::GetCellSign(int record) const
+{
+    const std::int32_t value = GetValue(record);
+    if (value < 0)
+        return BuiltInCellSign(m_Special, value);
+    if (m_Special.Standard)
+        return TCellSign::Other;
+    if (value == m_Special.Filtered)
+        return TCellSign::Filtered;
+    if (value == m_Special.Ns || value == m_Special.Nc)
+        return TCellSign::Other;
+    return value == m_Special.Blank ? TCellSign::Empty : TCellSign::Other;
 }
 
 QString TVariableEntera::GetStoredText(int record) const

@@ -12,7 +12,7 @@ inline constexpr std::int32_t IntFilteredValue = -5;
 
 // One 32-bit integer per record. The column starts compact, one byte per record coding into a
 // dictionary, and turns into raw int32 values once 255 distinct values have been stored.
-class TVariableEntera : public TVariableFisica
+class TVariableEntera : public TVariableFisica, public TNumberColumnView
 {
 public:
     TVariableEntera(const QString &name, std::uint8_t kind);
@@ -44,6 +44,9 @@ public:
     void SetCellNumber(int record, double value) override;
     bool TakesIntegers() const override { return true; }
     void SetCellInteger(int record, std::int32_t value) override { SetValue(record, value); }
+    const TNumberColumnView *NumberColumn() const override { return this; }
+    void ReadNumbers(const std::int32_t *records, int count, double *numbers) const override;
+    TCellSign GetCellSign(int record) const override;
 
     std::int32_t EnterValue() const { return m_EnterValue; }
     std::int32_t FilteredCode() const { return m_Special.Filtered; }

@@ -2,6 +2,7 @@
 
 #include "expr/Evaluador.h"
 #include "model/Codigo.h"
+#include "model/ExpressionNumbers.h"
 #include "model/Globals.h"
 #include "model/Lists.h"
 #include "model/Salto.h"
@@ -232,6 +233,27 @@ QString TVariableReal::GetValueText(int record) const
     if (m_Special.RemappedSign(value, sign))
         return sign;
     return Trimmed(vexaldrin::FormatFloat(m_DisplayMask, value));
+}
+
+void TVariableReal::ReadNumbers(const std::int32_t *records, int count, double *numbers) const
+{
+    ReadEachRecord(records, count, numbers, [this](int record) {
+        return RealExpressionNumber(m_Special, GetValue(record));
+    });
+}
+
+// As GetValueText reads, without formatting the number: a finite number always shows digits.
+TCellSign TVariableReal::GetCellSign(int record) const
+{
+    const double value = GetValue(record);
+    if (!std::isfinite(value))
+        return TVariable::GetCellSign(record);
+    if (value <= RealSpecialLimit)
+        return BuiltInCellSign(m_Special, value);
+    QString sign;
+    if (m_Special.RemappedSign(value, sign))
+        return CellSignOfText(sign);
+    return TCellSign::Other;
 }
 
 QString TVariableReal::GetStoredText(int record) const

@@ -16,7 +16,7 @@ QString ValuesControlCondition(const QString &name,
 
 // One double per record. The column starts compact, one byte per record coding into a
 // dictionary of doubles, and turns into raw 8-byte values once 255 distinct values are stored.
-class TVariableReal : public TVariableFisica
+class TVariableReal : public TVariableFisica, public TNumberColumnView
 {
 public:
     ~TVariableReal() override;
@@ -51,6 +51,9 @@ public:
     // The value as stored: only the built-in special values become signs.
     QString GetStoredText(int record) const override;
     std::optional<double> GetCellNumber(int record) const override { return GetValue(record); }
+    const TNumberColumnView *NumberColumn() const override { return this; }
+    void ReadNumbers(const std::int32_t *records, int count, double *numbers) const override;
+    TCellSign GetCellSign(int record) const override;
     bool TakesNumbers() const override { return true; }
     void SetCellNumber(int record, double value) override { SetValue(record, value); }
 

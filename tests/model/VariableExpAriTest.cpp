@@ -351,6 +351,54 @@ TEST_F(ExpressionVariable, TheCacheHoldsWhatEachRecordComputesOnItsOwn)
     }
 }
 
+// A missing result takes its sign from the inputs' cells: "-" when all show "-", the missing
+// result when none shows anything, no answer otherwise; an input's own codes count as the
+// answers they stand for. The cache, filled in one run, gives each record that sign too.
+TEST_F(ExpressionVariable, MissingResultsInTheCacheTakeTheSignOfTheInputsAsEachRecordDoes)
+{
+    const int c = study.AddVariable(QStringLiteral("C"), VarKind::NumOrd);
+    study.VariableAt(c)->SetFilteredCode(QStringLiteral("9"));
+    study.VariableAt(c)->SetBlankCode(QStringLiteral("0"));
+    struct Case
+    {
+        const char *a;
+        const char *b;
+        const char *c;
+        double value;
+    };
+    const Case cases[] = {
+        {"-", "-", "-", RealFilteredValue}, {"-", "-", "9", RealFilteredValue},
+        {"", "", "", -1e300},               {"", "", "0", -1e300},
+        {"-", "", "", RealNcValue},         {"1", "", "-", RealNcValue},
+        {"+", "2", "3", RealNcValue},       {"", "", "1", RealNcValue},
+        {"&", "&", "&", RealNcValue},       {"2", "3", "4", 9},
+        {"-", "-", "9", RealEmptyValue},    {"2", "3", "4", RealEmptyValue},
+    };
+    const int records = int(std::size(cases));
+    for (int record = 0; record < records; ++record) {
+        SetRecord(record, QString::fromLatin1(cases[record].a), QString::fromLatin1(cases[record].b));
+        study.SetCellText(record, c, QString::fromLatin1(cases[record].c));
+    }
+    study.SetSelection(QString(), QString());
+    // The last two records are not selected: the cache holds the empty value there.
+    study.SetRecordSelected(records - 2, false);
+    study.SetRecordSelected(records - 1, false);
+    TVariableExpAri &e = Add(QStringLiteral("E"), QStringLiteral("A+B+C"));
+    // The cache is filled by a run over blocks of records.
+    TCompExpAri same(&study, QString());
+    same.SetExpression(ResultStatement(QStringLiteral("A+B+C")));
+    same.Compile();
+    ASSERT_TRUE(same.Code().RunsInBlocks());
+    for (int record = 0; record < records - 2; ++record)
+        EXPECT_TRUE(SameBits(e.GetValue(record), cases[record].value))
+            << record << ": " << e.GetValue(record);
+    e.SetValueCache(true, records);
+    for (int record = 0; record < records; ++record)
+        EXPECT_TRUE(SameBits(e.GetValue(record), cases[record].value))
+            << record << ": " << e.GetValue(record);
+    e.SetValueCache(false, 0);
+}
+
 TEST_F(ExpressionVariable, TheCacheServesTheValuesOfEachSelectedRecordUntilSwitchedOff)
 {
     for (int record = 0; record < 5; ++record)

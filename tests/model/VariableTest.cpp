@@ -1,12 +1,18 @@
 #include "model/Lists.h"
 #include "model/Rang.h"
 #include "model/VariableBooleana.h"
+#include "model/VariableDouble.h"
 #include "model/VariableEntera.h"
+#include "model/VariableReal.h"
 #include "platform/ByteStream.h"
 #include "platform/Conversions.h"
 #include "platform/Cp1252.h"
 
 #include <gtest/gtest.h>
+
+#include <iterator>
+#include <limits>
+#include <utility>
 
 using vexaldrin::ByteReader;
 using vexaldrin::ByteWriter;
@@ -651,4 +657,68 @@ TEST_F(VariableBase, TableOptionsThatAreEmptyOrCutShortKeepWhatTheyDoNotHold)
     EXPECT_EQ(v.TableFlag3, 3);
     EXPECT_EQ(v.MinColumnRecords, 5);
     EXPECT_EQ(v.StatLabels[0], QStringLiteral("Media"));
+}
+
+// A missing computed result takes its sign from its inputs' display texts; the stored kinds
+// answer that sign from their values. Every value a cell can show, under the built-in codes and
+// under codes of the variable's own, and a record outside the column.
+TEST(CellSign, StoredKindsAnswerTheSignOfTheirDisplayText)
+{
+    const char *texts[] = {"", "-", "+", "&", "0", "1", "7", "9", "-1", " "};
+    const auto check = [&](TVariable &variable, const char *codes) {
+        SCOPED_TRACE(variable.GetName().toStdString() + " " + codes);
+        const int records = int(std::size(texts));
+        for (int record = 0; record < records; ++record)
+            variable.SetValueFromText(record, QString::fromLatin1(texts[record]));
+        for (int record = -1; record <= records; ++record)
+            EXPECT_EQ(variable.GetCellSign(record), CellSignOfText(variable.GetValueText(record)))
+                << record << " \"" << variable.GetValueText(record).toStdString() << "\"";
+    };
+    const auto remap = [](TVariable &variable, const char *filtered, const char *blank,
+                          const char *ns, const char *nc) {
+        variable.SetFilteredCode(QString::fromLatin1(filtered));
+        variable.SetBlankCode(QString::fromLatin1(blank));
+        if (*ns)
+            variable.SetNsCode(QString::fromLatin1(ns));
+        if (*nc)
+            variable.SetNcCode(QString::fromLatin1(nc));
+    };
+
+    TVariableCatNom categorical(QStringLiteral("C"));
+    check(categorical, "built-in");
+    remap(categorical, "9", "0", "7", "1");
+    check(categorical, "own");
+    TVariableNumMet real(QStringLiteral("R"));
+    check(real, "built-in");
+    remap(real, "9", "0", "7", "1");
+    check(real, "own");
+    real.SetValue(0, std::numeric_limits<double>::quiet_NaN());
+    EXPECT_EQ(real.GetCellSign(0), CellSignOfText(real.GetValueText(0)));
+
+    TVariableFecha date(QStringLiteral("F"));
+    const char *dates[] = {"", "-", "+", "&", "01/01/2001", "12/05/2004"};
+    TVariableHora time(QStringLiteral("H"));
+    const char *times[] = {"", "-", "+", "&", "14:30", "00:00"};
+    for (auto [variable, values] : {std::pair<TVariable *, const char **>{&date, dates},
+                                    std::pair<TVariable *, const char **>{&time, times}}) {
+        for (const char *codes : {"built-in", "own"}) {
+            SCOPED_TRACE(variable->GetName().toStdString() + " " + codes);
+            if (QLatin1String(codes) == QLatin1String("own"))
+                remap(*variable, values[4], values[5], "", "");
+            for (int record = 0; record < 6; ++record)
+                variable->SetValueFromText(record, QString::fromLatin1(values[record]));
+            for (int record = -1; record <= 6; ++record)
+                EXPECT_EQ(variable->GetCellSign(record),
+                          CellSignOfText(variable->GetValueText(record)))
+                    << record;
+        }
+    }
+
+    TVariableBooleana logical(QStringLiteral("L"));
+    const char *logicals[] = {"", "-", "+", "&", "1", "0"};
+    for (int record = 0; record < 6; ++record)
+        logical.SetValueFromText(record, QString::fromLatin1(logicals[record]));
+    for (int record = -1; record <= 6; ++record)
+        EXPECT_EQ(logical.GetCellSign(record), CellSignOfText(logical.GetValueText(record)))
+            << record;
 }
