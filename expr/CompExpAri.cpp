@@ -383,39 +383,49 @@ void TCompExpAri::SetKeepStatistics(bool on)
 
 QString TCompExpAri::GetMissingValueCode(const QString &text) const
 {
-    QStringList texts;
-    if (FStudy) {
-        const int record = FStudy->CurrentRecord();
-        const QString wrapped = QStringLiteral("RESULT:=") + text + QLatin1Char(';');
-        if (FExpression == wrapped && FCodeText == wrapped) {
-            TIntegerList keys;
-            FCode->GetReferencedVariables(keys);
-            for (const std::int32_t key : keys)
-                texts << FStudy->GetCellText(record, key);
-        } else {
-            TAnaLex lexer;
-            lexer.SetKeywordTable(KeywordTableInternal);
-            lexer.LoadText(text);
-            lexer.NextToken();
-            while (lexer.Token() != tkEnd) {
-                if (lexer.Token() == tkIdentifier || lexer.Token() == tkText) {
-                    const int index = FStudy->IndexOfVariable(lexer.TokenText());
-                    if (index >= 0)
-                        texts << FStudy->GetCellText(record, index);
-                    else if (lexer.Token() == tkIdentifier)
-                        texts << QString();
-                }
-                lexer.NextToken();
-            }
-        }
+    return MissingValueCodeAt(MissingValueInputs(text), FStudy ? FStudy->CurrentRecord() : -1);
+}
+
+std::vector<std::int32_t> TCompExpAri::MissingValueInputs(const QString &text) const
+{
+    std::vector<std::int32_t> inputs;
+    if (!FStudy)
+        return inputs;
+    const QString wrapped = QStringLiteral("RESULT:=") + text + QLatin1Char(';');
+    if (FExpression == wrapped && FCodeText == wrapped) {
+        TIntegerList keys;
+        FCode->GetReferencedVariables(keys);
+        for (const std::int32_t key : keys)
+            inputs.push_back(key);
+        return inputs;
     }
+    TAnaLex lexer;
+    lexer.SetKeywordTable(KeywordTableInternal);
+    lexer.LoadText(text);
+    lexer.NextToken();
+    while (lexer.Token() != tkEnd) {
+        if (lexer.Token() == tkIdentifier || lexer.Token() == tkText) {
+            const int index = FStudy->IndexOfVariable(lexer.TokenText());
+            if (index >= 0 || lexer.Token() == tkIdentifier)
+                inputs.push_back(index);
+        }
+        lexer.NextToken();
+    }
+    return inputs;
+}
+
+QString TCompExpAri::MissingValueCodeAt(const std::vector<std::int32_t> &inputs, int record) const
+{
     bool allFiltered = true;
     bool anyValue = false;
-    for (const QString &cell : texts) {
-        if (cell != QLatin1String("-"))
-            allFiltered = false;
-        if (!cell.isEmpty())
-            anyValue = true;
+    if (FStudy) {
+        for (const std::int32_t input : inputs) {
+            const TCellSign sign = FStudy->GetCellSign(record, input);
+            if (sign != TCellSign::Filtered)
+                allFiltered = false;
+            if (sign != TCellSign::Empty)
+                anyValue = true;
+        }
     }
     if (allFiltered)
         return QStringLiteral("-");

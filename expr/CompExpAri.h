@@ -106,6 +106,11 @@ public:
     // record: "-" when every input is filtered (also when there is none), "" when no input has
     // a value, "&" otherwise.
     QString GetMissingValueCode(const QString &text) const;
+    // The inputs of the condition text that decide how a missing result reads: the study's
+    // variables, -1 for a name that is none (it reads as empty).
+    std::vector<std::int32_t> MissingValueInputs(const QString &text) const;
+    // How a missing result reads from those inputs on a record, as GetMissingValueCode.
+    QString MissingValueCodeAt(const std::vector<std::int32_t> &inputs, int record) const;
     // The old study format's notation of a condition, and back.
     QString ConvertToOldFormat(const QString &text) const;
     QString ConvertFromOldFormat(const QString &text) const;

@@ -846,26 +846,26 @@ bool TEjeCodComp::RunInBlocks(std::int32_t mode, int recordCount, bool stepProgr
     m_laneCounters.resize(B);
     TSimbolo &target = FVariables.front();
     int lanes = 0;
-    int next = m_record;
-    for (int done = 0; next >= 0;) {
-        lanes = 0;
-        while (next >= 0 && lanes < BlockSize) {
-            m_laneRecords[static_cast<std::size_t>(lanes++)] = next;
-            next = NextRecord(mode, next, recordCount);
-        }
+    int from = m_record;
+    for (int done = 0;;) {
+        const int gathered = GatherLanes(mode, from, recordCount);
+        if (gathered == 0)
+            break;
+        lanes = gathered;
         for (const TSymbolBinding &binding : m_bindings)
             if (m_rowsRead[static_cast<std::size_t>(binding.Row)])
                 BindLanes(binding, lanes, &m_lanes[static_cast<std::size_t>(binding.Row) * B]);
         ExecuteBlock(lanes);
-        // Stored in record order, as record by record.
-        for (int lane = 0; lane < lanes; ++lane, ++done) {
-            m_record = m_laneRecords[static_cast<std::size_t>(lane)];
-            target.Number = m_lanes[static_cast<std::size_t>(lane)];
-            StoreTarget();
-            if (stepProgress && done % RecordsPerProgressStep == 0)
+        StoreLanes(lanes);
+        if (stepProgress) {
+            // A step at every RecordsPerProgressStep-th record, as record by record.
+            constexpr int step = RecordsPerProgressStep;
+            for (int d = (done + step - 1) / step * step; d < done + lanes; d += step)
                 TformBarPro::StepIt();
         }
+        done += lanes;
     }
+    m_record = m_laneRecords[static_cast<std::size_t>(lanes - 1)];
     // The symbols keep the numbers of the last record, as after a run record by record.
     const std::size_t last = static_cast<std::size_t>(lanes - 1);
     for (std::size_t s = 0; s < FVariables.size(); ++s)
@@ -874,6 +874,43 @@ bool TEjeCodComp::RunInBlocks(std::int32_t mode, int recordCount, bool stepProgr
         FTemporaries[t].Number = m_lanes[(FVariables.size() + t) * B + last];
     m_runResult = target.Number;
     return true;
+}
+
+int TEjeCodComp::GatherLanes(std::int32_t mode, int &from, int recordCount)
+{
+    std::int32_t *records = m_laneRecords.data();
+    if (mode == rmSelectedRecords)
+        return FStudy->FindSelectedRecords(from, recordCount, records, BlockSize);
+    const int lanes = std::clamp(recordCount - from, 0, BlockSize);
+    for (int lane = 0; lane < lanes; ++lane)
+        records[lane] = from + lane;
+    from += lanes;
+    return lanes;
+}
+
+void TEjeCodComp::StoreLanes(int lanes)
+{
+    const TSimbolo &target = FVariables.front();
+    const double *results = m_lanes.data(); // the target's row comes first
+    const std::int32_t *records = m_laneRecords.data();
+    if (target.Key == KeyResult) {
+        if (m_resultSink)
+            m_resultSink(records, results, lanes);
+        return;
+    }
+    if (target.Key == KeyRegAct) {
+        m_laneFlags.resize(static_cast<std::size_t>(lanes));
+        for (int lane = 0; lane < lanes; ++lane)
+            m_laneFlags[static_cast<std::size_t>(lane)] = results[lane] == 1 ? 1 : 0;
+        FStudy->SetRecordsSelected(records, m_laneFlags.data(), lanes);
+        return;
+    }
+    // Stored in record order, as record by record.
+    for (int lane = 0; lane < lanes; ++lane) {
+        m_record = records[lane];
+        FVariables.front().Number = results[lane];
+        StoreTarget();
+    }
 }
 
 namespace {
@@ -914,15 +951,33 @@ void TEjeCodComp::ExecuteBlock(int lanes)
     constexpr std::size_t B = BlockSize;
     const int count = static_cast<int>(m_prepared.size());
     std::int32_t *counters = m_laneCounters.data();
-    std::fill_n(counters, lanes, 0);
     double *rows = m_lanes.data();
     const auto row = [rows](std::int32_t index) {
         return index >= 0 ? rows + static_cast<std::size_t>(index) * B : nullptr;
     };
+    // Until the first jump every lane stands at the same instruction: the lanes then go
+    // without counters, which are set when the first jump may part them.
+    bool together = true;
     for (int i = 0; i < count; ++i) {
         const TPreparedInstruction &instruction = m_prepared[static_cast<std::size_t>(i)];
         const double *x = row(instruction.XRow);
         const double *y = row(instruction.YRow);
+        if (together) {
+            if (instruction.Step == isEnd)
+                return;
+            if (instruction.Step == isNothing)
+                continue;
+            if (instruction.Step == isNumberFunction) {
+                double *target = row(instruction.TargetRow);
+                WithNumberFunction(instruction.Opcode, [&](auto function) {
+                    for (int lane = 0; lane < lanes; ++lane)
+                        target[lane] = function(x[lane], y[lane]);
+                });
+                continue;
+            }
+            together = false;
+            std::fill_n(counters, lanes, i);
+        }
         switch (instruction.Step) {
         case isNothing: MoveLanes(counters, lanes, i, i + 1); break;
         case isGoto: MoveLanes(counters, lanes, i, instruction.Jump); break;
@@ -973,11 +1028,7 @@ void TEjeCodComp::BindLanes(const TSymbolBinding &binding, int lanes, double *ro
 double TEjeCodComp::BoundNumber(const TSymbolBinding &binding, int record) const
 {
     const TNumberColumnView *column = BoundColumn(binding);
-    if (!column)
-        return NoValue;
-    double number = NoValue;
-    column->ReadNumbers(&record, 1, &number);
-    return number;
+    return column ? column->ReadNumber(record) : NoValue;
 }
 
 void TEjeCodComp::BindThroughStudy(TSimbolo &symbol)
@@ -1025,7 +1076,7 @@ void TEjeCodComp::StoreTarget()
     }
     if (target.Key == KeyResult) {
         if (m_resultSink)
-            m_resultSink(m_record, target.Number);
+            m_resultSink(&m_record, &target.Number, 1);
         return;
     }
     if (target.Kind == 5) {

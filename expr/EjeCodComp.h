@@ -122,8 +122,10 @@ public:
     // the study's current record left alone.
     bool RunsInBlocks();
 
-    // While set, a target that stores nothing (RESULT) hands each record's result here.
-    using TResultSink = std::function<void(int record, double result)>;
+    // While set, a target that stores nothing (RESULT) hands the records' results here, in
+    // record order, one record or a block of records at a time.
+    using TResultSink =
+        std::function<void(const std::int32_t *records, const double *results, int count)>;
     void SetResultSink(TResultSink sink) { m_resultSink = std::move(sink); }
 
     // The statistics cache: the entry of a variable under a condition, -1 when absent.
@@ -219,6 +221,11 @@ private:
     // Runs the records from m_record on a block at a time, storing each record's target in
     // record order; false when a store failed.
     bool RunInBlocks(std::int32_t mode, int recordCount, bool stepProgress);
+    // Puts the next records of a run, from `from` on, into the lanes; how many (0 after the
+    // last).
+    int GatherLanes(std::int32_t mode, int &from, int recordCount);
+    // Stores the targets of the block's lanes in record order.
+    void StoreLanes(int lanes);
     void ExecuteBlock(int lanes);
     double CellNumber(std::int32_t variable) const;
     void StoreTarget();
@@ -253,6 +260,7 @@ private:
     std::vector<double> m_lanes; // row * BlockSize + lane
     std::vector<std::int32_t> m_laneCounters;
     std::vector<std::int32_t> m_laneRecords;
+    std::vector<std::uint8_t> m_laneFlags;
     const TPreparedInstruction *m_current = nullptr;
 
     std::int32_t m_record = -1;

@@ -182,6 +182,40 @@ public:
         const_cast<TBlockVector *>(this)->ForEachMutableRun(
             first, last, [&run](T *values, std::size_t count) { run(values, count); });
     }
+    // Calls each(i, value) with the value of records[i] for i in 0..count-1, the records listed
+    // in increasing order; a record outside the vector gives `outside`. Consecutive records
+    // inside the vector are read a run at a time.
+    template <class Each>
+    void ForListedRecords(const std::int32_t *records, int count, T outside, Each each) const
+    {
+        if (count <= 0)
+            return;
+        if (count > 1 && HoldsRun(records, count)) {
+            int i = 0;
+            const auto first = static_cast<std::size_t>(records[0]);
+            ForEachRun(first, first + static_cast<std::size_t>(count),
+                       [&](const T *values, std::size_t n) {
+                           for (std::size_t k = 0; k < n; ++k)
+                               each(i++, values[k]);
+                       });
+            return;
+        }
+        for (int i = 0; i < count; ++i) {
+            const std::int32_t record = records[i];
+            each(i, record >= 0 && static_cast<std::size_t>(record) < m_Size
+                        ? (*this)[static_cast<std::size_t>(record)]
+                        : outside);
+        }
+    }
+
+    // Whether the records, listed in increasing order, are consecutive and inside the vector.
+    bool HoldsRun(const std::int32_t *records, int count) const
+    {
+        return count > 0 && records[0] >= 0 &&
+               static_cast<std::int64_t>(records[count - 1]) < static_cast<std::int64_t>(m_Size) &&
+               static_cast<std::int64_t>(records[count - 1]) - records[0] == count - 1;
+    }
+
     // The same with the values writable.
     template <class Run> void ForEachMutableRun(std::size_t first, std::size_t last, Run run)
     {

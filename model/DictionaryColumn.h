@@ -39,6 +39,37 @@ public:
         const auto at = static_cast<std::size_t>(record);
         return m_Compact ? m_Dictionary->Get(m_Codes[at]) : m_Raw[at];
     }
+    // Writes convert(value) of records[i] into numbers[i] for i in 0..count-1, the records
+    // listed in increasing order (the empty value outside the column). A compact column
+    // converts each value of its dictionary once.
+    template <class Convert>
+    void ConvertListedRecords(const std::int32_t *records, int count, double *numbers,
+                              Convert convert) const
+    {
+        if (!m_Compact) {
+            m_Raw.ForListedRecords(records, count, m_Empty,
+                                   [&](int i, T value) { numbers[i] = convert(value); });
+            return;
+        }
+        if (count <= 16) {
+            for (int i = 0; i < count; ++i)
+                numbers[i] = convert(Get(records[i]));
+            return;
+        }
+        // Each code reads through a table; one outside the dictionary as its missing value, as
+        // Get reads it.
+        double converted[256];
+        const int held = m_Dictionary->ValueCount();
+        for (int code = 0; code < held; ++code)
+            converted[code] = convert(m_Dictionary->Get(code));
+        std::fill(converted + held, converted + 256, convert(m_Dictionary->Get(-1)));
+        const double outside = convert(m_Empty);
+        const int recordCount = Count();
+        m_Codes.ForListedRecords(records, count, std::uint8_t(0), [&](int i, std::uint8_t code) {
+            const std::int32_t record = records[i];
+            numbers[i] = record >= 0 && record < recordCount ? converted[code] : outside;
+        });
+    }
     // Pads the records up to it with the empty value and stores the value; nothing for a
     // negative record.
     void Set(int record, T value);

@@ -846,6 +846,16 @@ QString TEstudi::GetCellText(int record, int variable) const
     return source ? source->GetValueText(record) : QString();
 }
 
+TCellSign TEstudi::GetCellSign(int record, int variable) const
+{
+    if (!VariableAt(variable))
+        return TCellSign::Empty;
+    if (record < 0)
+        return EntryFormActive ? CellSignOfText(EntryText(variable)) : TCellSign::Empty;
+    const TVariable *source = ResolvedAt(variable);
+    return source ? source->GetCellSign(record) : TCellSign::Empty;
+}
+
 QString TEstudi::GetCurrentCellText(int variable) const
 {
     return GetCellText(m_currentRecord, variable);
@@ -1052,6 +1062,27 @@ void TEstudi::SetRecordSelected(int record, bool selected)
     const auto done =
         qScopeGuard([&] { Notify(&TStudyObserver::SelectionChanged, record, record); });
     mark();
+}
+
+void TEstudi::SetRecordsSelected(const std::int32_t *records, const std::uint8_t *selected,
+                                 int count)
+{
+    if (count <= 0)
+        return;
+    // Within the selection column and unheard, the block is written at once; a record filter
+    // (notices muted) always is.
+    const bool heard = !m_observers.empty() && m_noticesMuted == 0;
+    if (heard || records[0] < 0 || records[count - 1] >= m_selection->RecordCount()) {
+        for (int i = 0; i < count; ++i)
+            SetRecordSelected(records[i], selected[i] == 1);
+        return;
+    }
+    m_selectedCount += m_selection->SetValues(records, selected, count);
+}
+
+int TEstudi::FindSelectedRecords(int &from, int end, std::int32_t *records, int max) const
+{
+    return m_selection->FindTrue(from, end, records, max);
 }
 
 bool TEstudi::NextSelectedRecord()

@@ -18,6 +18,7 @@ class TGruposVar;
 class TIntegerList;
 class TPropietats;
 class TVariable;
+enum class TCellSign : std::uint8_t;
 class TVariableBooleana;
 class TVariableFisica;
 
@@ -290,6 +291,9 @@ public:
     void SetCellNumber(int record, int variable, double value);
     void SetCellInteger(int record, int variable, std::int32_t value);
     QString GetCellText(int record, int variable) const;
+    // How the cell's text reads for the sign of a missing computed result, as
+    // CellSignOfText(GetCellText(record, variable)), without making the text.
+    TCellSign GetCellSign(int record, int variable) const;
     QString GetCurrentCellText(int variable) const;
     QString GetCellRawText(int record, int variable) const;
     // The cell's text (or, with `stored`, its raw text) has been shown: a computed column
@@ -318,6 +322,13 @@ public:
     const QString &FilterErrorLog() const { return m_filterErrorLog; }
     bool IsRecordSelected(int record) const;
     void SetRecordSelected(int record, bool selected);
+    // SetRecordSelected for each listed record (in increasing order), selected where `selected`
+    // holds 1; the notices are those of the calls one by one. Runs over many records store
+    // their selection a block at a time through it.
+    void SetRecordsSelected(const std::int32_t *records, const std::uint8_t *selected, int count);
+    // Lists the selected records from `from` on, before `end`, at most max of them; returns how
+    // many and moves `from` past the last record looked at.
+    int FindSelectedRecords(int &from, int end, std::int32_t *records, int max) const;
     bool NextSelectedRecord();
     bool PriorSelectedRecord();
     bool FirstSelectedRecord();

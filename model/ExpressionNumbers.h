@@ -49,11 +49,3 @@ template <class T> TCellSign BuiltInCellSign(const TSpecialCodes<T> &codes, T va
         return TCellSign::Other;
     return value == codes.StandardFiltered() ? TCellSign::Filtered : TCellSign::Empty;
 }
-
-// Fills numbers[i] with read(records[i]) for the count records.
-template <class Read>
-void ReadEachRecord(const std::int32_t *records, int count, double *numbers, Read read)
-{
-    for (int i = 0; i < count; ++i)
-        numbers[i] = read(records[i]);
-}

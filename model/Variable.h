@@ -127,8 +127,11 @@ TCellSign CellSignOfText(const QString &text);
 class TNumberColumnView
 {
 public:
-    // The numbers of the listed records; a record outside the column reads as empty.
+    // The numbers of the records, listed in increasing order; a record outside the column
+    // reads as empty.
     virtual void ReadNumbers(const std::int32_t *records, int count, double *numbers) const = 0;
+    // The number of one record.
+    virtual double ReadNumber(int record) const = 0;
 
 protected:
     ~TNumberColumnView() = default;

@@ -37,6 +37,52 @@ void TVariableBooleana::Fill(int n, bool value)
     Modified = true;
 }
 
+int TVariableBooleana::FindTrue(int &from, int end, std::int32_t *records, int max) const
+{
+    const int last = std::min(end, RecordCount());
+    int found = 0;
+    int record = std::max(from, 0);
+    // No pass looks at more records than there is room left for.
+    while (record < last && found < max) {
+        const int stop = std::min(last, record + (max - found));
+        m_Column.ForEachRun(static_cast<std::size_t>(record), static_cast<std::size_t>(stop),
+                            [&](const std::uint8_t *bytes, std::size_t n) {
+                                for (std::size_t k = 0; k < n; ++k) {
+                                    records[found] = record + static_cast<int>(k);
+                                    found += bytes[k] == BoolTrueByte;
+                                }
+                                record += static_cast<int>(n);
+                            });
+    }
+    from = found < max ? std::max(record, end) : record;
+    return found;
+}
+
+int TVariableBooleana::SetValues(const std::int32_t *records, const std::uint8_t *truths,
+                                 int count)
+{
+    int gained = 0;
+    const auto store = [&gained](std::uint8_t &stored, std::uint8_t truth) {
+        const std::uint8_t value = truth == 1 ? BoolTrueByte : BoolFalseByte;
+        gained += int(value == BoolTrueByte) - int(stored == BoolTrueByte);
+        stored = value;
+    };
+    if (m_Column.HoldsRun(records, count)) {
+        const auto first = static_cast<std::size_t>(records[0]);
+        m_Column.ForEachMutableRun(first, first + static_cast<std::size_t>(count),
+                                   [&](std::uint8_t *bytes, std::size_t n) {
+                                       for (std::size_t k = 0; k < n; ++k)
+                                           store(bytes[k], *truths++);
+                                   });
+    } else {
+        for (int i = 0; i < count; ++i)
+            store(m_Column[static_cast<std::size_t>(records[i])], truths[i]);
+    }
+    if (count > 0)
+        Modified = true;
+    return gained;
+}
+
 int TVariableBooleana::CountTrue(int first, int last) const
 {
     const long long from = std::max(first, 0);
@@ -93,7 +139,9 @@ QString TVariableBooleana::GetValueText(int record) const
 
 void TVariableBooleana::ReadNumbers(const std::int32_t *records, int count, double *numbers) const
 {
-    ReadEachRecord(records, count, numbers, [this](int record) { return GetValue(record) ? 1.0 : 0.0; });
+    m_Column.ForListedRecords(records, count, BoolEmptyByte, [&](int i, std::uint8_t byte) {
+        numbers[i] = byte == BoolTrueByte ? 1.0 : 0.0;
+    });
 }
 
 TCellSign TVariableBooleana::GetCellSign(int record) const

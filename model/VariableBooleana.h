@@ -38,6 +38,12 @@ public:
     void Fill(int n, bool value);
     // How many of the records first..last hold True; records outside the column hold none.
     int CountTrue(int first, int last) const;
+    // Lists the records holding True from `from` on, before `end`, at most max of them; returns
+    // how many and moves `from` past the last record looked at.
+    int FindTrue(int &from, int end, std::int32_t *records, int max) const;
+    // Writes True where truths holds 1, else False, into the listed records, which lie in the
+    // column; sets Modified. Returns how many more records hold True than before.
+    int SetValues(const std::int32_t *records, const std::uint8_t *truths, int count);
     // The empty text, "+", "&", "-", "1", "0", and TRUE or FALSE in any letter case.
     static bool IsValidText(const QString &text);
     void SetValueFromText(int record, const QString &text) override;
@@ -51,6 +57,7 @@ public:
     }
     const TNumberColumnView *NumberColumn() const override { return this; }
     void ReadNumbers(const std::int32_t *records, int count, double *numbers) const override;
+    double ReadNumber(int record) const override { return GetValue(record) ? 1.0 : 0.0; }
     TCellSign GetCellSign(int record) const override;
     bool TakesIntegers() const override { return true; }
     void SetCellInteger(int record, std::int32_t value) override { SetValue(record, value == 1); }

@@ -265,10 +265,15 @@ void TVariableTiempo::SetValueFromText(int record, const QString &text)
     WriteValue(record, value);
 }
 
+double TVariableDouble::ReadNumber(int record) const
+{
+    return RealExpressionNumber(m_Special, GetValue(record));
+}
+
 void TVariableDouble::ReadNumbers(const std::int32_t *records, int count, double *numbers) const
 {
-    ReadEachRecord(records, count, numbers, [this](int record) {
-        return RealExpressionNumber(m_Special, GetValue(record));
+    m_Column.ForListedRecords(records, count, RealEmptyValue, [&](int i, double value) {
+        numbers[i] = RealExpressionNumber(m_Special, value);
     });
 }
 

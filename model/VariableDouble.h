@@ -29,6 +29,7 @@ public:
     std::optional<double> GetCellNumber(int record) const override { return GetValue(record); }
     const TNumberColumnView *NumberColumn() const override { return this; }
     void ReadNumbers(const std::int32_t *records, int count, double *numbers) const override;
+    double ReadNumber(int record) const override;
 
     double EnterValue() const { return m_EnterValue; }
     double FilteredCode() const { return m_Special.Filtered; }

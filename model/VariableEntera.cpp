@@ -128,10 +128,15 @@ QString TVariableEntera::GetValueText(int record) const
 // The built-in special values lie below the values the fast path of the numbers lets through.
 static_assert(IntEmptyValue < -1 && IntNsValue < -1 && IntNcValue < -1 && IntFilteredValue < -1);
 
+double TVariableEntera::ReadNumber(int record) const
+{
+    return IntegerExpressionNumber(m_Special, GetValue(record));
+}
+
 void TVariableEntera::ReadNumbers(const std::int32_t *records, int count, double *numbers) const
 {
-    ReadEachRecord(records, count, numbers, [this](int record) {
-        return IntegerExpressionNumber(m_Special, GetValue(record));
+    m_Column.ConvertListedRecords(records, count, numbers, [this](std::int32_t value) {
+        return IntegerExpressionNumber(m_Special, value);
     });
 }
 

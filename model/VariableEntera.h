@@ -46,6 +46,7 @@ public:
     void SetCellInteger(int record, std::int32_t value) override { SetValue(record, value); }
     const TNumberColumnView *NumberColumn() const override { return this; }
     void ReadNumbers(const std::int32_t *records, int count, double *numbers) const override;
+    double ReadNumber(int record) const override;
     TCellSign GetCellSign(int record) const override;
 
     std::int32_t EnterValue() const { return m_EnterValue; }

@@ -208,7 +208,11 @@ double TVariableExpAri::ComputeValue(int record) const
 
 double TVariableExpAri::MissingValueOfCurrentRecord() const
 {
-    const QString code = m_Compiler->GetMissingValueCode(m_InternalText);
+    return MissingValueOfCode(m_Compiler->GetMissingValueCode(m_InternalText));
+}
+
+double TVariableExpAri::MissingValueOfCode(const QString &code)
+{
     if (code == SignFiltered)
         return RealFilteredValue;
     if (code == SignNc)
@@ -297,9 +301,10 @@ bool TVariableExpAri::ComputeSelectedInOneRun(int n)
     if (!guard.Entered())
         return false;
     m_ValueCache.assign(static_cast<std::size_t>(n), RealEmptyValue);
-    code.SetResultSink([this, n](int record, double result) {
-        if (record >= 0 && record < n)
-            m_ValueCache[static_cast<std::size_t>(record)] = result;
+    code.SetResultSink([this, n](const std::int32_t *records, const double *results, int count) {
+        for (int i = 0; i < count; ++i)
+            if (records[i] >= 0 && records[i] < n)
+                m_ValueCache[static_cast<std::size_t>(records[i])] = results[i];
     });
     const bool ran = code.Run(0, TEjeCodComp::rmSelectedRecords);
     code.SetResultSink({});
@@ -307,14 +312,12 @@ bool TVariableExpAri::ComputeSelectedInOneRun(int n)
         m_ValueCache.clear();
         return false;
     }
-    // A missing result takes its sign from the record's inputs, read as the current record.
-    TCurrentRecordRestorer restorer(*m_Study);
+    // A missing result takes its sign from the record's inputs.
+    const std::vector<std::int32_t> inputs = m_Compiler->MissingValueInputs(m_InternalText);
     for (int record = 0; record < n; ++record) {
         double &value = m_ValueCache[static_cast<std::size_t>(record)];
-        if (value <= MissingResult && m_Study->IsRecordSelected(record)) {
-            m_Study->SetCurrentRecord(record);
-            value = MissingValueOfCurrentRecord();
-        }
+        if (value <= MissingResult && m_Study->IsRecordSelected(record))
+            value = MissingValueOfCode(m_Compiler->MissingValueCodeAt(inputs, record));
     }
     return true;
 }

@@ -138,6 +138,8 @@ private:
     // The missing value the inputs of the study's current record call for: filtered, no
     // answer or the missing result.
     double MissingValueOfCurrentRecord() const;
+    // The missing value a code of TCompExpAri::GetMissingValueCode stands for.
+    static double MissingValueOfCode(const QString &code);
     // Fills the cache of records 0..n-1 in one run over the selected records where each
     // record's computation stands alone (no state between records); false, and nothing
     // cached, when it cannot.

@@ -235,10 +235,15 @@ QString TVariableReal::GetValueText(int record) const
     return Trimmed(vexaldrin::FormatFloat(m_DisplayMask, value));
 }
 
+double TVariableReal::ReadNumber(int record) const
+{
+    return RealExpressionNumber(m_Special, GetValue(record));
+}
+
 void TVariableReal::ReadNumbers(const std::int32_t *records, int count, double *numbers) const
 {
-    ReadEachRecord(records, count, numbers, [this](int record) {
-        return RealExpressionNumber(m_Special, GetValue(record));
+    m_Column.ConvertListedRecords(records, count, numbers, [this](double value) {
+        return RealExpressionNumber(m_Special, value);
     });
 }
 

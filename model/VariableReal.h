@@ -53,6 +53,7 @@ public:
     std::optional<double> GetCellNumber(int record) const override { return GetValue(record); }
     const TNumberColumnView *NumberColumn() const override { return this; }
     void ReadNumbers(const std::int32_t *records, int count, double *numbers) const override;
+    double ReadNumber(int record) const override;
     TCellSign GetCellSign(int record) const override;
     bool TakesNumbers() const override { return true; }
     void SetCellNumber(int record, double value) override { SetValue(record, value); }

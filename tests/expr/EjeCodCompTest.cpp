@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -1861,6 +1862,7 @@ TEST_F(RecordRuns, RunsOverManyRecordsStoreWhatSingleRecordRunsStore)
         ASSERT_TRUE(Compiled("REG_ACT", condition)->Code().Run(0, TEjeCodComp::rmAllRecords));
         for (int record = 0; record < Records; ++record)
             ASSERT_EQ(study.IsRecordSelected(record), holds[std::size_t(record)] == 1) << record;
+        ASSERT_EQ(study.SelectedCount(), std::count(holds.begin(), holds.end(), 1.0));
 
         const QString sum = Number(3);
         SCOPED_TRACE(sum.toStdString());

@@ -123,6 +123,37 @@ TEST(BlockVector, RunsOfAPartCoverExactlyThatPart)
         EXPECT_EQ(seen[i], blocks[Block - 3 + i]);
 }
 
+// Listed records read their own values: a run across blocks whose rings start mid-way, records
+// with gaps, a single record, and records outside the vector.
+TEST(BlockVector, ListedRecordsReadTheirValuesOrTheOutsideValue)
+{
+    TBlockVector<double> blocks;
+    for (std::size_t i = 0; i < 3 * Block + 5; ++i)
+        blocks.push_back(double(i));
+    blocks.insert(10, -1.0);
+    blocks.erase(0, 1);
+    const auto first = std::int32_t(Block - 3);
+    std::vector<std::int32_t> run(Block + 7);
+    for (std::size_t i = 0; i < run.size(); ++i)
+        run[i] = first + std::int32_t(i);
+    const std::vector<std::vector<std::int32_t>> lists = {
+        run, {0, 2, 5, std::int32_t(Block) + 1}, {7}, {-1, 3, std::int32_t(3 * Block + 4),
+                                                       std::int32_t(3 * Block + 5)}};
+    for (const std::vector<std::int32_t> &records : lists) {
+        std::vector<double> seen(records.size(), 0.0);
+        blocks.ForListedRecords(records.data(), int(records.size()), -7.0,
+                                [&seen](int i, double value) { seen[std::size_t(i)] = value; });
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            const std::int32_t record = records[i];
+            const bool inside = record >= 0 && std::size_t(record) < blocks.size();
+            EXPECT_EQ(seen[i], inside ? blocks[std::size_t(record)] : -7.0) << record;
+        }
+    }
+    EXPECT_TRUE(blocks.HoldsRun(run.data(), int(run.size())));
+    EXPECT_FALSE(blocks.HoldsRun(lists[1].data(), int(lists[1].size())));
+    EXPECT_FALSE(blocks.HoldsRun(lists[3].data(), int(lists[3].size())));
+}
+
 TEST(BlockVector, AFillThatRefusesARunStopsTheAppendAfterTheRunsBefore)
 {
     TBlockVector<std::uint8_t> blocks;

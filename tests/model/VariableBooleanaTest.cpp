@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <vector>
+
 using vexaldrin::ByteReader;
 using vexaldrin::ByteWriter;
 
@@ -212,4 +215,62 @@ TEST(LogicalVariable, FillsAndCountsTrueRecordsWithinTheColumn)
     v.Fill(-1, true);
     EXPECT_EQ(v.RecordCount(), 0);
     EXPECT_EQ(v.CountTrue(0, 3), 0);
+}
+
+// The bulk reads and writes of the selection column agree with the record-by-record ones, over
+// three blocks of records, in passes of any size.
+TEST(LogicalVariable, FindsAndStoresTrueRecordsInBulkAsOneByOne)
+{
+    constexpr int Records = 3 * 16384 + 100;
+    std::mt19937 random(20261215);
+    TVariableBooleana v(QStringLiteral("L"));
+    v.Fill(Records, true);
+    v.SetValueFromText(5, QStringLiteral("-"));
+    for (int record = 0; record < Records; ++record)
+        if (random() % 3 == 0)
+            v.SetValue(record, false);
+
+    for (const int max : {1, 7, 256}) {
+        std::vector<std::int32_t> found;
+        std::vector<std::int32_t> pass(static_cast<std::size_t>(max));
+        int from = 3;
+        for (int n; (n = v.FindTrue(from, Records - 2, pass.data(), max)) > 0;)
+            found.insert(found.end(), pass.begin(), pass.begin() + n);
+        std::vector<std::int32_t> expected;
+        for (int record = 3; record < Records - 2; ++record)
+            if (v.GetValue(record))
+                expected.push_back(record);
+        EXPECT_EQ(found, expected) << max;
+        EXPECT_EQ(from, Records - 2);
+    }
+    // Records past the column hold no True; the search ends at the end asked for.
+    std::vector<std::int32_t> last(256);
+    int from = Records - 10;
+    EXPECT_EQ(v.FindTrue(from, Records + 50, last.data(), 256), v.CountTrue(Records - 10, Records));
+    EXPECT_EQ(from, Records + 50);
+
+    // A run of consecutive records and a list with gaps.
+    TVariableBooleana copy(QStringLiteral("C"));
+    copy.Fill(Records, true);
+    copy.SetValueFromText(5, QStringLiteral("-"));
+    std::vector<std::int32_t> run;
+    for (int record = 16000; record < 17000; ++record)
+        run.push_back(record);
+    const std::vector<std::int32_t> gaps = {0, 5, 9, 40000, Records - 1};
+    const std::vector<std::int32_t> *lists[] = {&run, &gaps};
+    for (const std::vector<std::int32_t> *records : lists) {
+        std::vector<std::uint8_t> truths;
+        int gain = 0;
+        for (const std::int32_t record : *records) {
+            truths.push_back(random() % 2 ? 1 : 0);
+            gain += int(truths.back() == 1) - int(copy.GetValue(record));
+        }
+        const int before = copy.CountTrue(0, Records - 1);
+        copy.Modified = false;
+        EXPECT_EQ(copy.SetValues(records->data(), truths.data(), int(records->size())), gain);
+        EXPECT_TRUE(copy.Modified);
+        EXPECT_EQ(copy.CountTrue(0, Records - 1), before + gain);
+        for (std::size_t i = 0; i < records->size(); ++i)
+            EXPECT_EQ(copy.GetByte((*records)[i]), truths[i]) << (*records)[i];
+    }
 }
