@@ -16,11 +16,9 @@
 #include "model/Rang.h"
 #include "model/Salto.h"
 #include "model/VariableAlfanumerica.h"
-#include "model/VariableDouble.h"
 #include "model/VariableEntera.h"
 #include "model/VariableExpAri.h"
 #include "model/VariableMultiple.h"
-#include "model/VariableReal.h"
 #include "model/VariableSinonimo.h"
 #include "model/VariableVirtual.h"
 #include "platform/ByteStream.h"
@@ -273,16 +271,14 @@ void StoreThroughText(TVariable &variable, int record, const QString &text)
 
 void StoreInteger(TVariable &variable, int record, std::int32_t value)
 {
-    if (auto *integer = dynamic_cast<TVariableEntera *>(&variable))
-        integer->SetValue(record, value);
+    if (variable.TakesIntegers())
+        variable.SetCellInteger(record, value);
 }
 
 void StoreNumber(TVariable &variable, int record, double value)
 {
-    if (auto *real = dynamic_cast<TVariableReal *>(&variable))
-        real->SetValue(record, value);
-    else if (auto *time = dynamic_cast<TVariableTiempo *>(&variable))
-        time->SetValue(record, value);
+    if (variable.TakesNumbers())
+        variable.SetCellNumber(record, value);
 }
 
 void StoreCodes(TVariable &variable, int record, const TIntegerList &codes)
