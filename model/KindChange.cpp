@@ -15,6 +15,7 @@
 #include "model/Propietats.h"
 #include "model/Rang.h"
 #include "model/Salto.h"
+#include "model/StrUtils.h"
 #include "model/VariableAlfanumerica.h"
 #include "model/VariableEntera.h"
 #include "model/VariableExpAri.h"
@@ -164,18 +165,6 @@ std::uint8_t QuestionedKind(Family family, const TVariable &valueSource)
     case Family::DateTime: break;
     }
     return OwnKind(valueSource);
-}
-
-// Delphi's Trim: blanks and control characters off both ends.
-QString Trimmed(const QString &text)
-{
-    qsizetype first = 0;
-    qsizetype last = text.size();
-    while (first < last && text.at(first).unicode() <= ' ')
-        ++first;
-    while (last > first && text.at(last - 1).unicode() <= ' ')
-        --last;
-    return text.mid(first, last - first);
 }
 
 bool IsSign(const QString &text)
@@ -387,7 +376,7 @@ CodeCarry CodesFor(Family family, std::uint8_t target)
 
 void ConvertTextValue(const QString &cellText, TVariable &to, int record)
 {
-    const QString text = Trimmed(cellText);
+    const QString text = TrimBlanks(cellText);
     const std::uint8_t target = OwnKind(to);
     if (target == VarKind::CatNom) {
         std::int32_t value = IntEmptyValue;
