@@ -158,4 +158,62 @@ TEST(TextColumn, StoredFormReplacesTheSeparatorBothWays)
     }
 }
 
+TEST(TextColumn, TextOutsideTheCodePageReadsBackAsTypedAndIsWrittenWithQuestionMarks)
+{
+    // What a user may type: characters of the code page, characters outside it (written as
+    // '?'), a pair of surrogates (two '?'), the C1 control the code page has no byte for and
+    // one of the five undefined bytes it keeps.
+    struct Case
+    {
+        QString typed;
+        QByteArray stored;
+    };
+    const Case cases[] = {
+        {QStringLiteral("a\u00f1o \u20ac\u2030"), QByteArray("a\xf1o \x80\x89")},
+        {QStringLiteral("\u03a9"), QByteArray("?")},
+        {QStringLiteral("x\u03a9y\u2260"), QByteArray("x?y?")},
+        {QStringLiteral("\U0001F600!"), QByteArray("?" "?!")},
+        {QStringLiteral("\u0080\u0081"), QByteArray("?\x81")},
+        {QString(), QByteArray()},
+    };
+    TTextColumn column;
+    QByteArray stored;
+    QStringList read;
+    for (const Case &c : cases) {
+        column.Append(c.typed);
+        stored += c.stored + "\r\n";
+        read.append(QString::fromLatin1(c.stored)
+                        .replace(QChar(0x80), QChar(0x20ac))
+                        .replace(QChar(0x89), QChar(0x2030)));
+    }
+    for (int i = 0; i < int(std::size(cases)); ++i)
+        EXPECT_EQ(column.Get(i), cases[i].typed) << i;
+    EXPECT_EQ(column.ToStored().toHex(), stored.toHex());
+    EXPECT_EQ(column.StoredSize(), stored.size());
+
+    TTextColumn back;
+    back.FromStored(stored);
+    EXPECT_EQ(back.Lines(), read);
+
+    // A line changes form both ways, and edits around it keep every line.
+    column.Set(0, QStringLiteral("\u03a9\u03a9\u03a9\u03a9\u03a9\u03a9\u03a9\u03a9"));
+    column.Set(1, QStringLiteral("plain"));
+    column.Insert(1, QStringLiteral("\u2260"));
+    column.Delete(3);
+    column.Exchange(0, 4);
+    EXPECT_EQ(column.Lines(),
+              QStringList({QStringLiteral("\u0080\u0081"), QStringLiteral("\u2260"),
+                           QStringLiteral("plain"), QStringLiteral("\U0001F600!"),
+                           QStringLiteral("\u03a9\u03a9\u03a9\u03a9\u03a9\u03a9\u03a9\u03a9"),
+                           QString()}));
+    // The separator of a multiple response is replaced in lines of either form.
+    TTextColumn codes;
+    codes.Append(QStringLiteral("1,\u03a9,2"));
+    codes.Append(QStringLiteral("3,4"));
+    EXPECT_EQ(codes.ToStored(QStringLiteral(","), QStringLiteral(";")), QByteArray("1;?;2\r\n3;4\r\n"));
+    EXPECT_EQ(codes.ToStored(QStringLiteral(","), QStringLiteral(" ; ")),
+              QByteArray("1 ; ? ; 2\r\n3 ; 4\r\n"));
+    EXPECT_EQ(codes.Lines(), QStringList({QStringLiteral("1,\u03a9,2"), QStringLiteral("3,4")}));
+}
+
 } // namespace
