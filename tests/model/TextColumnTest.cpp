@@ -1,5 +1,9 @@
 #include "model/TextColumn.h"
 
+#include "platform/ByteStream.h"
+
+#include <QBuffer>
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -62,6 +66,9 @@ TEST(TextColumn, EveryEditKeepsTheLinesAPlainListWouldHold)
         QString line;
         for (int i = 0; i < length; ++i)
             line.append(QChar(u'a' + char16_t(random() % 26)));
+        // Now and then a character outside the code page, which changes how the line is held.
+        if (length > 0 && random() % 8 == 0)
+            line[int(random() % length)] = QChar(0x03a9);
         return line;
     };
     TTextColumn column;
@@ -80,12 +87,12 @@ TEST(TextColumn, EveryEditKeepsTheLinesAPlainListWouldHold)
             break;
         }
         case 3:
-            // A line set from a view of the column itself.
+            // A line set from a line of the column itself.
             if (count > 0) {
                 const int from = int(random() % count);
-                const QStringView view = column.View(from);
-                const qsizetype cut = view.size() / 2;
-                column.Set(record, view.mid(cut));
+                const QString line = column.Get(from);
+                const qsizetype cut = line.size() / 2;
+                column.Set(record, QStringView(line).mid(cut));
                 reference.Set(record, reference.lines.at(from).mid(cut));
             }
             break;
@@ -214,6 +221,73 @@ TEST(TextColumn, TextOutsideTheCodePageReadsBackAsTypedAndIsWrittenWithQuestionM
     EXPECT_EQ(codes.ToStored(QStringLiteral(","), QStringLiteral(" ; ")),
               QByteArray("1 ; ? ; 2\r\n3 ; 4\r\n"));
     EXPECT_EQ(codes.Lines(), QStringList({QStringLiteral("1,\u03a9,2"), QStringLiteral("3,4")}));
+}
+
+TEST(TextColumn, ReadsItsStoredFormStraightFromAFileReader)
+{
+    // More lines than the reader's window holds, between two other values of the file.
+    TTextColumn written;
+    for (int i = 0; i < 120000; ++i)
+        written.Append(i % 1000 == 0 ? QString() : QStringLiteral("l\u00ednea %1").arg(i));
+    vexaldrin::ByteWriter writer;
+    writer.writeInt32(77);
+    written.WriteStored(writer, QStringLiteral("a"), QStringLiteral(","));
+    writer.writeInt32(88);
+    QBuffer device;
+    device.setData(writer.data());
+    ASSERT_TRUE(device.open(QIODevice::ReadOnly));
+    vexaldrin::ByteReader reader(&device, writer.size());
+    std::int32_t value = 0;
+    std::int32_t size = 0;
+    ASSERT_TRUE(reader.readInt32(value) && reader.readInt32(size));
+    ASSERT_GT(size, 1 << 20);
+    TTextColumn column;
+    ASSERT_TRUE(column.ReadStored(reader, size, QStringLiteral(","), QStringLiteral("a")));
+    EXPECT_EQ(column.Lines(), written.Lines());
+    ASSERT_TRUE(reader.readInt32(value));
+    EXPECT_EQ(value, 88);
+    EXPECT_TRUE(reader.atEnd());
+
+    // A file cut inside the lines leaves the column as it was.
+    QBuffer cut;
+    cut.setData(writer.data().left(size / 2));
+    ASSERT_TRUE(cut.open(QIODevice::ReadOnly));
+    vexaldrin::ByteReader shortReader(&cut, writer.size());
+    ASSERT_TRUE(shortReader.readInt32(value) && shortReader.readInt32(size));
+    EXPECT_FALSE(column.ReadStored(shortReader, size));
+    EXPECT_EQ(column.Count(), 120000);
+    EXPECT_EQ(column.Get(1), QStringLiteral("l\u00ednea 1"));
+    vexaldrin::ByteReader empty(QByteArray(4, 'x'));
+    EXPECT_FALSE(column.ReadStored(empty, 5));
+    EXPECT_FALSE(column.ReadStored(empty, -1));
+    EXPECT_EQ(column.Count(), 120000);
+}
+
+TEST(TextColumn, LinesOfMoreThanEightMillionCharactersAreKeptWhole)
+{
+    // Past the length a line's place holds in itself.
+    constexpr qsizetype Long = (qsizetype(1) << 23) + 5;
+    QByteArray stored("corta\r\n");
+    stored += QByteArray(Long, 'x') + "\r\n" + "fin";
+    TTextColumn column;
+    column.FromStored(stored);
+    ASSERT_EQ(column.Count(), 3);
+    EXPECT_EQ(column.Get(0), QStringLiteral("corta"));
+    EXPECT_EQ(column.View(1).size(), Long);
+    EXPECT_EQ(column.Get(1), QString(Long, QLatin1Char('x')));
+    EXPECT_EQ(column.Get(2), QStringLiteral("fin"));
+    EXPECT_EQ(column.ToStored(), stored + "\r\n");
+
+    // A long typed line outside the code page, shortened in place, then compacted away.
+    QString typed(Long + 1, QChar(0x03a9));
+    column.Set(0, typed);
+    EXPECT_EQ(column.Get(0), typed);
+    column.Set(0, QStringView(typed).left(Long - 2));
+    EXPECT_EQ(column.Get(0), typed.left(Long - 2));
+    column.Delete(1);
+    column.Delete(0);
+    EXPECT_EQ(column.Lines(), QStringList({QStringLiteral("fin")}));
+    EXPECT_EQ(column.ToStored(), QByteArray("fin\r\n"));
 }
 
 } // namespace
