@@ -444,10 +444,10 @@ double RealCellNumber(const TRealCodes &codes, double value)
 
 } // namespace
 
-void SetStatisticsConditionFactory(TRecordConditionFactory factory)
+TRecordConditionFactory SetStatisticsConditionFactory(TRecordConditionFactory factory)
 {
-    StatisticsConditionFactory() =
-        factory ? std::move(factory) : DefaultStatisticsConditionFactory();
+    return std::exchange(StatisticsConditionFactory(),
+                         factory ? std::move(factory) : DefaultStatisticsConditionFactory());
 }
 
 TEjeCodComp::TEjeCodComp(TEstudi *study) : TCodComp(study) {}

@@ -12,9 +12,8 @@ class TVarCell;
 // The one current study that the rest of the program works on, and the routines that forward
 // one call each to it.
 
-// Creates the first study (also the start study) unless it exists, and connects new variables
-// to the current study's properties. Called at start-up; CurrentStudy creates the first study
-// on first use when nobody did.
+// Creates the first study (also the start study) unless it exists. Called at start-up;
+// CurrentStudy creates the first study on first use when nobody did.
 void CreateCurrentStudy();
 // Makes another study current. The caller keeps owning it and switches back itself; a study
 // being destroyed while current hands the place back to the start study. nullptr is ignored.

@@ -3,6 +3,7 @@
 #include "model/CodigoVir.h"
 #include "model/StudyFileError.h"
 #include "model/VarCell.h"
+#include "platform/ScopedService.h"
 
 #include <QString>
 #include <QStringList>
@@ -20,6 +21,7 @@ class TPropietats;
 class TVariable;
 class TVariableBooleana;
 class TVariableFisica;
+struct TNewVariableDefaults;
 
 namespace vexaldrin {
 class ByteReader;
@@ -54,9 +56,13 @@ public:
 };
 
 using TRecordConditionFactory = std::function<std::unique_ptr<TRecordCondition>(TEstudi &study)>;
-// The expression language's evaluator is installed from the start; another factory replaces it.
-// Without a factory no record filter can be set (the attempt fails like a bad condition).
-void SetRecordConditionFactory(TRecordConditionFactory factory);
+// The programs install the expression language's evaluator at start-up
+// (InstallRecordFilterEvaluator, expr/Evaluador.h). Without a factory no record filter can be set
+// (the attempt fails like a bad condition). Gives back the factory installed before.
+TRecordConditionFactory SetRecordConditionFactory(TRecordConditionFactory factory);
+// Installs a factory for the lifetime of the guard.
+using TScopedRecordConditionFactory =
+    vexaldrin::ScopedHook<TRecordConditionFactory, &SetRecordConditionFactory>;
 
 // The study: the ordered variable list (each variable in a shared cell), the records (one value
 // column inside each stored variable), the record-selection column "REG_ACT", the properties,
@@ -131,6 +137,8 @@ public:
     // unique with "_1", "_2"... and appends a variable of the kind. -1 for a kind that cannot
     // be created.
     int CreateVariable(const QString &name, int kind, bool fillExistingRecords);
+    // What a variable made for this study copies from its properties.
+    TNewVariableDefaults NewVariableDefaults() const;
     int VariableCount() const { return int(m_variables.size()); }
     // The cell, nullptr outside the list.
     TVarCellPtr GetVariable(int index) const;
@@ -423,9 +431,9 @@ private:
                          bool replace);
     // Puts a converted variable in place of (replace) or before the variable at index.
     void PutConvertedVariable(int index, std::unique_ptr<TVariable> variable, bool replace);
-    // A new variable of the kind from the kind's factory, named as given; nullptr when the kind
-    // cannot be created.
-    std::unique_ptr<TVariable> MakeVariable(int kind, const QString &name) const;
+    // A new variable of this study of the kind from the kind's factory, named as given and
+    // taking the study's defaults; nullptr when the kind cannot be created.
+    std::unique_ptr<TVariable> MakeVariable(int kind, const QString &name);
 
     // Sends one notice to every observer, unless notices are muted.
     template <typename... Parameters, typename... Arguments>
@@ -505,6 +513,23 @@ public:
 private:
     TEstudi &m_study;
     int m_record;
+};
+
+// Puts in a kind's factory for the lifetime of the guard, and the one it replaced back after.
+class TScopedVariableKind
+{
+public:
+    TScopedVariableKind(int kind, TVariableFactory factory)
+        : m_kind(kind), m_previous(TEstudi::RegisterVariableKind(kind, std::move(factory)))
+    {
+    }
+    ~TScopedVariableKind() { TEstudi::RegisterVariableKind(m_kind, std::move(m_previous)); }
+    TScopedVariableKind(const TScopedVariableKind &) = delete;
+    TScopedVariableKind &operator=(const TScopedVariableKind &) = delete;
+
+private:
+    int m_kind;
+    TVariableFactory m_previous;
 };
 
 // The interface name of a kind byte (top bit ignored); text is left untouched for a byte that

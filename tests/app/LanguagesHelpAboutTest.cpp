@@ -98,7 +98,6 @@ protected:
     {
         m_window.reset();
         vexaldrin::SetCurrentDictionary({});
-        SetMessageTranslation(nullptr);
         TformAcercaDe::ForgetFileVersion();
         qunsetenv("VEXALDRIN_INSTALL_DIR");
         QDir::setCurrent(m_startFolder);
@@ -155,6 +154,8 @@ protected:
 
     QTemporaryDir m_installDir;
     QString m_startFolder;
+    // The languages the test chooses translate the messages; none is left behind.
+    TScopedMessageTranslation m_translation{nullptr};
     std::unique_ptr<TFormPrinc> m_window;
 };
 

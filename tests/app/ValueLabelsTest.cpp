@@ -33,8 +33,6 @@ protected:
     {
         SetCurrentStudy(StartStudy());
         StudyClear();
-        SetVariableDefaultsSource({});
-        SetVariableNameLookup({});
     }
 
     // Draws on a dark canvas with black ink and the cell colour as brush; gives the image and

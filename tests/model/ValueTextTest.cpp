@@ -22,8 +22,6 @@ protected:
     {
         SetCurrentStudy(StartStudy());
         StudyClear();
-        SetVariableDefaultsSource({});
-        SetVariableNameLookup({});
     }
 
     // A variable of the current study with the codes (label, value text); its index.
