@@ -31,13 +31,15 @@ struct RunFigures
 void PrintAction(const char *what, const std::vector<double> &seconds)
 {
     const double ms = Median(seconds) * 1e3;
-    std::printf("  %-36s %9.2f ms   goal %5.1f ms   %s\n", what, ms, GoalMs,
-                ms <= GoalMs ? "met" : "missed");
+    std::printf("  %-36s %9.2f ms   goal < %4.1f ms   %s\n", what, ms, GoalMs,
+                ms < GoalMs ? "met" : "MISSED");
 }
 
 void RunSize(int records, int variables, const QString &folder)
 {
-    std::printf("\n%d records x %d variables\n", records, variables);
+    std::printf("\n%d records x %d variables%s\n", records, variables,
+                variables < 100 ? " (fewer than 100 variables, to keep the run's memory under 4 GiB)"
+                                : "");
     std::fflush(stdout);
     const QString path = folder + QStringLiteral("/records-%1.kvt").arg(records);
     {
@@ -79,6 +81,7 @@ void RunSize(int records, int variables, const QString &folder)
         PrintAction("first longer text after opening", figures.longerText);
     PrintAction("delete record 0", figures.deleteFirst);
     PrintAction("delete the middle record", figures.deleteMiddle);
+    std::printf("  peak memory of this benchmark process so far %ld MB\n", PeakRssKb() / 1024);
     std::fflush(stdout);
     QFile::remove(path);
 }
@@ -113,6 +116,11 @@ int main(int argc, char **argv)
     const QuietEnvironment environment;
     QTemporaryDir temporary(folder.isEmpty() ? QDir::tempPath() + QStringLiteral("/record_bench")
                                              : folder + QStringLiteral("/record_bench"));
+    if (!temporary.isValid()) {
+        std::fprintf(stderr, "no folder for the study files: %s\n",
+                     qPrintable(temporary.errorString()));
+        return 1;
+    }
     std::printf("record actions right after an open; medians of %d runs, each on a fresh open\n",
                 Runs);
     for (const auto &[records, variables] : sizes)

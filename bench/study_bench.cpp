@@ -1,5 +1,8 @@
-// Times saving, opening and filtering large studies, each next to the limit of this machine:
-// the plain read or write of the same file's bytes, and a hand-written loop over the columns.
+// Times saving, opening and filtering large studies, each in turn with the limit of this
+// machine (one write + fdatasync or one read of the same file's bytes, a hand-written loop over
+// the columns), and prints the median of five runs of each, the ratio and its goal; the peak
+// memory of a save and of an open, each in a fresh process; and, where PSPP is installed, PSPP
+// reading and saving the same data.
 //
 // Usage: study_bench [a|b|e|all] [--scale F] [--folder DIR]
 //   a    1,000 numeric and categorical variables x 100,000 records
@@ -10,10 +13,12 @@
 // change notices a listening view adds to a filter and to a computed column.
 //   --scale multiplies the record counts (for a quick run); --folder holds the study files
 //   (default: a temporary folder, removed at the end).
-// Internal: study_bench --open-only FILE opens the file in a fresh process and prints its time
-// and memory, so that the peak memory of an open is measured on its own.
+// Internal: study_bench --open-only FILE opens the file, and study_bench --save-only FILE TARGET
+// opens it and saves it as TARGET, each in a fresh process printing its time and memory, so that
+// the peak memory of an open or a save is measured on its own.
 
 #include "BenchStudies.h"
+#include "PsppComparison.h"
 #include "expr/CompExpAri.h"
 #include "expr/Evaluador.h"
 #include "model/Estudi.h"
@@ -83,35 +88,108 @@ void WriteBytes(const std::string &path, const std::vector<char> &bytes)
 
 // ---- the figures ------------------------------------------------------------------------------
 
-void PrintFigure(const char *what, double seconds, const char *limitName, double limit)
+constexpr int Runs = 5;
+
+// The goals: time within a ratio of the limit's, memory within a multiple of the file.
+constexpr double SaveGoal = 1.5;
+constexpr double OpenGoal = 1.5;
+constexpr double PeakGoal = 1.2;
+constexpr double FilterGoal = 3.0;
+constexpr double ComputedGoal = 10.0;
+
+// The program's runs and the limit's, taken in turn, so that both see the same machine.
+struct Paired
 {
-    std::printf("  %-34s %9.3f s   %-26s %9.3f s   ratio %6.2f\n", what, seconds, limitName, limit,
-                limit > 0 ? seconds / limit : 0.0);
+    std::vector<double> program;
+    std::vector<double> limit;
+    bool ok = true;
+};
+
+// Runs program() and limit() in turn, each giving its seconds (a negative figure: it failed).
+template <class Program, class Limit> Paired InTurn(Program program, Limit limit)
+{
+    Paired paired;
+    for (int run = 0; run < Runs && paired.ok; ++run) {
+        const double mine = program();
+        const double theirs = limit();
+        paired.ok = mine >= 0 && theirs >= 0;
+        paired.program.push_back(mine);
+        paired.limit.push_back(theirs);
+    }
+    return paired;
 }
 
-struct OpenFigures
+const char *Verdict(double figure, double goal)
+{
+    return figure <= goal ? "met" : "MISSED";
+}
+
+// The medians of both and the median of the runs' own ratios beside the goal.
+void PrintPaired(const char *what, const Paired &paired, const char *limitName, double goal)
+{
+    if (!paired.ok) {
+        std::printf("  %-34s failed\n", what);
+        return;
+    }
+    std::vector<double> ratios;
+    for (std::size_t run = 0; run < paired.program.size(); ++run)
+        ratios.push_back(paired.limit[run] > 0 ? paired.program[run] / paired.limit[run] : 0);
+    const double ratio = Median(ratios);
+    std::printf("  %-34s %9.4f s | %-24s %9.4f s | ratio %6.2f | goal <= %4.1f  %s\n", what,
+                Median(paired.program), limitName, Median(paired.limit), ratio, goal,
+                Verdict(ratio, goal));
+}
+
+void PrintPeak(const char *what, double bytes, long long fileSize)
+{
+    const double ratio = fileSize > 0 ? bytes / double(fileSize) : 0;
+    std::printf("  %-34s %9.1f MB = %4.2f x the file              | goal <= %4.1f  %s\n", what,
+                bytes / 1e6, ratio, PeakGoal, Verdict(ratio, PeakGoal));
+}
+
+struct ChildFigures
 {
     bool ok = false;
     double seconds = 0;
-    long baselineKb = 0;
-    long peakKb = 0;
+    long baselineKb = 0; // before the study existed
+    long studyKb = 0;    // with the study opened, before the save
+    long peakKb = 0;     // the peak of the open, or of the save alone
+    bool peakOfSaveAlone = false;
 };
 
-// Opens the file in a fresh process of this program, so that its peak memory is the open's.
-OpenFigures OpenInFreshProcess(const QString &path)
+// Runs this program again with the arguments, so that the peak memory is the open's or the
+// save's own, and reads the line it prints.
+ChildFigures RunChild(const QStringList &arguments)
 {
-    OpenFigures figures;
+    ChildFigures figures;
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--open-only"), path});
+    child.start(QCoreApplication::applicationFilePath(), arguments);
     if (!child.waitForFinished(-1))
         return figures;
     const QByteArray out = child.readAllStandardOutput();
     int ok = 0;
-    if (std::sscanf(out.constData(), "OPEN %d %lf %ld %ld", &ok, &figures.seconds,
-                    &figures.baselineKb, &figures.peakKb) == 4)
+    int alone = 0;
+    if (std::sscanf(out.constData(), "FIGURES %d %lf %ld %ld %ld %d", &ok, &figures.seconds,
+                    &figures.baselineKb, &figures.studyKb, &figures.peakKb, &alone) == 6) {
         figures.ok = ok != 0;
+        figures.peakOfSaveAlone = alone != 0;
+    }
     return figures;
+}
+
+void PrintChildFigures(bool ok, double seconds, long baseline, long study, long peak, bool alone)
+{
+    std::printf("FIGURES %d %.6f %ld %ld %ld %d\n", ok ? 1 : 0, seconds, baseline, study, peak,
+                alone ? 1 : 0);
+}
+
+// Starts the peak memory figure again from what the process holds now; false where the kernel
+// does not allow it.
+bool ResetPeakRss()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
 }
 
 int OpenOnly(const QString &path)
@@ -121,7 +199,26 @@ int OpenOnly(const QString &path)
     const long baseline = CurrentRssKb();
     bool ok = false;
     const double seconds = Time([&] { ok = study.Open(path, true, false); });
-    std::printf("OPEN %d %.6f %ld %ld\n", ok ? 1 : 0, seconds, baseline, PeakRssKb());
+    PrintChildFigures(ok, seconds, baseline, CurrentRssKb(), PeakRssKb(), false);
+    return ok ? 0 : 1;
+}
+
+// Opens the file and saves the study under another name; the peak is the save's alone where
+// the kernel lets the peak start again after the open.
+int SaveOnly(const QString &path, const QString &target)
+{
+    const QuietEnvironment environment;
+    TEstudi study;
+    const long baseline = CurrentRssKb();
+    if (!study.Open(path, true, false)) {
+        PrintChildFigures(false, 0, baseline, 0, 0, false);
+        return 1;
+    }
+    const long withStudy = CurrentRssKb();
+    const bool alone = ResetPeakRss();
+    bool ok = false;
+    const double seconds = Time([&] { ok = study.SaveToFile(target, true); });
+    PrintChildFigures(ok, seconds, baseline, withStudy, PeakRssKb(), alone);
     return ok ? 0 : 1;
 }
 
@@ -168,8 +265,8 @@ void PrintKindBreakdown(TEstudi &study)
                 totalOpen > 0 ? 100 * textOpen / totalOpen : 0.0);
 }
 
-// The condition through the study's record filter, through the executor record by record, and
-// as a hand-written loop over the two columns.
+// The condition through the study's record filter and through the executor record by record,
+// each in turn with a hand-written loop over the two columns.
 void RunFilter(TEstudi &study, int records)
 {
     const QString condition = QStringLiteral("EDAD>30 Y SEXO=1");
@@ -185,53 +282,58 @@ void RunFilter(TEstudi &study, int records)
     }
     std::vector<std::uint8_t> selected(static_cast<std::size_t>(records));
     int loopCount = 0;
-    const double loop = BestTime([&] {
-        loopCount = 0;
-        for (std::size_t r = 0; r < std::size_t(records); ++r) {
-            const bool holds = ages[r] > 30 && ages[r] > RealSpecialLimit && sexes[r] == 1;
-            selected[r] = holds;
-            loopCount += holds;
-        }
-    });
+    const auto loop = [&] {
+        return Time([&] {
+            loopCount = 0;
+            for (std::size_t r = 0; r < std::size_t(records); ++r) {
+                const bool holds = ages[r] > 30 && ages[r] > RealSpecialLimit && sexes[r] == 1;
+                selected[r] = holds;
+                loopCount += holds;
+            }
+        });
+    };
 
     int studyCount = -1;
-    const double filter = BestTime([&] {
-        study.SetSelection(condition, QStringLiteral("bench"));
-        studyCount = study.SelectedCount();
-    });
-    const bool filterTookIt = study.FilterText() == condition;
+    const Paired filter = InTurn(
+        [&] {
+            const double seconds =
+                Time([&] { study.SetSelection(condition, QStringLiteral("bench")); });
+            studyCount = study.SelectedCount();
+            return study.FilterText() == condition ? seconds : -1.0;
+        },
+        loop);
 
     TCompExpAri compiler(&study, QString());
     compiler.SetShowProgress(false);
     int executorCount = 0;
-    bool compiled = false;
-    const double executor = BestTime([&] {
-        executorCount = 0;
-        compiler.SetExpression(QStringLiteral("RESULT:=") + condition + QLatin1Char(';'));
-        compiler.Compile();
-        compiled = !compiler.Failed() && compiler.ResultType() == ExprType::Logical;
-        if (!compiled)
-            return;
-        for (int r = 0; r < records; ++r) {
-            if (compiler.Code().Run(r, TEjeCodComp::rmGivenRecord) && compiler.GetResult() == 1)
-                ++executorCount;
-        }
-    });
+    const Paired executor = InTurn(
+        [&] {
+            bool compiled = false;
+            const double seconds = Time([&] {
+                executorCount = 0;
+                compiler.SetExpression(QStringLiteral("RESULT:=") + condition + QLatin1Char(';'));
+                compiler.Compile();
+                compiled = !compiler.Failed() && compiler.ResultType() == ExprType::Logical;
+                if (!compiled)
+                    return;
+                for (int r = 0; r < records; ++r) {
+                    if (compiler.Code().Run(r, TEjeCodComp::rmGivenRecord) &&
+                        compiler.GetResult() == 1)
+                        ++executorCount;
+                }
+            });
+            return compiled ? seconds : -1.0;
+        },
+        loop);
 
-    if (filterTookIt)
-        PrintFigure("record filter (study)", filter, "C++ loop over columns", loop);
-    else
-        std::printf("  record filter (study): the study did not take the condition\n");
-    if (compiled)
-        PrintFigure("compiled condition, executor", executor, "C++ loop over columns", loop);
-    else
-        std::printf("  compiled condition: did not compile\n");
-    std::printf("  selected records: loop %d, study %d, executor %d\n", loopCount,
-                filterTookIt ? studyCount : -1, executorCount);
+    PrintPaired("record filter \"EDAD>30 Y SEXO=1\"", filter, "hand-written loop", FilterGoal);
+    PrintPaired("  the executor, record by record", executor, "hand-written loop", FilterGoal);
+    std::printf("  selected records: loop %d, study %d, executor %d\n", loopCount, studyCount,
+                executorCount);
     study.SetSelection(QString(), QString());
 }
 
-// An arithmetic-expression variable computed for every record, next to the same sum in C++.
+// An arithmetic-expression variable computed for every record, in turn with the same sum in C++.
 void RunRecomputation(TEstudi &study, int records)
 {
     const int index = study.AddVariable(QStringLiteral("CALC"), VarKind::ExpAri);
@@ -255,13 +357,21 @@ void RunRecomputation(TEstudi &study, int records)
         others[std::size_t(r)] = other->GetValue(r);
     }
     std::vector<double> values(static_cast<std::size_t>(records));
-    const double loop = BestTime([&] {
-        for (std::size_t r = 0; r < std::size_t(records); ++r)
-            values[r] = ages[r] <= RealSpecialLimit || others[r] <= RealSpecialLimit
-                            ? -1e300
-                            : ages[r] * 2 + others[r];
-    });
-    const double recompute = BestTime([&] { computed->SetValueCache(true, records); });
+    const Paired recompute = InTurn(
+        [&] {
+            const double seconds = Time([&] { computed->SetValueCache(true, records); });
+            computed->SetValueCache(false, 0);
+            return seconds;
+        },
+        [&] {
+            return Time([&] {
+                for (std::size_t r = 0; r < std::size_t(records); ++r)
+                    values[r] = ages[r] <= RealSpecialLimit || others[r] <= RealSpecialLimit
+                                    ? -1e300
+                                    : ages[r] * 2 + others[r];
+            });
+        });
+    computed->SetValueCache(true, records);
     int differences = 0;
     for (int r = 0; r < records; ++r) {
         const double v = computed->GetValue(r);
@@ -269,7 +379,8 @@ void RunRecomputation(TEstudi &study, int records)
             ++differences;
     }
     computed->SetValueCache(false, 0);
-    PrintFigure("computed variable, all records", recompute, "C++ loop over columns", loop);
+    PrintPaired("computed variable \"EDAD * 2 + V2\"", recompute, "hand-written loop",
+                ComputedGoal);
     std::printf("  computed values differing from the loop: %d\n", differences);
     study.DeleteVariable(index);
 }
@@ -371,35 +482,63 @@ void RunScenario(const char *name, const std::function<void(TEstudi &, int)> &bu
     std::fflush(stdout);
 
     const QString path = folder + QStringLiteral("/bench-%1.kvt").arg(QLatin1String(name));
-    bool saved = false;
-    const double save = Time([&] { saved = study->SaveToFile(path, true); });
-    if (!saved) {
+    if (!study->SaveToFile(path, true)) {
         std::printf("  save failed\n");
         return;
     }
     const long long size = QFileInfo(path).size();
     const std::string file = path.toStdString();
     const std::string copy = file + ".raw";
-    std::vector<char> bytes;
-    const double rawRead = Time([&] { bytes = ReadBytes(file); });
-    const double rawWrite = Time([&] { WriteBytes(copy, bytes); });
+    std::printf("  file %.1f MB; medians of %d runs, the program's and the limit's in turn\n",
+                size / 1e6, Runs);
+
+    std::vector<char> bytes = ReadBytes(file);
+    const Paired save = InTurn(
+        [&] {
+            bool saved = false;
+            const double seconds = Time([&] { saved = study->SaveToFile(path, true); });
+            return saved ? seconds : -1.0;
+        },
+        [&] { return Time([&] { WriteBytes(copy, bytes); }); });
     bytes = {};
     bytes.shrink_to_fit();
     std::remove(copy.c_str());
-
-    std::printf("  file %.1f MB\n", size / 1e6);
-    PrintFigure("save", save, "write of the bytes", rawWrite);
+    PrintPaired("save", save, "one write + fdatasync", SaveGoal);
     std::fflush(stdout);
 
-    const OpenFigures open = OpenInFreshProcess(path);
-    if (open.ok) {
-        PrintFigure("open", open.seconds, "read of the bytes", rawRead);
-        const double peak = (open.peakKb - open.baselineKb) * 1024.0;
-        std::printf("  peak memory of the open %.1f MB = %.2f x file size\n", peak / 1e6,
-                    peak / double(size));
+    std::vector<double> openPeaks;
+    const Paired open = InTurn(
+        [&] {
+            const ChildFigures child = RunChild({QStringLiteral("--open-only"), path});
+            if (!child.ok)
+                return -1.0;
+            openPeaks.push_back((child.peakKb - child.baselineKb) * 1024.0);
+            return child.seconds;
+        },
+        [&] {
+            std::vector<char> buffer;
+            const double seconds = Time([&] { buffer = ReadBytes(file); });
+            return buffer.size() == std::size_t(size) ? seconds : -1.0;
+        });
+    PrintPaired("open", open, "read into one buffer", OpenGoal);
+
+    const QString target = path + QStringLiteral(".saved.kvt");
+    const ChildFigures saving = RunChild({QStringLiteral("--save-only"), path, target});
+    QFile::remove(target);
+    if (saving.ok) {
+        PrintPeak("peak memory of the save", (saving.peakKb - saving.baselineKb) * 1024.0, size);
+        if (saving.peakOfSaveAlone)
+            std::printf("    of which the study itself %.1f MB, the save's own addition %.1f MB\n",
+                        (saving.studyKb - saving.baselineKb) * 1024.0 / 1e6,
+                        (saving.peakKb - saving.studyKb) * 1024.0 / 1e6);
+        else
+            std::printf("    (the peak could not be started again after the open: this is the "
+                        "larger of the open's and the save's)\n");
     } else {
-        std::printf("  open failed\n");
+        std::printf("  peak memory of the save: the save in a fresh process failed\n");
     }
+    if (open.ok)
+        PrintPeak("peak memory of the open", Median(openPeaks), size);
     std::fflush(stdout);
 
     RunFilter(*study, records);
@@ -408,8 +547,12 @@ void RunScenario(const char *name, const std::function<void(TEstudi &, int)> &bu
     std::fflush(stdout);
     RunScreenAndNotices(*study, records);
     std::fflush(stdout);
+    if (open.ok && save.ok)
+        RunPsppComparison(*study, records, folder, Median(open.program), Median(save.program));
+    std::fflush(stdout);
     PrintKindBreakdown(*study);
     std::remove(file.c_str());
+    std::printf("  peak memory of this benchmark process so far %ld MB\n", PeakRssKb() / 1024);
 }
 
 } // namespace
@@ -421,6 +564,8 @@ int main(int argc, char **argv)
     const QStringList arguments = application.arguments();
     if (arguments.size() == 3 && arguments.at(1) == QLatin1String("--open-only"))
         return OpenOnly(arguments.at(2));
+    if (arguments.size() == 4 && arguments.at(1) == QLatin1String("--save-only"))
+        return SaveOnly(arguments.at(2), arguments.at(3));
 
     QString which = QStringLiteral("all");
     double scale = 1.0;
@@ -441,10 +586,15 @@ int main(int argc, char **argv)
     const QuietEnvironment environment;
     QTemporaryDir temporary(folder.isEmpty() ? QDir::tempPath() + QStringLiteral("/study_bench")
                                              : folder + QStringLiteral("/study_bench"));
+    if (!temporary.isValid()) {
+        std::fprintf(stderr, "no folder for the study files: %s\n",
+                     qPrintable(temporary.errorString()));
+        return 1;
+    }
     const QString files = temporary.path();
-    std::printf("study files in %s; times in seconds: files one run each, filters and "
-                "computed values the best of five\n",
-                qPrintable(files));
+    std::printf("study files in %s; times in seconds, medians of %d runs taken in turn with "
+                "the limit's\n",
+                qPrintable(files), Runs);
 
     if (which == QLatin1String("a") || which == QLatin1String("all"))
         RunScenario("a", BuildA, std::max(1, int(100000 * scale)), files);

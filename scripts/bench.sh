@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Builds the timing program in a Release build and runs it: saving, opening, filtering and
-# recomputing large studies, each next to this machine's limit (plain read and write of the same
-# bytes, a hand-written loop over the columns), and the peak memory of an open.
+# recomputing large studies, each in turn with this machine's limit (one write + fdatasync or one
+# read of the same bytes, a hand-written loop over the columns), the ratios beside their goals,
+# the peak memory of a save and of an open, and PSPP on the same data when pspp is installed.
 #
 # Usage: scripts/bench.sh [a|b|e|all] [--scale F] [--folder DIR]
+#        scripts/bench.sh records [RECORDS[:VARIABLES] ...] [--folder DIR]
+#                         (record actions right after an open; default 100k, 1M and 4M records)
 #        scripts/bench.sh grid [--scale F]   (the data grid over 1,000,000 records)
 #        scripts/bench.sh entry [--records N]   (record entry steps against the keystroke budget)
 #        scripts/bench.sh forms [--variables N]   (building the page-style entry form)
@@ -18,7 +21,8 @@ case "${1:-}" in
   grid) program=grid_bench; shift ;;
   entry) program=entry_bench; shift ;;
   forms) program=entry_forms_bench; shift ;;
+  records) program=record_bench; shift ;;
 esac
 cmake --build "$build" --target "$program"
-echo "machine: $(nproc) processors, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')"
+echo "machine: $(nproc) processors, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'); load:$(uptime | sed 's/.*load average//')"
 exec "$build/bench/$program" "$@"
