@@ -69,6 +69,11 @@ void StudyDestroyed(const TEstudi *study)
     holder.current = holder.start.get() != study ? holder.start.get() : nullptr;
 }
 
+TCompExpAri &StudyCompiler()
+{
+    return CurrentStudy()->Compiler();
+}
+
 QString StudyDescription()
 {
     return CurrentStudy()->Description();
@@ -137,6 +142,11 @@ int StudyAddVariable(const QString &name, int kind)
 std::shared_ptr<TVarCell> StudyVariable(int index)
 {
     return CurrentStudy()->GetVariable(index);
+}
+
+TVariable *StudyVariableAt(int index)
+{
+    return CurrentStudy()->VariableAt(index);
 }
 
 int StudyVariableCount()

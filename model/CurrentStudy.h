@@ -5,9 +5,11 @@
 #include <cstdint>
 #include <memory>
 
+class TCompExpAri;
 class TEstudi;
 class TIntegerList;
 class TVarCell;
+class TVariable;
 
 // The one current study that the rest of the program works on, and the routines that forward
 // one call each to it.
@@ -43,6 +45,9 @@ private:
     TEstudi *m_previous;
 };
 
+// The current study's compiler, shared by the rules, condition codes and bases being compiled.
+TCompExpAri &StudyCompiler();
+
 QString StudyDescription();
 bool StudyModified();
 void SetStudyModified(bool modified);
@@ -59,6 +64,8 @@ bool StudyShowFieldSize();
 bool StudyClear();
 int StudyAddVariable(const QString &name, int kind);
 std::shared_ptr<TVarCell> StudyVariable(int index);
+// The variable object at the index; nullptr outside the list.
+TVariable *StudyVariableAt(int index);
 int StudyVariableCount();
 int StudyIndexOfVariable(const QString &name);
 bool StudyRenameVariable(int index, const QString &name);

@@ -1,5 +1,6 @@
 #include "model/Estudi.h"
 
+#include "expr/CompExpAri.h"
 #include "model/BarPro.h"
 #include "model/CurrentStudy.h"
 #include "model/EstudiNotices.h"
@@ -209,6 +210,13 @@ TEstudi::~TEstudi()
     for (const TVarCellPtr &cell : m_variables)
         cell->Detach();
     StudyDestroyed(this);
+}
+
+TCompExpAri &TEstudi::Compiler()
+{
+    if (!m_compiler)
+        m_compiler = std::make_unique<TCompExpAri>(this, QString());
+    return *m_compiler;
 }
 
 void TEstudi::AddObserver(TStudyObserver *observer)

@@ -30,6 +30,7 @@ class ByteWriter;
 class TSalto;
 class TControl;
 class TStudyObserver;
+class TCompExpAri;
 
 // Creates the variable object of one kind for a study (the study gives the record count to
 // the system-filled kinds and variable 0's cell to a new synonym). The name is final.
@@ -107,6 +108,11 @@ public:
     // Empties the study: variables, bases, groups, properties back to their defaults, names,
     // filter and description; the modified flag, current record and selection stay.
     bool Clear();
+
+    // The compiler bound to this study, made on first use. Rules, condition codes and bases
+    // compile through the current study's (StudyCompiler, model/CurrentStudy.h); it stays with
+    // this object when another study's contents are swapped in.
+    TCompExpAri &Compiler();
 
     TPropietats &Properties() { return *m_properties; }
     const TPropietats &Properties() const { return *m_properties; }
@@ -488,6 +494,7 @@ private:
     bool m_calculationGroupFlag1 = false;
     bool m_calculationGroupFlag2 = false;
     std::unique_ptr<TGruposVar> m_groups;
+    std::unique_ptr<TCompExpAri> m_compiler;
     std::uint64_t m_generation = 0;
 
     std::optional<EStudyFileError> m_readError;

@@ -22,8 +22,7 @@ private:
 // Installs a hook (a function the core calls, held by value) for the lifetime of the guard and
 // puts the previous one back. `Set` installs a hook (an empty one: the default) and returns the
 // one installed before.
-template <class Hook, Hook (*Set)(Hook)>
-class ScopedHook
+template <class Hook, Hook (*Set)(Hook)> class ScopedHook
 {
 public:
     explicit ScopedHook(Hook hook) : m_previous(Set(std::move(hook))) {}

@@ -688,7 +688,7 @@ bool TEntrySession::AcceptValueSteps()
                 }
                 text = code.Text;
             }
-        } else if (!IsValidValueText(text, variable)) {
+        } else if (!IsValidValueText(text, VariableAt(variable))) {
             m1(text);
             return stop(CodeToKeypad(field, text).Text);
         }
@@ -769,7 +769,7 @@ bool TEntrySession::CheckUndefinedCodes(int variable, const QString &text)
     const std::uint8_t valueKind = v->GetValueKind();
     QString undefined;
     if (valueKind == VarKind::CatNom) {
-        bool found = FirstCodeOfNumberText(text, variable) != -1;
+        bool found = FirstCodeOfNumberText(text, v) != -1;
         if (!found && m_policy.SpecialCodeTextsDefined)
             found = text == v->GetFilteredCode() || text == v->GetBlankCode() ||
                     text == v->GetNsCode() || text == v->GetNcCode();
@@ -777,7 +777,7 @@ bool TEntrySession::CheckUndefinedCodes(int variable, const QString &text)
             return true;
         undefined = text;
     } else if (valueKind == VarKind::Multiple) {
-        undefined = ListUncodedValues(text, variable);
+        undefined = ListUncodedValues(text, v);
         if (undefined.isEmpty())
             return true;
     } else {

@@ -488,7 +488,7 @@ bool TVerificationSession::AcceptValueSteps()
             return stop(typed);
         }
         text = code.Text;
-    } else if (!IsValidValueText(text, variable)) {
+    } else if (!IsValidValueText(text, VariableAt(variable))) {
         m1(text, EntryCaption);
         return stop(CodeToKeypad(field, text).Text);
     }
@@ -589,11 +589,11 @@ bool TVerificationSession::CheckUndefinedCodes(int variable, const QString &text
     const bool categorical = valueKind == VarKind::CatNom;
     QString undefined;
     if (categorical) {
-        if (FirstCodeOfNumberText(text, variable) != -1)
+        if (FirstCodeOfNumberText(text, v) != -1)
             return true;
         undefined = text;
     } else if (valueKind == VarKind::Multiple) {
-        undefined = ListUncodedValues(text, variable);
+        undefined = ListUncodedValues(text, v);
         if (undefined.isEmpty())
             return true;
     } else {

@@ -50,7 +50,8 @@ protected:
             painter.setFont(font);
             painter.setPen(Qt::black);
             painter.setBrush(kCell);
-            DrawValueLabels(variable, text, painter, keepColour, showRaw, showUndefined, kRect);
+            DrawValueLabels(StudyVariableAt(variable), text, painter, keepColour, showRaw,
+                            showUndefined, kRect);
             penAfter = painter.pen().color();
         }
         return image;

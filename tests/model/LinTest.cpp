@@ -11,10 +11,7 @@ class EntryLines : public ::testing::Test
 {
 protected:
     void SetUp() override { CreateEntryLines(); }
-    void TearDown() override
-    {
-        FreeEntryLines();
-    }
+    void TearDown() override { FreeEntryLines(); }
 };
 
 } // namespace

@@ -17,7 +17,6 @@ namespace {
 class IntegerVariable : public ::testing::Test
 {
 protected:
-
     std::vector<std::int32_t> Values(const TVariableEntera &v)
     {
         std::vector<std::int32_t> values;

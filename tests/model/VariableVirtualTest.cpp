@@ -40,10 +40,7 @@ protected:
         SetCurrentStudy(&study);
         a = study.AddVariable(QStringLiteral("A"), VarKind::NumMet);
     }
-    void TearDown() override
-    {
-        SetCurrentStudy(StartStudy());
-    }
+    void TearDown() override { SetCurrentStudy(StartStudy()); }
 
     TVariableVirtual &Add(const QString &name, std::initializer_list<const char *> conditions)
     {
