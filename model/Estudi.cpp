@@ -11,6 +11,7 @@
 #include "model/Messages.h"
 #include "model/Misc.h"
 #include "model/Propietats.h"
+#include "model/StrUtils.h"
 #include "model/VariableAlfanumerica.h"
 #include "model/VariableBooleana.h"
 #include "model/VariableDouble.h"
@@ -107,18 +108,6 @@ std::uint64_t NextGeneration()
 {
     static std::atomic<std::uint64_t> counter{0};
     return ++counter;
-}
-
-// Blanks and control characters at both ends removed.
-QString TrimBlanks(const QString &text)
-{
-    qsizetype first = 0;
-    qsizetype last = text.size();
-    while (first < last && text.at(first).unicode() <= ' ')
-        ++first;
-    while (last > first && text.at(last - 1).unicode() <= ' ')
-        --last;
-    return text.mid(first, last - first);
 }
 
 // Compares a name with a key already in capitals, ignoring the letter case of a-z only.

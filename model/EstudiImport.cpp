@@ -14,6 +14,7 @@
 #include "model/Propietats.h"
 #include "model/Questionnaire.h"
 #include "model/QuestionnaireXml.h"
+#include "model/StrUtils.h"
 #include "model/TextLineReader.h"
 #include "model/Variable.h"
 #include "model/VariableFisica.h"
@@ -40,18 +41,6 @@ bool CheckFileExists(const QString &fileName)
                      QLatin1Char('\r') + fileName,
                  QStringLiteral("Importación de estudios"));
     return false;
-}
-
-// Blanks and control characters at both ends.
-QString TrimBlanks(const QString &text)
-{
-    qsizetype first = 0;
-    qsizetype last = text.size();
-    while (first < last && text[first] <= QLatin1Char(' '))
-        ++first;
-    while (last > first && text[last - 1] <= QLatin1Char(' '))
-        --last;
-    return text.mid(first, last - first);
 }
 
 // Sets a typed cell; a value the variable refuses (a bad date or time) leaves the cell empty

@@ -15,12 +15,11 @@
 #include "model/Propietats.h"
 #include "model/Rang.h"
 #include "model/Salto.h"
+#include "model/StrUtils.h"
 #include "model/VariableAlfanumerica.h"
-#include "model/VariableDouble.h"
 #include "model/VariableEntera.h"
 #include "model/VariableExpAri.h"
 #include "model/VariableMultiple.h"
-#include "model/VariableReal.h"
 #include "model/VariableSinonimo.h"
 #include "model/VariableVirtual.h"
 #include "platform/ByteStream.h"
@@ -168,18 +167,6 @@ std::uint8_t QuestionedKind(Family family, const TVariable &valueSource)
     return OwnKind(valueSource);
 }
 
-// Delphi's Trim: blanks and control characters off both ends.
-QString Trimmed(const QString &text)
-{
-    qsizetype first = 0;
-    qsizetype last = text.size();
-    while (first < last && text.at(first).unicode() <= ' ')
-        ++first;
-    while (last > first && text.at(last - 1).unicode() <= ' ')
-        --last;
-    return text.mid(first, last - first);
-}
-
 bool IsSign(const QString &text)
 {
     return text.isEmpty() || text == QLatin1String("+") || text == QLatin1String("&") ||
@@ -273,16 +260,14 @@ void StoreThroughText(TVariable &variable, int record, const QString &text)
 
 void StoreInteger(TVariable &variable, int record, std::int32_t value)
 {
-    if (auto *integer = dynamic_cast<TVariableEntera *>(&variable))
-        integer->SetValue(record, value);
+    if (variable.TakesIntegers())
+        variable.SetCellInteger(record, value);
 }
 
 void StoreNumber(TVariable &variable, int record, double value)
 {
-    if (auto *real = dynamic_cast<TVariableReal *>(&variable))
-        real->SetValue(record, value);
-    else if (auto *time = dynamic_cast<TVariableTiempo *>(&variable))
-        time->SetValue(record, value);
+    if (variable.TakesNumbers())
+        variable.SetCellNumber(record, value);
 }
 
 void StoreCodes(TVariable &variable, int record, const TIntegerList &codes)
@@ -391,7 +376,7 @@ CodeCarry CodesFor(Family family, std::uint8_t target)
 
 void ConvertTextValue(const QString &cellText, TVariable &to, int record)
 {
-    const QString text = Trimmed(cellText);
+    const QString text = TrimBlanks(cellText);
     const std::uint8_t target = OwnKind(to);
     if (target == VarKind::CatNom) {
         std::int32_t value = IntEmptyValue;

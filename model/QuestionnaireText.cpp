@@ -2,6 +2,7 @@
 
 #include "model/Questionnaire.h"
 #include "model/QuestionnaireReader.h"
+#include "model/StrUtils.h"
 
 #include "platform/Conversions.h"
 #include "platform/Cp1252.h"
@@ -23,18 +24,6 @@ constexpr std::array<const char *, 29> Keywords = {
     "FILTER",   "CONTROL", "VALDEF",   "REFTAB", "OPECOND", "VISCOMP", "LISTPREG", "TABLE",
     "CUOTA",    "BATERY", "SOUND",     "VIDEO", "LISTCAD"};
 
-QString Trimmed(const QString &text)
-{
-    // Blanks and control characters, as the designer's files have always been trimmed.
-    qsizetype first = 0;
-    qsizetype last = text.size();
-    while (first < last && text[first] <= QLatin1Char(' '))
-        ++first;
-    while (last > first && text[last - 1] <= QLatin1Char(' '))
-        --last;
-    return text.mid(first, last - first);
-}
-
 // Reads properties until the FIN line, handing each to the function.
 template <typename Apply> void ReadPropertiesUntilFin(TQuestionnaireReader &reader, Apply apply)
 {
@@ -46,6 +35,27 @@ template <typename Apply> void ReadPropertiesUntilFin(TQuestionnaireReader &read
             return;
         apply(key, value);
     }
+}
+
+// A property of a block kept in one member: its key and the member.
+template <class Owner, class Value> struct TKeyedField
+{
+    const char *key;
+    Value Owner::*field;
+};
+
+// Fills the member the key names with the converted value; false for a key not in the table.
+template <class Owner, class Value, std::size_t N>
+bool ReadKeyedField(Owner &owner, const TKeyedField<Owner, Value> (&fields)[N], const QString &key,
+                    const QString &value, Value (*convert)(const QString &))
+{
+    for (const TKeyedField<Owner, Value> &f : fields) {
+        if (key == QLatin1String(f.key)) {
+            owner.*f.field = convert(value);
+            return true;
+        }
+    }
+    return false;
 }
 
 // Reads keyword lines until "}", handing each other keyword to the function.
@@ -126,7 +136,7 @@ void TQuestionnaireReader::SkipLineIfAny()
 
 int TQuestionnaireReader::ReadToken()
 {
-    const QString word = vexaldrin::UpperAsciiLetters(Trimmed(ReadLine()));
+    const QString word = vexaldrin::UpperAsciiLetters(TrimBlanks(ReadLine()));
     for (std::size_t i = 0; i < Keywords.size(); ++i) {
         if (word == QLatin1String(Keywords[i]))
             return int(i) + 1;
@@ -499,12 +509,7 @@ void TVariableQue::LoadFromText(TQuestionnaireReader &reader)
 bool TVariableQue::ReadProperty(const QString &key, const QString &value)
 {
     using R = TQuestionnaireReader;
-    struct IntField
-    {
-        const char *key;
-        std::int32_t TVariableQue::*field;
-    };
-    static constexpr IntField IntFields[] = {
+    static constexpr TKeyedField<TVariableQue, std::int32_t> IntFields[] = {
         {"TAMCAM", &TVariableQue::TamCam},       {"LON1", &TVariableQue::Lon1},
         {"LON2", &TVariableQue::Lon2},           {"MAX", &TVariableQue::Max},
         {"MIN", &TVariableQue::Min},             {"METODO", &TVariableQue::Metodo},
@@ -512,12 +517,8 @@ bool TVariableQue::ReadProperty(const QString &key, const QString &value)
         {"NUMVARI", &TVariableQue::NumVari},     {"NUMPRE", &TVariableQue::NumPre},
         {"NUMPAG", &TVariableQue::NumPag},       {"CUOTAS", &TVariableQue::Cuotas},
         {"BATERIA", &TVariableQue::Bateria}};
-    for (const IntField &f : IntFields) {
-        if (key == QLatin1String(f.key)) {
-            this->*f.field = R::ToInt(value);
-            return true;
-        }
-    }
+    if (ReadKeyedField(*this, IntFields, key, value, &R::ToInt))
+        return true;
     if (key == QLatin1String("NOMVAR"))
         NomVar = value;
     else if (key == QLatin1String("TEXEXT"))
@@ -711,22 +712,13 @@ void TBateria::LoadFromText(TQuestionnaireReader &reader)
     using R = TQuestionnaireReader;
     reader.SkipLine(); // "{"
     ReadPropertiesUntilFin(reader, [this](const QString &key, const QString &value) {
-        struct IntField
-        {
-            const char *key;
-            std::int32_t TBateria::*field;
-        };
-        static constexpr IntField IntFields[] = {
+        static constexpr TKeyedField<TBateria, std::int32_t> IntFields[] = {
             {"NUMBAT", &TBateria::NumBat}, {"NUMFIL", &TBateria::NumFil},
             {"NUMCOL", &TBateria::NumCol}, {"FORMAT", &TBateria::Format},
             {"FORIMP", &TBateria::ForImp}, {"SALIDA", &TBateria::Salida},
             {"DISTRI", &TBateria::Distri}};
-        for (const IntField &f : IntFields) {
-            if (key == QLatin1String(f.key)) {
-                this->*f.field = R::ToInt(value);
-                return;
-            }
-        }
+        if (ReadKeyedField(*this, IntFields, key, value, &R::ToInt))
+            return;
         if (key == QLatin1String("VARPRI"))
             VarPri.append(value);
         else if (key == QLatin1String("VARSEC"))
@@ -837,53 +829,26 @@ void TEstudioQue::ReadDefineProperty(const QString &key, const QString &value)
 void TEstudioQue::ReadQuestionsProperty(const QString &key, const QString &value)
 {
     using R = TQuestionnaireReader;
-    struct IntField
-    {
-        const char *key;
-        std::int32_t TEstudioQue::*field;
-    };
-    static constexpr IntField IntFields[] = {
+    static constexpr TKeyedField<TEstudioQue, std::int32_t> IntFields[] = {
         {"MODE", &TEstudioQue::Mode},           {"NUMPRE", &TEstudioQue::NumPre},
         {"NUMTEX", &TEstudioQue::NumTex},       {"NUMBUT", &TEstudioQue::NumBut},
         {"NUMIMG", &TEstudioQue::NumImg},       {"NUMBAT", &TEstudioQue::NumBat},
         {"ID", &TEstudioQue::Id},               {"LONGX", &TEstudioQue::LongX},
         {"LONGY", &TEstudioQue::LongY},         {"INIPANFIJ", &TEstudioQue::IniPanFij},
         {"FINPANFIJ", &TEstudioQue::FinPanFij}};
-    for (const IntField &f : IntFields) {
-        if (key == QLatin1String(f.key)) {
-            this->*f.field = R::ToInt(value);
-            return;
-        }
-    }
-    struct FlagField
-    {
-        const char *key;
-        bool TEstudioQue::*field;
-    };
-    static constexpr FlagField FlagFields[] = {
+    if (ReadKeyedField(*this, IntFields, key, value, &R::ToInt))
+        return;
+    static constexpr TKeyedField<TEstudioQue, bool> FlagFields[] = {
         {"FIXSIZE", &TEstudioQue::FixSize}, {"SOUND", &TEstudioQue::Sound},
         {"MARCOS", &TEstudioQue::Marcos},   {"SEPPAG", &TEstudioQue::SepPag},
         {"CUOTAS", &TEstudioQue::Cuotas}};
-    for (const FlagField &f : FlagFields) {
-        if (key == QLatin1String(f.key)) {
-            this->*f.field = R::ToFlag(value);
-            return;
-        }
-    }
-    struct RealField
-    {
-        const char *key;
-        double TEstudioQue::*field;
-    };
-    static constexpr RealField RealFields[] = {
+    if (ReadKeyedField(*this, FlagFields, key, value, &R::ToFlag))
+        return;
+    static constexpr TKeyedField<TEstudioQue, double> RealFields[] = {
         {"MARGIZQ", &TEstudioQue::MargIzq}, {"MARGDER", &TEstudioQue::MargDer},
         {"MARGSUP", &TEstudioQue::MargSup}, {"MARGINF", &TEstudioQue::MargInf}};
-    for (const RealField &f : RealFields) {
-        if (key == QLatin1String(f.key)) {
-            this->*f.field = R::ToReal(value);
-            return;
-        }
-    }
+    if (ReadKeyedField(*this, RealFields, key, value, &R::ToReal))
+        return;
     if (key == QLatin1String("NOMEST"))
         NomEst = value;
     else if (key == QLatin1String("CODIG"))

@@ -95,6 +95,14 @@ void TrimRightInPlace(QString &text)
     text.truncate(n);
 }
 
+QString TrimBlanks(const QString &text)
+{
+    QString trimmed = text;
+    TrimRightInPlace(trimmed);
+    TrimLeftInPlace(trimmed);
+    return trimmed;
+}
+
 void ReplaceText(QString &text, const QString &search, const QString &replacement)
 {
     if (search.isEmpty())

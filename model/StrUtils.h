@@ -10,6 +10,8 @@ void ReplaceChar(QString &text, QChar a, QChar b);
 // Removes leading / trailing characters whose code is below 33 (blanks and controls).
 void TrimLeftInPlace(QString &text);
 void TrimRightInPlace(QString &text);
+// The text without those characters at either end.
+QString TrimBlanks(const QString &text);
 // Replaces every occurrence of search, left to right, going on after each inserted replacement
 // (a replacement holding the search text is not replaced again). An empty search changes nothing.
 void ReplaceText(QString &text, const QString &search, const QString &replacement);

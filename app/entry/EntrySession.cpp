@@ -1,4 +1,5 @@
 #include "app/entry/EntrySession.h"
+#include "app/entry/RuleChecks.h"
 
 #include "expr/Evaluador.h"
 #include "model/CurrentStudy.h"
@@ -766,27 +767,14 @@ bool TEntrySession::AcceptValueSteps()
 bool TEntrySession::CheckUndefinedCodes(int variable, const QString &text)
 {
     TVariable *v = VariableAt(variable);
-    const std::uint8_t valueKind = v->GetValueKind();
-    QString undefined;
-    if (valueKind == VarKind::CatNom) {
-        bool found = FirstCodeOfNumberText(text, v) != -1;
-        if (!found && m_policy.SpecialCodeTextsDefined)
-            found = text == v->GetFilteredCode() || text == v->GetBlankCode() ||
-                    text == v->GetNsCode() || text == v->GetNcCode();
-        if (found)
-            return true;
-        undefined = text;
-    } else if (valueKind == VarKind::Multiple) {
-        undefined = ListUncodedValues(text, v);
-        if (undefined.isEmpty())
-            return true;
-    } else {
+    const std::optional<QString> lacking =
+        UndefinedCodeValues(*v, text, m_policy.SpecialCodeTextsDefined);
+    if (!lacking)
         return true;
-    }
-    auto *stored = dynamic_cast<TVariableFisica *>(v);
-    const int mode = stored ? stored->UndefinedCodeDialog : 0;
+    const QString &undefined = *lacking;
+    const int mode = UndefinedCodeMode(v);
     const QString kind = KindName(variable);
-    const bool categorical = valueKind == VarKind::CatNom;
+    const bool categorical = v->GetValueKind() == VarKind::CatNom;
     // The page form quotes the whole list of a multiple response.
     const QString quoted = !m_policy.Grid && !categorical ? text : undefined;
     const QString head = QStringLiteral("El código \"") + quoted + QStringLiteral("\" de la variable\n");
@@ -826,12 +814,7 @@ bool TEntrySession::CheckUndefinedCodes(int variable, const QString &text)
                           QStringLiteral("\rno está definido. ¿ Desea aceptar y añadirlo ?"),
                       EntryCaption))
         return false;
-    if (m_policy.OneCodeForUndefinedValues || categorical) {
-        StudyAddCode(variable, undefined, undefined);
-    } else {
-        for (const QString &value : undefined.split(QLatin1Char(';'), Qt::SkipEmptyParts))
-            StudyAddCode(variable, value, value);
-    }
+    AddUndefinedCodes(variable, undefined, m_policy.OneCodeForUndefinedValues || categorical);
     return true;
 }
 
@@ -916,7 +899,6 @@ bool TEntrySession::CheckControls(int variable)
     const QString name = QuotedName(variable, false);
     for (int i = 0; i < stored->Controls()->Count(); ++i) {
         const TControl *control = stored->Controls()->GetItem(i);
-        const QString number = QString::number(i + 1);
         bool holds = false;
         bool evaluated = false;
         try {
@@ -927,19 +909,14 @@ bool TEntrySession::CheckControls(int variable)
             return false;
         }
         if (!evaluated) {
-            ErrorBox(QStringLiteral("El control número ") + number + QStringLiteral(": ") +
-                         control->Condition() + QStringLiteral("\nde la variable ") + name +
-                         QStringLiteral("\nes incorrecto"),
-                     ControlsCaption);
+            ErrorBox(WrongControlText(i, *control, name), ControlsCaption);
             return false;
         }
         if (!holds)
             continue;
         if (m_policy.ControlBeepAndHeader)
             m_services.MessageBeep();
-        const QString header = QStringLiteral("Se cumple el control número ") + number +
-                               QStringLiteral(": ") + control->Condition() +
-                               QStringLiteral("\nde la variable ") + name;
+        const QString header = ControlHoldsText(i, *control, name);
         const QString &message = control->Message();
         const bool alone = !m_policy.ControlBeepAndHeader && !message.isEmpty();
         if (control->IsWarning != 0) {
@@ -967,7 +944,6 @@ int TEntrySession::EvaluateJumps(int variable, QString &message)
     if (stored && stored->Jumps()) {
         for (int i = 0; i < stored->Jumps()->Count(); ++i) {
             const TSalto *jump = stored->Jumps()->GetItem(i);
-            const QString number = QString::number(i + 1);
             const QString &t = jump->Target();
             const bool last = variable == count - 1;
             int target = count;
@@ -977,9 +953,7 @@ int TEntrySession::EvaluateJumps(int variable, QString &message)
                 const std::uint8_t kind = target >= 0 && target < count ? ValueKindOf(target) : 0;
                 if (!ranPast && (target < variable || target >= count ||
                                  kind == VarKind::ExpAri || kind == VarKind::Virtual)) {
-                    ErrorBox(QStringLiteral("Incorrecta variable de salto en el salto número ") +
-                                 number + QStringLiteral("\nde la variable ") + name,
-                             JumpsCaption);
+                    ErrorBox(WrongJumpTargetText(i, name), JumpsCaption);
                     return -1;
                 }
             }
@@ -993,10 +967,7 @@ int TEntrySession::EvaluateJumps(int variable, QString &message)
                 return -1;
             }
             if (!evaluated) {
-                ErrorBox(QStringLiteral("El salto número ") + number + QStringLiteral(": ") +
-                             jump->Condition() + QStringLiteral("\nde la variable ") + name +
-                             QStringLiteral("\nes incorrecto"),
-                         JumpsCaption);
+                ErrorBox(WrongJumpText(i, *jump, name), JumpsCaption);
                 return -1;
             }
             if (target == count)
@@ -1005,13 +976,8 @@ int TEntrySession::EvaluateJumps(int variable, QString &message)
                 return target;
         }
     }
-    for (int next = variable + 1; next < count; ++next) {
-        const std::uint8_t kind = ValueKindOf(next);
-        if (m_policy.NextVariableBelowNine ? kind < VarKind::Orden
-                                            : kind != VarKind::ExpAri && kind != VarKind::Virtual)
-            return next;
-    }
-    return count;
+    return NextKeyedVariable(variable, count, m_policy.NextVariableBelowNine,
+                             [this](int next) { return ValueKindOf(next); });
 }
 
 bool TEntrySession::RequiredValueMissing(int variable, const QString &text)

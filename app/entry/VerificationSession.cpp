@@ -1,4 +1,5 @@
 #include "app/entry/VerificationSession.h"
+#include "app/entry/RuleChecks.h"
 
 #include "expr/Evaluador.h"
 #include "model/CurrentStudy.h"
@@ -585,32 +586,16 @@ void TVerificationSession::RaiseErrorCount()
 bool TVerificationSession::CheckUndefinedCodes(int variable, const QString &text)
 {
     TVariable *v = VariableAt(variable);
-    const std::uint8_t valueKind = v->GetValueKind();
-    const bool categorical = valueKind == VarKind::CatNom;
-    QString undefined;
-    if (categorical) {
-        if (FirstCodeOfNumberText(text, v) != -1)
-            return true;
-        undefined = text;
-    } else if (valueKind == VarKind::Multiple) {
-        undefined = ListUncodedValues(text, v);
-        if (undefined.isEmpty())
-            return true;
-    } else {
+    const std::optional<QString> lacking = UndefinedCodeValues(*v, text, false);
+    if (!lacking)
         return true;
-    }
-    const auto *stored = dynamic_cast<const TVariableFisica *>(v);
-    const int mode = stored ? stored->UndefinedCodeDialog : 0;
+    const QString &undefined = *lacking;
+    const bool categorical = v->GetValueKind() == VarKind::CatNom;
+    const int mode = UndefinedCodeMode(v);
     const QString kind = KindName(variable);
     const QString name = QuotedName(variable);
-    auto addEachValue = [&] {
-        if (categorical) {
-            StudyAddCode(variable, text, text);
-            return;
-        }
-        for (const QString &value : undefined.split(QLatin1Char(';'), Qt::SkipEmptyParts))
-            StudyAddCode(variable, value, value);
-    };
+    // A categorical value is the whole text, added as one code.
+    auto addEachValue = [&] { AddUndefinedCodes(variable, undefined, categorical); };
 
     if (m_policy.UndefinedCodeDialog) {
         if (mode == 0) {
@@ -668,20 +653,14 @@ bool TVerificationSession::CheckControls(int variable)
     const QString name = QuotedName(variable);
     for (int i = 0; i < stored->Controls()->Count(); ++i) {
         const TControl *control = stored->Controls()->GetItem(i);
-        const QString number = QString::number(i + 1);
         bool holds = false;
         if (!CheckStoredCondition(control->Bytes(), holds)) {
-            ShowErrorBox(QStringLiteral("El control número ") + number + QStringLiteral(": ") +
-                             control->Condition() + QStringLiteral("\nde la variable ") + name +
-                             QStringLiteral("\nes incorrecto"),
-                         m_policy.Caption);
+            ShowErrorBox(WrongControlText(i, *control, name), m_policy.Caption);
             return false;
         }
         if (!holds)
             continue;
-        const QString header = QStringLiteral("Se cumple el control número ") + number +
-                               QStringLiteral(": ") + control->Condition() +
-                               QStringLiteral("\nde la variable ") + name;
+        const QString header = ControlHoldsText(i, *control, name);
         if (m_policy.ControlsAlwaysAsk)
             return AskYesNo(header + QLatin1Char('\n') + ContinueQuestion, m_policy.Caption) ==
                    vexaldrin::IdYes;
@@ -726,38 +705,27 @@ int TVerificationSession::EvaluateJumps(int variable)
     if (stored && stored->Jumps()) {
         for (int i = 0; i < stored->Jumps()->Count(); ++i) {
             const TSalto *jump = stored->Jumps()->GetItem(i);
-            const QString number = QString::number(i + 1);
             const QString &t = jump->Target();
             int target = m_variableCount;
             if (!t.isEmpty()) {
                 target = ResolveTarget(variable, t);
                 const bool relative = t == QLatin1String("?") || t == QLatin1String("$");
                 if (target < variable || (!relative && target >= m_variableCount)) {
-                    ShowErrorBox(QStringLiteral("Incorrecta variable de salto en el salto número ") +
-                                     number + QStringLiteral("\nde la variable ") + name,
-                                 m_policy.Caption);
+                    ShowErrorBox(WrongJumpTargetText(i, name), m_policy.Caption);
                     return -1;
                 }
             }
             bool holds = false;
             if (!CheckStoredCondition(jump->Bytes(), holds)) {
-                ShowErrorBox(QStringLiteral("El salto número ") + number + QStringLiteral(": ") +
-                                 jump->Condition() + QStringLiteral("\nde la variable ") + name +
-                                 QStringLiteral("\nes incorrecto"),
-                             m_policy.Caption);
+                ShowErrorBox(WrongJumpText(i, *jump, name), m_policy.Caption);
                 return -1;
             }
             if (holds)
                 return std::min(target, m_variableCount);
         }
     }
-    for (int next = variable + 1; next < m_variableCount; ++next) {
-        const std::uint8_t kind = VariableAt(next)->GetValueKind();
-        if (m_policy.NextVariableBelowNine ? kind < VarKind::Orden
-                                            : kind != VarKind::ExpAri && kind != VarKind::Virtual)
-            return next;
-    }
-    return m_variableCount;
+    return NextKeyedVariable(variable, m_variableCount, m_policy.NextVariableBelowNine,
+                             [this](int next) { return VariableAt(next)->GetValueKind(); });
 }
 
 int TVerificationSession::FilterTarget(int variable, int keyedVariable)

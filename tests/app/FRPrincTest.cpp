@@ -1,6 +1,7 @@
 #include "app/FRInfEst.h"
 #include "app/FRPrinc.h"
 #include "ModalDialogAnswerer.h"
+#include "support/MainWindowFixture.h"
 #include "support/MessageBoxRecorder.h"
 
 #include "model/CurrentStudy.h"
@@ -34,42 +35,33 @@
 #include <utility>
 #include <vector>
 
+using vexaldrin::test::MainWindowFixture;
 using vexaldrin::test::MessageBoxRecorder;
 using vexaldrin::test::ModalDialogAnswerer;
 
 namespace {
 
-class MainWindowTest : public ::testing::Test
+class MainWindowTest : public MainWindowFixture
 {
 protected:
     void SetUp() override
     {
-        m_startFolder = QDir::currentPath();
-        qputenv("VEXALDRIN_INSTALL_DIR", m_installDir.path().toUtf8());
-        CalcCentreMode = false;
-        CreateCurrentStudy();
-        StudyClear();
-        CurrentStudy()->Properties().LeadByte = 0;
-        SetStudyModified(false);
+        MainWindowFixture::SetUp();
+        StartWithEmptyStudy();
     }
     void TearDown() override
     {
-        m_window.reset();
-        qunsetenv("VEXALDRIN_INSTALL_DIR");
-        QDir::setCurrent(m_startFolder);
+        MainWindowFixture::TearDown();
         CalcCentreMode = false;
     }
 
+    // The studies the window asks to open are noted instead.
     TFormPrinc &Start(const QStringList &arguments = {})
     {
-        m_window = std::make_unique<TFormPrinc>(arguments, m_startFolder);
-        m_window->SetOpenStudyHandler(
-            [this](const QString &file, int kind) { m_opened.emplace_back(file, kind); });
-        m_window->show();
-        // Let the start timer run.
-        for (int i = 0; i < 200 && m_window->StartTimer().isActive(); ++i)
-            QTest::qWait(5);
-        return *m_window;
+        return MainWindowFixture::Start(arguments, [this](TFormPrinc &window) {
+            window.SetOpenStudyHandler(
+                [this](const QString &file, int kind) { m_opened.emplace_back(file, kind); });
+        });
     }
 
     QMenu *Menu(const QString &title) const
@@ -109,9 +101,6 @@ protected:
                 Image("ImageVerificar")->isEnabled()};
     }
 
-    QTemporaryDir m_installDir;
-    QString m_startFolder;
-    std::unique_ptr<TFormPrinc> m_window;
     std::vector<std::pair<QString, int>> m_opened;
 };
 

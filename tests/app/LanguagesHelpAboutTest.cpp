@@ -3,6 +3,7 @@
 #include "app/Help.h"
 #include "app/Languages.h"
 #include "ModalDialogAnswerer.h"
+#include "support/MainWindowFixture.h"
 #include "support/MessageBoxRecorder.h"
 
 #include "model/CurrentStudy.h"
@@ -32,6 +33,7 @@
 
 #include <memory>
 
+using vexaldrin::test::MainWindowFixture;
 using vexaldrin::test::MessageBoxRecorder;
 using vexaldrin::test::ModalDialogAnswerer;
 
@@ -81,13 +83,12 @@ void WriteText(const QString &path, const QByteArray &text)
     file.write(text);
 }
 
-class LanguagesHelpAboutTest : public ::testing::Test
+class LanguagesHelpAboutTest : public MainWindowFixture
 {
 protected:
     void SetUp() override
     {
-        m_startFolder = QDir::currentPath();
-        qputenv("VEXALDRIN_INSTALL_DIR", m_installDir.path().toUtf8());
+        MainWindowFixture::SetUp();
         InstallDir = m_installDir.path() + QLatin1Char('/');
         CreateCurrentStudy();
         StudyClear();
@@ -99,17 +100,7 @@ protected:
         m_window.reset();
         vexaldrin::SetCurrentDictionary({});
         TformAcercaDe::ForgetFileVersion();
-        qunsetenv("VEXALDRIN_INSTALL_DIR");
-        QDir::setCurrent(m_startFolder);
-    }
-
-    TFormPrinc &Start()
-    {
-        m_window = std::make_unique<TFormPrinc>(QStringList(), m_startFolder);
-        m_window->show();
-        for (int i = 0; i < 200 && m_window->StartTimer().isActive(); ++i)
-            QTest::qWait(5);
-        return *m_window;
+        MainWindowFixture::TearDown();
     }
     void InstallEnglish()
     {
@@ -152,11 +143,8 @@ protected:
         return nullptr;
     }
 
-    QTemporaryDir m_installDir;
-    QString m_startFolder;
     // The languages the test chooses translate the messages; none is left behind.
     TScopedMessageTranslation m_translation{nullptr};
-    std::unique_ptr<TFormPrinc> m_window;
 };
 
 TEST_F(LanguagesHelpAboutTest, TheDictionaryReadsEscapesAndSkipsLinesWithoutATab)

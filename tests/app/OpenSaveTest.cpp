@@ -4,6 +4,7 @@
 #include "app/StudyFileNames.h"
 #include "ModalDialogAnswerer.h"
 #include "support/FileDialogRecorder.h"
+#include "support/MainWindowFixture.h"
 #include "support/MessageBoxRecorder.h"
 #include "support/ProgressRecorder.h"
 
@@ -35,6 +36,7 @@
 #include <memory>
 
 using vexaldrin::test::FileDialogRecorder;
+using vexaldrin::test::MainWindowFixture;
 using vexaldrin::test::MessageBoxRecorder;
 using vexaldrin::test::ModalDialogAnswerer;
 using vexaldrin::test::ProgressEvent;
@@ -105,31 +107,26 @@ void ResetCurrentStudy()
     SetStudyModified(false);
 }
 
-class OpenSaveTest : public ::testing::Test
+class OpenSaveTest : public MainWindowFixture
 {
 protected:
     void SetUp() override
     {
-        m_startFolder = QDir::currentPath();
-        qputenv("VEXALDRIN_INSTALL_DIR", m_installDir.path().toUtf8());
+        MainWindowFixture::SetUp();
         ResetCurrentStudy();
     }
     void TearDown() override
     {
         m_window.reset();
         ResetCurrentStudy();
-        qunsetenv("VEXALDRIN_INSTALL_DIR");
-        QDir::setCurrent(m_startFolder);
+        MainWindowFixture::TearDown();
     }
 
     TFormPrinc &Start()
     {
-        m_window = std::make_unique<TFormPrinc>(QStringList(), m_startFolder);
-        m_window->show();
-        for (int i = 0; i < 200 && m_window->StartTimer().isActive(); ++i)
-            QTest::qWait(5);
-        m_window->MinuteTimer().stop(); // the tests tick the minutes themselves
-        return *m_window;
+        TFormPrinc &window = MainWindowFixture::Start();
+        window.MinuteTimer().stop(); // the tests tick the minutes themselves
+        return window;
     }
 
     QString File(const QString &name) const { return m_files.filePath(name); }
@@ -164,10 +161,7 @@ protected:
         m_window->findChild<QToolButton *>(QString::fromLatin1(name))->click();
     }
 
-    QTemporaryDir m_installDir;
     QTemporaryDir m_files;
-    QString m_startFolder;
-    std::unique_ptr<TFormPrinc> m_window;
 };
 
 TEST_F(OpenSaveTest, OpeningThroughTheDialogFillsTheWindowAndKeepsABackupCopy)

@@ -2,6 +2,7 @@
 #include "app/FRPrinc.h"
 #include "app/UpdateVariablesCommand.h"
 #include "support/FileDialogRecorder.h"
+#include "support/MainWindowFixture.h"
 #include "support/MessageBoxRecorder.h"
 #include "support/ProgressRecorder.h"
 
@@ -25,30 +26,25 @@
 #include <memory>
 
 using vexaldrin::test::FileDialogRecorder;
+using vexaldrin::test::MainWindowFixture;
 using vexaldrin::test::MemoRecorder;
 using vexaldrin::test::MessageBoxRecorder;
 
 namespace {
 
-class UpdateVariablesCommand : public ::testing::Test
+class UpdateVariablesCommand : public MainWindowFixture
 {
 protected:
     void SetUp() override
     {
-        m_startFolder = QDir::currentPath();
-        qputenv("VEXALDRIN_INSTALL_DIR", m_installDir.path().toUtf8());
-        CalcCentreMode = false;
-        CreateCurrentStudy();
-        StudyClear();
-        CurrentStudy()->Properties().LeadByte = 0;
-        SetStudyModified(false);
+        MainWindowFixture::SetUp();
+        StartWithEmptyStudy();
     }
     void TearDown() override
     {
         m_window.reset();
         StudyClear();
-        qunsetenv("VEXALDRIN_INSTALL_DIR");
-        QDir::setCurrent(m_startFolder);
+        MainWindowFixture::TearDown();
     }
     QString SaveDesign() const
     {
@@ -60,14 +56,6 @@ protected:
         EXPECT_TRUE(design.SaveToFile(path, true));
         return path;
     }
-    TFormPrinc &Start()
-    {
-        m_window = std::make_unique<TFormPrinc>(QStringList(), m_startFolder);
-        m_window->show();
-        for (int i = 0; i < 200 && m_window->StartTimer().isActive(); ++i)
-            QTest::qWait(5);
-        return *m_window;
-    }
     QAction *UpdateItem() const
     {
         for (QAction *menu : m_window->menuBar()->actions())
@@ -78,10 +66,7 @@ protected:
         return nullptr;
     }
 
-    QTemporaryDir m_installDir;
     QTemporaryDir m_files;
-    QString m_startFolder;
-    std::unique_ptr<TFormPrinc> m_window;
 };
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "model/VariableReal.h"
 #include "model/VariableSinonimo.h"
 #include "model/VariableVirtual.h"
+#include "model/VariableDouble.h"
 #include "platform/MessageBoxes.h"
 #include "support/MessageBoxRecorder.h"
 
@@ -14,6 +15,8 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include <iostream>
+#include <map>
 #include <ostream>
 #include <utility>
 #include <vector>
@@ -446,4 +449,248 @@ TEST_F(KindChange, TextToNumberTakesTheNumericLengths)
     EXPECT_EQ(study.VariableAt(1)->Length1, 8);
     EXPECT_EQ(study.VariableAt(1)->GetDecimals(), 3);
     EXPECT_EQ(study.GetCellNumber(0, 1), 1.25);
+}
+
+namespace {
+
+// One source variable V built for the conversion table, with the texts typed into its records.
+struct TableSource
+{
+    const char *name;
+    int kind;
+    std::vector<const char *> values; // typed into V; none for the kinds that fill themselves
+    int records;
+    const char *definition = nullptr; // the formula of a computed V
+    int synonymTargetKind = 0;        // V is a synonym of a variable T of this kind
+};
+
+// The texts of a converted record: its display text, and its stored text after a "~" when the
+// two differ.
+QString CellPin(const TEstudi &study, int record, int variable)
+{
+    const QString text = study.GetCellText(record, variable);
+    const QString raw = study.GetCellRawText(record, variable);
+    return raw == text ? text : text + QLatin1Char('~') + raw;
+}
+
+} // namespace
+
+// Pins what every source kind gives every kind whose records are converted, record by record.
+TEST_F(KindChange, ConversionTableOfEverySourceKindToEveryConvertedKind)
+{
+    const TableSource sources[] = {
+        {"CatNom", VarKind::CatNom, {"12", "+", "&", "-", "", "0", "3", "70000"}, 8},
+        {"Multiple", VarKind::Multiple, {"5;2", "+", "&", "-", "", "0", "2147483647", "7"}, 8},
+        {"NumMet", VarKind::NumMet, {"2,5", "3", "-1", "0,5", "+", "&", "-", ""}, 8},
+        {"NumOrd", VarKind::NumOrd, {"1,5", "4", "-2", "3000000000", "+", "&", "-", ""}, 8},
+        {"Alfanumerica",
+         VarKind::Alfanumerica,
+         {" 12 ", "-3", "x", "+", "&", "-", "", "3;1;3", "3,5", "1.234.5", "01/02/2020", "12:30",
+          "01/02/2020 12:30", "2147483648", "3.5", "0"},
+         16},
+        {"Fecha", VarKind::Fecha, {"01/02/2020", "+", "&", "-", "", "31/12/1899"}, 6},
+        {"Hora", VarKind::Hora, {"12:30:05", "+", "&", "-", "", "00:00:00"}, 6},
+        {"FechaHora", VarKind::FechaHora, {"01/02/2020 12:30", "+", "&", "-", ""}, 5},
+        {"Orden", VarKind::Orden, {}, 3},
+        {"Aleatoria", VarKind::Aleatoria, {}, 3},
+        {"FecGrab", VarKind::FecGrab, {}, 2},
+        {"HorGrab", VarKind::HorGrab, {}, 2},
+        {"ExpAri half", VarKind::ExpAri, {}, 8, "N/2"},
+        {"ExpAri less ten", VarKind::ExpAri, {}, 8, "N-10"},
+        {"Virtual", VarKind::Virtual, {}, 8, nullptr},
+        {"Sinonimo of Multiple", VarKind::Sinonimo, {"5;2", "+", "", "3"}, 4, nullptr,
+         VarKind::Multiple},
+        {"Sinonimo of Alfanumerica", VarKind::Sinonimo, {"7", "1;2", "x", "-"}, 4, nullptr,
+         VarKind::Alfanumerica},
+    };
+    const int targets[] = {VarKind::CatNom,       VarKind::Multiple, VarKind::NumMet,
+                           VarKind::NumOrd,       VarKind::Alfanumerica,
+                           VarKind::Fecha,        VarKind::Hora,     VarKind::FechaHora};
+    // Record r of N holds numbers[r % 8].
+    const char *numbers[] = {"5", "15", "25", "-", "", "0", "2,5", "-7"};
+    const std::map<QString, QString> expected = {
+        {Q("CatNom>2"), Q("12|+|&|-||0|3|70000")},
+        {Q("CatNom>3"), Q("12|+|&|-||0|3|70000")},
+        {Q("CatNom>4"), Q("12|+|&|-||0|3|70000")},
+        {Q("CatNom>5"), Q("12|+|&|-||0|3|70000")},
+        {Q("CatNom>6"), Q("30/12/1899|+|&|-||30/12/1899|30/12/1899|")},
+        {Q("CatNom>7"), Q("12:00:00|+|&|-||00:00:00|03:00:00|")},
+        {Q("CatNom>8"), Q("30/12/1899|+|&|-||30/12/1899|30/12/1899|")},
+        {Q("Multiple>1"), Q("5|+|&|-||0|2147483647|7")},
+        {Q("Multiple>3"), Q("5|+|&|-||0|2147483647|7")},
+        {Q("Multiple>4"), Q("5|+|&|-||0|2147483647|7")},
+        {Q("Multiple>5"), Q("5;2|+|&|-||0|2147483647|7")},
+        {Q("Multiple>6"), Q("|||||||")},
+        {Q("Multiple>7"), Q("|||||||")},
+        {Q("Multiple>8"), Q("|||||||")},
+        {Q("NumMet>1"), Q("|3|||+|&|-|")},
+        {Q("NumMet>2"), Q("|3|||+|&|-|")},
+        {Q("NumMet>4"), Q("2,5|3|-1|0,5|+|&|-|")},
+        {Q("NumMet>5"), Q("2,5|3|-1|0,5|+|&|-|")},
+        {Q("NumMet>6"), Q("|30/12/1899|||+|&|-|")},
+        {Q("NumMet>7"), Q("|03:00:00|||+|&|-|")},
+        {Q("NumMet>8"), Q("|30/12/1899|||+|&|-|")},
+        {Q("NumOrd>1"), Q("2|4|||+|&|-|")},
+        {Q("NumOrd>2"), Q("2|4||3000000000|+|&|-|")},
+        {Q("NumOrd>3"), Q("2|4|-2|3000000000|+|&|-|")},
+        {Q("NumOrd>5"), Q("2|4|-2|3000000000|+|&|-|")},
+        {Q("NumOrd>6"), Q("30/12/1899|30/12/1899|||+|&|-|")},
+        {Q("NumOrd>7"), Q("02:00:00|04:00:00|||+|&|-|")},
+        {Q("NumOrd>8"), Q("30/12/1899|30/12/1899|||+|&|-|")},
+        {Q("Alfanumerica>1"), Q("12|||+|&|-||||||||||0")},
+        {Q("Alfanumerica>2"), Q("12|||+|&|-||1;3||||||||0")},
+        {Q("Alfanumerica>3"), Q("12|-3||+|&|-|||3,5|||||2147483648|3,5|0")},
+        {Q("Alfanumerica>4"), Q("12|-3||+|&|-|||3,5|||||2147483648|3,5|0")},
+        {Q("Alfanumerica>6"), Q("|||+|&|-|||||01/02/2020|||||")},
+        {Q("Alfanumerica>7"), Q("12:00:00|||+|&|-||||||12:30:00||||00:00:00")},
+        {Q("Alfanumerica>8"), Q("30/12/1899|||+|&|-|||||01/02/2020|30/12/1899|01/02/2020|||30/12/1899")},
+        {Q("Fecha>1"), Q("|+|&|-||")},
+        {Q("Fecha>2"), Q("|+|&|-||")},
+        {Q("Fecha>3"), Q("|||||")},
+        {Q("Fecha>4"), Q("|||||")},
+        {Q("Fecha>5"), Q("01/02/2020|+|&|-||31/12/1899")},
+        {Q("Fecha>7"), Q("00:00:00|+|&|-||00:00:00")},
+        {Q("Fecha>8"), Q("01/02/2020|+|&|-||31/12/1899")},
+        {Q("Hora>1"), Q("|+|&|-||")},
+        {Q("Hora>2"), Q("|+|&|-||")},
+        {Q("Hora>3"), Q("|||||")},
+        {Q("Hora>4"), Q("|||||")},
+        {Q("Hora>5"), Q("12:30:05|+|&|-||00:00:00")},
+        {Q("Hora>6"), Q("30/12/1899|+|&|-||30/12/1899")},
+        {Q("Hora>8"), Q("30/12/1899|+|&|-||30/12/1899")},
+        {Q("FechaHora>1"), Q("|+|&|-|")},
+        {Q("FechaHora>2"), Q("|+|&|-|")},
+        {Q("FechaHora>3"), Q("||||")},
+        {Q("FechaHora>4"), Q("||||")},
+        {Q("FechaHora>5"), Q("01/02/2020|+|&|-|")},
+        {Q("FechaHora>6"), Q("01/02/2020|+|&|-|")},
+        {Q("FechaHora>7"), Q("00:00:00|+|&|-|")},
+        {Q("Orden>1"), Q("1|2|3")},
+        {Q("Orden>2"), Q("1|2|3")},
+        {Q("Orden>3"), Q("1|2|3")},
+        {Q("Orden>4"), Q("1|2|3")},
+        {Q("Orden>5"), Q("1|2|3")},
+        {Q("Orden>6"), Q("30/12/1899|30/12/1899|30/12/1899")},
+        {Q("Orden>7"), Q("01:00:00|02:00:00|03:00:00")},
+        {Q("Orden>8"), Q("30/12/1899|30/12/1899|30/12/1899")},
+        {Q("Aleatoria>1"), Q("7|7|7")},
+        {Q("Aleatoria>2"), Q("7|7|7")},
+        {Q("Aleatoria>3"), Q("7|7|7")},
+        {Q("Aleatoria>4"), Q("7|7|7")},
+        {Q("Aleatoria>5"), Q("7|7|7")},
+        {Q("Aleatoria>6"), Q("30/12/1899|30/12/1899|30/12/1899")},
+        {Q("Aleatoria>7"), Q("07:00:00|07:00:00|07:00:00")},
+        {Q("Aleatoria>8"), Q("30/12/1899|30/12/1899|30/12/1899")},
+        {Q("FecGrab>1"), Q("|")},
+        {Q("FecGrab>2"), Q("|")},
+        {Q("FecGrab>3"), Q("|")},
+        {Q("FecGrab>4"), Q("|")},
+        {Q("FecGrab>5"), Q("15/03/2023|15/03/2023")},
+        {Q("FecGrab>6"), Q("15/03/2023|15/03/2023")},
+        {Q("FecGrab>7"), Q("00:00:00|00:00:00")},
+        {Q("FecGrab>8"), Q("15/03/2023|15/03/2023")},
+        {Q("HorGrab>1"), Q("|")},
+        {Q("HorGrab>2"), Q("|")},
+        {Q("HorGrab>3"), Q("|")},
+        {Q("HorGrab>4"), Q("|")},
+        {Q("HorGrab>5"), Q("10:30:00|10:30:00")},
+        {Q("HorGrab>6"), Q("30/12/1899|30/12/1899")},
+        {Q("HorGrab>7"), Q("10:30:00|10:30:00")},
+        {Q("HorGrab>8"), Q("30/12/1899|30/12/1899")},
+        {Q("ExpAri half>1"), Q("|||-||0||")},
+        {Q("ExpAri half>2"), Q("2|7|12|-||0|1|")},
+        {Q("ExpAri half>3"), Q("2,5|7,5|12,5|-||0|1,25|-3,5")},
+        {Q("ExpAri half>4"), Q("2,5|7,5|12,5|-||0|1,25|-3,5")},
+        {Q("ExpAri half>5"), Q("2,5|7,5|12,5|-||0|1,25|-3,5")},
+        {Q("ExpAri half>6"), Q("|||||||")},
+        {Q("ExpAri half>7"), Q("|||||||")},
+        {Q("ExpAri half>8"), Q("|||||||")},
+        {Q("ExpAri less ten>1"), Q("|5|15|-||||")},
+        {Q("ExpAri less ten>2"), Q("|5|15|-||||")},
+        {Q("ExpAri less ten>3"), Q("-5|5|15|-||-10|-7,5|-17")},
+        {Q("ExpAri less ten>4"), Q("-5|5|15|-||-10|-7,5|-17")},
+        {Q("ExpAri less ten>5"), Q("-5|5|15|-||-10|-7,5|-17")},
+        {Q("ExpAri less ten>6"), Q("|||||||")},
+        {Q("ExpAri less ten>7"), Q("|||||||")},
+        {Q("ExpAri less ten>8"), Q("|||||||")},
+        {Q("Virtual>1"), Q("1|2|3|-||1|1|1")},
+        {Q("Virtual>2"), Q("1;2|2|3|-||1;2|1;2|1;2")},
+        {Q("Virtual>3"), Q("1|2|3|-||1|1|1")},
+        {Q("Virtual>4"), Q("1|2|3|-||1|1|1")},
+        {Q("Virtual>5"), Q("1;2|2|3|-||1;2|1;2|1;2")},
+        {Q("Virtual>6"), Q("|||||||")},
+        {Q("Virtual>7"), Q("|||||||")},
+        {Q("Virtual>8"), Q("|||||||")},
+        {Q("Sinonimo of Multiple>1"), Q("5|+||3")},
+        {Q("Sinonimo of Multiple>2"), Q("5;2|+||3")},
+        {Q("Sinonimo of Multiple>3"), Q("5|+||3")},
+        {Q("Sinonimo of Multiple>4"), Q("5|+||3")},
+        {Q("Sinonimo of Multiple>5"), Q("5;2|+||3")},
+        {Q("Sinonimo of Multiple>6"), Q("|||")},
+        {Q("Sinonimo of Multiple>7"), Q("|||")},
+        {Q("Sinonimo of Multiple>8"), Q("|||")},
+        {Q("Sinonimo of Alfanumerica>1"), Q("7|||-")},
+        {Q("Sinonimo of Alfanumerica>2"), Q("7|1;2||-")},
+        {Q("Sinonimo of Alfanumerica>3"), Q("7|||-")},
+        {Q("Sinonimo of Alfanumerica>4"), Q("7|||-")},
+        {Q("Sinonimo of Alfanumerica>5"), Q("7|1;2|x|-")},
+        {Q("Sinonimo of Alfanumerica>6"), Q("|||-")},
+        {Q("Sinonimo of Alfanumerica>7"), Q("07:00:00|||-")},
+        {Q("Sinonimo of Alfanumerica>8"), Q("30/12/1899|||-")},
+    };
+
+    // The recording kinds read a fixed clock while the table runs.
+    struct FixedClock
+    {
+        FixedClock() { SetRecordingClock([] { return 45000.0 + 10.5 / 24; }); }
+        ~FixedClock() { SetRecordingClock({}); }
+    } clock;
+    QStringList actual;
+    for (const TableSource &source : sources) {
+        for (const int target : targets) {
+            if (target == source.kind)
+                continue;
+            study.Clear();
+            const int n = study.AddVariable(QStringLiteral("N"), VarKind::NumMet);
+            const int v = study.AddVariable(QStringLiteral("V"), source.kind);
+            ASSERT_EQ(v, 1);
+            int typed = v;
+            if (source.synonymTargetKind != 0) {
+                typed = study.AddVariable(QStringLiteral("T"), source.synonymTargetKind);
+                auto *synonym = dynamic_cast<TVariableSinonimo *>(study.VariableAt(v));
+                ASSERT_NE(synonym, nullptr);
+                synonym->SetTarget(study.GetVariable(typed));
+            }
+            if (auto *random = dynamic_cast<TVariableAleatoria *>(study.VariableAt(v)))
+                random->RandomMin = random->RandomMax = 7;
+            if (source.definition)
+                study.VariableAt(v)->SetDefaultValue(QString::fromUtf8(source.definition));
+            if (source.kind == VarKind::Virtual) {
+                ASSERT_TRUE(study.AddCode(v, QStringLiteral("low"), QStringLiteral("N<10")));
+                ASSERT_TRUE(study.AddCode(v, QStringLiteral("mid"), QStringLiteral("N<20")));
+                ASSERT_TRUE(study.AddCode(v, QStringLiteral("high"), QStringLiteral("N>=20")));
+            }
+            for (int record = 0; record < source.records; ++record) {
+                study.AppendRecord(true);
+                study.SetCellText(record, n, QString::fromUtf8(numbers[record % 8]));
+                if (record < int(source.values.size()))
+                    study.SetCellText(record, typed, QString::fromUtf8(source.values[record]));
+            }
+            const QString key =
+                QStringLiteral("%1>%2").arg(QString::fromUtf8(source.name)).arg(target);
+            SCOPED_TRACE(key.toStdString());
+            ASSERT_TRUE(study.ChangeVariableKind(v, std::uint8_t(target), false, true, false));
+            ASSERT_EQ(study.VariableAt(v)->GetKind(), target);
+            QStringList cells;
+            for (int record = 0; record < study.RecordCount(); ++record)
+                cells << CellPin(study, record, v);
+            const QString got = cells.join(QLatin1Char('|'));
+            actual << QStringLiteral("{Q(\"%1\"), Q(\"%2\")},").arg(key, got);
+            const auto it = expected.find(key);
+            EXPECT_EQ(got, it == expected.end() ? QStringLiteral("(not pinned)") : it->second);
+        }
+    }
+    // The table as it converts now, to compare a failure with.
+    if (HasFailure())
+        std::cout << actual.join(QLatin1Char('\n')).toStdString() << '\n';
 }

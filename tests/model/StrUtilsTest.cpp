@@ -38,6 +38,13 @@ TEST(StrUtils, TrimInPlaceRemovesOnlyCharactersBelowCode33)
     EXPECT_TRUE(blank.isEmpty());
 }
 
+TEST(StrUtils, TrimBlanksCutsBothEndsAndKeepsTheMiddle)
+{
+    EXPECT_EQ(TrimBlanks(U("\t\x01 a \x1F b\r\n")), U("a \x1F b"));
+    EXPECT_EQ(TrimBlanks(U("\xC2\xA0a\xC2\xA0")), U("\xC2\xA0a\xC2\xA0"));
+    EXPECT_EQ(TrimBlanks(U(" \t\r ")), QString());
+}
+
 TEST(StrUtils, ReplaceTextReplacesLeftToRightWithoutRescanningReplacements)
 {
     struct Case

@@ -1,0 +1,93 @@
+#include "app/entry/RuleChecks.h"
+
+#include "model/Salto.h"
+#include "model/StudyDefinitions.h"
+#include "model/ValueText.h"
+#include "model/Variable.h"
+#include "model/VariableFisica.h"
+
+#include <QStringList>
+
+std::optional<QString> UndefinedCodeValues(const TVariable &variable, const QString &text,
+                                           bool specialCodeTexts)
+{
+    const std::uint8_t valueKind = variable.GetValueKind();
+    if (valueKind == VarKind::CatNom) {
+        bool found = FirstCodeOfNumberText(text, &variable) != -1;
+        if (!found && specialCodeTexts)
+            found = text == variable.GetFilteredCode() || text == variable.GetBlankCode() ||
+                    text == variable.GetNsCode() || text == variable.GetNcCode();
+        if (found)
+            return std::nullopt;
+        return text;
+    }
+    if (valueKind == VarKind::Multiple) {
+        QString undefined = ListUncodedValues(text, &variable);
+        if (undefined.isEmpty())
+            return std::nullopt;
+        return undefined;
+    }
+    return std::nullopt;
+}
+
+int UndefinedCodeMode(const TVariable *variable)
+{
+    // Only a stored kind keeps the setting; the others refuse.
+    const auto *stored = dynamic_cast<const TVariableFisica *>(variable);
+    return stored ? stored->UndefinedCodeDialog : 0;
+}
+
+void AddUndefinedCodes(int variable, const QString &undefined, bool asOneCode)
+{
+    if (asOneCode) {
+        StudyAddCode(variable, undefined, undefined);
+        return;
+    }
+    for (const QString &value : undefined.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        StudyAddCode(variable, value, value);
+}
+
+namespace {
+
+// "<what> número N: C\nde la variable V".
+QString RuleLine(const char *what, int index, const QString &condition, const QString &name)
+{
+    return QString::fromUtf8(what) + QStringLiteral(" número ") + QString::number(index + 1) +
+           QStringLiteral(": ") + condition + QStringLiteral("\nde la variable ") + name;
+}
+
+} // namespace
+
+QString WrongControlText(int index, const TControl &control, const QString &name)
+{
+    return RuleLine("El control", index, control.Condition(), name) +
+           QStringLiteral("\nes incorrecto");
+}
+
+QString WrongJumpText(int index, const TSalto &jump, const QString &name)
+{
+    return RuleLine("El salto", index, jump.Condition(), name) + QStringLiteral("\nes incorrecto");
+}
+
+QString WrongJumpTargetText(int index, const QString &name)
+{
+    return QStringLiteral("Incorrecta variable de salto en el salto número ") +
+           QString::number(index + 1) + QStringLiteral("\nde la variable ") + name;
+}
+
+QString ControlHoldsText(int index, const TControl &control, const QString &name)
+{
+    return RuleLine("Se cumple el control", index, control.Condition(), name);
+}
+
+int NextKeyedVariable(int variable, int count, bool belowSystemFilled,
+                      const std::function<std::uint8_t(int)> &valueKindOf)
+{
+    for (int next = variable + 1; next < count; ++next) {
+        const std::uint8_t kind = valueKindOf(next);
+        if (belowSystemFilled ? kind < VarKind::Orden
+                              : kind != VarKind::ExpAri && kind != VarKind::Virtual)
+            return next;
+    }
+    return count;
+}

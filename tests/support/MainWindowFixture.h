@@ -1,0 +1,65 @@
+#pragma once
+
+#include "app/FRPrinc.h"
+#include "model/CurrentStudy.h"
+#include "model/Estudi.h"
+#include "model/Globals.h"
+#include "model/Propietats.h"
+
+#include <QDir>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace vexaldrin::test {
+
+// A main window of the program under test: its own install folder, the working folder put
+// back afterwards, and the window closed before the next test.
+class MainWindowFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_startFolder = QDir::currentPath();
+        qputenv("VEXALDRIN_INSTALL_DIR", m_installDir.path().toUtf8());
+    }
+    void TearDown() override
+    {
+        m_window.reset();
+        qunsetenv("VEXALDRIN_INSTALL_DIR");
+        QDir::setCurrent(m_startFolder);
+    }
+
+    // Makes the window, lets `beforeShow` prepare it, shows it and lets its start timer run.
+    TFormPrinc &Start(const QStringList &arguments = {},
+                      const std::function<void(TFormPrinc &)> &beforeShow = {})
+    {
+        m_window = std::make_unique<TFormPrinc>(arguments, m_startFolder);
+        if (beforeShow)
+            beforeShow(*m_window);
+        m_window->show();
+        for (int i = 0; i < 200 && m_window->StartTimer().isActive(); ++i)
+            QTest::qWait(5);
+        return *m_window;
+    }
+
+    // An empty, unmodified current study without column-code keying.
+    static void StartWithEmptyStudy()
+    {
+        CalcCentreMode = false;
+        CreateCurrentStudy();
+        StudyClear();
+        CurrentStudy()->Properties().LeadByte = 0;
+        SetStudyModified(false);
+    }
+
+    QTemporaryDir m_installDir;
+    QString m_startFolder;
+    std::unique_ptr<TFormPrinc> m_window;
+};
+
+} // namespace vexaldrin::test
