@@ -52,6 +52,13 @@ long PeakRssKb()
     return peak;
 }
 
+long MinorPageFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
 long CurrentRssKb()
 {
     long pages = 0;

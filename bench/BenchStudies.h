@@ -39,6 +39,8 @@ template <class F> double BestTime(F &&work)
 // getrusage's ru_maxrss would also count the image of the parent that forked us before exec.
 long PeakRssKb();
 long CurrentRssKb();
+// The minor page faults of this process so far.
+long MinorPageFaults();
 
 // Spanish regional settings in a settings folder of our own, and silent message boxes.
 class QuietEnvironment

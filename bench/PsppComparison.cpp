@@ -238,8 +238,10 @@ void RunPsppComparison(TEstudi &study, int records, const QString &folder, doubl
     std::printf("    PSPP reads its .sav (one pass)       %9.3f s | our open %9.3f s | ours / "
                 "PSPP's %5.2f\n",
                 read, ourOpenSeconds, read > 0 ? ourOpenSeconds / read : 0.0);
-    std::printf("    PSPP reads and saves its .sav        %9.3f s | the save part %.3f s | our "
-                "save %9.3f s | ours / PSPP's %5.2f\n",
-                readAndSave, readAndSave - read, ourSaveSeconds,
-                readAndSave - read > 0 ? ourSaveSeconds / (readAndSave - read) : 0.0);
+    // Our save writes from memory; PSPP's reads its cases as it writes them, so it is set beside
+    // our open and save together.
+    std::printf("    PSPP reads and saves its .sav        %9.3f s | our open + save %9.3f s | ours / "
+                "PSPP's %5.2f\n",
+                readAndSave, ourOpenSeconds + ourSaveSeconds,
+                readAndSave > 0 ? (ourOpenSeconds + ourSaveSeconds) / readAndSave : 0.0);
 }

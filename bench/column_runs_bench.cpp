@@ -2,7 +2,8 @@
 // (scripts/callgrind-columns.sh builds it at two commits and compares the counts): reading
 // every cell of every stored kind, a record filter, a computed variable over every record, and
 // writing and reading every variable's column through a byte stream. Each phase is counted on
-// its own (a callgrind dump per phase); run outside callgrind it prints wall times instead.
+// its own (a callgrind dump per phase); run outside callgrind it prints wall times and page
+// faults instead.
 //
 // Usage: column_runs_bench [RECORDS]   (default 100000)
 //
@@ -21,6 +22,8 @@
 #include "platform/ByteStream.h"
 
 #include <QCoreApplication>
+
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -48,7 +51,13 @@ template <class F> void Phase(const char *name, F &&work)
         return;
     }
 #endif
-    std::printf("  %-24s %8.3f ms\n", name, Time(work) * 1e3);
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+    const double seconds = Time(work);
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    std::printf("  %-24s %8.3f ms %8ld page faults\n", name, seconds * 1e3,
+                after.ru_minflt - before.ru_minflt);
 }
 
 // Keeps the compiler from dropping reads whose results are unused.

@@ -1,7 +1,8 @@
 // Times the record actions a user waits for on a large study that was just opened: the first
-// append, the first longer text, deleting the first and a middle record. Each figure is the
-// median of five runs, every run on a study opened afresh (an action right after an open is the
-// case that used to copy whole columns). The goal of each is one frame, 16 ms.
+// append, the first longer text, deleting the first and a middle record, and record 0 once more
+// after those. Each figure is the median of five runs, every run on a study opened afresh (an
+// action right after an open is the case that used to copy whole columns), with the page faults
+// it took. The goal of each is one frame, 16 ms.
 //
 // Usage: record_bench [RECORDS[:VARIABLES] ...] [--folder DIR]
 //   default: 100000 1000000 4000000:25 (the largest with 25 variables of study (b), to keep
@@ -23,16 +24,32 @@ namespace {
 constexpr double GoalMs = 16.0;
 constexpr int Runs = 5;
 
-struct RunFigures
+// One action's runs: its seconds and the page faults it took (on a virtual machine a fault can
+// cost tens of microseconds, so they tell where an action's time went).
+struct ActionFigures
 {
-    std::vector<double> append, longerText, deleteFirst, deleteMiddle, open;
+    std::vector<double> seconds;
+    std::vector<double> faults;
+
+    template <class F> void Take(F &&action)
+    {
+        const long before = MinorPageFaults();
+        seconds.push_back(Time(action));
+        faults.push_back(double(MinorPageFaults() - before));
+    }
 };
 
-void PrintAction(const char *what, const std::vector<double> &seconds)
+struct RunFigures
 {
-    const double ms = Median(seconds) * 1e3;
-    std::printf("  %-36s %9.2f ms   goal < %4.1f ms   %s\n", what, ms, GoalMs,
-                ms < GoalMs ? "met" : "MISSED");
+    ActionFigures append, longerText, deleteFirst, deleteMiddle, deleteFirstAgain;
+    std::vector<double> open;
+};
+
+void PrintAction(const char *what, const ActionFigures &figures)
+{
+    const double ms = Median(figures.seconds) * 1e3;
+    std::printf("  %-40s %9.2f ms   goal < %4.1f ms   %-6s (%.0f page faults)\n", what, ms,
+                GoalMs, ms < GoalMs ? "met" : "MISSED", Median(figures.faults));
 }
 
 void RunSize(int records, int variables, const QString &folder)
@@ -66,21 +83,23 @@ void RunSize(int records, int variables, const QString &folder)
                 text = v;
         auto *words = text >= 0 ? dynamic_cast<TVariableAlfanumerica *>(study.VariableAt(text))
                                 : nullptr;
-        figures.append.push_back(Time([&] { study.AppendRecord(true); }));
+        figures.append.Take([&] { study.AppendRecord(true); });
         if (words) {
             const QString longer = words->GetValue(1) + QStringLiteral(" y algo m\u00e1s largo");
-            figures.longerText.push_back(Time([&] { words->SetValue(1, longer); }));
+            figures.longerText.Take([&] { words->SetValue(1, longer); });
         }
-        figures.deleteFirst.push_back(Time([&] { study.DeleteRecord(0); }));
+        figures.deleteFirst.Take([&] { study.DeleteRecord(0); });
         const int middle = study.RecordCount() / 2;
-        figures.deleteMiddle.push_back(Time([&] { study.DeleteRecord(middle); }));
+        figures.deleteMiddle.Take([&] { study.DeleteRecord(middle); });
+        figures.deleteFirstAgain.Take([&] { study.DeleteRecord(0); });
     }
     std::printf("  open (for reference)                 %9.2f ms\n", Median(figures.open) * 1e3);
     PrintAction("first append after opening", figures.append);
-    if (!figures.longerText.empty())
+    if (!figures.longerText.seconds.empty())
         PrintAction("first longer text after opening", figures.longerText);
     PrintAction("delete record 0", figures.deleteFirst);
     PrintAction("delete the middle record", figures.deleteMiddle);
+    PrintAction("delete record 0 again (not the first)", figures.deleteFirstAgain);
     std::printf("  peak memory of this benchmark process so far %ld MB\n", PeakRssKb() / 1024);
     std::fflush(stdout);
     QFile::remove(path);

@@ -139,17 +139,16 @@ public:
             TBlock &block = m_Blocks[b];
             const std::size_t from = b == first ? (index & OffsetMask) : 0;
             const std::size_t count = b == last ? (m_Size & OffsetMask) + 1 : BlockSize;
-            if (from == 0 && count == BlockSize) {
-                // A full block takes the carry in front and gives its last value on.
-                const T out = At(block, BlockSize - 1);
+            // The last block's last slot is the new one, which holds no value yet.
+            const T out = b < last ? At(block, count - 1) : T();
+            if (from < count - 1 - from) {
+                // Fewer values before the place: they move one back, into the slot before the
+                // head (the last value's, given on, or a free one).
                 block.Head = (block.Head - 1) & block.Mask;
-                At(block, 0) = carry;
-                carry = out;
-                continue;
+                ShiftTowardsFront(block, 1, from + 1);
+            } else {
+                ShiftTowardsBack(block, from, count - 1);
             }
-            const T out = At(block, count - 1);
-            for (std::size_t i = count - 1; i > from; --i)
-                At(block, i) = At(block, i - 1);
             At(block, from) = carry;
             carry = out;
         }
@@ -216,20 +215,57 @@ private:
         const std::size_t offset = m_Size & OffsetMask;
         if (offset == 0 && (m_Size >> BlockShift) == m_Blocks.size()) {
             // Only a first block starts small: a column of a few records stays small.
+            // Left unfilled: a block's slots are written before they are read, and a column
+            // read from a file is written once, not zeroed first.
             const std::size_t capacity = m_Blocks.empty() ? 16 : BlockSize;
-            m_Blocks.push_back(TBlock{std::make_unique<T[]>(capacity), 0, capacity - 1});
+            m_Blocks.push_back(TBlock{std::make_unique_for_overwrite<T[]>(capacity), 0, capacity - 1});
             return m_Blocks.back();
         }
         TBlock &block = m_Blocks.back();
         if (offset > block.Mask) {
             // A small first block doubles, its values put in order.
             const std::size_t capacity = 2 * (block.Mask + 1);
-            auto values = std::make_unique<T[]>(capacity);
+            auto values = std::make_unique_for_overwrite<T[]>(capacity);
             for (std::size_t i = 0; i < offset; ++i)
                 values[i] = At(block, i);
             block = TBlock{std::move(values), 0, capacity - 1};
         }
         return block;
+    }
+
+    // Moves the values at first..last-1 of a block one place towards its front, the value at
+    // first-1 written over: a memmove for each stretch that does not wrap around the ring.
+    static void ShiftTowardsFront(TBlock &block, std::size_t first, std::size_t last)
+    {
+        const std::size_t capacity = block.Mask + 1;
+        while (first < last) {
+            const std::size_t slot = (block.Head + first) & block.Mask;
+            if (slot == 0) {
+                block.Values[capacity - 1] = block.Values[0];
+                ++first;
+                continue;
+            }
+            const std::size_t run = std::min(last - first, capacity - slot);
+            std::memmove(&block.Values[slot - 1], &block.Values[slot], run * sizeof(T));
+            first += run;
+        }
+    }
+    // Moves the values at first..last-1 of a block one place towards its back, the value at
+    // last written over.
+    static void ShiftTowardsBack(TBlock &block, std::size_t first, std::size_t last)
+    {
+        const std::size_t capacity = block.Mask + 1;
+        while (first < last) {
+            const std::size_t slot = (block.Head + last - 1) & block.Mask;
+            if (slot == capacity - 1) {
+                block.Values[0] = block.Values[capacity - 1];
+                --last;
+                continue;
+            }
+            const std::size_t run = std::min(last - first, slot + 1);
+            std::memmove(&block.Values[slot + 2 - run], &block.Values[slot + 1 - run], run * sizeof(T));
+            last -= run;
+        }
     }
 
     void EraseOne(std::size_t index)
@@ -240,12 +276,12 @@ private:
             TBlock &block = m_Blocks[b];
             const std::size_t from = b == first ? (index & OffsetMask) : 0;
             const std::size_t count = b == last ? ((m_Size - 1) & OffsetMask) + 1 : BlockSize;
-            if (from == 0 && count == BlockSize) {
-                // A full block drops its first value and takes the next block's first at its end.
+            if (from < count - 1 - from) {
+                // Fewer values before the place: they move one on, and the head past the first.
+                ShiftTowardsBack(block, 0, from);
                 block.Head = (block.Head + 1) & block.Mask;
             } else {
-                for (std::size_t i = from; i + 1 < count; ++i)
-                    At(block, i) = At(block, i + 1);
+                ShiftTowardsFront(block, from + 1, count);
             }
             if (b < last)
                 At(block, count - 1) = At(m_Blocks[b + 1], 0);

@@ -197,9 +197,9 @@ void TVariableAlfanumerica::LoadFromStream(ByteReader &stream, bool withData)
     m_Special.Ns = ns;
     m_Special.Nc = nc;
     m_Special.Filtered = filtered;
-    QByteArray bytes;
-    if (size > 0 && !stream.readBytes(size, bytes))
+    // The lines go straight from the file into the column; read without data, they are passed.
+    if (size > 0 && !(withData ? m_Column.ReadStored(stream, size) : stream.skip(size)))
         throw EVariableReadError("text variable: lines");
-    if (withData)
-        m_Column.FromStored(bytes);
+    if (withData && size <= 0)
+        m_Column.Clear();
 }

@@ -155,7 +155,7 @@ bool TVariableMultiple::IsSpecial(int record) const
 {
     if (record < 0 || record >= RecordCount())
         return false;
-    const QStringView line = m_Column.View(record);
+    const TTextView line = m_Column.View(record);
     return line.isEmpty() || line == SignNs || line == SignNc || line == SignFiltered ||
            line == m_Special.Ns || line == m_Special.Nc || line == m_Special.Filtered ||
            line == m_Special.Blank;
@@ -325,10 +325,12 @@ void TVariableMultiple::LoadFromStream(ByteReader &stream, bool withData)
     if (count <= 0)
         return;
     std::int32_t size = 0;
-    QByteArray bytes;
-    if (!stream.readInt32(size) || (size > 0 && !stream.readBytes(size, bytes)))
+    if (!stream.readInt32(size))
         throw EVariableReadError("multiple variable: lines");
-    if (!withData)
+    if (size <= 0)
         return;
-    m_Column.FromStored(bytes, FileSeparator, TMisc::GetListSeparator());
+    // The lines go straight from the file into the column; read without data, they are passed.
+    if (!(withData ? m_Column.ReadStored(stream, size, FileSeparator, TMisc::GetListSeparator())
+                   : stream.skip(size)))
+        throw EVariableReadError("multiple variable: lines");
 }

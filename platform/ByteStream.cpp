@@ -3,6 +3,7 @@
 #include "platform/Cp1252.h"
 
 #include <QIODevice>
+#include <QSysInfo>
 #include <QtEndian>
 
 #include <algorithm>
@@ -14,8 +15,12 @@ namespace vexaldrin {
 
 namespace {
 
-// Bytes a file-backed reader asks its device for at a time.
-constexpr std::int64_t WindowChunk = 1 << 20;
+// Bytes a file-backed reader asks its device for at a time: small, since large reads skip the
+// window.
+constexpr std::int64_t WindowChunk = 1 << 16;
+// A read of this many bytes or more goes from the device straight to its destination instead of
+// through the window: a study's columns are read once, not copied twice.
+constexpr std::int64_t DirectReadBytes = WindowChunk;
 
 template <class T> T LoadLittle(const char *p)
 {
@@ -83,6 +88,34 @@ bool ByteReader::fill(std::int64_t count)
         ok_ = false;
         return false;
     }
+    return true;
+}
+
+bool ByteReader::readPastWindow(std::int64_t count, char *bytes)
+{
+    // What the window holds from the position on, then the rest straight from the device.
+    const std::int64_t held = std::clamp<std::int64_t>(base_ + data_.size() - pos_, 0, count);
+    if (held > 0)
+        std::memcpy(bytes, at(), static_cast<std::size_t>(held));
+    const std::int64_t from = pos_ + held;
+    std::int64_t got = held;
+    if (source_->pos() == origin_ + from || source_->seek(origin_ + from)) {
+        while (got < count) {
+            const qint64 read = source_->read(bytes + got, count - got);
+            if (read <= 0)
+                break;
+            got += read;
+        }
+    }
+    // The window starts again after the bytes read.
+    data_.clear();
+    base_ = from + (got - held);
+    sourceStart_ = base_;
+    if (got < count) {
+        ok_ = false;
+        return false;
+    }
+    pos_ += count;
     return true;
 }
 
@@ -198,15 +231,25 @@ bool ByteReader::readBytes(std::int64_t count, QByteArray &bytes)
 
 bool ByteReader::readBytes(std::int64_t count, char *bytes)
 {
+    if (source_ && count >= DirectReadBytes && ok_ && count <= size_ - pos_)
+        return readPastWindow(count, bytes);
     if (!take(count))
         return false;
-    std::memcpy(bytes, at(), static_cast<std::size_t>(count));
+    if (count > 0)
+        std::memcpy(bytes, at(), static_cast<std::size_t>(count));
     pos_ += count;
     return true;
 }
 
 bool ByteReader::readInt32Array(std::int32_t *values, std::int64_t count)
 {
+    if constexpr (QSysInfo::ByteOrder == QSysInfo::LittleEndian) {
+        if (count < 0 || count > remaining() / 4) {
+            ok_ = false;
+            return false;
+        }
+        return readBytes(count * 4, reinterpret_cast<char *>(values));
+    }
     if (count < 0 || count > remaining() / 4 || !take(count * 4)) {
         ok_ = false;
         return false;
@@ -219,6 +262,13 @@ bool ByteReader::readInt32Array(std::int32_t *values, std::int64_t count)
 bool ByteReader::readDoubleArray(double *values, std::int64_t count)
 {
     static_assert(sizeof(double) == sizeof(std::uint64_t));
+    if constexpr (QSysInfo::ByteOrder == QSysInfo::LittleEndian) {
+        if (count < 0 || count > remaining() / 8) {
+            ok_ = false;
+            return false;
+        }
+        return readBytes(count * 8, reinterpret_cast<char *>(values));
+    }
     if (count < 0 || count > remaining() / 8 || !take(count * 8)) {
         ok_ = false;
         return false;

@@ -56,10 +56,11 @@ public:
     // One byte; any value but 0 is true.
     bool readBool(bool &value);
     bool readBytes(std::int64_t count, QByteArray &bytes);
-    // count bytes into bytes[0..count); a failed read leaves them as they were.
+    // count bytes into bytes[0..count). A failed read leaves them as they were, except that a
+    // reader on a device reads a large count straight into them.
     bool readBytes(std::int64_t count, char *bytes);
     // count little-endian values into values[0..count): one bounds check for all of them. A
-    // failed read leaves the values as they were.
+    // failed read leaves the values as they were, except as readBytes says.
     bool readInt32Array(std::int32_t *values, std::int64_t count);
     bool readDoubleArray(double *values, std::int64_t count);
     // int32 length, then that many Windows-1252 bytes.
@@ -79,6 +80,9 @@ private:
     }
     // Brings count bytes from the present position into the window.
     bool fill(std::int64_t count);
+    // Reads count bytes from the window and then the device, without holding them in the
+    // window.
+    bool readPastWindow(std::int64_t count, char *bytes);
     const char *at() const { return data_.constData() + (pos_ - base_); }
     // Reads one little-endian integer; 0 and false when its bytes do not remain.
     template <class T> bool readLittle(T &value);

@@ -65,6 +65,17 @@ void EncodeCp1252(QStringView text, char *out)
     }
 }
 
+bool FitsCp1252(QStringView text)
+{
+    unsigned char byte;
+    for (const QChar c : text) {
+        const char16_t unicode = c.unicode();
+        if (unicode >= 0x80 && (unicode < 0xA0 || unicode > 0xFF) && !ByteOf(unicode, byte))
+            return false;
+    }
+    return true;
+}
+
 QString FromCp1252(const char *data, qsizetype size)
 {
     QString text(size, Qt::Uninitialized);

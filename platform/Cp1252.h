@@ -22,6 +22,9 @@ QByteArray ToCp1252(QStringView text);
 void DecodeCp1252(const char *data, qsizetype size, char16_t *out);
 void EncodeCp1252(QStringView text, char *out);
 
+// True when every character of the text has a byte in the code page.
+bool FitsCp1252(QStringView text);
+
 // One character's byte value, '?' (63) for a character outside the code page.
 unsigned char Cp1252Byte(QChar c);
 QChar CharFromCp1252(unsigned char byte);

@@ -80,17 +80,23 @@ printf '%-18s %16s %16s %8s\n' phase old new new/old
 join <(sort "$folder/old.counts") <(sort "$folder/new.counts") |
   awk '{ printf "%-18s %16d %16d %8.3f\n", $1, $2, $3, ($2 > 0 ? $3 / $2 : 0) }'
 
-# Wall times: both programs in turn, the median of five per phase.
-rm -f "$folder/old.times" "$folder/new.times"
+# Wall times and page faults: both programs in turn, the median of five per phase.
+rm -f "$folder"/{old,new}.{times,faults}
 for run in 1 2 3 4 5; do
-  "$old_program" $((records * 10)) | awk 'NF == 3 { print $1, $2 }' >> "$folder/old.times"
-  "$new_program" $((records * 10)) | awk 'NF == 3 { print $1, $2 }' >> "$folder/new.times"
+  for side in old new; do
+    program=$old_program
+    [ "$side" = new ] && program=$new_program
+    "$program" $((records * 10)) > "$folder/$side.run"
+    awk '$3 == "ms" { print $1, $2 }' "$folder/$side.run" >> "$folder/$side.times"
+    awk '$3 == "ms" { print $1, $4 }' "$folder/$side.run" >> "$folder/$side.faults"
+  done
 done
 median() {
   sort -k1,1 -k2,2g "$1" | awk '{ v[$1] = v[$1] " " $2 } END { for (p in v) { n = split(v[p], a, " "); print p, a[int((n + 1) / 2)] } }' | sort
 }
 echo
-echo "wall time (ms, median of 5 runs in turn), $((records * 10)) records; load:$(uptime | sed 's/.*load average//')"
-printf '%-18s %16s %16s %8s\n' phase old new new/old
+echo "wall time (ms) and page faults, medians of 5 runs in turn, $((records * 10)) records; load:$(uptime | sed 's/.*load average//')"
+printf '%-18s %12s %12s %8s %12s %12s\n' phase "old ms" "new ms" new/old "old faults" "new faults"
 join <(median "$folder/old.times") <(median "$folder/new.times") |
-  awk '{ printf "%-18s %16.3f %16.3f %8.3f\n", $1, $2, $3, ($2 > 0 ? $3 / $2 : 0) }'
+  join - <(median "$folder/old.faults") | join - <(median "$folder/new.faults") |
+  awk '{ printf "%-18s %12.3f %12.3f %8.3f %12d %12d\n", $1, $2, $3, ($2 > 0 ? $3 / $2 : 0), $4, $5 }'

@@ -39,16 +39,6 @@ const QString NotFoundText =
 const QString Filtered = QStringLiteral("-");
 constexpr int MaxRanges = 2048;
 
-bool IsSign(const QString &text)
-{
-    return text == QLatin1String("&") || text == QLatin1String("-") || text == QLatin1String("+");
-}
-
-bool IsEmptyOrSign(const QString &text)
-{
-    return text.isEmpty() || IsSign(text);
-}
-
 // The kinds the system fills in when a record is appended.
 bool IsSystemFilledKind(std::uint8_t kind)
 {
@@ -499,11 +489,7 @@ bool TEntrySession::RunFilters(int row)
             const QString &text = filter->Target();
             int candidate;
             if (text.isEmpty()) {
-                InfoBox(filter->Message().isEmpty()
-                            ? QStringLiteral("Se ha cumplido un filtro que finalizará con la entrevista")
-                            : QStringLiteral("Se ha cumplido un filtro que finalizará con la entrevista.\n") +
-                                  filter->Message(),
-                        EndCaption);
+                InfoBox(FilterEndsInterviewText(*filter), EndCaption);
                 candidate = count;
             } else {
                 candidate = ResolveTarget(variable, text);
@@ -1314,7 +1300,7 @@ bool TEntrySession::RowTextStorable(int variable, const QString &text) const
     case VarKind::Hora:
     case VarKind::FechaHora: {
         const auto *time = dynamic_cast<const TVariableTiempo *>(v);
-        if (text.isEmpty() || IsSign(text))
+        if (IsEmptyOrSign(text))
             return true;
         vexaldrin::TDateTime value = 0;
         if (v->GetKind() != VarKind::FechaHora && !vexaldrin::TryStrToDateTime(text, value))

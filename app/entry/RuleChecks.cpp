@@ -8,6 +8,12 @@
 
 #include <QStringList>
 
+bool IsEmptyOrSign(const QString &text)
+{
+    return text.isEmpty() || text == QLatin1String("&") || text == QLatin1String("-") ||
+           text == QLatin1String("+");
+}
+
 std::optional<QString> UndefinedCodeValues(const TVariable &variable, const QString &text,
                                            bool specialCodeTexts)
 {
@@ -78,6 +84,12 @@ QString WrongJumpTargetText(int index, const QString &name)
 QString ControlHoldsText(int index, const TControl &control, const QString &name)
 {
     return RuleLine("Se cumple el control", index, control.Condition(), name);
+}
+
+QString FilterEndsInterviewText(const TSalto &filter)
+{
+    const QString text = QStringLiteral("Se ha cumplido un filtro que finalizará con la entrevista");
+    return filter.Message().isEmpty() ? text : text + QStringLiteral(".\n") + filter.Message();
 }
 
 int NextKeyedVariable(int variable, int count, bool belowSystemFilled,

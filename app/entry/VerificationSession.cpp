@@ -28,12 +28,6 @@ const QString EndCaption = QStringLiteral("Final entrevista");
 const QString Filtered = QStringLiteral("-");
 const QString ContinueQuestion = QStringLiteral("¿ Desea continuar ?");
 
-bool IsEmptyOrSign(const QString &text)
-{
-    return text.isEmpty() || text == QLatin1String("&") || text == QLatin1String("-") ||
-           text == QLatin1String("+");
-}
-
 // A list of integers rebuilt sorted, each number once, joined with the list separator; false
 // (text untouched) when a part is no integer. An empty last part is skipped.
 bool RebuildIntegerList(QString &text)
@@ -740,11 +734,7 @@ int TVerificationSession::FilterTarget(int variable, int keyedVariable)
             continue;
         const QString &target = filter->Target();
         if (target.isEmpty()) {
-            ShowInfoBox(filter->Message().isEmpty()
-                            ? QStringLiteral("Se ha cumplido un filtro que finalizará con la entrevista")
-                            : QStringLiteral("Se ha cumplido un filtro que finalizará con la entrevista.\n") +
-                                  filter->Message(),
-                        EndCaption);
+            ShowInfoBox(FilterEndsInterviewText(*filter), EndCaption);
             return m_variableCount;
         }
         const int resolved = ResolveTarget(variable, target);

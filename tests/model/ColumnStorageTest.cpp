@@ -107,6 +107,37 @@ TEST(BlockVector, EveryEditKeepsTheValuesAFlatVectorWouldHold)
     }
 }
 
+// Single inserts and deletions move the values on the shorter side of their place; many of them
+// at random places turn every block's ring round and round.
+TEST(BlockVector, SingleEditsAnywhereKeepTheValuesInOrder)
+{
+    std::mt19937 random(42);
+    TBlockVector<double> blocks;
+    std::vector<double> flat;
+    for (std::size_t i = 0; i < 2 * Block + Block / 3; ++i) {
+        blocks.push_back(double(i));
+        flat.push_back(double(i));
+    }
+    double next = -1;
+    for (int step = 0; step < 4000; ++step) {
+        // Near a block's ends as often as anywhere else.
+        std::size_t at = random() % (flat.size() + 1);
+        if (random() % 2 == 0)
+            at = std::min(flat.size(), (at & ~(Block - 1)) + (random() % 2 == 0 ? random() % 3 : Block - 1 - random() % 3));
+        if (random() % 2 == 0 && at < flat.size()) {
+            blocks.erase(at, at + 1);
+            flat.erase(flat.begin() + std::ptrdiff_t(at));
+        } else {
+            blocks.insert(at, next);
+            flat.insert(flat.begin() + std::ptrdiff_t(at), next);
+            next -= 1;
+        }
+        if (step % 200 == 0)
+            ExpectSame(blocks, flat);
+    }
+    ExpectSame(blocks, flat);
+}
+
 TEST(BlockVector, RunsOfAPartCoverExactlyThatPart)
 {
     TBlockVector<double> blocks;

@@ -234,6 +234,27 @@ TEST_F(TextVariable, DefinitionRecordReadsBackWithAndWithoutData)
     EXPECT_THROW(damaged.LoadFromStream(cut, true), EVariableReadError);
 }
 
+TEST_F(TextVariable, SpecialTextsOutsideTheCodePageAreRecognisedUntilSaved)
+{
+    TVariableAlfanumerica v(QStringLiteral("T"));
+    v.SetNsCode(QStringLiteral("\u03a9"));
+    v.AppendFromText(QStringLiteral("\u03a9"));
+    v.AppendFromText(QStringLiteral("?"));
+    EXPECT_TRUE(v.IsNs(0));
+    EXPECT_FALSE(v.IsNs(1));
+    EXPECT_EQ(v.GetValue(0), QStringLiteral("\u03a9"));
+
+    ByteWriter out;
+    v.SaveToStream(out, true);
+    TVariableAlfanumerica back(QStringLiteral("U"));
+    ByteReader in(out.data());
+    back.LoadFromStream(in, true);
+    EXPECT_EQ(back.GetNsCode(), QStringLiteral("?"));
+    EXPECT_EQ(back.Lines(), QStringList({"?", "?"}));
+    EXPECT_TRUE(back.IsNs(0));
+    EXPECT_TRUE(back.IsNs(1));
+}
+
 TEST_F(TextVariable, CodeLabelsNameTheCodesOfTheWholeText)
 {
     TVariableAlfanumerica v(QStringLiteral("T"));

@@ -4,6 +4,7 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -199,6 +200,45 @@ TEST(ByteReaderOnDevice, ReadsBytesLongerThanTheWindow)
     ASSERT_TRUE(reader.readBytes(10, head));
     ASSERT_TRUE(reader.readBytes(bytes.size() - 10, rest));
     EXPECT_EQ(head + rest, bytes);
+}
+
+TEST(ByteReaderOnDevice, ReadsLongRunsStraightIntoMemoryAndGoesOnAfterThem)
+{
+    QByteArray bytes(5 << 20, '\0');
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        bytes[i] = char(i * 31 + i / 7);
+    QBuffer device;
+    device.setData(bytes);
+    ASSERT_TRUE(device.open(QIODevice::ReadOnly));
+    ByteReader reader(&device, bytes.size());
+    // A run starting inside the window, one starting where the window ends, then small reads
+    // and a seek back into what was read past the window.
+    std::vector<char> first(std::size_t(2 << 20) + 3);
+    std::vector<char> second(std::size_t(1 << 20) + 1);
+    std::uint8_t one = 0;
+    ASSERT_TRUE(reader.readUInt8(one));
+    ASSERT_TRUE(reader.readBytes(std::int64_t(first.size()), first.data()));
+    ASSERT_TRUE(reader.readBytes(std::int64_t(second.size()), second.data()));
+    EXPECT_EQ(QByteArray(first.data(), qsizetype(first.size())), bytes.mid(1, qsizetype(first.size())));
+    const qsizetype after = 1 + qsizetype(first.size());
+    EXPECT_EQ(QByteArray(second.data(), qsizetype(second.size())),
+              bytes.mid(after, qsizetype(second.size())));
+    std::int32_t value = 0;
+    ASSERT_TRUE(reader.readInt32(value));
+    EXPECT_EQ(value, qFromLittleEndian<std::int32_t>(bytes.constData() + after + second.size()));
+    ASSERT_TRUE(reader.seek(100));
+    ASSERT_TRUE(reader.readUInt8(one));
+    EXPECT_EQ(one, std::uint8_t(bytes[100]));
+
+    // A device that ends before the run fails it, and the reader stays failed.
+    QBuffer cut;
+    cut.setData(bytes.left(3 << 20));
+    ASSERT_TRUE(cut.open(QIODevice::ReadOnly));
+    ByteReader short_(&cut, bytes.size());
+    std::vector<char> run(std::size_t(4) << 20);
+    EXPECT_FALSE(short_.readBytes(std::int64_t(run.size()), run.data()));
+    EXPECT_FALSE(short_.ok());
+    EXPECT_FALSE(short_.readUInt8(one));
 }
 
 TEST(ByteArrays, WriteAndReadBackInLittleEndianOrder)
