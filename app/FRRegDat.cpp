@@ -79,7 +79,8 @@ public:
                 if (m_model.Session().IsComboRow(index.row()))
                     DrawCellText(m_model.Session().ComboCodeNames(index.row()), *painter, option.rect, 0, false);
                 else if (!text.isEmpty())
-                    DrawValueLabels(variable, text, *painter, false, false, true, option.rect);
+                    DrawValueLabels(StudyVariableAt(variable), text, *painter, false, false, true,
+                                    option.rect);
             }
         } catch (const std::exception &) {
             // A value whose labels cannot be found is drawn without them.

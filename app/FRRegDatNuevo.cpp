@@ -292,7 +292,8 @@ void TFormRegDatNuevo::SyncRows()
                 shown = session.StoredText(field);
                 green = shown == QLatin1String("-");
             } else if (column == TValueColumn::CodeNames) {
-                shown = FormatValueLabels(session.RowVariable(field), text, true, true);
+                shown = FormatValueLabels(StudyVariableAt(session.RowVariable(field)), text, true,
+                                          true);
                 green = shown == QLatin1String("Filtrado");
             }
             label->setVisible(column != TValueColumn::None);

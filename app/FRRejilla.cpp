@@ -193,7 +193,8 @@ QVariant TRejillaModel::data(const QModelIndex &index, int role) const
             if (!m_showCodeNames)
                 return StudyCellRawText(index.row(), variable);
             const TValueLabels labels =
-                CollectValueLabels(variable, StudyCellText(index.row(), variable), true, false);
+                CollectValueLabels(ColumnVariableObject(index.column()),
+                                   StudyCellText(index.row(), variable), true, false);
             return labels.Drawn ? labels.Text : QString();
         }
         if (role == Qt::TextAlignmentRole) {
@@ -369,7 +370,8 @@ void TRejillaDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
             if (m_model->ShowCodeNames()) {
                 const QString text = StudyCellText(record, variable);
                 StudyNoteCellShown(variable, text, false);
-                DrawValueLabels(variable, text, *painter, selected, true, false, cell);
+                DrawValueLabels(m_model->ColumnVariableObject(index.column()), text, *painter,
+                                selected, true, false, cell);
             } else {
                 const TVariable *object = m_model->ColumnVariableObject(index.column());
                 const bool right = object && RightAlignedKind(object->GetValueKind());

@@ -6,8 +6,8 @@
 #include <QPainter>
 #include <QPen>
 
-void DrawValueLabels(int variable, const QString &text, QPainter &canvas, bool keepColour,
-                     bool showRaw, bool showUndefined, const QRect &cell)
+void DrawValueLabels(const TVariable *variable, const QString &text, QPainter &canvas,
+                     bool keepColour, bool showRaw, bool showUndefined, const QRect &cell)
 {
     const TValueLabels labels = CollectValueLabels(variable, text, showRaw, showUndefined);
     if (!labels.Drawn)

@@ -4,10 +4,11 @@
 #include <QString>
 
 class QPainter;
+class TVariable;
 
 // Draws in the cell what model/ValueText.h CollectValueLabels gives for the value of the
-// current study's variable: left-aligned and plain, in the cell's colour. The pen takes the
+// variable: left-aligned and plain, in the cell's colour. The pen takes the
 // labels' colour unless keepColour is set. A variable without codes draws nothing at all unless
 // showRaw is set. Throws vexaldrin::EConvertError like the date and time code lookups.
-void DrawValueLabels(int variable, const QString &text, QPainter &canvas, bool keepColour,
-                     bool showRaw, bool showUndefined, const QRect &cell);
+void DrawValueLabels(const TVariable *variable, const QString &text, QPainter &canvas,
+                     bool keepColour, bool showRaw, bool showUndefined, const QRect &cell);

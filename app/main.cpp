@@ -7,6 +7,7 @@
 #include "app/QtMessageBoxes.h"
 #include "app/QtPictureDecoder.h"
 #include "app/QtSound.h"
+#include "expr/Evaluador.h"
 
 #include <QApplication>
 #include <QDir>
@@ -43,6 +44,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QDir::setCurrent(ProgramFolder());
 
+    InstallRecordFilterEvaluator();
     QtMessageBoxService::Install();
     QtProgressSink::Install();
     QtInformationMemoSink::Install();

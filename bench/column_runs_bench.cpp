@@ -11,6 +11,7 @@
 // commits too.
 
 #include "BenchStudies.h"
+#include "expr/Evaluador.h"
 #include "model/Estudi.h"
 #include "model/VariableAlfanumerica.h"
 #include "model/VariableBooleana.h"
@@ -136,6 +137,7 @@ void StreamColumns(TEstudi &study, int variables)
 int main(int argc, char **argv)
 {
     QCoreApplication application(argc, argv);
+    InstallRecordFilterEvaluator();
     const int records = argc > 1 ? std::atoi(argv[1]) : 100000;
     if (records < 2) {
         std::fprintf(stderr, "usage: column_runs_bench [RECORDS]\n");

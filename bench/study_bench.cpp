@@ -20,6 +20,7 @@
 #include "BenchStudies.h"
 #include "PsppComparison.h"
 #include "expr/CompExpAri.h"
+#include "expr/Evaluador.h"
 #include "model/Estudi.h"
 #include "model/StudyObserver.h"
 #include "model/Variable.h"
@@ -559,6 +560,7 @@ void RunScenario(const char *name, const std::function<void(TEstudi &, int)> &bu
 int main(int argc, char **argv)
 {
     QCoreApplication application(argc, argv);
+    InstallRecordFilterEvaluator();
     const QStringList arguments = application.arguments();
     if (arguments.size() == 3 && arguments.at(1) == QLatin1String("--open-only"))
         return OpenOnly(arguments.at(2));

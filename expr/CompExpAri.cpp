@@ -1,7 +1,6 @@
 #include "expr/CompExpAri.h"
 
 #include "expr/Keywords.h"
-#include "model/CurrentStudy.h"
 #include "model/Estudi.h"
 #include "model/Lists.h"
 #include "model/Variable.h"
@@ -254,17 +253,6 @@ bool AreTypesCompatible(std::uint8_t first, std::uint8_t second)
     if (first == ExprType::IntegerCoded && second == ExprType::Numeric)
         return false;
     return !(first == ExprType::Logical && second != ExprType::Logical);
-}
-
-TCompExpAri &GlobalCompiler()
-{
-    static std::unique_ptr<TCompExpAri> compiler;
-    TEstudi *study = CurrentStudy();
-    if (!compiler)
-        compiler = std::make_unique<TCompExpAri>(study, QString());
-    else if (compiler->Study() != study)
-        compiler->SetStudy(study);
-    return *compiler;
 }
 
 // ---- life cycle and interface ---------------------------------------------------------------

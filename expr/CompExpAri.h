@@ -207,7 +207,3 @@ std::uint8_t OperandTypeOfClass(int operandClass);
 // Not compatible: either type 9, the first 0 and the second 1, or the first 2 and the second
 // not 2.
 bool AreTypesCompatible(std::uint8_t first, std::uint8_t second);
-
-// The one compiler shared by rules, condition codes and bases, bound to the current study
-// (re-bound on every access after a switch).
-TCompExpAri &GlobalCompiler();

@@ -403,10 +403,10 @@ std::unique_ptr<TIntegerList> CodesHoldingText(const TVariable &variable, const 
 
 } // namespace
 
-void SetStatisticsConditionFactory(TRecordConditionFactory factory)
+TRecordConditionFactory SetStatisticsConditionFactory(TRecordConditionFactory factory)
 {
-    StatisticsConditionFactory() =
-        factory ? std::move(factory) : DefaultStatisticsConditionFactory();
+    return std::exchange(StatisticsConditionFactory(),
+                         factory ? std::move(factory) : DefaultStatisticsConditionFactory());
 }
 
 TEjeCodComp::TEjeCodComp(TEstudi *study) : TCodComp(study) {}

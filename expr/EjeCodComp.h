@@ -3,6 +3,7 @@
 #include "expr/CodComp.h"
 #include "model/Estudi.h"
 #include "model/Variable.h"
+#include "platform/ScopedService.h"
 
 #include <QString>
 
@@ -36,8 +37,12 @@ private:
 
 // How the conditional statistics (COND.MEDIA and the like) compile their condition and tell
 // whether it holds on a record. By default the condition is compiled as "RESULT:=" + condition
-// + ";" on a compiler of its own; an empty factory brings that default back.
-void SetStatisticsConditionFactory(TRecordConditionFactory factory);
+// + ";" on a compiler of its own; an empty factory brings that default back. Gives back the
+// factory installed before.
+TRecordConditionFactory SetStatisticsConditionFactory(TRecordConditionFactory factory);
+// Installs a factory for the lifetime of the guard.
+using TScopedStatisticsConditionFactory =
+    vexaldrin::ScopedHook<TRecordConditionFactory, &SetStatisticsConditionFactory>;
 
 // Column statistics of one variable, over the selected records, under one condition (empty for
 // the plain column statistics).

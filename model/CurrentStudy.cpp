@@ -3,7 +3,6 @@
 #include "model/Estudi.h"
 #include "model/Propietats.h"
 #include "model/Variable.h"
-#include "model/VariableSinonimo.h"
 
 namespace {
 
@@ -27,53 +26,6 @@ StudyHolder &Holder()
     return holder;
 }
 
-// What a new variable copies from the properties of the current study.
-TNewVariableDefaults VariableDefaultsOf(const TPropietats &p)
-{
-    TNewVariableDefaults d;
-    d.TipusGravNDD = p.TipusGravNDD;
-    d.ExportTypeDefault = p.ExportTypeDefault;
-    d.IntGra = p.IntGra;
-    d.DecEst = p.DecEst;
-    d.DecPer = p.DecPer;
-    d.BCNsForaBas = p.BCNsForaBas;
-    d.BCNcForaBas = p.BCNcForaBas;
-    d.BCGuioForaBas = p.BCGuioForaBas;
-    d.BCNoDefForaBas = p.BCNoDefForaBas;
-    d.MosColNs = p.MosColNs;
-    d.MosFilNs = p.MosFilNs;
-    d.MosColNc = p.MosColNc;
-    d.MosFilNc = p.MosFilNc;
-    d.MosColFilt = p.MosColFilt;
-    d.MosFilFilt = p.MosFilFilt;
-    d.MosColNoDef = p.MosColNoDef;
-    d.MosFilNoDef = p.MosFilNoDef;
-    d.VarNoCodFre = p.VarNoCodFre;
-    d.VarNoCodEst = p.VarNoCodEst;
-    d.VarNoCod = p.VarNoCod;
-    d.EliNomVar = p.EliNomVar;
-    d.EliTexExt = p.EliTexExt;
-    d.EliColSenseInf = p.EliColSenseInf;
-    d.EliFilSenseInf = p.EliFilSenseInf;
-    d.EliColSenseInfEsp = p.EliColSenseInfEsp;
-    d.EliFilSenseInfEsp = p.EliFilSenseInfEsp;
-    d.AgrEsp = p.AgrEsp;
-    d.CopiedOption1 = p.CopiedOption1;
-    d.CopiedOption2 = p.CopiedOption2;
-    d.CopiedOption3 = p.CopiedOption3;
-    d.EstBasMit = p.EstBasMit;
-    d.EstBasDes = p.EstBasDes;
-    d.EstBasBas = p.EstBasBas;
-    d.EstNom = p.EstNom;
-    d.MulMitMen = p.MulMitMen;
-    d.MulBasMen = p.MulBasMen;
-    d.MulPerBR = p.MulPerBR;
-    d.StatLabels = {p.TextMedia,   p.TextDesTip,  p.TextCasos,  p.TextCasosVal, p.TextMax,
-                    p.TextMin,     p.TextSum,     p.TextporSum, p.TextVar,      p.TextCoefVar,
-                    p.TextConfMed, p.TextCofcorr, p.TextStu,    p.TextRat};
-    return d;
-}
-
 } // namespace
 
 void CreateCurrentStudy()
@@ -85,15 +37,6 @@ void CreateCurrentStudy()
         holder.start = std::make_unique<TEstudi>();
         holder.current = holder.start.get();
     }
-    // New variables take their defaults from the current study's properties, and a definition
-    // being read names its weighting variable from the current study's list.
-    SetVariableDefaultsSource([] { return VariableDefaultsOf(CurrentStudy()->Properties()); });
-    SetVariableNameLookup([](int index) { return CurrentStudy()->GetVariableName(index); });
-    SetSynonymStudyLookups(
-        [](const QString &name) { return CurrentStudy()->IndexOfVariable(name); },
-        [](int index) { return CurrentStudy()->GetVariable(index); });
-    // The global expression compiler is created here, bound to this study, once the
-    // expression language has one.
 }
 
 void SetCurrentStudy(TEstudi *study)
@@ -102,7 +45,6 @@ void SetCurrentStudy(TEstudi *study)
         return;
     CreateCurrentStudy();
     Holder().current = study;
-    // The global expression compiler follows the switch.
 }
 
 TEstudi *CurrentStudy()
@@ -125,6 +67,11 @@ void StudyDestroyed(const TEstudi *study)
     if (holder.closing || holder.current != study)
         return;
     holder.current = holder.start.get() != study ? holder.start.get() : nullptr;
+}
+
+TCompExpAri &StudyCompiler()
+{
+    return CurrentStudy()->Compiler();
 }
 
 QString StudyDescription()
@@ -195,6 +142,11 @@ int StudyAddVariable(const QString &name, int kind)
 std::shared_ptr<TVarCell> StudyVariable(int index)
 {
     return CurrentStudy()->GetVariable(index);
+}
+
+TVariable *StudyVariableAt(int index)
+{
+    return CurrentStudy()->VariableAt(index);
 }
 
 int StudyVariableCount()

@@ -5,16 +5,17 @@
 #include <cstdint>
 #include <memory>
 
+class TCompExpAri;
 class TEstudi;
 class TIntegerList;
 class TVarCell;
+class TVariable;
 
 // The one current study that the rest of the program works on, and the routines that forward
 // one call each to it.
 
-// Creates the first study (also the start study) unless it exists, and connects new variables
-// to the current study's properties. Called at start-up; CurrentStudy creates the first study
-// on first use when nobody did.
+// Creates the first study (also the start study) unless it exists. Called at start-up;
+// CurrentStudy creates the first study on first use when nobody did.
 void CreateCurrentStudy();
 // Makes another study current. The caller keeps owning it and switches back itself; a study
 // being destroyed while current hands the place back to the start study. nullptr is ignored.
@@ -44,6 +45,9 @@ private:
     TEstudi *m_previous;
 };
 
+// The current study's compiler, shared by the rules, condition codes and bases being compiled.
+TCompExpAri &StudyCompiler();
+
 QString StudyDescription();
 bool StudyModified();
 void SetStudyModified(bool modified);
@@ -60,6 +64,8 @@ bool StudyShowFieldSize();
 bool StudyClear();
 int StudyAddVariable(const QString &name, int kind);
 std::shared_ptr<TVarCell> StudyVariable(int index);
+// The variable object at the index; nullptr outside the list.
+TVariable *StudyVariableAt(int index);
 int StudyVariableCount();
 int StudyIndexOfVariable(const QString &name);
 bool StudyRenameVariable(int index, const QString &name);

@@ -1,6 +1,6 @@
 #include "model/Estudi.h"
 
-#include "expr/Evaluador.h"
+#include "expr/CompExpAri.h"
 #include "model/BarPro.h"
 #include "model/CurrentStudy.h"
 #include "model/EstudiNotices.h"
@@ -99,9 +99,7 @@ std::array<TVariableFactory, 17> &Factories()
 
 TRecordConditionFactory &ConditionFactory()
 {
-    static TRecordConditionFactory factory = [](TEstudi &study) {
-        return NewRecordFilterCondition(study);
-    };
+    static TRecordConditionFactory factory;
     return factory;
 }
 
@@ -158,9 +156,9 @@ std::unique_ptr<TIntegerList> ParseCodes(const QString &text)
 
 } // namespace
 
-void SetRecordConditionFactory(TRecordConditionFactory factory)
+TRecordConditionFactory SetRecordConditionFactory(TRecordConditionFactory factory)
 {
-    ConditionFactory() = std::move(factory);
+    return std::exchange(ConditionFactory(), std::move(factory));
 }
 
 bool TRecordCondition::SelectRecords(TEstudi &study)
@@ -201,6 +199,13 @@ TEstudi::~TEstudi()
     for (const TVarCellPtr &cell : m_variables)
         cell->Detach();
     StudyDestroyed(this);
+}
+
+TCompExpAri &TEstudi::Compiler()
+{
+    if (!m_compiler)
+        m_compiler = std::make_unique<TCompExpAri>(this, QString());
+    return *m_compiler;
 }
 
 void TEstudi::AddObserver(TStudyObserver *observer)
@@ -356,11 +361,10 @@ int TEstudi::CreateVariable(const QString &name, int kind, bool fillExistingReco
     std::unique_ptr<TVariable> variable;
     TVarCellPtr cell;
     try {
-        variable = Factories()[std::size_t(kind)](candidate, *this);
+        // The name is made here; the variable keeps it as it is.
+        variable = MakeVariable(kind, candidate);
         if (!variable)
             return -1;
-        // The name is made here; the variable keeps it as it is.
-        variable->SetStoredName(candidate);
         cell = std::make_shared<TVarCell>(std::move(variable));
         m_variables.reserve(m_variables.size() + 1);
     } catch (const std::bad_alloc &) {
@@ -389,14 +393,67 @@ int TEstudi::CreateVariable(const QString &name, int kind, bool fillExistingReco
     return index;
 }
 
-std::unique_ptr<TVariable> TEstudi::MakeVariable(int kind, const QString &name) const
+std::unique_ptr<TVariable> TEstudi::MakeVariable(int kind, const QString &name)
 {
     if (kind < 1 || kind > 16 || !Factories()[std::size_t(kind)])
         return nullptr;
-    std::unique_ptr<TVariable> variable = Factories()[std::size_t(kind)](name, *this);
-    if (variable)
+    std::unique_ptr<TVariable> variable;
+    {
+        const TScopedVariableDefaultsSource defaults([this] { return NewVariableDefaults(); });
+        variable = Factories()[std::size_t(kind)](name, *this);
+    }
+    if (variable) {
         variable->SetStoredName(name);
+        variable->SetStudy(this);
+    }
     return variable;
+}
+
+TNewVariableDefaults TEstudi::NewVariableDefaults() const
+{
+    const TPropietats &p = *m_properties;
+    TNewVariableDefaults d;
+    d.TipusGravNDD = p.TipusGravNDD;
+    d.ExportTypeDefault = p.ExportTypeDefault;
+    d.IntGra = p.IntGra;
+    d.DecEst = p.DecEst;
+    d.DecPer = p.DecPer;
+    d.BCNsForaBas = p.BCNsForaBas;
+    d.BCNcForaBas = p.BCNcForaBas;
+    d.BCGuioForaBas = p.BCGuioForaBas;
+    d.BCNoDefForaBas = p.BCNoDefForaBas;
+    d.MosColNs = p.MosColNs;
+    d.MosFilNs = p.MosFilNs;
+    d.MosColNc = p.MosColNc;
+    d.MosFilNc = p.MosFilNc;
+    d.MosColFilt = p.MosColFilt;
+    d.MosFilFilt = p.MosFilFilt;
+    d.MosColNoDef = p.MosColNoDef;
+    d.MosFilNoDef = p.MosFilNoDef;
+    d.VarNoCodFre = p.VarNoCodFre;
+    d.VarNoCodEst = p.VarNoCodEst;
+    d.VarNoCod = p.VarNoCod;
+    d.EliNomVar = p.EliNomVar;
+    d.EliTexExt = p.EliTexExt;
+    d.EliColSenseInf = p.EliColSenseInf;
+    d.EliFilSenseInf = p.EliFilSenseInf;
+    d.EliColSenseInfEsp = p.EliColSenseInfEsp;
+    d.EliFilSenseInfEsp = p.EliFilSenseInfEsp;
+    d.AgrEsp = p.AgrEsp;
+    d.CopiedOption1 = p.CopiedOption1;
+    d.CopiedOption2 = p.CopiedOption2;
+    d.CopiedOption3 = p.CopiedOption3;
+    d.EstBasMit = p.EstBasMit;
+    d.EstBasDes = p.EstBasDes;
+    d.EstBasBas = p.EstBasBas;
+    d.EstNom = p.EstNom;
+    d.MulMitMen = p.MulMitMen;
+    d.MulBasMen = p.MulBasMen;
+    d.MulPerBR = p.MulPerBR;
+    d.StatLabels = {p.TextMedia,   p.TextDesTip,  p.TextCasos,  p.TextCasosVal, p.TextMax,
+                    p.TextMin,     p.TextSum,     p.TextporSum, p.TextVar,      p.TextCoefVar,
+                    p.TextConfMed, p.TextCofcorr, p.TextStu,    p.TextRat};
+    return d;
 }
 
 TVarCellPtr TEstudi::GetVariable(int index) const

@@ -3,6 +3,7 @@
 #include "model/CodigoVir.h"
 #include "model/StudyFileError.h"
 #include "model/VarCell.h"
+#include "platform/ScopedService.h"
 
 #include <QString>
 #include <QStringList>
@@ -21,6 +22,7 @@ class TVariable;
 enum class TCellSign : std::uint8_t;
 class TVariableBooleana;
 class TVariableFisica;
+struct TNewVariableDefaults;
 
 namespace vexaldrin {
 class ByteReader;
@@ -29,6 +31,7 @@ class ByteWriter;
 class TSalto;
 class TControl;
 class TStudyObserver;
+class TCompExpAri;
 
 // Creates the variable object of one kind for a study (the study gives the record count to
 // the system-filled kinds and variable 0's cell to a new synonym). The name is final.
@@ -55,9 +58,13 @@ public:
 };
 
 using TRecordConditionFactory = std::function<std::unique_ptr<TRecordCondition>(TEstudi &study)>;
-// The expression language's evaluator is installed from the start; another factory replaces it.
-// Without a factory no record filter can be set (the attempt fails like a bad condition).
-void SetRecordConditionFactory(TRecordConditionFactory factory);
+// The programs install the expression language's evaluator at start-up
+// (InstallRecordFilterEvaluator, expr/Evaluador.h). Without a factory no record filter can be set
+// (the attempt fails like a bad condition). Gives back the factory installed before.
+TRecordConditionFactory SetRecordConditionFactory(TRecordConditionFactory factory);
+// Installs a factory for the lifetime of the guard.
+using TScopedRecordConditionFactory =
+    vexaldrin::ScopedHook<TRecordConditionFactory, &SetRecordConditionFactory>;
 
 // The study: the ordered variable list (each variable in a shared cell), the records (one value
 // column inside each stored variable), the record-selection column "REG_ACT", the properties,
@@ -103,6 +110,11 @@ public:
     // filter and description; the modified flag, current record and selection stay.
     bool Clear();
 
+    // The compiler bound to this study, made on first use. Rules, condition codes and bases
+    // compile through the current study's (StudyCompiler, model/CurrentStudy.h); it stays with
+    // this object when another study's contents are swapped in.
+    TCompExpAri &Compiler();
+
     TPropietats &Properties() { return *m_properties; }
     const TPropietats &Properties() const { return *m_properties; }
     TGruposVar &Groups() { return *m_groups; }
@@ -132,6 +144,8 @@ public:
     // unique with "_1", "_2"... and appends a variable of the kind. -1 for a kind that cannot
     // be created.
     int CreateVariable(const QString &name, int kind, bool fillExistingRecords);
+    // What a variable made for this study copies from its properties.
+    TNewVariableDefaults NewVariableDefaults() const;
     int VariableCount() const { return int(m_variables.size()); }
     // The cell, nullptr outside the list.
     TVarCellPtr GetVariable(int index) const;
@@ -434,9 +448,9 @@ private:
                          bool replace);
     // Puts a converted variable in place of (replace) or before the variable at index.
     void PutConvertedVariable(int index, std::unique_ptr<TVariable> variable, bool replace);
-    // A new variable of the kind from the kind's factory, named as given; nullptr when the kind
-    // cannot be created.
-    std::unique_ptr<TVariable> MakeVariable(int kind, const QString &name) const;
+    // A new variable of this study of the kind from the kind's factory, named as given and
+    // taking the study's defaults; nullptr when the kind cannot be created.
+    std::unique_ptr<TVariable> MakeVariable(int kind, const QString &name);
 
     // Sends one notice to every observer, unless notices are muted.
     template <typename... Parameters, typename... Arguments>
@@ -491,6 +505,7 @@ private:
     bool m_calculationGroupFlag1 = false;
     bool m_calculationGroupFlag2 = false;
     std::unique_ptr<TGruposVar> m_groups;
+    std::unique_ptr<TCompExpAri> m_compiler;
     std::uint64_t m_generation = 0;
 
     std::optional<EStudyFileError> m_readError;
@@ -516,6 +531,23 @@ public:
 private:
     TEstudi &m_study;
     int m_record;
+};
+
+// Puts in a kind's factory for the lifetime of the guard, and the one it replaced back after.
+class TScopedVariableKind
+{
+public:
+    TScopedVariableKind(int kind, TVariableFactory factory)
+        : m_kind(kind), m_previous(TEstudi::RegisterVariableKind(kind, std::move(factory)))
+    {
+    }
+    ~TScopedVariableKind() { TEstudi::RegisterVariableKind(m_kind, std::move(m_previous)); }
+    TScopedVariableKind(const TScopedVariableKind &) = delete;
+    TScopedVariableKind &operator=(const TScopedVariableKind &) = delete;
+
+private:
+    int m_kind;
+    TVariableFactory m_previous;
 };
 
 // The interface name of a kind byte (top bit ignored); text is left untouched for a byte that

@@ -449,8 +449,7 @@ bool TEstudi::SaveToOldFile(const QString &fileName, bool version15)
     // before anything is written; it then takes the old file's place in one step.
     ByteWriter writer;
     try {
-        const TCurrentStudyScope current(this);
-        const TCompExpAri &compiler = GlobalCompiler();
+        const TCompExpAri &compiler = Compiler();
         TBarProGuard progress(LoadMessageText(MessageId::SavingStudy), count + records + bases);
 
         PutText(writer, version15 ? Magic15 : Magic10, QString());
@@ -673,7 +672,7 @@ bool TEstudi::LoadFromOldFile(const QString &fileName, bool showProgress)
 
         // Every variable exists now: the conditions and expressions are converted and
         // compiled; those that do not compile here are kept as read and never run.
-        TCompExpAri &compiler = GlobalCompiler();
+        TCompExpAri &compiler = Compiler();
         const auto prepare = [&](const QString &text) {
             return compiler.ConvertFromOldFormat(
                 separators.RewriteCondition(text, studyDecimal, listSeparator));

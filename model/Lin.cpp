@@ -168,9 +168,9 @@ TLin *NextEntryLine(const TLin *row)
     return lines ? lines->Next(row) : nullptr;
 }
 
-void SetVerificationChoice(std::function<bool(int variable)> chosen)
+TVerificationChoice SetVerificationChoice(TVerificationChoice chosen)
 {
-    VerificationChoice() = std::move(chosen);
+    return std::exchange(VerificationChoice(), std::move(chosen));
 }
 
 TLin *NextSelectedEntryLine(const TLin *row, int &moved)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ScopedService.h"
+
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -88,8 +90,13 @@ int IndexOfEntryLine(const TLin *row);
 TLin *NextEntryLine(const TLin *row);
 
 // The verification choice: whether a variable is marked to be keyed again. The choice dialog
-// installs it while it exists; without one no variable is marked.
-void SetVerificationChoice(std::function<bool(int variable)> chosen);
+// installs it while it exists; without one no variable is marked. Gives back the choice
+// installed before.
+using TVerificationChoice = std::function<bool(int variable)>;
+TVerificationChoice SetVerificationChoice(TVerificationChoice chosen);
+// Installs a choice for the lifetime of the guard.
+using TScopedVerificationChoice =
+    vexaldrin::ScopedHook<TVerificationChoice, &SetVerificationChoice>;
 
 TLin *NextSelectedEntryLine(const TLin *row, int &moved);
 QString GetEntryTextOfVariable(int variable);

@@ -127,7 +127,7 @@ QString LoadMessageText(MessageId id)
     return translation ? translation(id, spanish) : spanish;
 }
 
-void SetMessageTranslation(MessageTranslation translation)
+MessageTranslation SetMessageTranslation(MessageTranslation translation)
 {
-    Translation() = std::move(translation);
+    return std::exchange(Translation(), std::move(translation));
 }

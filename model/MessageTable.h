@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ScopedService.h"
+
 #include <QString>
 
 #include <functional>
@@ -140,6 +142,8 @@ QString SpanishMessageText(MessageId id);
 QString LoadMessageText(MessageId id);
 
 // A translation receives the id and the Spanish text and gives the text to show. An empty
-// function removes the translation.
+// function removes the translation. Gives back the translation installed before.
 using MessageTranslation = std::function<QString(MessageId id, const QString &spanish)>;
-void SetMessageTranslation(MessageTranslation translation);
+MessageTranslation SetMessageTranslation(MessageTranslation translation);
+// Installs a translation for the lifetime of the guard.
+using TScopedMessageTranslation = vexaldrin::ScopedHook<MessageTranslation, &SetMessageTranslation>;

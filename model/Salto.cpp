@@ -4,6 +4,7 @@
 #include "expr/CompExpAri.h"
 #include "expr/Keywords.h"
 #include "model/Compilador.h"
+#include "model/CurrentStudy.h"
 #include "model/Variable.h"
 #include "platform/ByteStream.h"
 #include "platform/Cp1252.h"
@@ -42,7 +43,7 @@ bool TCondicionCompilada::CompileText(const QString &text, bool logical, bool in
                                       QByteArray &code)
 {
     try {
-        TCompExpAri &compiler = GlobalCompiler();
+        TCompExpAri &compiler = StudyCompiler();
         TKeywordTableGuard guard(compiler,
                                  internalKeywords ? KeywordTableInternal : KeywordTableCurrent);
         compiler.SetExpression(QStringLiteral("RESULT:=") + text + QLatin1Char(';'));
@@ -80,7 +81,7 @@ void TCondicionCompilada::DropKept()
 bool TCondicionCompilada::CompileCondition(const QString &text)
 {
     if (text.isEmpty()) {
-        GlobalCompiler().SetExpression(QStringLiteral("RESULT:=;"));
+        StudyCompiler().SetExpression(QStringLiteral("RESULT:=;"));
         m_Bytes.clear();
         m_Condition.clear();
         DropKept();

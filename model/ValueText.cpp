@@ -2,12 +2,9 @@
 
 #include "expr/Evaluador.h"
 #include "model/Codigo.h"
-#include "model/CurrentStudy.h"
 #include "model/Lists.h"
 #include "model/Misc.h"
 #include "model/StrUtils.h"
-#include "model/StudyDefinitions.h"
-#include "model/VarCell.h"
 #include "model/Variable.h"
 #include "platform/Conversions.h"
 
@@ -24,12 +21,6 @@ constexpr int MaxCollectedLabels = 128;
 constexpr int MaxListItems = 1025;
 // The value the entry forms use for "no code"; it never belongs in a list of codes.
 constexpr double NoCodeValue = -32768;
-
-TVariable *VariableOfStudy(int variable)
-{
-    const TVarCellPtr cell = StudyVariable(variable);
-    return cell ? cell->Variable() : nullptr;
-}
 
 int ValueTypeOf(const TVariable &variable)
 {
@@ -104,47 +95,42 @@ void TypedDigits(const QString &text, int &integerDigits, int &decimalDigits)
 
 // ---- code lookups -----------------------------------------------------------------------------
 
-int FindCodeForNumberText(int variable, int n, const QString &text)
+int FindCodeForNumberText(const TVariable *variable, int n, const QString &text)
 {
-    const TVariable *v = VariableOfStudy(variable);
-    if (!v || IsSpecialSign(text))
+    if (!variable || IsSpecialSign(text))
         return -1;
-    const std::vector<int> codes = CodesHoldingNumber(*v, TextToNumber(text));
-    if (ValueTypeOf(*v) == VarKind::Multiple)
+    const std::vector<int> codes = CodesHoldingNumber(*variable, TextToNumber(text));
+    if (ValueTypeOf(*variable) == VarKind::Multiple)
         return !codes.empty() && codes.front() >= n ? codes.front() : -1;
     return NthCode(codes, n);
 }
 
-int FindCodeForStringText(int variable, int n, const QString &text)
+int FindCodeForStringText(const TVariable *variable, int n, const QString &text)
 {
-    const TVariable *v = VariableOfStudy(variable);
-    if (!v || IsSpecialSign(text) || !v->Codes())
+    if (!variable || IsSpecialSign(text) || !variable->Codes())
         return -1;
-    return NthCode(ExistingCodes(*v, *v->Codes()->FindByText(text)), n);
+    return NthCode(ExistingCodes(*variable, *variable->Codes()->FindByText(text)), n);
 }
 
-int FindCodeForDateText(int variable, int n, const QString &text)
+int FindCodeForDateText(const TVariable *variable, int n, const QString &text)
 {
-    const TVariable *v = VariableOfStudy(variable);
-    if (!v || IsSpecialSign(text))
+    if (!variable || IsSpecialSign(text))
         return -1;
-    return NthCode(CodesHoldingNumber(*v, TextToDate(text)), n);
+    return NthCode(CodesHoldingNumber(*variable, TextToDate(text)), n);
 }
 
-int FindCodeForTimeText(int variable, int n, const QString &text)
+int FindCodeForTimeText(const TVariable *variable, int n, const QString &text)
 {
-    const TVariable *v = VariableOfStudy(variable);
-    if (!v || IsSpecialSign(text))
+    if (!variable || IsSpecialSign(text))
         return -1;
-    return NthCode(CodesHoldingNumber(*v, vexaldrin::StrToTime(text)), n);
+    return NthCode(CodesHoldingNumber(*variable, vexaldrin::StrToTime(text)), n);
 }
 
-int FindCodeForValueText(int variable, int n, const QString &text)
+int FindCodeForValueText(const TVariable *variable, int n, const QString &text)
 {
-    const TVariable *v = VariableOfStudy(variable);
-    if (!v)
+    if (!variable)
         return -1;
-    switch (ValueTypeOf(*v)) {
+    switch (ValueTypeOf(*variable)) {
     case VarKind::CatNom:
     case VarKind::Multiple:
     case VarKind::NumMet:
@@ -160,7 +146,8 @@ int FindCodeForValueText(int variable, int n, const QString &text)
 
 // ---- code labels ------------------------------------------------------------------------------
 
-TValueLabels CollectValueLabels(int variable, const QString &text, bool showRaw, bool showUndefined)
+TValueLabels CollectValueLabels(const TVariable *variable, const QString &text, bool showRaw,
+                                bool showUndefined)
 {
     if (text == QLatin1String("&"))
         return {QStringLiteral("NC"), ValueLabelsNavy, true};
@@ -169,12 +156,11 @@ TValueLabels CollectValueLabels(int variable, const QString &text, bool showRaw,
     if (text == QLatin1String("-"))
         return {QStringLiteral("Filtrado"), ValueLabelsGreen, true};
 
-    const TVariable *v = VariableOfStudy(variable);
-    if (!v || StudyCodeCount(variable) <= 0)
+    if (!variable || variable->CodeCount() <= 0)
         return showRaw ? TValueLabels{text, -1, true} : TValueLabels{QString(), -1, false};
 
     const QString separator = TMisc::GetListSeparator();
-    const int type = ValueTypeOf(*v);
+    const int type = ValueTypeOf(*variable);
     const QStringList items = (type == VarKind::Multiple || type == VarKind::Virtual)
                                   ? text.split(separator)
                                   : QStringList{text};
@@ -182,7 +168,7 @@ TValueLabels CollectValueLabels(int variable, const QString &text, bool showRaw,
     const auto append = [&](int code) {
         if (!collected.isEmpty())
             collected += separator;
-        collected += StudyCodeName(variable, code);
+        collected += variable->GetCodeLabel(code);
     };
     bool full = false;
     for (const QString &item : items) {
@@ -218,22 +204,22 @@ TValueLabels CollectValueLabels(int variable, const QString &text, bool showRaw,
     return {QString(), -1, true};
 }
 
-QString FormatValueLabels(int variable, const QString &text, bool showUndefined, bool showRaw)
+QString FormatValueLabels(const TVariable *variable, const QString &text, bool showUndefined,
+                          bool showRaw)
 {
     return CollectValueLabels(variable, text, showRaw, showUndefined).Text;
 }
 
-int FirstCodeOfNumberText(const QString &text, int variable)
+int FirstCodeOfNumberText(const QString &text, const TVariable *variable)
 {
     if (IsSpecialSign(text))
         return 0;
     return FindCodeForNumberText(variable, 0, text);
 }
 
-QString ListUncodedValues(const QString &text, int variable)
+QString ListUncodedValues(const QString &text, const TVariable *variable)
 {
-    const TVariable *v = VariableOfStudy(variable);
-    if (!v || IsSpecialSign(text))
+    if (!variable || IsSpecialSign(text))
         return QString();
     const QString trimmed = WithoutLeadingBlanks(text);
     int pos = 1;
@@ -244,7 +230,7 @@ QString ListUncodedValues(const QString &text, int variable)
     std::vector<double> uncoded;
     for (const double value : values) {
         if (std::find(uncoded.begin(), uncoded.end(), value) == uncoded.end() &&
-            CodesHoldingNumber(*v, value).empty())
+            CodesHoldingNumber(*variable, value).empty())
             uncoded.push_back(value);
     }
     QStringList texts;
@@ -310,7 +296,7 @@ bool IsValidNumberListText(const QString &text)
     return TEvaluador::ScanIntegerList(trimmed, pos, count, values) && ReadsWhole(trimmed, pos);
 }
 
-bool IsValidRealText(const QString &text, int variable)
+bool IsValidRealText(const QString &text, const TVariable *variable)
 {
     QString completed = text;
     if (completed.startsWith(QLatin1Char(','))) {
@@ -326,15 +312,14 @@ bool IsValidRealText(const QString &text, int variable)
     if (!TEvaluador::ScanReal(completed, pos, value) || !ReadsWhole(completed, pos))
         return false;
 
-    const TVariable *v = VariableOfStudy(variable);
-    if (!v)
+    if (!variable)
         return false;
     // The digits as typed: the general number format would turn small and large values into
     // exponent notation and miscount them.
     int integerDigits = 0;
     int decimalDigits = 0;
     TypedDigits(completed, integerDigits, decimalDigits);
-    return integerDigits <= v->Length1 && decimalDigits <= v->GetDecimals();
+    return integerDigits <= variable->Length1 && decimalDigits <= variable->GetDecimals();
 }
 
 bool IsValidDateText(const QString &text)
@@ -353,7 +338,7 @@ bool IsValidTimeText(const QString &text)
     return TEvaluador::ScanTime(trimmed, pos, time) && ReadsWhole(trimmed, pos);
 }
 
-bool IsValidValueText(const QString &text, int variable)
+bool IsValidValueText(const QString &text, const TVariable *variable)
 {
     static const QStringList alwaysValid = {
         QStringLiteral("+"), QString(),           QStringLiteral(" "), QStringLiteral("&"),
@@ -361,10 +346,9 @@ bool IsValidValueText(const QString &text, int variable)
     };
     if (alwaysValid.contains(text))
         return true;
-    const TVariable *v = VariableOfStudy(variable);
-    if (!v)
+    if (!variable)
         return false;
-    switch (ValueTypeOf(*v)) {
+    switch (ValueTypeOf(*variable)) {
     case VarKind::CatNom: return IsValidIntegerText(text);
     case VarKind::Multiple:
     case VarKind::Virtual: return IsValidNumberListText(text);

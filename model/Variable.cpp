@@ -2,6 +2,7 @@
 
 #include "expr/Keywords.h"
 #include "model/Codigo.h"
+#include "model/Estudi.h"
 #include "model/Info.h"
 #include "model/Lists.h"
 #include "model/MessageTable.h"
@@ -22,12 +23,6 @@ std::function<TNewVariableDefaults()> &DefaultsSource()
 {
     static std::function<TNewVariableDefaults()> source;
     return source;
-}
-
-std::function<QString(int)> &NameLookup()
-{
-    static std::function<QString(int)> lookup;
-    return lookup;
 }
 
 // The record-selection column of the study: it takes none of the study's defaults.
@@ -222,14 +217,9 @@ TNewVariableDefaults CurrentVariableDefaults()
     return EmptySettingsVariableDefaults();
 }
 
-void SetVariableDefaultsSource(std::function<TNewVariableDefaults()> source)
+TVariableDefaultsSource SetVariableDefaultsSource(TVariableDefaultsSource source)
 {
-    DefaultsSource() = std::move(source);
-}
-
-void SetVariableNameLookup(std::function<QString(int)> lookup)
-{
-    NameLookup() = std::move(lookup);
+    return std::exchange(DefaultsSource(), std::move(source));
 }
 
 // ---- creation -------------------------------------------------------------------------------
@@ -808,8 +798,8 @@ void TVariable::LoadFromStream(ByteReader &stream, bool)
     stream.readInt32(WeightingIndex);
     Require(stream, "variable: weighting");
     WeightingName.clear();
-    if (WeightingIndex != -1 && NameLookup())
-        WeightingName = NameLookup()(WeightingIndex);
+    if (WeightingIndex != -1 && Study())
+        WeightingName = Study()->GetVariableName(WeightingIndex);
     for (bool *option : {&ShowNsColumns,
                          &ShowNsRows,
                          &ShowNcColumns,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ScopedService.h"
+
 #include <QString>
 #include <array>
 #include <cstdint>
@@ -105,11 +107,12 @@ bool NearestInteger(double value, std::int32_t &integer);
 TNewVariableDefaults EmptySettingsVariableDefaults();
 // What new variables copy: the installed source's answer, else EmptySettingsVariableDefaults().
 TNewVariableDefaults CurrentVariableDefaults();
-void SetVariableDefaultsSource(std::function<TNewVariableDefaults()> source);
-
-// Name of the study's variable at an index, "" when there is none; used to restore the
-// weighting variable's name when a definition is read. The study installs it.
-void SetVariableNameLookup(std::function<QString(int)> lookup);
+// Gives back the source installed before.
+using TVariableDefaultsSource = std::function<TNewVariableDefaults()>;
+TVariableDefaultsSource SetVariableDefaultsSource(TVariableDefaultsSource source);
+// Installs a source for the lifetime of the guard.
+using TScopedVariableDefaultsSource =
+    vexaldrin::ScopedHook<TVariableDefaultsSource, &SetVariableDefaultsSource>;
 
 // How a cell's display text reads when a missing computed result takes its sign from its
 // inputs: empty, the filtered sign "-", or anything else.
@@ -161,9 +164,14 @@ public:
     TVariable(const TVariable &) = delete;
     TVariable &operator=(const TVariable &) = delete;
 
-    // The study has let go of this variable's cell; a computed kind stops reaching the study,
-    // since the cell may outlive it.
-    virtual void StudyReleased() {}
+    // The study the variable belongs to: set by the study that makes or adopts it, nullptr for
+    // a variable of no study. Reading a definition names the weighting variable from it, a
+    // synonym finds its target in it and computed kinds compute on it.
+    TEstudi *Study() const { return m_Study; }
+    virtual void SetStudy(TEstudi *study) { m_Study = study; }
+    // The study has let go of this variable's cell: the variable stops reaching it, since the
+    // cell may outlive it.
+    virtual void StudyReleased() { SetStudy(nullptr); }
 
     // --- fields every kind shares (kept, copied, written and read) ---
     bool Modified = true;
@@ -294,8 +302,6 @@ public:
     virtual bool EnsureCount(int n);
 
     // --- the cells, answered by each kind; a kind holding no such value answers nothing ---
-    // Computed kinds compute on this study (none: they compute nothing).
-    virtual void SetStudy(TEstudi *) {}
     // The record's value as shown: codes remapped to their signs.
     virtual QString GetValueText(int record) const;
     // The record's value as stored, without remapping.
@@ -376,6 +382,7 @@ protected:
     std::uint8_t m_Kind;
 
 private:
+    TEstudi *m_Study = nullptr;
     QString m_Name;
     QString m_Label;
     QString m_ValuesText;

@@ -58,9 +58,9 @@ bool IsTimeKind(std::uint8_t valueKind)
 
 } // namespace
 
-void SetRecordingClock(std::function<TDateTime()> clock)
+TRecordingClock SetRecordingClock(TRecordingClock clock)
 {
-    RecordingClock() = std::move(clock);
+    return std::exchange(RecordingClock(), std::move(clock));
 }
 
 // ---- the double column ----------------------------------------------------------------------

@@ -4,13 +4,17 @@
 #include "model/SpecialCodes.h"
 #include "model/VariableFisica.h"
 #include "platform/Conversions.h"
+#include "platform/ScopedService.h"
 
 #include <functional>
 #include <vector>
 
 // The clock the recording kinds read; the system clock unless one is installed (an empty
-// function puts the system clock back).
-void SetRecordingClock(std::function<vexaldrin::TDateTime()> clock);
+// function puts the system clock back). Gives back the clock installed before.
+using TRecordingClock = std::function<vexaldrin::TDateTime()>;
+TRecordingClock SetRecordingClock(TRecordingClock clock);
+// Installs a clock for the lifetime of the guard.
+using TScopedRecordingClock = vexaldrin::ScopedHook<TRecordingClock, &SetRecordingClock>;
 
 // One raw double per record (8 bytes, never a dictionary) with the special values of the real
 // column and four remappable codes.

@@ -88,9 +88,9 @@ QString InternalExpression(const QString &text)
 // ---- creation -------------------------------------------------------------------------------
 
 TVariableExpAri::TVariableExpAri(const QString &name, TEstudi *study)
-    : TVariable(name, VarKind::ExpAri), m_Study(study),
-      m_Compiler(std::make_unique<TCompExpAri>(study, QString()))
+    : TVariable(name, VarKind::ExpAri), m_Compiler(std::make_unique<TCompExpAri>(study, QString()))
 {
+    TVariable::SetStudy(study);
     // The expression is compiled in its internal form, so that the code and the text stored
     // with it do not depend on the interface language.
     m_Compiler->SetKeywordTable(KeywordTableInternal);
@@ -113,7 +113,7 @@ TVariableExpAri::~TVariableExpAri() = default;
 
 void TVariableExpAri::SetStudy(TEstudi *study)
 {
-    m_Study = study;
+    TVariable::SetStudy(study);
     m_Compiler->SetStudy(study);
 }
 
@@ -147,8 +147,8 @@ void TVariableExpAri::SetDefaultValue(const QString &text)
         return;
     // Every record's value may change with the expression.
     std::optional<TEstudi::TCellsChangeNotice> notice;
-    if (m_Study)
-        notice.emplace(*m_Study, this);
+    if (Study())
+        notice.emplace(*Study(), this);
     if (!CompileExpression(text))
         return;
     m_Compiled = true;
@@ -197,9 +197,9 @@ double TVariableExpAri::GetValue(int record) const
 
 double TVariableExpAri::ComputeValue(int record) const
 {
-    if (!m_Study)
+    if (!Study())
         return MissingResult;
-    TCurrentRecordRestorer restorer(*m_Study);
+    TCurrentRecordRestorer restorer(*Study());
     m_Compiler->SetCurrentRecord(record);
     m_Compiler->Run(TEjeCodComp::rmCurrentRecord);
     const double result = m_Compiler->GetResult();
@@ -295,7 +295,7 @@ bool TVariableExpAri::UsesName(const QString &name) const
 bool TVariableExpAri::ComputeSelectedInOneRun(int n)
 {
     TEjeCodComp &code = m_Compiler->Code();
-    if (!m_Compiled || !m_Study || n <= 0 || !code.RunsInBlocks())
+    if (!m_Compiled || !Study() || n <= 0 || !code.RunsInBlocks())
         return false;
     TReentryGuard guard(m_Busy);
     if (!guard.Entered())
@@ -316,7 +316,7 @@ bool TVariableExpAri::ComputeSelectedInOneRun(int n)
     const std::vector<std::int32_t> inputs = m_Compiler->MissingValueInputs(m_InternalText);
     for (int record = 0; record < n; ++record) {
         double &value = m_ValueCache[static_cast<std::size_t>(record)];
-        if (value <= MissingResult && m_Study->IsRecordSelected(record))
+        if (value <= MissingResult && Study()->IsRecordSelected(record))
             value = MissingValueOfCode(m_Compiler->MissingValueCodeAt(inputs, record));
     }
     return true;
@@ -331,7 +331,7 @@ void TVariableExpAri::SetValueCache(bool on, int n)
         if (!ComputeSelectedInOneRun(n)) {
             m_ValueCache.reserve(static_cast<std::size_t>(std::max(n, 0)));
             for (int record = 0; record < n; ++record) {
-                const bool selected = m_Study && m_Study->IsRecordSelected(record);
+                const bool selected = Study() && Study()->IsRecordSelected(record);
                 m_ValueCache.push_back(selected ? GetValue(record) : RealEmptyValue);
             }
         }

@@ -57,11 +57,8 @@ public:
     bool IsInputKind() const override { return false; }
     bool HasStoredValues() const override { return false; }
 
-    TEstudi *Study() const { return m_Study; }
-    // Binds the variable and its compiler to a study (the reader of a study file does it once
-    // every variable is read).
+    // Binds the variable and its compiler to a study.
     void SetStudy(TEstudi *study) override;
-    void StudyReleased() override { SetStudy(nullptr); }
     const TCompExpAri &Compiler() const { return *m_Compiler; }
 
     // True once an expression was accepted.
@@ -145,7 +142,6 @@ private:
     // cached, when it cannot.
     bool ComputeSelectedInOneRun(int n);
 
-    TEstudi *m_Study = nullptr;
     std::unique_ptr<TCompExpAri> m_Compiler;
     // The expression as compiled: internal keywords, capitals outside quotes.
     QString m_InternalText;

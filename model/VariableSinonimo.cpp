@@ -1,35 +1,13 @@
 #include "model/VariableSinonimo.h"
 
 #include "model/Codigo.h"
+#include "model/Estudi.h"
 #include "platform/ByteStream.h"
 
 #include <unordered_set>
 
 using vexaldrin::ByteReader;
 using vexaldrin::ByteWriter;
-
-namespace {
-
-struct StudyLookups
-{
-    std::function<int(const QString &)> indexOfName;
-    std::function<TVarCellPtr(int)> cellAt;
-};
-
-StudyLookups &Lookups()
-{
-    static StudyLookups lookups;
-    return lookups;
-}
-
-} // namespace
-
-void SetSynonymStudyLookups(std::function<int(const QString &name)> indexOfName,
-                            std::function<TVarCellPtr(int index)> cellAt)
-{
-    Lookups().indexOfName = std::move(indexOfName);
-    Lookups().cellAt = std::move(cellAt);
-}
 
 TVariableSinonimo::TVariableSinonimo(const QString &name, const TVarCellPtr &target)
     : TVariable(name, VarKind::Sinonimo)
@@ -118,9 +96,10 @@ void TVariableSinonimo::SaveToStream(ByteWriter &stream, bool withData)
     TVariable::SaveToStream(stream, withData);
     std::int32_t index = -1;
     if (const TVarCellPtr cell = TargetCell()) {
+        // The target's place in the study the synonym belongs to; outside one, the index it has.
         index = TargetIndex;
-        if (Lookups().indexOfName && cell->Variable())
-            index = Lookups().indexOfName(cell->Variable()->GetName());
+        if (Study() && cell->Variable())
+            index = Study()->IndexOfVariable(cell->Variable()->GetName());
     }
     stream.writeInt32(index);
     stream.writeString(m_NsCodeText);
@@ -148,10 +127,7 @@ void TVariableSinonimo::LoadFromStream(ByteReader &stream, bool withData)
         throw EVariableReadError("synonym: target");
     }
     TargetIndex = index;
-    TVarCellPtr cell;
-    if (Lookups().cellAt)
-        cell = Lookups().cellAt(index);
-    SetTarget(cell);
+    SetTarget(Study() ? Study()->GetVariable(index) : nullptr);
 
     QString ns;
     QString nc;

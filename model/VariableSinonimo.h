@@ -6,12 +6,6 @@
 
 #include <functional>
 
-// How a synonym finds its target in the study it belongs to: the index of the variable of a
-// name (-1 when none) and the cell at an index (nullptr outside the list). The study installs
-// both; without them a synonym keeps the index it has.
-void SetSynonymStudyLookups(std::function<int(const QString &name)> indexOfName,
-                            std::function<TVarCellPtr(int index)> cellAt);
-
 // Synonym (kind 12): a second name for another variable of the study, its target. It holds no
 // values: the study reads and writes its cells through the target. It keeps its own definition
 // and its own texts for the special answers. A synonym may have no target (a damaged file, a

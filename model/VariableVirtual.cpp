@@ -78,8 +78,9 @@ QString SummaryText(const TCompExpAri &compiler, const QString &condition)
 // ---- creation -------------------------------------------------------------------------------
 
 TVariableVirtual::TVariableVirtual(const QString &name, TEstudi *study)
-    : TVariable(name, VarKind::Virtual), m_Study(study)
+    : TVariable(name, VarKind::Virtual)
 {
+    TVariable::SetStudy(study);
     const TNewVariableDefaults defaults = CurrentVariableDefaults();
     MultOptionA = defaults.MulMitMen ? 1 : 0;
     MultOptionB = defaults.MulBasMen ? 1 : 0;
@@ -94,7 +95,7 @@ TVariableVirtual::~TVariableVirtual() = default;
 
 void TVariableVirtual::SetStudy(TEstudi *study)
 {
-    m_Study = study;
+    TVariable::SetStudy(study);
     for (TConditionRunner &runner : m_Runners)
         if (runner.Compiler)
             runner.Compiler->SetStudy(study);
@@ -112,7 +113,7 @@ TCompExpAri *TVariableVirtual::RunnerFor(int index, const QByteArray &bytes) con
     if (same && !runner.Bytes.isEmpty())
         return runner.Compiler.get();
     runner.Bytes = bytes;
-    runner.Compiler = std::make_unique<TCompExpAri>(m_Study, QString());
+    runner.Compiler = std::make_unique<TCompExpAri>(Study(), QString());
     ByteReader reader(bytes);
     if (!runner.Compiler->LoadFromStream(reader))
         runner.Compiler.reset();
@@ -144,14 +145,14 @@ std::unique_ptr<TIntegerList> TVariableVirtual::ComputeValueList(int record) con
     const int codes = CodeCount();
     if (m_Runners.size() > static_cast<std::size_t>(codes))
         m_Runners.resize(static_cast<std::size_t>(codes));
-    if (!m_Study) {
+    if (!Study()) {
         if (codes == 0)
             list->Add(VirtualFiltered);
         return list;
     }
 
-    TCurrentRecordRestorer restorer(*m_Study);
-    m_Study->SetCurrentRecord(record);
+    TCurrentRecordRestorer restorer(*Study());
+    Study()->SetCurrentRecord(record);
     std::vector<std::pair<TCompExpAri *, const TCodigoVir *>> ran;
     for (int i = 0; i < codes; ++i) {
         const auto *code = dynamic_cast<const TCodigoVir *>(GetCode(i));

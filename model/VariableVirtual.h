@@ -42,11 +42,8 @@ public:
     bool IsInputKind() const override { return false; }
     bool HasStoredValues() const override { return false; }
 
-    TEstudi *Study() const { return m_Study; }
-    // Binds the variable and the code of its conditions to a study (the reader of a study file
-    // does it once every variable is read).
+    // Binds the variable and the code of its conditions to a study.
     void SetStudy(TEstudi *study) override;
-    void StudyReleased() override { SetStudy(nullptr); }
 
     // Code numbers that the study's mention count leaves out.
     TIntegerList &ExcludedCodes() { return m_ExcludedCodes; }
@@ -128,7 +125,6 @@ private:
     void RecomputeStandardCodes();
     bool IsSpecialAnswer(int record, std::int32_t value, const TIntegerList &remapped) const;
 
-    TEstudi *m_Study = nullptr;
     TIntegerList m_FilteredList;
     TIntegerList m_NsList;
     TIntegerList m_NcList;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <utility>
+
 namespace vexaldrin {
 
 // Installs a desktop service for the lifetime of the guard and puts the previous one back.
@@ -15,6 +17,21 @@ public:
 
 private:
     Service *m_previous;
+};
+
+// Installs a hook (a function the core calls, held by value) for the lifetime of the guard and
+// puts the previous one back. `Set` installs a hook (an empty one: the default) and returns the
+// one installed before.
+template <class Hook, Hook (*Set)(Hook)> class ScopedHook
+{
+public:
+    explicit ScopedHook(Hook hook) : m_previous(Set(std::move(hook))) {}
+    ~ScopedHook() { Set(std::move(m_previous)); }
+    ScopedHook(const ScopedHook &) = delete;
+    ScopedHook &operator=(const ScopedHook &) = delete;
+
+private:
+    Hook m_previous;
 };
 
 // The slot that holds an installed service, falling back to a default one.

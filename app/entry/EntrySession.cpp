@@ -675,7 +675,7 @@ bool TEntrySession::AcceptValueSteps()
                 }
                 text = code.Text;
             }
-        } else if (!IsValidValueText(text, variable)) {
+        } else if (!IsValidValueText(text, VariableAt(variable))) {
             m1(text);
             return stop(CodeToKeypad(field, text).Text);
         }
@@ -754,7 +754,7 @@ bool TEntrySession::CheckUndefinedCodes(int variable, const QString &text)
 {
     TVariable *v = VariableAt(variable);
     const std::optional<QString> lacking =
-        UndefinedCodeValues(*v, variable, text, m_policy.SpecialCodeTextsDefined);
+        UndefinedCodeValues(*v, text, m_policy.SpecialCodeTextsDefined);
     if (!lacking)
         return true;
     const QString &undefined = *lacking;

@@ -14,21 +14,21 @@ bool IsEmptyOrSign(const QString &text)
            text == QLatin1String("+");
 }
 
-std::optional<QString> UndefinedCodeValues(const TVariable &owner, int variable,
-                                           const QString &text, bool specialCodeTexts)
+std::optional<QString> UndefinedCodeValues(const TVariable &variable, const QString &text,
+                                           bool specialCodeTexts)
 {
-    const std::uint8_t valueKind = owner.GetValueKind();
+    const std::uint8_t valueKind = variable.GetValueKind();
     if (valueKind == VarKind::CatNom) {
-        bool found = FirstCodeOfNumberText(text, variable) != -1;
+        bool found = FirstCodeOfNumberText(text, &variable) != -1;
         if (!found && specialCodeTexts)
-            found = text == owner.GetFilteredCode() || text == owner.GetBlankCode() ||
-                    text == owner.GetNsCode() || text == owner.GetNcCode();
+            found = text == variable.GetFilteredCode() || text == variable.GetBlankCode() ||
+                    text == variable.GetNsCode() || text == variable.GetNcCode();
         if (found)
             return std::nullopt;
         return text;
     }
     if (valueKind == VarKind::Multiple) {
-        QString undefined = ListUncodedValues(text, variable);
+        QString undefined = ListUncodedValues(text, &variable);
         if (undefined.isEmpty())
             return std::nullopt;
         return undefined;

@@ -20,8 +20,8 @@ bool IsEmptyOrSign(const QString &text);
 // items of a multiple response; nothing when every value has its code or the variable has no
 // codes to check. `specialCodeTexts` also accepts the four special-answer codes of a
 // categorical variable.
-std::optional<QString> UndefinedCodeValues(const TVariable &owner, int variable,
-                                           const QString &text, bool specialCodeTexts);
+std::optional<QString> UndefinedCodeValues(const TVariable &variable, const QString &text,
+                                           bool specialCodeTexts);
 // How the variable treats a value without a code (0 refused, 1 accepted, 2 added after asking).
 int UndefinedCodeMode(const TVariable *variable);
 // Adds the undefined values as codes: all of them as one code, or one code per item.

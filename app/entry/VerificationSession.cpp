@@ -483,7 +483,7 @@ bool TVerificationSession::AcceptValueSteps()
             return stop(typed);
         }
         text = code.Text;
-    } else if (!IsValidValueText(text, variable)) {
+    } else if (!IsValidValueText(text, VariableAt(variable))) {
         m1(text, EntryCaption);
         return stop(CodeToKeypad(field, text).Text);
     }
@@ -580,7 +580,7 @@ void TVerificationSession::RaiseErrorCount()
 bool TVerificationSession::CheckUndefinedCodes(int variable, const QString &text)
 {
     TVariable *v = VariableAt(variable);
-    const std::optional<QString> lacking = UndefinedCodeValues(*v, variable, text, false);
+    const std::optional<QString> lacking = UndefinedCodeValues(*v, text, false);
     if (!lacking)
         return true;
     const QString &undefined = *lacking;

@@ -108,9 +108,7 @@ public:
                   "sTimeFormat=HH:mm:ss\r\n");
         ini.close();
         vexaldrin::ReloadFormatSettings();
-        SetRecordingClock([this] { return m_clock; });
     }
-    ~PinnedEnvironment() { SetRecordingClock({}); }
     PinnedEnvironment(const PinnedEnvironment &) = delete;
     PinnedEnvironment &operator=(const PinnedEnvironment &) = delete;
 
@@ -120,6 +118,7 @@ public:
 private:
     QTemporaryDir m_dir;
     TDateTime m_clock = 0;
+    TScopedRecordingClock m_recordingClock{[this] { return m_clock; }};
 };
 
 // Makes the study current while it is built: its rules and condition codes compile against it.

@@ -99,7 +99,6 @@ protected:
     {
         m_window.reset();
         vexaldrin::SetCurrentDictionary({});
-        SetMessageTranslation(nullptr);
         TformAcercaDe::ForgetFileVersion();
         MainWindowFixture::TearDown();
     }
@@ -143,6 +142,9 @@ protected:
         }
         return nullptr;
     }
+
+    // The languages the test chooses translate the messages; none is left behind.
+    TScopedMessageTranslation m_translation{nullptr};
 };
 
 TEST_F(LanguagesHelpAboutTest, TheDictionaryReadsEscapesAndSkipsLinesWithoutATab)

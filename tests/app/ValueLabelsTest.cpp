@@ -33,8 +33,6 @@ protected:
     {
         SetCurrentStudy(StartStudy());
         StudyClear();
-        SetVariableDefaultsSource({});
-        SetVariableNameLookup({});
     }
 
     // Draws on a dark canvas with black ink and the cell colour as brush; gives the image and
@@ -52,7 +50,8 @@ protected:
             painter.setFont(font);
             painter.setPen(Qt::black);
             painter.setBrush(kCell);
-            DrawValueLabels(variable, text, painter, keepColour, showRaw, showUndefined, kRect);
+            DrawValueLabels(StudyVariableAt(variable), text, painter, keepColour, showRaw,
+                            showUndefined, kRect);
             penAfter = painter.pen().color();
         }
         return image;

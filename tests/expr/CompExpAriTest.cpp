@@ -790,26 +790,35 @@ TEST_F(ExprCompiler, ReadsTheKeywordsAndPartWordsOfTheInterfaceLanguage)
 
 // ---- the shared compiler and nested validation ---------------------------------------------
 
-TEST_F(ExprCompiler, TheGlobalCompilerFollowsTheCurrentStudy)
+TEST_F(ExprCompiler, EachStudyHasItsCompilerAndTheSharedOneIsTheCurrentStudys)
 {
     SetCurrentStudy(&study);
-    EXPECT_EQ(GlobalCompiler().Study(), &study);
-    GlobalCompiler().SetExpression(QStringLiteral("RESULT:=EDAD>1;"));
-    GlobalCompiler().Compile();
-    EXPECT_FALSE(GlobalCompiler().Failed());
+    EXPECT_EQ(&StudyCompiler(), &study.Compiler());
+    EXPECT_EQ(StudyCompiler().Study(), &study);
+    StudyCompiler().SetExpression(QStringLiteral("RESULT:=EDAD>1;"));
+    StudyCompiler().Compile();
+    EXPECT_FALSE(StudyCompiler().Failed());
     {
         TEstudi other;
         SetCurrentStudy(&other);
-        EXPECT_EQ(GlobalCompiler().Study(), &other);
+        EXPECT_EQ(&StudyCompiler(), &other.Compiler());
+        EXPECT_EQ(StudyCompiler().Study(), &other);
+        // The other study's compiler knows none of this study's names.
+        StudyCompiler().SetExpression(QStringLiteral("RESULT:=EDAD>1;"));
+        StudyCompiler().Compile();
+        EXPECT_TRUE(StudyCompiler().Failed());
         SetCurrentStudy(StartStudy());
     }
-    EXPECT_EQ(GlobalCompiler().Study(), StartStudy());
+    EXPECT_EQ(StudyCompiler().Study(), StartStudy());
+    // A study keeps its compiler, and what it compiled, while it is not current.
+    EXPECT_EQ(study.Compiler().Expression(), QStringLiteral("RESULT:=EDAD>1;"));
+    EXPECT_FALSE(study.Compiler().Failed());
 }
 
 TEST_F(ExprCompiler, ValidatingAConditionLeavesTheCompilationInProgressIntact)
 {
     SetCurrentStudy(&study);
-    TCompExpAri &shared = GlobalCompiler();
+    TCompExpAri &shared = StudyCompiler();
     shared.SetLogSwitch(true);
     shared.SetExpression(QStringLiteral("EDAD:=COND.SUMA(EDAD; \"SEXO=1\")+1;"));
     shared.Compile();

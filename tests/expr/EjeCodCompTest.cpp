@@ -219,7 +219,6 @@ protected:
     {
         FreeEntryLines();
         EntryFormActive = false;
-        SetStatisticsConditionFactory({});
     }
 
     void AddRecord(const Row &row)
@@ -1185,7 +1184,7 @@ struct EvenRecords final : TRecordCondition
 TEST_F(Executor, ComputesConditionalStatisticsOnTheRecordsWhereTheConditionHolds)
 {
     std::vector<int> seen;
-    SetStatisticsConditionFactory([&seen](TEstudi &s) {
+    const TScopedStatisticsConditionFactory factory([&seen](TEstudi &s) {
         auto condition = std::make_unique<EvenRecords>();
         condition->study = &s;
         condition->seen = &seen;
@@ -1239,7 +1238,7 @@ TEST_F(Executor, ConditionalStatisticsWithoutAColumnOrAValidConditionHaveNoValue
     EXPECT_EQ(invalid.RunAt(0), NoValue);
 
     // A temporary names no column of the study.
-    SetStatisticsConditionFactory([](TEstudi &) {
+    const TScopedStatisticsConditionFactory factory([](TEstudi &) {
         return std::unique_ptr<TRecordCondition>(std::make_unique<EvenRecords>());
     });
     Program temporary(study);
@@ -1257,7 +1256,7 @@ TEST_F(Executor, ARunThatReentersItselfIsRefused)
     program.Finish();
     std::vector<bool> inner;
     std::vector<double> results;
-    SetStatisticsConditionFactory([&](TEstudi &s) {
+    const TScopedStatisticsConditionFactory factory([&](TEstudi &s) {
         auto condition = std::make_unique<EvenRecords>();
         condition->study = &s;
         condition->onEvaluate = [&] {

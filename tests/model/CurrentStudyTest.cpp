@@ -16,8 +16,6 @@ protected:
     {
         SetCurrentStudy(StartStudy());
         StudyClear();
-        SetVariableDefaultsSource({});
-        SetVariableNameLookup({});
     }
 };
 
@@ -89,15 +87,21 @@ TEST_F(CurrentStudyFacade, PropertyForwardersReadTheCurrentStudy)
     EXPECT_FALSE(StudyCalculationGroupFlag2());
 }
 
-TEST_F(CurrentStudyFacade, NewVariablesCopyTheCurrentStudysProperties)
+TEST_F(CurrentStudyFacade, NewVariablesCopyThePropertiesOfTheStudyThatMakesThem)
 {
     TEstudi other;
     other.Properties().DecEst = 5;
     other.Properties().TextMedia = QStringLiteral("Promedio");
-    SetCurrentStudy(&other);
-    TVariableCatNom variable(QStringLiteral("EDAD"));
-    EXPECT_EQ(variable.StatDecimals, 5);
-    EXPECT_EQ(variable.StatLabels[0], QStringLiteral("Promedio"));
+    // Made while another study is current.
+    const TVariable *variable = other.VariableAt(other.AddVariable(QStringLiteral("EDAD"), 1));
+    ASSERT_NE(variable, nullptr);
+    EXPECT_EQ(variable->Study(), &other);
+    EXPECT_EQ(variable->StatDecimals, 5);
+    EXPECT_EQ(variable->StatLabels[0], QStringLiteral("Promedio"));
+    const TVariable *current = CurrentStudy()->VariableAt(StudyAddVariable(QStringLiteral("A"), 1));
+    ASSERT_NE(current, nullptr);
+    EXPECT_EQ(current->StatDecimals, 2);
+    EXPECT_EQ(current->StatLabels[0], QStringLiteral("Media"));
 }
 
 TEST_F(CurrentStudyFacade, KindNameForwarderGivesTheText)

@@ -16,12 +16,6 @@ namespace {
 class StudyDefinitionAccess : public ::testing::Test
 {
 protected:
-    void TearDown() override
-    {
-        SetVariableDefaultsSource({});
-        SetVariableNameLookup({});
-    }
-
     int Add(const char *name, int kind, std::initializer_list<const char *> codeValues = {})
     {
         const int index = study.AddVariable(QString::fromUtf8(name), kind);

@@ -236,16 +236,12 @@ class UnwritableKind
 {
 public:
     static constexpr int Kind = VarKind::ExpAri;
-    UnwritableKind()
-        : m_builtIn(TEstudi::RegisterVariableKind(Kind, [](const QString &name, const TEstudi &) {
-              return std::unique_ptr<TVariable>(std::make_unique<UnwritableVariable>(name));
-          }))
-    {
-    }
-    ~UnwritableKind() { TEstudi::RegisterVariableKind(Kind, std::move(m_builtIn)); }
 
 private:
-    TVariableFactory m_builtIn;
+    TScopedVariableKind m_unwritable{Kind, [](const QString &name, const TEstudi &) {
+                                         return std::unique_ptr<TVariable>(
+                                             std::make_unique<UnwritableVariable>(name));
+                                     }};
 };
 
 class StudyFile : public ::testing::Test

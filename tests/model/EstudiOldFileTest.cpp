@@ -335,7 +335,7 @@ std::vector<std::string> Describe(TEstudi &study, bool rulesOfVersion15)
 {
     std::vector<std::string> lines;
     const ScopedCurrentStudy current(study);
-    TCompExpAri &compiler = GlobalCompiler();
+    TCompExpAri &compiler = study.Compiler();
     const auto canonical = [&](const QString &text) {
         return U8(compiler.ConvertToOldFormat(text));
     };

@@ -19,6 +19,7 @@
 
 #include <climits>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -69,14 +70,14 @@ public:
     bool Evaluate(int record, double &value) override { return evaluate(record, value); }
 };
 
-void InstallCondition(std::function<bool(int, double &)> evaluate)
+TRecordConditionFactory ScriptedConditionFactory(std::function<bool(int, double &)> evaluate)
 {
-    SetRecordConditionFactory([evaluate](TEstudi &) {
+    return [evaluate](TEstudi &) {
         auto condition = std::make_unique<ScriptedCondition>();
         condition->compile = [](const QString &text) { return text != QLatin1String("MAL"); };
         condition->evaluate = evaluate;
         return std::unique_ptr<TRecordCondition>(std::move(condition));
-    });
+    };
 }
 
 class Study : public ::testing::Test
@@ -86,9 +87,6 @@ protected:
     {
         FreeEntryLines();
         EntryFormActive = false;
-        SetRecordConditionFactory({});
-        if (m_builtInSynonym)
-            TEstudi::RegisterVariableKind(VarKind::Sinonimo, std::move(m_builtInSynonym));
     }
 
     // Variables A (categorical) and L (logical) with the given values of A; L holds True on
@@ -108,11 +106,10 @@ protected:
     // A synonym that lets the test point it anywhere, cycles included.
     void RegisterFakeSynonyms()
     {
-        m_builtInSynonym = TEstudi::RegisterVariableKind(
-            VarKind::Sinonimo, [](const QString &name, const TEstudi &s) {
-                return std::unique_ptr<TVariable>(
-                    std::make_unique<FakeSynonym>(name, s.GetVariable(0)));
-            });
+        m_fakeSynonyms.emplace(VarKind::Sinonimo, [](const QString &name, const TEstudi &s) {
+            return std::unique_ptr<TVariable>(
+                std::make_unique<FakeSynonym>(name, s.GetVariable(0)));
+        });
     }
 
     FakeSynonym *SynonymAt(int index)
@@ -123,8 +120,21 @@ protected:
     TEstudi study;
     MessageBoxRecorder boxes;
 
+    // Record filters run on a scripted condition for the rest of the test; the program's own
+    // comes back when the test ends.
+    void InstallCondition(std::function<bool(int, double &)> evaluate)
+    {
+        InstallConditionFactory(ScriptedConditionFactory(std::move(evaluate)));
+    }
+    void InstallConditionFactory(TRecordConditionFactory factory)
+    {
+        m_condition.reset();
+        m_condition.emplace(std::move(factory));
+    }
+
 private:
-    TVariableFactory m_builtInSynonym;
+    std::optional<TScopedVariableKind> m_fakeSynonyms;
+    std::optional<TScopedRecordConditionFactory> m_condition;
 };
 
 } // namespace
@@ -1013,7 +1023,7 @@ TEST_F(Study, FailedConditionKeepsThePreviousSelection)
     study.SetSelection(QStringLiteral("A>0"), QStringLiteral("nuevo"));
     expectUnchanged("run throws");
 
-    SetRecordConditionFactory({});
+    InstallConditionFactory({});
     study.SetSelection(QStringLiteral("A>0"), QStringLiteral("nuevo"));
     expectUnchanged("no expression language");
 }

@@ -640,11 +640,7 @@ TEST_F(KindChange, ConversionTableOfEverySourceKindToEveryConvertedKind)
     };
 
     // The recording kinds read a fixed clock while the table runs.
-    struct FixedClock
-    {
-        FixedClock() { SetRecordingClock([] { return 45000.0 + 10.5 / 24; }); }
-        ~FixedClock() { SetRecordingClock({}); }
-    } clock;
+    const TScopedRecordingClock clock([] { return 45000.0 + 10.5 / 24; });
     QStringList actual;
     for (const TableSource &source : sources) {
         for (const int target : targets) {

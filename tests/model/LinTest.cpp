@@ -11,11 +11,7 @@ class EntryLines : public ::testing::Test
 {
 protected:
     void SetUp() override { CreateEntryLines(); }
-    void TearDown() override
-    {
-        FreeEntryLines();
-        SetVerificationChoice({});
-    }
+    void TearDown() override { FreeEntryLines(); }
 };
 
 } // namespace
@@ -63,7 +59,7 @@ TEST_F(EntryLines, NextSelectedEntryLineCountsTheRowsMovedOver)
     EXPECT_EQ(NextSelectedEntryLine(GetEntryLine(0), moved), nullptr) << "no choice installed";
     EXPECT_EQ(moved, 0);
 
-    SetVerificationChoice([](int variable) { return variable == 2; });
+    const TScopedVerificationChoice choice([](int variable) { return variable == 2; });
     EXPECT_EQ(NextSelectedEntryLine(GetEntryLine(0), moved), GetEntryLine(3));
     EXPECT_EQ(moved, 3);
     EXPECT_EQ(NextSelectedEntryLine(GetEntryLine(3), moved), nullptr);

@@ -119,12 +119,7 @@ private:
 // A fixed clock for the recording date and time kinds, so that a failing seed repeats.
 class ScopedClock
 {
-public:
-    ScopedClock()
-    {
-        SetRecordingClock([] { return 45000.0 + 10.5 / 24; });
-    }
-    ~ScopedClock() { SetRecordingClock({}); }
+    TScopedRecordingClock m_clock{[] { return 45000.0 + 10.5 / 24; }};
 };
 
 class Dice

@@ -170,7 +170,7 @@ TEST_F(RulesTest, AnEmptyConditionEmptiesTheCodeAndTheText)
     EXPECT_FALSE(rule.CompileCondition(QString()));
     EXPECT_TRUE(rule.Bytes().isEmpty());
     EXPECT_EQ(rule.Condition(), QString());
-    EXPECT_EQ(GlobalCompiler().Expression(), QStringLiteral("RESULT:=;"));
+    EXPECT_EQ(StudyCompiler().Expression(), QStringLiteral("RESULT:=;"));
 
     ASSERT_TRUE(rule.CompileCondition(QStringLiteral("EDAD > 18")));
     rule.SetCondition(QString());
@@ -262,7 +262,7 @@ TEST_F(RulesTest, SavingLeavesTheConditionAndCodeInMemoryAsTheyWere)
     EXPECT_EQ(rule.Condition(), QStringLiteral("EDAD > 18 and SEXO = 1"));
     EXPECT_EQ(rule.Bytes(), before);
     EXPECT_FALSE(rule.Modified);
-    EXPECT_EQ(GlobalCompiler().KeywordTable(), KeywordTableCurrent);
+    EXPECT_EQ(StudyCompiler().KeywordTable(), KeywordTableCurrent);
 }
 
 TEST_F(RulesTest, RulesRoundTripThroughTheVariableDefinitionRecord)

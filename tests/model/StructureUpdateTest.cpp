@@ -4,6 +4,7 @@
 #include "model/Estudi.h"
 #include "model/Variable.h"
 #include "model/VariableEntera.h"
+#include "model/VariableSinonimo.h"
 #include "platform/MessageBoxes.h"
 #include "support/MessageBoxRecorder.h"
 #include "support/ProgressRecorder.h"
@@ -154,6 +155,27 @@ TEST_F(StructureUpdate, CopiesPositionByPositionWhenNamesAreSwapped)
     // The records stay where they were, in the new kinds.
     EXPECT_EQ(study.GetCellText(0, 0), QStringLiteral("5"));
     EXPECT_EQ(study.GetCellText(0, 1), QString());
+}
+
+TEST_F(StructureUpdate, ASynonymCopiedBeforeItsTargetKeepsItsTarget)
+{
+    study.AddVariable(QStringLiteral("X"), VarKind::Sinonimo);
+    study.AddVariable(QStringLiteral("Y"), VarKind::CatNom);
+    SaveDesign("synonym.kvt",
+               {{QStringLiteral("S"), VarKind::Sinonimo}, {QStringLiteral("B"), VarKind::CatNom}},
+               [](TEstudi &design) {
+                   dynamic_cast<TVariableSinonimo &>(*design.VariableAt(0))
+                       .SetTarget(design.GetVariable(1));
+               });
+    MessageBoxRecorder boxes;
+    MemoRecorder memo;
+    boxes.Answer(vexaldrin::IdYes);
+    ASSERT_TRUE(UpdateVariableStructure(study, Path("synonym.kvt")));
+    // The synonym names its target by its place in the design, the place it takes here too.
+    const auto *synonym = dynamic_cast<const TVariableSinonimo *>(study.VariableAt(0));
+    ASSERT_NE(synonym, nullptr);
+    EXPECT_EQ(synonym->TargetCell(), study.GetVariable(1));
+    EXPECT_EQ(study.GetVariableName(1), QStringLiteral("B"));
 }
 
 TEST_F(StructureUpdate, ARawColumnStaysRawUnderADictionaryDesign)

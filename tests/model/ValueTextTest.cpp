@@ -22,8 +22,6 @@ protected:
     {
         SetCurrentStudy(StartStudy());
         StudyClear();
-        SetVariableDefaultsSource({});
-        SetVariableNameLookup({});
     }
 
     // A variable of the current study with the codes (label, value text); its index.
@@ -82,21 +80,26 @@ TEST_F(ValueText, CodeLookupsGiveTheNthCodeHoldingTheValue)
                            Add("HORA", 7, time),
                            Add("FECHAHORA", 8, dateTime)};
     for (const LookupCase &c : cases) {
-        EXPECT_EQ(FindCodeForValueText(byKind[c.kind], c.n, QString::fromUtf8(c.text)), c.expected)
+        EXPECT_EQ(
+            FindCodeForValueText(StudyVariableAt(byKind[c.kind]), c.n, QString::fromUtf8(c.text)),
+            c.expected)
             << "kind " << c.kind << " text " << c.text << " n " << c.n;
     }
-    EXPECT_EQ(FindCodeForValueText(StudyVariableCount(), 0, QStringLiteral("1")), -1);
-    EXPECT_EQ(FindCodeForNumberText(-1, 0, QStringLiteral("1")), -1);
+    EXPECT_EQ(FindCodeForValueText(StudyVariableAt(StudyVariableCount()), 0, QStringLiteral("1")),
+              -1);
+    EXPECT_EQ(FindCodeForNumberText(StudyVariableAt(-1), 0, QStringLiteral("1")), -1);
 }
 
 TEST_F(ValueText, DateAndTimeLookupsRaiseForTextsThatAreNoDateOrTime)
 {
     const int date = Add("FECHA", 6, {{"Navidad", "25/12/2020"}});
     const int time = Add("HORA", 7, {{"Mañana", "8:00_12:00"}});
-    EXPECT_THROW(FindCodeForValueText(date, 0, QStringLiteral("abc")), vexaldrin::EConvertError);
-    EXPECT_THROW(FindCodeForValueText(time, 0, QStringLiteral("abc")), vexaldrin::EConvertError);
-    EXPECT_EQ(FindCodeForValueText(date, 0, QStringLiteral("-")), -1);
-    EXPECT_THROW(FormatValueLabels(date, QStringLiteral("abc"), true, false),
+    EXPECT_THROW(FindCodeForValueText(StudyVariableAt(date), 0, QStringLiteral("abc")),
+                 vexaldrin::EConvertError);
+    EXPECT_THROW(FindCodeForValueText(StudyVariableAt(time), 0, QStringLiteral("abc")),
+                 vexaldrin::EConvertError);
+    EXPECT_EQ(FindCodeForValueText(StudyVariableAt(date), 0, QStringLiteral("-")), -1);
+    EXPECT_THROW(FormatValueLabels(StudyVariableAt(date), QStringLiteral("abc"), true, false),
                  vexaldrin::EConvertError);
 }
 
@@ -132,7 +135,8 @@ TEST_F(ValueText, FormatValueLabelsShowsSignsLabelsUndefinedOrTheRawText)
         {StudyVariableCount(), "7", true, true, "7"},
     };
     for (const Case &c : cases) {
-        EXPECT_EQ(FormatValueLabels(c.variable, QString::fromUtf8(c.text), c.undefined, c.raw),
+        EXPECT_EQ(FormatValueLabels(StudyVariableAt(c.variable), QString::fromUtf8(c.text),
+                                    c.undefined, c.raw),
                   QString::fromUtf8(c.expected))
             << c.variable << " " << c.text;
     }
@@ -148,7 +152,7 @@ TEST_F(ValueText, CollectedLabelsStopOnceLongerThan128Characters)
     const QString x0 = fifty + QLatin1Char('0');
     const QString x1 = fifty + QLatin1Char('1');
     const QString x2 = fifty + QLatin1Char('2');
-    EXPECT_EQ(FormatValueLabels(cat, QStringLiteral("1"), false, false),
+    EXPECT_EQ(FormatValueLabels(StudyVariableAt(cat), QStringLiteral("1"), false, false),
               x0 + QLatin1Char(';') + x1 + QLatin1Char(';') + x2);
 }
 
@@ -175,8 +179,8 @@ TEST_F(ValueText, CollectValueLabelsGivesTheColourAndWhetherAnythingIsDrawn)
         {bare, "2", false, true, {QString(), -1, false}},
     };
     for (const Case &c : cases) {
-        const TValueLabels got =
-            CollectValueLabels(c.variable, QString::fromUtf8(c.text), c.raw, c.undefined);
+        const TValueLabels got = CollectValueLabels(StudyVariableAt(c.variable),
+                                                    QString::fromUtf8(c.text), c.raw, c.undefined);
         EXPECT_EQ(got.Text, c.expected.Text) << c.text;
         EXPECT_EQ(got.Color, c.expected.Color) << c.text;
         EXPECT_EQ(got.Drawn, c.expected.Drawn) << c.text;
@@ -190,8 +194,10 @@ TEST_F(ValueText, FirstCodeOfNumberTextCountsSignsAsFound)
         {"+", 0}, {"&", 0}, {"-", 0}, {"", 0}, {"1", 0}, {"2", 1}, {"3", -1},
     };
     for (const auto &[text, expected] : cases)
-        EXPECT_EQ(FirstCodeOfNumberText(QString::fromUtf8(text), cat), expected) << text;
-    EXPECT_EQ(FirstCodeOfNumberText(QStringLiteral("1"), StudyVariableCount()), -1);
+        EXPECT_EQ(FirstCodeOfNumberText(QString::fromUtf8(text), StudyVariableAt(cat)), expected)
+            << text;
+    EXPECT_EQ(FirstCodeOfNumberText(QStringLiteral("1"), StudyVariableAt(StudyVariableCount())),
+              -1);
 }
 
 TEST_F(ValueText, ListUncodedValuesGivesEachUncodedIntegerOnce)
@@ -202,7 +208,8 @@ TEST_F(ValueText, ListUncodedValuesGivesEachUncodedIntegerOnce)
         {"", ""},           {"1;x", ""},    {"12;", "12"},
     };
     for (const auto &[text, expected] : cases) {
-        EXPECT_EQ(ListUncodedValues(QString::fromUtf8(text), mul), QString::fromUtf8(expected))
+        EXPECT_EQ(ListUncodedValues(QString::fromUtf8(text), StudyVariableAt(mul)),
+                  QString::fromUtf8(expected))
             << text;
     }
 }
@@ -283,11 +290,12 @@ TEST_F(ValueText, IsValidRealTextFitsTheTypedDigitsToTheVariable)
         {"12,345", false}, {"12 ", false}, {"1,", false},   {"abc", false},  {"1.5", false},
     };
     for (const auto &[text, expected] : cases)
-        EXPECT_EQ(IsValidRealText(QString::fromUtf8(text), real), expected) << text;
+        EXPECT_EQ(IsValidRealText(QString::fromUtf8(text), StudyVariableAt(real)), expected)
+            << text;
     // Small values are counted by their digits, not by an exponent form such as 1E-5.
-    EXPECT_TRUE(IsValidRealText(QStringLiteral("0,00001"), fine));
-    EXPECT_FALSE(IsValidRealText(QStringLiteral("0,000001"), fine));
-    EXPECT_FALSE(IsValidRealText(QStringLiteral("1"), StudyVariableCount()));
+    EXPECT_TRUE(IsValidRealText(QStringLiteral("0,00001"), StudyVariableAt(fine)));
+    EXPECT_FALSE(IsValidRealText(QStringLiteral("0,000001"), StudyVariableAt(fine)));
+    EXPECT_FALSE(IsValidRealText(QStringLiteral("1"), StudyVariableAt(StudyVariableCount())));
 }
 
 TEST_F(ValueText, IsValidValueTextChecksByTheValueType)
@@ -328,12 +336,14 @@ TEST_F(ValueText, IsValidValueTextChecksByTheValueType)
         {StudyVariableCount(), "1", false},
     };
     for (const Case &c : cases) {
-        EXPECT_EQ(IsValidValueText(QString::fromUtf8(c.text), c.variable), c.expected)
+        EXPECT_EQ(IsValidValueText(QString::fromUtf8(c.text), StudyVariableAt(c.variable)),
+                  c.expected)
             << c.variable << " " << c.text;
     }
     for (const char *sign : {"+", "", " ", "&", "-", ",", "."}) {
         for (const int variable : {cat, mul, real, text, date, time, dateTime, logical})
-            EXPECT_TRUE(IsValidValueText(QString::fromUtf8(sign), variable)) << sign;
+            EXPECT_TRUE(IsValidValueText(QString::fromUtf8(sign), StudyVariableAt(variable)))
+                << sign;
     }
 }
 
@@ -350,25 +360,25 @@ TEST_F(ValueText, ComputedVariablesLookUpTheirCodesByNumber)
     CurrentStudy()->VariableAt(expression)->SetDecimals(1);
 
     // A virtual value names its codes by number; numbers past the codes name none.
-    EXPECT_EQ(FindCodeForValueText(virt, 0, QStringLiteral("2")), 1);
-    EXPECT_EQ(FindCodeForValueText(virt, 1, QStringLiteral("2")), -1);
-    EXPECT_EQ(FindCodeForValueText(virt, 0, QStringLiteral("4")), -1);
-    EXPECT_EQ(FindCodeForValueText(virt, 0, QStringLiteral("0")), -1);
-    EXPECT_EQ(FormatValueLabels(virt, QStringLiteral("1;3"), false, false),
+    EXPECT_EQ(FindCodeForValueText(StudyVariableAt(virt), 0, QStringLiteral("2")), 1);
+    EXPECT_EQ(FindCodeForValueText(StudyVariableAt(virt), 1, QStringLiteral("2")), -1);
+    EXPECT_EQ(FindCodeForValueText(StudyVariableAt(virt), 0, QStringLiteral("4")), -1);
+    EXPECT_EQ(FindCodeForValueText(StudyVariableAt(virt), 0, QStringLiteral("0")), -1);
+    EXPECT_EQ(FormatValueLabels(StudyVariableAt(virt), QStringLiteral("1;3"), false, false),
               QStringLiteral("Si A=1;Si A<3"));
-    EXPECT_EQ(FormatValueLabels(virt, QStringLiteral("9;2"), true, false),
+    EXPECT_EQ(FormatValueLabels(StudyVariableAt(virt), QStringLiteral("9;2"), true, false),
               QStringLiteral("Si A=2"));
-    EXPECT_EQ(FormatValueLabels(virt, QStringLiteral("9"), true, false),
+    EXPECT_EQ(FormatValueLabels(StudyVariableAt(virt), QStringLiteral("9"), true, false),
               QStringLiteral("No definido"));
-    EXPECT_EQ(ListUncodedValues(QStringLiteral("1;4"), virt), QStringLiteral("4"));
+    EXPECT_EQ(ListUncodedValues(QStringLiteral("1;4"), StudyVariableAt(virt)), QStringLiteral("4"));
 
-    EXPECT_EQ(FindCodeForValueText(expression, 1, QStringLiteral("5")), 1);
-    EXPECT_EQ(FormatValueLabels(expression, QStringLiteral("7,5"), false, false),
+    EXPECT_EQ(FindCodeForValueText(StudyVariableAt(expression), 1, QStringLiteral("5")), 1);
+    EXPECT_EQ(FormatValueLabels(StudyVariableAt(expression), QStringLiteral("7,5"), false, false),
               QStringLiteral("Alto"));
 
-    EXPECT_TRUE(IsValidValueText(QStringLiteral("1;3"), virt));
-    EXPECT_FALSE(IsValidValueText(QStringLiteral("1,5"), virt));
-    EXPECT_TRUE(IsValidValueText(QStringLiteral("12345678,5"), expression));
-    EXPECT_FALSE(IsValidValueText(QStringLiteral("1,55"), expression));
+    EXPECT_TRUE(IsValidValueText(QStringLiteral("1;3"), StudyVariableAt(virt)));
+    EXPECT_FALSE(IsValidValueText(QStringLiteral("1,5"), StudyVariableAt(virt)));
+    EXPECT_TRUE(IsValidValueText(QStringLiteral("12345678,5"), StudyVariableAt(expression)));
+    EXPECT_FALSE(IsValidValueText(QStringLiteral("1,55"), StudyVariableAt(expression)));
     (void)a;
 }

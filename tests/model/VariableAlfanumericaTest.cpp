@@ -16,14 +16,13 @@ namespace {
 class TextVariable : public ::testing::Test
 {
 protected:
-    void TearDown() override { SetVariableDefaultsSource({}); }
 };
 
 } // namespace
 
 TEST_F(TextVariable, NewVariableHasItsKindsDefaults)
 {
-    SetVariableDefaultsSource([] {
+    const TScopedVariableDefaultsSource defaults([] {
         TNewVariableDefaults d = EmptySettingsVariableDefaults();
         d.IntGra = QStringLiteral("sin dato");
         return d;

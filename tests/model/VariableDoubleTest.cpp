@@ -24,11 +24,6 @@ namespace {
 class DateVariable : public ::testing::Test
 {
 protected:
-    void TearDown() override
-    {
-        SetVariableDefaultsSource({});
-        SetRecordingClock({});
-    }
 };
 
 bool SameBits(double a, double b)
@@ -104,7 +99,7 @@ TEST_F(DateVariable, EnterValueOfTheStudyIsReadByTheKindsConversion)
         {"x", 8, RealNcValue},
     };
     for (const Case &c : cases) {
-        SetVariableDefaultsSource([&c] {
+        const TScopedVariableDefaultsSource defaults([&c] {
             TNewVariableDefaults d = EmptySettingsVariableDefaults();
             d.IntGra = QString::fromUtf8(c.intGra);
             return d;
@@ -375,9 +370,9 @@ TEST_F(DateVariable, RecordOperationsMoveValuesAndKeepRefusedInsertsEmpty)
 TEST_F(DateVariable, RecordingDateIsTheDayWhateverTheHour)
 {
     const double day = EncodeDate(2024, 3, 7);
-    SetRecordingClock([day] { return day + 9.0 / 24; });
+    const TScopedRecordingClock morning([day] { return day + 9.0 / 24; });
     TVariableFecGrab v(QStringLiteral("FG"), 2);
-    SetRecordingClock([day] { return day + 18.0 / 24; });
+    const TScopedRecordingClock evening([day] { return day + 18.0 / 24; });
     v.SetValueFromText(2, QStringLiteral("anything"));
     v.SetValue(3, 5);
     v.AppendFromText(QString());
@@ -390,7 +385,7 @@ TEST_F(DateVariable, RecordingDateIsTheDayWhateverTheHour)
 TEST_F(DateVariable, RecordingTimeIsTheTimeOfDay)
 {
     const double moment = EncodeDate(2024, 3, 7) + EncodeTime(9, 15, 30, 250);
-    SetRecordingClock([moment] { return moment; });
+    const TScopedRecordingClock clock([moment] { return moment; });
     TVariableHorGrab v(QStringLiteral("HG"), 1);
     EXPECT_NEAR(v.GetValue(0), EncodeTime(9, 15, 30, 250), 1e-9);
     // Stored from text, the time comes through its text: whole seconds.

@@ -17,8 +17,6 @@ namespace {
 class IntegerVariable : public ::testing::Test
 {
 protected:
-    void TearDown() override { SetVariableDefaultsSource({}); }
-
     std::vector<std::int32_t> Values(const TVariableEntera &v)
     {
         std::vector<std::int32_t> values;
@@ -64,7 +62,7 @@ TEST_F(IntegerVariable, NewCategoricalVariableHasItsKindsDefaults)
 
 TEST_F(IntegerVariable, CreationCopiesTheStudyDefaults)
 {
-    SetVariableDefaultsSource([] {
+    const TScopedVariableDefaultsSource defaults([] {
         TNewVariableDefaults d = EmptySettingsVariableDefaults();
         d.IntGra = QStringLiteral("7");
         d.EstBasMit = true;
@@ -79,7 +77,7 @@ TEST_F(IntegerVariable, CreationCopiesTheStudyDefaults)
     EXPECT_EQ(v.StatOptionC, 1);
     EXPECT_EQ(v.StatOptionD, 1);
 
-    SetVariableDefaultsSource([] {
+    const TScopedVariableDefaultsSource unreadable([] {
         TNewVariableDefaults d = EmptySettingsVariableDefaults();
         d.IntGra = QStringLiteral("abc");
         return d;

@@ -47,7 +47,6 @@ protected:
     void TearDown() override
     {
         SetCurrentStudy(StartStudy());
-        SetVariableDefaultsSource({});
         LoadLanguageTexts(QStringLiteral("es"));
         BuildKeywordTables();
     }
@@ -105,12 +104,9 @@ QString HeadExpression(const QByteArray &record)
 
 TEST_F(ExpressionVariable, NewVariableHasItsDefaultsAndComputesZeroUntilAnExpressionCompiles)
 {
-    SetVariableDefaultsSource([] {
-        TNewVariableDefaults defaults = EmptySettingsVariableDefaults();
-        defaults.EstBasMit = true;
-        defaults.EstNom = true;
-        return defaults;
-    });
+    // A new variable copies the defaults of the study that makes it.
+    study.Properties().EstBasMit = true;
+    study.Properties().EstNom = true;
     study.Properties().WeightVariable = 1;
     SetRecord(0, QStringLiteral("2"), QStringLiteral("3"));
     SetRecord(1, QStringLiteral("4"), QStringLiteral("5"));

@@ -18,7 +18,6 @@ namespace {
 class MultipleVariable : public ::testing::Test
 {
 protected:
-    void TearDown() override { SetVariableDefaultsSource({}); }
 };
 
 std::vector<std::int32_t> Codes(const TIntegerList &list)
@@ -45,7 +44,7 @@ void UseListSeparator(QChar separator)
 
 TEST_F(MultipleVariable, NewVariableHasItsKindsDefaults)
 {
-    SetVariableDefaultsSource([] {
+    const TScopedVariableDefaultsSource defaults([] {
         TNewVariableDefaults d = EmptySettingsVariableDefaults();
         d.IntGra = QStringLiteral("9");
         d.MulBasMen = true;

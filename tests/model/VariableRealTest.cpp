@@ -22,7 +22,6 @@ namespace {
 class RealVariable : public ::testing::Test
 {
 protected:
-    void TearDown() override { SetVariableDefaultsSource({}); }
 };
 
 std::vector<double> Values(const TVariableReal &v)
@@ -119,7 +118,7 @@ TEST_F(RealVariable, NewVariablesOfEachKindHaveTheirDefaults)
 
 TEST_F(RealVariable, CreationCopiesTheStudyDefaults)
 {
-    SetVariableDefaultsSource([] {
+    const TScopedVariableDefaultsSource defaults([] {
         TNewVariableDefaults d = EmptySettingsVariableDefaults();
         d.IntGra = QStringLiteral("2,5");
         d.EstBasDes = true;
@@ -134,7 +133,7 @@ TEST_F(RealVariable, CreationCopiesTheStudyDefaults)
     EXPECT_EQ(v.StatOptionC, 0);
     EXPECT_EQ(v.StatOptionD, 1);
 
-    SetVariableDefaultsSource([] {
+    const TScopedVariableDefaultsSource unreadable([] {
         TNewVariableDefaults d = EmptySettingsVariableDefaults();
         d.IntGra = QStringLiteral("x");
         return d;

@@ -27,8 +27,6 @@ protected:
     {
         SetCurrentStudy(StartStudy());
         StudyClear();
-        SetVariableDefaultsSource({});
-        SetVariableNameLookup({});
         LoadLanguageTexts(QStringLiteral("es"));
         BuildKeywordTables();
     }

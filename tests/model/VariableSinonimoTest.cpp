@@ -1,5 +1,6 @@
 #include "model/VariableSinonimo.h"
 #include "model/Codigo.h"
+#include "model/Estudi.h"
 #include "model/VariableEntera.h"
 #include "model/VariableMultiple.h"
 #include "platform/ByteStream.h"
@@ -11,30 +12,13 @@ using vexaldrin::ByteWriter;
 
 namespace {
 
-// A study's variable list as far as synonyms see it.
+// Cells of their own, and a study for the synonyms that find their target in theirs.
 class SynonymVariable : public ::testing::Test
 {
 protected:
-    void SetUp() override
+    TVarCellPtr AddToStudy(const QString &name, int kind)
     {
-        SetSynonymStudyLookups(
-            [this](const QString &name) {
-                for (int i = 0; i < int(cells.size()); ++i) {
-                    if (cells[std::size_t(i)]->Variable()->GetName() == name)
-                        return i;
-                }
-                return -1;
-            },
-            [this](int index) -> TVarCellPtr {
-                if (index < 0 || index >= int(cells.size()))
-                    return nullptr;
-                return cells[std::size_t(index)];
-            });
-    }
-    void TearDown() override
-    {
-        SetSynonymStudyLookups({}, {});
-        SetVariableDefaultsSource({});
+        return study.GetVariable(study.AddVariable(name, kind));
     }
 
     TVarCellPtr Add(std::unique_ptr<TVariable> variable)
@@ -49,6 +33,7 @@ protected:
     }
 
     std::vector<TVarCellPtr> cells;
+    TEstudi study;
 };
 
 QByteArray TailOf(TVariableSinonimo &v)
@@ -64,7 +49,7 @@ QByteArray TailOf(TVariableSinonimo &v)
 
 TEST_F(SynonymVariable, NewSynonymStandsForItsTarget)
 {
-    SetVariableDefaultsSource([] {
+    const TScopedVariableDefaultsSource defaults([] {
         TNewVariableDefaults d = EmptySettingsVariableDefaults();
         d.EstBasDes = true;
         d.MulPerBR = true;
@@ -154,9 +139,10 @@ TEST_F(SynonymVariable, ChainsOfSynonymsAreFollowedAndCyclesRefused)
 
 TEST_F(SynonymVariable, DefinitionRecordTail)
 {
-    Add(std::make_unique<TVariableCatNom>(QStringLiteral("A")));
-    const TVarCellPtr target = Add(std::make_unique<TVariableCatNom>(QStringLiteral("B")));
+    AddToStudy(QStringLiteral("A"), VarKind::CatNom);
+    const TVarCellPtr target = AddToStudy(QStringLiteral("B"), VarKind::CatNom);
     TVariableSinonimo v(QStringLiteral("S"), target);
+    v.SetStudy(&study);
     v.SetNsCode(QStringLiteral("NS"));
     v.SetBlankCode(QStringLiteral(" "));
     v.ExcludedCodes().Add(9);
@@ -170,16 +156,17 @@ TEST_F(SynonymVariable, DefinitionRecordTail)
                                             "0100000009000000" // excluded: [9]
                                             "000100010000"));  // options
 
-    // The index is that of the target's current place.
-    cells.insert(cells.begin(), std::make_shared<TVarCell>(
-                                    std::make_unique<TVariableCatNom>(QStringLiteral("Z"))));
+    // The index is that of the target's current place in the synonym's study.
+    study.AddVariable(QStringLiteral("Z"), VarKind::CatNom);
+    study.MoveVariable(2, 0, false);
     EXPECT_EQ(TailOf(v).left(4).toHex(), QByteArray("02000000"));
 }
 
 TEST_F(SynonymVariable, DefinitionRecordReadsBackAndPointsAtTheReadIndex)
 {
-    const TVarCellPtr target = Add(std::make_unique<TVariableCatNom>(QStringLiteral("A")));
+    const TVarCellPtr target = AddToStudy(QStringLiteral("A"), VarKind::CatNom);
     TVariableSinonimo v(QStringLiteral("S"), target);
+    v.SetStudy(&study);
     v.SetFilteredCode(QStringLiteral("F"));
     v.ExcludedCodes().Add(3);
     v.StatOptionC = 1;
@@ -191,6 +178,7 @@ TEST_F(SynonymVariable, DefinitionRecordReadsBackAndPointsAtTheReadIndex)
     v.SaveExtension(extension);
 
     TVariableSinonimo back(QStringLiteral("T"), nullptr);
+    back.SetStudy(&study);
     back.ExcludedCodes().Add(8);
     ByteReader in(out.data());
     back.LoadFromStream(in, true);
@@ -212,14 +200,17 @@ TEST_F(SynonymVariable, DefinitionRecordReadsBackAndPointsAtTheReadIndex)
 TEST_F(SynonymVariable, TargetNotYetInTheStudyKeepsItsIndexUntilRepointed)
 {
     for (int i = 0; i < 8; ++i)
-        Add(std::make_unique<TVariableCatNom>(QStringLiteral("V%1").arg(i)));
-    TVariableSinonimo v(QStringLiteral("S"), cells[7]);
+        AddToStudy(QStringLiteral("V%1").arg(i), VarKind::CatNom);
+    TVariableSinonimo v(QStringLiteral("S"), study.GetVariable(7));
+    v.SetStudy(&study);
     ByteWriter out;
     v.SaveToStream(out, false);
     EXPECT_EQ(TailOf(v).left(4).toHex(), QByteArray("07000000"));
 
-    cells.resize(3);
+    for (int i = 7; i >= 3; --i)
+        study.DeleteVariable(i);
     TVariableSinonimo back(QStringLiteral("T"), nullptr);
+    back.SetStudy(&study);
     ByteReader in(out.data());
     back.LoadFromStream(in, false);
     EXPECT_EQ(back.TargetCell(), nullptr);
@@ -229,8 +220,9 @@ TEST_F(SynonymVariable, TargetNotYetInTheStudyKeepsItsIndexUntilRepointed)
 
 TEST_F(SynonymVariable, SynonymReadPointingAtItselfHasNoTarget)
 {
-    Add(std::make_unique<TVariableCatNom>(QStringLiteral("A")));
-    TVariableSinonimo self(QStringLiteral("S"), cells[0]);
+    AddToStudy(QStringLiteral("A"), VarKind::CatNom);
+    TVariableSinonimo self(QStringLiteral("S"), study.GetVariable(0));
+    self.SetStudy(&study);
     ByteWriter out;
     self.SaveToStream(out, false);
     // The record says "index 1", which is where the loaded synonym itself ends up.
@@ -239,15 +231,23 @@ TEST_F(SynonymVariable, SynonymReadPointingAtItselfHasNoTarget)
     self.TVariable::SaveToStream(head, false);
     bytes.replace(head.size(), 4, QByteArray::fromHex("01000000"));
 
-    auto loaded = std::make_unique<TVariableSinonimo>(QStringLiteral("X"), nullptr);
+    TVariableSinonimo loaded(QStringLiteral("X"), nullptr);
+    loaded.SetStudy(&study);
     ByteReader in(bytes);
-    loaded->LoadFromStream(in, false);
-    EXPECT_EQ(loaded->TargetIndex, 1);
-    EXPECT_EQ(loaded->TargetCell(), nullptr);
-    Add(std::move(loaded));
-    SynonymAt(1)->SetTarget(cells[std::size_t(SynonymAt(1)->TargetIndex)]);
-    EXPECT_EQ(SynonymAt(1)->TargetCell(), nullptr);
-    EXPECT_EQ(SynonymAt(1)->GetValueKind(), 0);
+    loaded.LoadFromStream(in, false);
+    EXPECT_EQ(loaded.TargetIndex, 1);
+    EXPECT_EQ(loaded.TargetCell(), nullptr);
+    // Read by the synonym at index 1 of the study itself.
+    auto *inStudy = dynamic_cast<TVariableSinonimo *>(
+        AddToStudy(QStringLiteral("X"), VarKind::Sinonimo)->Variable());
+    ASSERT_NE(inStudy, nullptr);
+    ByteReader again(bytes);
+    inStudy->LoadFromStream(again, false);
+    EXPECT_EQ(inStudy->TargetIndex, 1);
+    EXPECT_EQ(inStudy->TargetCell(), nullptr);
+    inStudy->SetTarget(study.GetVariable(inStudy->TargetIndex));
+    EXPECT_EQ(inStudy->TargetCell(), nullptr);
+    EXPECT_EQ(inStudy->GetValueKind(), 0);
 }
 
 TEST_F(SynonymVariable, DamagedRecordLeavesNoTarget)

@@ -1,3 +1,4 @@
+#include "model/Estudi.h"
 #include "model/Lists.h"
 #include "model/Rang.h"
 #include "model/VariableBooleana.h"
@@ -55,11 +56,6 @@ private:
 class VariableBase : public ::testing::Test
 {
 protected:
-    void TearDown() override
-    {
-        SetVariableDefaultsSource({});
-        SetVariableNameLookup({});
-    }
 };
 
 } // namespace
@@ -116,7 +112,7 @@ TEST_F(VariableBase, NewVariableTakesTheDefaultsOfAStudyWithEmptySettings)
 
 TEST_F(VariableBase, NewVariableCopiesTheInstalledStudyDefaults)
 {
-    SetVariableDefaultsSource([] {
+    const TScopedVariableDefaultsSource defaults([] {
         TNewVariableDefaults d = EmptySettingsVariableDefaults();
         d.TipusGravNDD = 2;
         d.ExportTypeDefault = 1;
@@ -157,7 +153,7 @@ TEST_F(VariableBase, NewVariableCopiesTheInstalledStudyDefaults)
 
 TEST_F(VariableBase, TheSelectionColumnTakesNoDefaultsAndHasNoCodes)
 {
-    SetVariableDefaultsSource([] {
+    const TScopedVariableDefaultsSource defaults([] {
         TNewVariableDefaults d = EmptySettingsVariableDefaults();
         d.TipusGravNDD = 2;
         return d;
@@ -461,9 +457,12 @@ TEST_F(VariableBase, DefinitionHeadRoundTripsEveryField)
     ByteWriter writer;
     v.SaveToStream(writer, true);
 
-    SetVariableNameLookup(
-        [](int index) { return index == 2 ? QStringLiteral("PESO") : QString(); });
+    // The weighting variable is named from the study the reading variable belongs to.
+    TEstudi study;
+    for (const char *name : {"A", "B", "PESO"})
+        study.AddVariable(QString::fromUtf8(name), VarKind::NumMet);
     TVariableCatNom w(QStringLiteral("OTHER"));
+    w.SetStudy(&study);
     w.CarriedList()->Add(100);
     w.Bases()->Add(100);
     ByteReader reader(writer.data());

@@ -4,6 +4,7 @@
 #include "model/CurrentStudy.h"
 #include "model/Estudi.h"
 #include "model/Lists.h"
+#include "model/Propietats.h"
 #include "platform/ByteStream.h"
 #include "platform/Conversions.h"
 
@@ -39,11 +40,7 @@ protected:
         SetCurrentStudy(&study);
         a = study.AddVariable(QStringLiteral("A"), VarKind::NumMet);
     }
-    void TearDown() override
-    {
-        SetCurrentStudy(StartStudy());
-        SetVariableDefaultsSource({});
-    }
+    void TearDown() override { SetCurrentStudy(StartStudy()); }
 
     TVariableVirtual &Add(const QString &name, std::initializer_list<const char *> conditions)
     {
@@ -73,11 +70,8 @@ protected:
 
 TEST_F(VirtualVariable, NewVariableHasItsDefaults)
 {
-    SetVariableDefaultsSource([] {
-        TNewVariableDefaults defaults = EmptySettingsVariableDefaults();
-        defaults.MulBasMen = true;
-        return defaults;
-    });
+    // A new variable copies the defaults of the study that makes it.
+    study.Properties().MulBasMen = true;
     TVariableVirtual &v = Add(QStringLiteral("v"), {});
     EXPECT_EQ(v.GetName(), QStringLiteral("V"));
     EXPECT_EQ(v.GetKind(), 14);

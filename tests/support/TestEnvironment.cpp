@@ -4,7 +4,6 @@
 
 #include "expr/Evaluador.h"
 #include "model/BarPro.h"
-#include "model/Estudi.h"
 #include "model/MessageTable.h"
 #include "platform/LanguageChoice.h"
 #include "platform/MessageBoxes.h"
@@ -52,8 +51,6 @@ void ResetPlatformServices()
     SetMessageTranslation({});
     while (TformBarPro::IsOpen())
         TformBarPro::Finish();
-    // Record filters run on the expression language, whatever an earlier test installed.
-    SetRecordConditionFactory([](TEstudi &study) { return NewRecordFilterCondition(study); });
 }
 
 class FreshSettingsListener : public ::testing::EmptyTestEventListener
@@ -72,6 +69,7 @@ class FreshSettingsListener : public ::testing::EmptyTestEventListener
 
 void InstallTestEnvironment()
 {
+    InstallRecordFilterEvaluator();
     ::testing::UnitTest::GetInstance()->listeners().Append(new FreshSettingsListener);
 }
 

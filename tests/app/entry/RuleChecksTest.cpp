@@ -46,18 +46,18 @@ TEST_F(RuleChecks, UndefinedValuesAreTheUncodedPartOfACodedKindOnly)
     const int multiple = Add("MARCAS", VarKind::Multiple, {1, 2, 3});
     const int number = Add("EDAD", VarKind::NumMet);
     const TVariable &sex = *Var(single);
-    EXPECT_EQ(UndefinedCodeValues(sex, single, QStringLiteral("2"), false), std::nullopt);
-    EXPECT_EQ(UndefinedCodeValues(sex, single, QStringLiteral("7"), false), QStringLiteral("7"));
-    EXPECT_EQ(UndefinedCodeValues(*Var(multiple), multiple, QStringLiteral("1;5;3;9"), false),
+    EXPECT_EQ(UndefinedCodeValues(sex, QStringLiteral("2"), false), std::nullopt);
+    EXPECT_EQ(UndefinedCodeValues(sex, QStringLiteral("7"), false), QStringLiteral("7"));
+    EXPECT_EQ(UndefinedCodeValues(*Var(multiple), QStringLiteral("1;5;3;9"), false),
               QStringLiteral("5;9"));
-    EXPECT_EQ(UndefinedCodeValues(*Var(multiple), multiple, QStringLiteral("1;3"), false),
+    EXPECT_EQ(UndefinedCodeValues(*Var(multiple), QStringLiteral("1;3"), false),
               std::nullopt);
-    EXPECT_EQ(UndefinedCodeValues(*Var(number), number, QStringLiteral("7"), false), std::nullopt);
+    EXPECT_EQ(UndefinedCodeValues(*Var(number), QStringLiteral("7"), false), std::nullopt);
 
     // A remapped special-answer code counts as defined only when asked for.
     Var(single)->SetNsCode(QStringLiteral("9"));
-    EXPECT_EQ(UndefinedCodeValues(sex, single, QStringLiteral("9"), false), QStringLiteral("9"));
-    EXPECT_EQ(UndefinedCodeValues(sex, single, QStringLiteral("9"), true), std::nullopt);
+    EXPECT_EQ(UndefinedCodeValues(sex, QStringLiteral("9"), false), QStringLiteral("9"));
+    EXPECT_EQ(UndefinedCodeValues(sex, QStringLiteral("9"), true), std::nullopt);
 }
 
 TEST_F(RuleChecks, UndefinedValuesBecomeOneCodeOrOneCodeEach)
