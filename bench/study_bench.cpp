@@ -430,8 +430,11 @@ void RunRecomputation(TEstudi &study, int records)
         others[std::size_t(r)] = other->GetValue(r);
     }
     std::vector<double> values(static_cast<std::size_t>(records));
+    std::vector<double> faults;
     const auto program = [&] {
+        const long before = MinorPageFaults();
         const double seconds = Time([&] { computed->SetValueCache(true, records); });
+        faults.push_back(double(MinorPageFaults() - before));
         computed->SetValueCache(false, 0);
         return seconds;
     };
@@ -459,6 +462,7 @@ void RunRecomputation(TEstudi &study, int records)
     computed->SetValueCache(false, 0);
     PrintPaired("computed variable \"EDAD * 2 + V2\"", recompute, "hand-written loop",
                 ComputedGoal);
+    std::printf("  page faults of a computation: %.0f (median)\n", Median(faults));
     PrintPaired("  the same under load", loaded, "hand-written loop", 0);
     if (recompute.ok && loaded.ok) {
         const double growth = PairedRatio(loaded) / std::max(PairedRatio(recompute), 1e-9);

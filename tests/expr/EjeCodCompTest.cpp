@@ -7,6 +7,7 @@
 #include "model/Lin.h"
 #include "model/Lists.h"
 #include "model/Variable.h"
+#include "model/VariableExpAri.h"
 #include "model/VariableReal.h"
 #include "model/VariableSinonimo.h"
 #include "platform/ByteStream.h"
@@ -1754,7 +1755,8 @@ TEST(ExecutorColumns, AColumnTurningRawDuringARunIsReadRight)
 }
 
 // Random conditions and sums over many records: a run over all or the selected records (which
-// may take the records a block at a time) stores what runs on one record at a time store.
+// may take the records a block at a time) stores what runs on one record at a time store, and
+// a computed variable's cache holds what it computes record by record.
 class RecordRuns : public ::testing::Test
 {
 protected:
@@ -1768,21 +1770,50 @@ protected:
                                          {"D", VarKind::Fecha},
                                          {"L", VarKind::Booleana},
                                          {"W1", VarKind::NumMet},
-                                         {"W2", VarKind::NumMet}})
+                                         {"W2", VarKind::NumMet},
+                                         {"S", VarKind::NumMet},
+                                         {"CALC", VarKind::ExpAri}})
             ASSERT_GE(study.AddVariable(QString::fromLatin1(name), kind), 0);
         study.VariableAt(0)->SetNsCode(QStringLiteral("9"));
+        // Q reads its own codes for no answer and filtered; X has too many values for a
+        // dictionary and takes the odd value no answer could hold.
+        study.VariableAt(2)->SetNcCode(QStringLiteral("7,5"));
+        study.VariableAt(2)->SetFilteredCode(QStringLiteral("-1,5"));
         const char *specials[] = {"+", "&", "-", ""};
+        const double odd[] = {std::numeric_limits<double>::quiet_NaN(),
+                              std::numeric_limits<double>::infinity(),
+                              -std::numeric_limits<double>::infinity(),
+                              -1e300,
+                              -1.5e300,
+                              1e300,
+                              -1.66e308};
+        auto *x = dynamic_cast<TVariableReal *>(study.VariableAt(1));
+        ASSERT_NE(x, nullptr);
         for (int record = 0; record < Records; ++record) {
             const auto pick = [&](const QString &plain) {
                 return random() % 6 == 0 ? QString::fromLatin1(specials[random() % 4]) : plain;
             };
             study.SetCellText(record, 0, pick(QString::number(random() % 10)));
-            study.SetCellText(record, 1, pick(QString::number(int(random() % 50) - 10)));
-            study.SetCellText(record, 2, pick(QStringLiteral("%1,5").arg(random() % 20)));
+            study.SetCellText(record, 1, pick(QStringLiteral("%1,%2")
+                                                  .arg(int(random() % 50) - 10)
+                                                  .arg(random() % 100)));
+            if (random() % 40 == 0)
+                x->SetValue(record, odd[random() % std::size(odd)]);
+            study.SetCellText(record, 2, pick(QStringLiteral("%1,5").arg(int(random() % 20) - 2)));
             study.SetCellText(record, 3, pick(QStringLiteral("%1/01/2000").arg(1 + random() % 28)));
             study.SetCellText(record, 4, pick(QString::number(random() % 2)));
         }
+        // S stops in the second block: the records after read as outside its column.
+        for (int record = 0; record < ShortColumn; ++record)
+            study.SetCellText(record, 7, QString::number(int(random() % 30) - 3));
         ASSERT_EQ(study.RecordCount(), Records);
+        ASSERT_FALSE(x->DictionaryMode());
+    }
+
+    QString Variable()
+    {
+        const char *names[] = {"X", "Q", "S"};
+        return QLatin1String(names[random() % 3]);
     }
 
     QString Number(int depth)
@@ -1791,14 +1822,13 @@ protected:
         const char *functions[] = {"ABS(%1)", "RAIZ.C(%1)",     "LN(%1)",      "TRUNCA(%1)",
                                    "EXP(%1)", "REDONDEA(%1;1)", "POWER(%1;3)", "DECIMALES(%1)"};
         switch (depth > 0 ? random() % 5 : random() % 2) {
-        case 0: return QLatin1String(random() % 2 ? "X" : "Q");
+        case 0: return Variable();
         case 1: return QString::number(int(random() % 30) - 5);
         case 2: return QStringLiteral("(%1)").arg(Number(depth - 1));
         case 3:
             // The language takes no constant as a function's argument.
             return QString::fromLatin1(functions[random() % std::size(functions)])
-                .arg(QLatin1String(random() % 2 ? "X" : "Q") +
-                     QLatin1String(operators[random() % 4]) + Number(depth - 1));
+                .arg(Variable() + QLatin1String(operators[random() % 4]) + Number(depth - 1));
         default:
             return Number(depth - 1) + QLatin1String(operators[random() % 4]) + Number(depth - 1);
         }
@@ -1841,6 +1871,7 @@ protected:
     }
 
     static constexpr int Records = 600; // two full blocks and part of a third
+    static constexpr int ShortColumn = 300;
     TEstudi study;
     std::mt19937 random{20261214};
 };
@@ -1849,6 +1880,7 @@ TEST_F(RecordRuns, RunsOverManyRecordsStoreWhatSingleRecordRunsStore)
 {
     const int w1 = study.IndexOfVariable(QStringLiteral("W1"));
     const int w2 = study.IndexOfVariable(QStringLiteral("W2"));
+    const int calc = study.IndexOfVariable(QStringLiteral("CALC"));
     for (int round = 0; round < 60; ++round) {
         const QString condition = Condition(2);
         SCOPED_TRACE(condition.toStdString());
@@ -1880,6 +1912,21 @@ TEST_F(RecordRuns, RunsOverManyRecordsStoreWhatSingleRecordRunsStore)
         EXPECT_EQ(selected->GetResult(), one->GetResult()) << "the last record's result";
         for (int record = 0; record < Records; ++record)
             ASSERT_EQ(study.GetCellText(record, w1), study.GetCellText(record, w2)) << record;
+
+        // The same sum as a computed variable: its cache, filled over the selected records
+        // at once, holds what it computes record by record (unselected records empty).
+        auto *computed = dynamic_cast<TVariableExpAri *>(study.VariableAt(calc));
+        ASSERT_NE(computed, nullptr);
+        computed->SetDefaultValue(sum);
+        ASSERT_TRUE(computed->Compiled());
+        std::vector<double> alone(Records);
+        for (int record = 0; record < Records; ++record)
+            alone[std::size_t(record)] =
+                study.IsRecordSelected(record) ? computed->GetValue(record) : RealEmptyValue;
+        computed->SetValueCache(true, Records);
+        for (int record = 0; record < Records; ++record)
+            ASSERT_EQ(computed->GetValue(record), alone[std::size_t(record)]) << record;
+        computed->SetValueCache(false, 0);
     }
 }
 
