@@ -1006,7 +1006,8 @@ void TEntrySession::EditorSelectionChanged(int caret, int selectionStart, int se
 void TEntrySession::FollowKeypadColumn()
 {
     const TVariable *v = VariableAt(CurrentVariable());
-    if (!CalcCentreMode || !v || (v->RecordingType != 1 && v->RecordingType != 2))
+    if (!CalcCentreMode || !v || (v->RecordingType != 1 && v->RecordingType != 2) ||
+        (m_policy.KeypadIndicatorMultipleOnly && v->GetValueKind() != VarKind::Multiple))
         return;
     m_pendingKeypadColumn = true;
     ScheduleDispatch();
