@@ -52,10 +52,30 @@ int TVariableBooleana::FindTrue(int &from, int end, std::int32_t *records, int m
         const int stop = std::min(last, record + (max - found));
         m_Column.ForEachRun(static_cast<std::size_t>(record), static_cast<std::size_t>(stop),
                             [&](const std::uint8_t *bytes, std::size_t n) {
-                                std::size_t k = 0;
-                                // Eight selected records at a time, as in an unfiltered study.
+                                // A run of true values only (a study without a filter) is
+                                // listed at once; other runs eight values at a time where
+                                // all eight are true.
                                 constexpr std::uint64_t EightTrue = 0x0101010101010101ull;
                                 static_assert(BoolTrueByte == 1);
+                                std::size_t k = 0;
+                                while (k + 8 <= n) {
+                                    std::uint64_t eight = 0;
+                                    std::memcpy(&eight, bytes + k, 8);
+                                    if (eight != EightTrue)
+                                        break;
+                                    k += 8;
+                                }
+                                if (k + 8 > n && std::all_of(bytes + k, bytes + n, [](std::uint8_t b) {
+                                        return b == BoolTrueByte;
+                                    })) {
+                                    for (std::size_t j = 0; j < n; ++j)
+                                        records[found + static_cast<int>(j)] =
+                                            record + static_cast<int>(j);
+                                    found += static_cast<int>(n);
+                                    record += static_cast<int>(n);
+                                    return;
+                                }
+                                k = 0;
                                 for (; k + 8 <= n; k += 8) {
                                     std::uint64_t eight = 0;
                                     std::memcpy(&eight, bytes + k, 8);
