@@ -1,11 +1,13 @@
 // Record entry as the operator does it: the program started on a study file, the entry form
-// opened from the main window by its shortcut, and every key sent where the keyboard sends it.
+// opened from the main window by its shortcut, and every key sent where the keyboard sends it
+// (an open list of the combo takes the keys while it is open).
 
 #include "app/EntryForm.h"
 #include "app/FRPrinc.h"
 #include "app/FRRegDat.h"
 #include "app/FRRegDatNuevo.h"
 #include "ModalDialogAnswerer.h"
+#include "OperatorKeys.h"
 #include "model/CurrentStudy.h"
 #include "model/Estudi.h"
 #include "model/Globals.h"
@@ -24,7 +26,6 @@
 #include <QComboBox>
 #include <QCompleter>
 #include <QFontMetrics>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
@@ -34,10 +35,7 @@
 
 #include <functional>
 
-using vexaldrin::test::MainWindowFixture;
-using vexaldrin::test::MessageBoxRecorder;
-using vexaldrin::test::ModalDialogAnswerer;
-using vexaldrin::test::SoundRecorder;
+using namespace vexaldrin::test;
 
 namespace {
 
@@ -47,48 +45,6 @@ const QString kLeaveQuestion = QStringLiteral(
     "Los datos tecleados en este registro no se han guardado. ¿Desea salir sin guardarlos?");
 
 enum Var { NUMREG, MARCA, CITA, IMPORTE, TIPO, NOTA, FEC_GRAB };
-
-void Settle()
-{
-    for (int i = 0; i < 5; ++i)
-        QApplication::processEvents();
-}
-
-// Where the keyboard sends a key: an open popup list takes it, else the widget with the focus,
-// else the active window.
-QWidget *KeyboardTarget()
-{
-    if (QWidget *popup = QApplication::activePopupWidget())
-        return popup->focusWidget() ? popup->focusWidget() : popup;
-    if (QWidget *focus = QApplication::focusWidget())
-        return focus;
-    return QApplication::activeWindow();
-}
-
-void Press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-{
-    QWidget *target = KeyboardTarget();
-    ASSERT_NE(target, nullptr) << "nothing takes the keyboard";
-    QTest::keyClick(target, key, modifiers);
-    Settle();
-}
-
-void Type(const QString &text)
-{
-    for (const QChar c : text) {
-        QWidget *target = KeyboardTarget();
-        ASSERT_NE(target, nullptr) << "nothing takes the keyboard";
-        if (c.unicode() < 128) {
-            QTest::keyClick(target, char(c.unicode()));
-        } else {
-            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
-            QApplication::sendEvent(target, &press);
-            QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
-            QApplication::sendEvent(target, &release);
-        }
-        Settle();
-    }
-}
 
 // A short shop survey: NUMREG numbers the records, MARCA is a text with the codes SEAT and FIAT
 // (typed in the grid form's combo), CITA a date and time, IMPORTE an amount with two decimals,
@@ -168,7 +124,7 @@ protected:
                 form->done(QDialog::Rejected);
             }
         });
-        Press(Qt::Key_R, Qt::ControlModifier);
+        PressKey(Qt::Key_R, Qt::ControlModifier);
         EXPECT_TRUE(answerer.AllAnswered());
         EXPECT_FALSE(EntryFormActive);
     }
@@ -220,17 +176,17 @@ TEST_F(EntryFromMainWindow, TheGridCombosEscapeF2AndAltDownActAsInTheOtherEditor
         ASSERT_TRUE(grid.Combodatos->isVisible());
         ASSERT_EQ(QApplication::focusWidget(), grid.Combodatos);
         // F2 and a modifier alone do nothing here.
-        Press(Qt::Key_F2);
-        Press(Qt::Key_Shift);
+        PressKey(Qt::Key_F2);
+        PressKey(Qt::Key_Shift);
         EXPECT_TRUE(form.isVisible());
         EXPECT_EQ(EditorText(), QString());
         // Alt+Down opens the code list; Escape there closes it without a choice.
-        answerer.ExpectAndHandle(kCodeListCaption, [](QWidget *) { Press(Qt::Key_Escape); });
-        Press(Qt::Key_Down, Qt::AltModifier);
+        answerer.ExpectAndHandle(kCodeListCaption, [](QWidget *) { PressKey(Qt::Key_Escape); });
+        PressKey(Qt::Key_Down, Qt::AltModifier);
         EXPECT_EQ(EditorText(), QString());
         EXPECT_EQ(QApplication::focusWidget(), grid.Combodatos);
         // Nothing typed: Escape closes the form at once.
-        Press(Qt::Key_Escape);
+        PressKey(Qt::Key_Escape);
         EXPECT_FALSE(form.isVisible());
     });
     EXPECT_TRUE(boxes.Boxes().empty());
@@ -238,17 +194,17 @@ TEST_F(EntryFromMainWindow, TheGridCombosEscapeF2AndAltDownActAsInTheOtherEditor
 
     InNewRecordsForm([&](TEntryFormBase &form) {
         answerer.ExpectAndHandle(kCodeListCaption, [](QWidget *) {
-            Press(Qt::Key_End);
-            Press(Qt::Key_Return);
+            PressKey(Qt::Key_End);
+            PressKey(Qt::Key_Return);
         });
-        Press(Qt::Key_Down, Qt::AltModifier);
+        PressKey(Qt::Key_Down, Qt::AltModifier);
         EXPECT_EQ(EditorText(), QStringLiteral("FIAT"));
-        Press(Qt::Key_Return); // collects the value
-        Press(Qt::Key_Return); // ends the list
+        PressKey(Qt::Key_Return); // collects the value
+        PressKey(Qt::Key_Return); // ends the list
         EXPECT_EQ(Shown(form, MARCA), QStringLiteral("FIAT"));
         EXPECT_EQ(CurrentName(form), QStringLiteral("CITA"));
         boxes.Answer(vexaldrin::IdYes);
-        Press(Qt::Key_Escape);
+        PressKey(Qt::Key_Escape);
         EXPECT_FALSE(form.isVisible());
     });
     ASSERT_EQ(boxes.Boxes().size(), 1u);
@@ -261,35 +217,35 @@ TEST_F(EntryFromMainWindow, TypingIntoTheGridsComboDropsItsListDownWhileTheTypin
     StartOn([](TEstudi &study) { BuildShop(study, 3); });
     InNewRecordsForm([&](TEntryFormBase &form) {
         auto &grid = dynamic_cast<TformRegDat &>(form);
-        Type(QStringLiteral("s"));
+        TypeKeys(QStringLiteral("s"));
         auto *list = qobject_cast<QAbstractItemView *>(QApplication::activePopupWidget());
         ASSERT_NE(list, nullptr) << "the list dropped down";
         EXPECT_EQ(list, grid.ComboList()->popup());
         ASSERT_EQ(list->model()->rowCount(), 2);
         EXPECT_EQ(list->model()->index(0, 0).data().toString(), QStringLiteral("SEAT"));
         EXPECT_EQ(list->model()->index(1, 0).data().toString(), QStringLiteral("FIAT"));
-        Type(QStringLiteral("ea"));
+        TypeKeys(QStringLiteral("ea"));
         EXPECT_EQ(EditorText(), QStringLiteral("sea"));
         // Escape closes the list only; Enter takes what was typed and the list goes.
-        Press(Qt::Key_Escape);
+        PressKey(Qt::Key_Escape);
         EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
         EXPECT_TRUE(form.isVisible());
-        Press(Qt::Key_Return);
+        PressKey(Qt::Key_Return);
         EXPECT_EQ(EditorText(), QString());
         EXPECT_EQ(grid.Session().ComboCodeNames(grid.Session().CurrentRow()), QStringLiteral("sea"));
 
         // Down in the dropped list picks the item that matches, Enter takes it.
-        Type(QStringLiteral("F"));
+        TypeKeys(QStringLiteral("F"));
         ASSERT_NE(QApplication::activePopupWidget(), nullptr);
-        Press(Qt::Key_Down);
+        PressKey(Qt::Key_Down);
         EXPECT_EQ(EditorText(), QStringLiteral("FIAT"));
-        Press(Qt::Key_Return);
+        PressKey(Qt::Key_Return);
         EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
-        Press(Qt::Key_Return);
+        PressKey(Qt::Key_Return);
         EXPECT_EQ(Shown(form, MARCA), QStringLiteral("sea;FIAT"));
         EXPECT_EQ(CurrentName(form), QStringLiteral("CITA"));
         boxes.Answer(vexaldrin::IdYes);
-        Press(Qt::Key_Escape);
+        PressKey(Qt::Key_Escape);
     });
 }
 
@@ -299,27 +255,27 @@ TEST_F(EntryFromMainWindow, ADateAndTimeIsKeyedInItsCompactFormsAndEachRecordGet
         SCOPED_TRACE(recordingType);
         StartOn([recordingType](TEstudi &study) { BuildShop(study, recordingType); });
         InNewRecordsForm([&](TEntryFormBase &form) {
-            Press(Qt::Key_Return);
+            PressKey(Qt::Key_Return);
             ASSERT_EQ(CurrentName(form), QStringLiteral("CITA"));
-            Type(QStringLiteral("12052024 1230"));
+            TypeKeys(QStringLiteral("12052024 1230"));
             EXPECT_EQ(EditorText(), QStringLiteral("12052024 1230"));
-            Press(Qt::Key_Return);
+            PressKey(Qt::Key_Return);
             EXPECT_EQ(Shown(form, CITA), QStringLiteral("12/05/2024 12:30:00"));
             EXPECT_EQ(CurrentName(form), QStringLiteral("IMPORTE"));
-            Type(QStringLiteral("12"));
-            Press(Qt::Key_Return);
-            Type(QStringLiteral("1"));
-            Press(Qt::Key_Return);
-            Type(QStringLiteral("ok"));
+            TypeKeys(QStringLiteral("12"));
+            PressKey(Qt::Key_Return);
+            TypeKeys(QStringLiteral("1"));
+            PressKey(Qt::Key_Return);
+            TypeKeys(QStringLiteral("ok"));
             // The last row: the record is stored, without a box, and the next one shown.
-            Press(Qt::Key_Return);
+            PressKey(Qt::Key_Return);
             EXPECT_EQ(StudyRecordCount(), 1);
             EXPECT_EQ(form.panelNumReg->text(), QStringLiteral("2/1"));
             // A second record, every field left empty.
             for (int field = 0; field < 5; ++field)
-                Press(Qt::Key_Return);
+                PressKey(Qt::Key_Return);
             EXPECT_EQ(StudyRecordCount(), 2);
-            Press(Qt::Key_Escape);
+            PressKey(Qt::Key_Escape);
             EXPECT_FALSE(form.isVisible());
         });
         EXPECT_TRUE(boxes.Boxes().empty()) << boxes.Last().text.toStdString();
@@ -340,12 +296,12 @@ TEST_F(EntryFromMainWindow, EscapeOrCancelWithTypedValuesAsksFirstAndNoKeepsTheF
 {
     StartOn([](TEstudi &study) { BuildShop(study, 1); });
     InNewRecordsForm([&](TEntryFormBase &form) {
-        Type(QStringLiteral("SEAT"));
-        Press(Qt::Key_Return);
+        TypeKeys(QStringLiteral("SEAT"));
+        PressKey(Qt::Key_Return);
         ASSERT_EQ(CurrentName(form), QStringLiteral("CITA"));
         QWidget *editor = QApplication::focusWidget();
         boxes.Answer(vexaldrin::IdNo);
-        Press(Qt::Key_Escape);
+        PressKey(Qt::Key_Escape);
         ASSERT_EQ(boxes.Boxes().size(), 1u);
         EXPECT_EQ(boxes.Last().text, kLeaveQuestion);
         EXPECT_EQ(boxes.Last().caption, kFormCaption);
@@ -358,10 +314,7 @@ TEST_F(EntryFromMainWindow, EscapeOrCancelWithTypedValuesAsksFirstAndNoKeepsTheF
 
         // "&Cancelar" by its key asks the same; Yes leaves without storing.
         boxes.Answer(vexaldrin::IdYes);
-        Press(Qt::Key_C, Qt::AltModifier);
-        // A button's key clicks it after a short press.
-        for (int i = 0; i < 100 && form.isVisible(); ++i)
-            QTest::qWait(10);
+        PressKey(Qt::Key_C, Qt::AltModifier);
         EXPECT_EQ(boxes.Boxes().size(), 2u);
         EXPECT_EQ(boxes.Last().text, kLeaveQuestion);
         EXPECT_FALSE(form.isVisible());
@@ -370,15 +323,15 @@ TEST_F(EntryFromMainWindow, EscapeOrCancelWithTypedValuesAsksFirstAndNoKeepsTheF
 
     // A value typed and not yet accepted counts too; nothing typed closes without a word.
     InNewRecordsForm([&](TEntryFormBase &form) {
-        Type(QStringLiteral("SE"));
+        TypeKeys(QStringLiteral("SE"));
         boxes.Answer(vexaldrin::IdNo);
-        Press(Qt::Key_Escape);
+        PressKey(Qt::Key_Escape);
         EXPECT_EQ(boxes.Boxes().size(), 3u);
         EXPECT_TRUE(form.isVisible());
         EXPECT_EQ(EditorText(), QStringLiteral("SE"));
-        Press(Qt::Key_Backspace);
-        Press(Qt::Key_Backspace);
-        Press(Qt::Key_Escape);
+        PressKey(Qt::Key_Backspace);
+        PressKey(Qt::Key_Backspace);
+        PressKey(Qt::Key_Escape);
         EXPECT_FALSE(form.isVisible());
     });
     EXPECT_EQ(boxes.Boxes().size(), 3u);
@@ -392,22 +345,22 @@ TEST_F(EntryFromMainWindow, PastedTextIsHeldToTheFieldsTypingLengthInBothForms)
         InNewRecordsForm([&](TEntryFormBase &form) {
             // MARCA takes ten characters, in the grid form's combo too.
             QGuiApplication::clipboard()->setText(QStringLiteral("ABCDEFGHIJKLMNO"));
-            Press(Qt::Key_V, Qt::ControlModifier);
+            PressKey(Qt::Key_V, Qt::ControlModifier);
             EXPECT_EQ(EditorText(), QStringLiteral("ABCDEFGHIJ"));
-            Press(Qt::Key_Return);
+            PressKey(Qt::Key_Return);
             if (recordingType == 3)
-                Press(Qt::Key_Return); // ends the combo's list
+                PressKey(Qt::Key_Return); // ends the combo's list
             EXPECT_EQ(Shown(form, MARCA), QStringLiteral("ABCDEFGHIJ"));
             for (int field = 0; field < 3; ++field)
-                Press(Qt::Key_Return);
+                PressKey(Qt::Key_Return);
             ASSERT_EQ(CurrentName(form), QStringLiteral("NOTA"));
-            Type(QStringLiteral("xy"));
-            Press(Qt::Key_V, Qt::ControlModifier);
+            TypeKeys(QStringLiteral("xy"));
+            PressKey(Qt::Key_V, Qt::ControlModifier);
             EXPECT_EQ(EditorText(), QStringLiteral("xyABC"));
-            Press(Qt::Key_Insert, Qt::ShiftModifier);
+            PressKey(Qt::Key_Insert, Qt::ShiftModifier);
             EXPECT_EQ(EditorText(), QStringLiteral("xyABC"));
             boxes.Answer(vexaldrin::IdYes);
-            Press(Qt::Key_Escape);
+            PressKey(Qt::Key_Escape);
             EXPECT_FALSE(form.isVisible());
         });
         m_window.reset();
@@ -422,22 +375,22 @@ TEST_F(EntryFromMainWindow, TheKeypadsDecimalKeyTypesTheRegionalSeparatorInANume
         StartOn([](TEstudi &study) { BuildShop(study, 1, true); },
                 columnCodes ? QStringList{QStringLiteral("-CC-")} : QStringList{});
         InNewRecordsForm([&](TEntryFormBase &form) {
-            Press(Qt::Key_Return);
-            Press(Qt::Key_Return);
+            PressKey(Qt::Key_Return);
+            PressKey(Qt::Key_Return);
             ASSERT_EQ(CurrentName(form), QStringLiteral("IMPORTE"));
-            Type(QStringLiteral("12"));
-            Press(Qt::Key_Period, Qt::KeypadModifier);
-            Type(QStringLiteral("5"));
+            TypeKeys(QStringLiteral("12"));
+            PressKey(Qt::Key_Period, Qt::KeypadModifier);
+            TypeKeys(QStringLiteral("5"));
             EXPECT_EQ(EditorText(), QStringLiteral("12,5"));
-            Press(Qt::Key_Return);
+            PressKey(Qt::Key_Return);
             EXPECT_EQ(Shown(form, IMPORTE), QStringLiteral("12,5"));
             // The "." of the main keyboard stays a "."; under column-code keying a keypad
             // field takes the decimal key as the next group.
-            Type(QStringLiteral("."));
-            Press(Qt::Key_Period, Qt::KeypadModifier);
+            TypeKeys(QStringLiteral("."));
+            PressKey(Qt::Key_Period, Qt::KeypadModifier);
             EXPECT_EQ(EditorText(), columnCodes ? QStringLiteral(";;") : QStringLiteral(".."));
             boxes.Answer(vexaldrin::IdYes);
-            Press(Qt::Key_Escape);
+            PressKey(Qt::Key_Escape);
             EXPECT_FALSE(form.isVisible());
         });
         m_window.reset();
@@ -480,7 +433,7 @@ TEST_F(EntryFromMainWindow, PageLayoutsPlaceNamesBoxesAndValueLabelsByTheWidthOf
                     EXPECT_GT(page.ValueLabel(field)->x(), widestBoxRight) << name.toStdString();
                 }
             }
-            Press(Qt::Key_Escape);
+            PressKey(Qt::Key_Escape);
             EXPECT_FALSE(form.isVisible());
         });
         m_window.reset();
