@@ -4,6 +4,7 @@
 #include "app/StudyFileNames.h"
 #include "ModalDialogAnswerer.h"
 #include "support/FileDialogRecorder.h"
+#include "support/FilesOnDisk.h"
 #include "support/MainWindowFixture.h"
 #include "support/MessageBoxRecorder.h"
 #include "support/ProgressRecorder.h"
@@ -16,7 +17,6 @@
 #include "model/Registry.h"
 #include "model/Variable.h"
 #include "platform/Clock.h"
-#include "platform/FileCopy.h"
 #include "platform/MessageBoxes.h"
 
 #include <QAbstractItemModel>
@@ -34,17 +34,17 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
 #include <memory>
-#include <thread>
 
+using vexaldrin::test::BackgroundCopyGate;
 using vexaldrin::test::FileDialogRecorder;
 using vexaldrin::test::MainWindowFixture;
 using vexaldrin::test::MessageBoxRecorder;
 using vexaldrin::test::ModalDialogAnswerer;
 using vexaldrin::test::ProgressEvent;
 using vexaldrin::test::ProgressRecorder;
+using vexaldrin::test::SavingFiles;
 
 namespace {
 
@@ -926,31 +926,6 @@ TEST_F(OpenSaveTest, AutosaveWaitsWhileTheSaveAsDialogIsOpen)
 
 namespace {
 
-// Holds every backup copy at its start until it is cancelled, released, or `limit` has passed.
-class CopyGate
-{
-public:
-    explicit CopyGate(std::chrono::milliseconds limit = std::chrono::seconds(5))
-        : m_hook([this, limit](const std::atomic<bool> &cancelled) {
-              const auto end = std::chrono::steady_clock::now() + limit;
-              while (!cancelled && !m_open && std::chrono::steady_clock::now() < end)
-                  std::this_thread::sleep_for(std::chrono::milliseconds(1));
-          })
-    {
-    }
-    void Open() { m_open = true; }
-
-private:
-    std::atomic<bool> m_open{false};
-    vexaldrin::ScopedBackgroundCopyStartHook m_hook;
-};
-
-QStringList SavingFiles(const QString &folder)
-{
-    return QDir(folder).entryList({QStringLiteral("*.saving*")},
-                                  QDir::Files | QDir::Hidden | QDir::System);
-}
-
 // Lets the window's queue run until its backup copy has ended on its own.
 void WaitForTheBackupCopy(TFormPrinc &window)
 {
@@ -967,7 +942,7 @@ TEST_F(OpenSaveTest, TheBackupCopyIsMadeWithoutHoldingUpTheOpenAndHoldsTheFileAs
     const QString copy = File(QStringLiteral("encuesta.cps"));
     TFormPrinc &window = Start();
     MessageBoxRecorder boxes;
-    CopyGate gate;
+    BackgroundCopyGate gate;
     ASSERT_TRUE(window.OpenStudyFile(study, 0));
     // The study is shown while its copy is still to be made.
     EXPECT_EQ(window.SelectionPanel()->text(), QStringLiteral("Sel 3/3"));
@@ -998,7 +973,7 @@ TEST_F(OpenSaveTest, ASaveWhileTheBackupCopyIsBeingMadeWaitsForItSoTheCopyKeepsT
         TFormPrinc &window = Start();
         MessageBoxRecorder boxes;
         // The copy starts only once the save has had all the time it needs to go first.
-        const CopyGate gate(std::chrono::milliseconds(300));
+        const BackgroundCopyGate gate(std::chrono::milliseconds(300));
         ASSERT_TRUE(window.OpenStudyFile(study, 0));
         StudySetCellText(0, 0, QStringLiteral("7"));
         SetStudyModified(true);
@@ -1039,7 +1014,7 @@ TEST_F(OpenSaveTest, ClosingOrOpeningAnotherStudyWhileTheBackupCopyIsBeingMadeSt
         ResetCurrentStudy();
         TFormPrinc &window = Start();
         MessageBoxRecorder boxes;
-        CopyGate gate;
+        BackgroundCopyGate gate;
         ASSERT_TRUE(window.OpenStudyFile(study, 0));
         if (closing)
             EXPECT_TRUE(window.close());
@@ -1065,7 +1040,7 @@ TEST_F(OpenSaveTest, OpeningTheSameStudyAgainWhileItsBackupCopyIsBeingMadeLeaves
     TFormPrinc &window = Start();
     MessageBoxRecorder boxes;
     {
-        CopyGate gate;
+        BackgroundCopyGate gate;
         ASSERT_TRUE(window.OpenStudyFile(study, 0));
         ASSERT_TRUE(window.OpenStudyFile(study, 0));
         gate.Open();
@@ -1109,7 +1084,7 @@ TEST_F(OpenSaveTest, ABackupCopyThatCannotBeWrittenIsReportedWhenItEnds)
         ResetCurrentStudy();
         TFormPrinc &window = Start();
         MessageBoxRecorder boxes;
-        const CopyGate gate(std::chrono::milliseconds(100));
+        const BackgroundCopyGate gate(std::chrono::milliseconds(100));
         ASSERT_TRUE(window.OpenStudyFile(study, 0));
         EXPECT_TRUE(window.SaveStudy(true));
         ASSERT_EQ(boxes.Boxes().size(), 1u);

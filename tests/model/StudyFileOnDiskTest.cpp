@@ -6,6 +6,7 @@
 
 #include "model/CurrentStudy.h"
 #include "model/Variable.h"
+#include "support/FilesOnDisk.h"
 #include "support/MessageBoxRecorder.h"
 #include "support/NormalUser.h"
 #include "support/TestEnvironment.h"
@@ -23,16 +24,12 @@
 
 using vexaldrin::test::MessageBoxRecorder;
 using vexaldrin::test::NormalUserRun;
+using vexaldrin::test::ReadFileBytes;
+using vexaldrin::test::SavingFiles;
 using vexaldrin::test::RunAsNormalUser;
 using vexaldrin::test::SharedFolder;
 
 namespace {
-
-QByteArray ReadAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 void BuildStudy(TEstudi &study, int records)
 {
@@ -74,13 +71,6 @@ const char *FormatName(Format format)
     return "";
 }
 
-// Names in the folder that a save writes on the way ("<file>.saving-XXXXXX", its lock).
-QStringList SavingFiles(const QString &folder)
-{
-    return QDir(folder).entryList({QStringLiteral("*.saving*")},
-                                  QDir::Files | QDir::Hidden | QDir::System);
-}
-
 bool Check(bool held, const char *what)
 {
     if (!held)
@@ -113,7 +103,7 @@ TEST(StudyFileOnDisk, SavingOverAReadOnlyStudyFileIsRefusedNamingTheFileAndLeave
         TEstudi previous;
         BuildStudy(previous, 2);
         ASSERT_TRUE(Save(previous, file, Format::Stream));
-        const QByteArray previousBytes = ReadAll(file);
+        const QByteArray previousBytes = ReadFileBytes(file);
         ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0444), 0);
         QString path = file;
         if (c.throughLink) {
@@ -136,14 +126,14 @@ TEST(StudyFileOnDisk, SavingOverAReadOnlyStudyFileIsRefusedNamingTheFileAndLeave
                 if (boxes.Last().text != expected)
                     std::fprintf(stderr, "box: %s\n", qPrintable(boxes.Last().text));
             }
-            held &= Check(ReadAll(file) == previousBytes, "the file unchanged");
+            held &= Check(ReadFileBytes(file) == previousBytes, "the file unchanged");
             held &= Check(SavingFiles(folder.Path()).isEmpty(), "nothing left beside it");
             return held;
         });
         if (run.outcome == NormalUserRun::Outcome::Skipped)
             GTEST_SKIP() << run.reason;
         EXPECT_EQ(run.outcome, NormalUserRun::Outcome::Passed);
-        EXPECT_EQ(ReadAll(file), previousBytes);
+        EXPECT_EQ(ReadFileBytes(file), previousBytes);
         if (c.throughLink) {
             EXPECT_TRUE(QFileInfo(path).isSymLink());
         }
@@ -207,7 +197,7 @@ TEST(StudyFileOnDisk, SavingThroughASymbolicLinkReplacesTheFileItPointsToAndKeep
         ASSERT_TRUE(Save(next, link, c.format));
 
         EXPECT_TRUE(boxes.Boxes().empty());
-        EXPECT_EQ(ReadAll(target), ReadAll(plain));
+        EXPECT_EQ(ReadFileBytes(target), ReadFileBytes(plain));
         EXPECT_TRUE(QFileInfo(link).isSymLink());
         EXPECT_EQ(QFileInfo(link).symLinkTarget(), QFileInfo(pointed).absoluteFilePath());
         if (c.chain) {

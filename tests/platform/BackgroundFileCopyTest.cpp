@@ -1,6 +1,7 @@
 #include "platform/FileCopy.h"
 #include "platform/SavingFile.h"
 
+#include "support/FilesOnDisk.h"
 #include "support/NormalUser.h"
 #include "support/TestEnvironment.h"
 
@@ -24,9 +25,13 @@
 #include <unistd.h>
 
 using namespace vexaldrin;
+using vexaldrin::test::BackgroundCopyGate;
 using vexaldrin::test::NormalUserRun;
 using vexaldrin::test::RunAsNormalUser;
+using vexaldrin::test::ReadFileBytes;
+using vexaldrin::test::SavingFiles;
 using vexaldrin::test::SharedFolder;
+using vexaldrin::test::WriteFileBytes;
 
 namespace {
 
@@ -38,19 +43,6 @@ QString TestFile(const char *name)
     return test::TestConfigDir() + QLatin1Char('/') + QLatin1String(name);
 }
 
-void Write(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(file.write(bytes), bytes.size());
-}
-
-QByteArray Read(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // Some megabytes whose every block differs, so that a copy cut short shows.
 QByteArray Pattern(int megabytes)
 {
@@ -60,30 +52,6 @@ QByteArray Pattern(int megabytes)
     return bytes;
 }
 
-QStringList TemporaryFiles(const QString &folder)
-{
-    return QDir(folder).entryList({QStringLiteral("*.saving*")},
-                                  QDir::Files | QDir::Hidden | QDir::System);
-}
-
-// Holds every background copy at its start until it is cancelled or released.
-class CopyGate
-{
-public:
-    CopyGate()
-        : m_hook([this](const std::atomic<bool> &cancelled) {
-              while (!cancelled && !m_open)
-                  std::this_thread::sleep_for(std::chrono::milliseconds(1));
-          })
-    {
-    }
-    void Open() { m_open = true; }
-
-private:
-    std::atomic<bool> m_open{false};
-    ScopedBackgroundCopyStartHook m_hook;
-};
-
 } // namespace
 
 TEST(BackgroundFileCopy, TheResultComesBackOnceOnTheReceiversThread)
@@ -91,7 +59,7 @@ TEST(BackgroundFileCopy, TheResultComesBackOnceOnTheReceiversThread)
     const QString source = TestFile("fuente");
     const QString target = TestFile("copia");
     const QByteArray bytes = Pattern(3);
-    Write(source, bytes);
+    ASSERT_TRUE(WriteFileBytes(source, bytes));
     QObject receiver;
     int calls = 0;
     bool result = false;
@@ -107,12 +75,12 @@ TEST(BackgroundFileCopy, TheResultComesBackOnceOnTheReceiversThread)
     EXPECT_EQ(calls, 1);
     EXPECT_TRUE(result);
     EXPECT_EQ(thread, QThread::currentThread());
-    EXPECT_EQ(Read(target), bytes);
+    EXPECT_EQ(ReadFileBytes(target), bytes);
     EXPECT_EQ(QFileInfo(target).permissions() & 0x7077, kReadable);
     EXPECT_TRUE(copy.Wait());
     QCoreApplication::processEvents();
     EXPECT_EQ(calls, 1);
-    EXPECT_EQ(TemporaryFiles(test::TestConfigDir()), QStringList());
+    EXPECT_EQ(SavingFiles(test::TestConfigDir()), QStringList());
 }
 
 TEST(BackgroundFileCopy, WaitingGivesTheResultAndNoQueuedCallFollows)
@@ -120,12 +88,12 @@ TEST(BackgroundFileCopy, WaitingGivesTheResultAndNoQueuedCallFollows)
     const QString source = TestFile("fuente");
     const QString target = TestFile("copia");
     const QByteArray bytes = Pattern(2);
-    Write(source, bytes);
+    ASSERT_TRUE(WriteFileBytes(source, bytes));
     QObject receiver;
     int calls = 0;
     BackgroundFileCopy copy(source, target, kReadable, &receiver, [&](bool) { ++calls; });
     EXPECT_TRUE(copy.Wait());
-    EXPECT_EQ(Read(target), bytes);
+    EXPECT_EQ(ReadFileBytes(target), bytes);
     QCoreApplication::processEvents();
     EXPECT_EQ(calls, 0);
 
@@ -133,36 +101,36 @@ TEST(BackgroundFileCopy, WaitingGivesTheResultAndNoQueuedCallFollows)
     BackgroundFileCopy missing(TestFile("no-existe"), target, kReadable, &receiver,
                                [&](bool) { ++calls; });
     EXPECT_FALSE(missing.Wait());
-    EXPECT_EQ(Read(target), bytes);
+    EXPECT_EQ(ReadFileBytes(target), bytes);
 }
 
 TEST(BackgroundFileCopy, ACancelledCopyLeavesTheTargetAsItWasAndNoTemporaryFile)
 {
     const QString source = TestFile("fuente");
     const QString target = TestFile("copia");
-    Write(source, Pattern(2));
-    Write(target, "anterior");
+    ASSERT_TRUE(WriteFileBytes(source, Pattern(2)));
+    ASSERT_TRUE(WriteFileBytes(target, "anterior"));
     QObject receiver;
     int calls = 0;
     {
-        const CopyGate gate;
+        const BackgroundCopyGate gate;
         BackgroundFileCopy copy(source, target, kReadable, &receiver, [&](bool) { ++calls; });
         copy.Cancel();
     }
     QCoreApplication::processEvents();
     EXPECT_EQ(calls, 0);
-    EXPECT_EQ(Read(target), QByteArray("anterior"));
-    EXPECT_EQ(TemporaryFiles(test::TestConfigDir()), QStringList());
+    EXPECT_EQ(ReadFileBytes(target), QByteArray("anterior"));
+    EXPECT_EQ(SavingFiles(test::TestConfigDir()), QStringList());
 
     // Destroying a running copy cancels it the same way.
     {
-        const CopyGate gate;
+        const BackgroundCopyGate gate;
         const BackgroundFileCopy copy(source, target, kReadable, &receiver,
                                       [&](bool) { ++calls; });
     }
     QCoreApplication::processEvents();
     EXPECT_EQ(calls, 0);
-    EXPECT_EQ(Read(target), QByteArray("anterior"));
+    EXPECT_EQ(ReadFileBytes(target), QByteArray("anterior"));
 }
 
 TEST(BackgroundFileCopy, ACopyOverASymbolicLinkFillsTheFileItPointsToAndKeepsTheLink)
@@ -171,13 +139,13 @@ TEST(BackgroundFileCopy, ACopyOverASymbolicLinkFillsTheFileItPointsToAndKeepsThe
     const QString real = TestFile("real");
     const QString link = TestFile("enlace");
     const QByteArray bytes = Pattern(1);
-    Write(source, bytes);
-    Write(real, "anterior");
+    ASSERT_TRUE(WriteFileBytes(source, bytes));
+    ASSERT_TRUE(WriteFileBytes(real, "anterior"));
     ASSERT_TRUE(QFile::link(QStringLiteral("real"), link));
     ASSERT_TRUE(CopyFileReplacing(source, link, kReadable));
     EXPECT_TRUE(QFileInfo(link).isSymLink());
-    EXPECT_EQ(Read(real), bytes);
-    EXPECT_EQ(TemporaryFiles(test::TestConfigDir()), QStringList());
+    EXPECT_EQ(ReadFileBytes(real), bytes);
+    EXPECT_EQ(SavingFiles(test::TestConfigDir()), QStringList());
 }
 
 TEST(BackgroundFileCopy, ACopyOverAFileTheUserMayNotWriteIsRefused)
@@ -186,15 +154,15 @@ TEST(BackgroundFileCopy, ACopyOverAFileTheUserMayNotWriteIsRefused)
     ASSERT_TRUE(folder.IsValid());
     const QString source = folder.FilePath(QStringLiteral("fuente"));
     const QString target = folder.FilePath(QStringLiteral("copia"));
-    Write(source, "nuevo");
-    Write(target, "anterior");
+    ASSERT_TRUE(WriteFileBytes(source, "nuevo"));
+    ASSERT_TRUE(WriteFileBytes(target, "anterior"));
     ASSERT_EQ(::chmod(QFile::encodeName(source).constData(), 0644), 0);
     ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0444), 0);
     const NormalUserRun run = RunAsNormalUser([&] {
         const bool refused = SavingFile::IsReadOnly(target) &&
                              !CopyFileReplacing(source, target, kReadable) &&
-                             Read(target) == QByteArray("anterior") &&
-                             TemporaryFiles(folder.Path()).isEmpty();
+                             ReadFileBytes(target) == QByteArray("anterior") &&
+                             SavingFiles(folder.Path()).isEmpty();
         if (!refused)
             std::fprintf(stderr, "the read-only target was written or left a file beside it\n");
         return refused;
@@ -202,7 +170,7 @@ TEST(BackgroundFileCopy, ACopyOverAFileTheUserMayNotWriteIsRefused)
     if (run.outcome == NormalUserRun::Outcome::Skipped)
         GTEST_SKIP() << run.reason;
     EXPECT_EQ(run.outcome, NormalUserRun::Outcome::Passed);
-    EXPECT_EQ(Read(target), QByteArray("anterior"));
+    EXPECT_EQ(ReadFileBytes(target), QByteArray("anterior"));
 }
 
 TEST(BackgroundFileCopy, AKilledCopyLeavesATemporaryFileThatRemovingLeftoversTakesAway)
@@ -213,8 +181,8 @@ TEST(BackgroundFileCopy, AKilledCopyLeavesATemporaryFileThatRemovingLeftoversTak
     const QString source = TestFile("encuesta.kvt");
     const QString target = TestFile("encuesta.cps");
     const QByteArray bytes = Pattern(16);
-    Write(source, bytes);
-    Write(target, "anterior");
+    ASSERT_TRUE(WriteFileBytes(source, bytes));
+    ASSERT_TRUE(WriteFileBytes(target, "anterior"));
     QStringList left;
     for (int attempt = 0; attempt < 20 && left.isEmpty(); ++attempt) {
         std::fflush(nullptr);
@@ -231,12 +199,12 @@ TEST(BackgroundFileCopy, AKilledCopyLeavesATemporaryFileThatRemovingLeftoversTak
         int status = 0;
         ::waitpid(child, &status, 0);
         left = QDir(folder).entryList({QStringLiteral("encuesta.cps.saving-??????")}, QDir::Files);
-        const QByteArray now = Read(target);
+        const QByteArray now = ReadFileBytes(target);
         EXPECT_TRUE(now == bytes || now == QByteArray("anterior")) << now.size() << " bytes";
     }
     ASSERT_EQ(left.size(), 1) << "no copy was caught in the act";
 
     SavingFile::RemoveLeftovers(target);
-    EXPECT_EQ(TemporaryFiles(folder), QStringList());
-    EXPECT_EQ(Read(source), bytes);
+    EXPECT_EQ(SavingFiles(folder), QStringList());
+    EXPECT_EQ(ReadFileBytes(source), bytes);
 }
