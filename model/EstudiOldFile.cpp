@@ -28,6 +28,7 @@
 #include "platform/Conversions.h"
 #include "platform/Cp1252.h"
 #include "platform/LanguageDictionary.h"
+#include "platform/SavingFile.h"
 
 #include <QFile>
 
@@ -443,6 +444,11 @@ bool TEstudi::SaveToOldFile(const QString &fileName, bool version15)
     const QString caption = vexaldrin::Translate(QStringLiteral("Guardar estudio"));
     const QString failure = vexaldrin::Translate(QStringLiteral("No se puede guardar el estudio")) +
                             QLatin1Char(' ') + name;
+    // Refused before the file is built: the file stays as it is.
+    if (vexaldrin::SavingFile::IsReadOnly(name)) {
+        ShowReadOnlyFileBox(name, caption);
+        return false;
+    }
 
     const int count = VariableCount();
     const int records = RecordCount();
