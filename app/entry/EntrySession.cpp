@@ -1645,9 +1645,9 @@ bool TEntrySession::MayCloseWithoutStoring()
         return true;
     if (Busy())
         return false;
-    return AskNoFocused(QStringLiteral("Los datos tecleados en este registro no se han guardado. "
-                                       "¿Desea salir sin guardarlos?"),
-                        FormCaption);
+    return AskNoFocused(Translate(QStringLiteral("Los datos tecleados en este registro no se han "
+                                                 "guardado. ¿Desea salir sin guardarlos?")),
+                        FormCaption());
 }
 
 // ---- the grid form's combo for text variables with codes ----------------------------------------
