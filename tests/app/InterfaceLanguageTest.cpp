@@ -287,9 +287,10 @@ void InterfaceLanguageTest::WalkEveryWindow()
             continue;
         for (int column = 0; column < view->model()->columnCount(); ++column) {
             const QString header = view->model()->headerData(column, Qt::Horizontal).toString();
-            if (!names.contains(header.toLower()))
+            if (!names.contains(header.toLower())) {
                 EXPECT_FALSE(m_english.Contains(header) && m_english.Find(header) != header)
                     << header.toStdString();
+            }
         }
     }
 
@@ -533,10 +534,12 @@ TEST(EnglishDictionaryTest, EachTranslationKeepsTheShapeOfItsText)
         EXPECT_EQ(translation.count(QLatin1Char('\n')), spanish.count(QLatin1Char('\n'))) << what;
         EXPECT_EQ(translation.count(QLatin1Char('\r')), spanish.count(QLatin1Char('\r'))) << what;
         // A blank may be added where the Spanish joins a piece to a name directly.
-        if (spanish.startsWith(QLatin1Char(' ')))
+        if (spanish.startsWith(QLatin1Char(' '))) {
             EXPECT_TRUE(translation.startsWith(QLatin1Char(' '))) << what;
-        if (spanish.endsWith(QLatin1Char(' ')))
+        }
+        if (spanish.endsWith(QLatin1Char(' '))) {
             EXPECT_TRUE(translation.endsWith(QLatin1Char(' '))) << what;
+        }
         for (const QChar edge : {QLatin1Char('"'), QLatin1Char('\n')}) {
             EXPECT_EQ(translation.startsWith(edge), spanish.startsWith(edge)) << what;
             EXPECT_EQ(translation.endsWith(edge), spanish.endsWith(edge)) << what;
