@@ -9,6 +9,7 @@
 #include "model/StudyDefinitions.h"
 #include "model/ValueText.h"
 #include "model/Variable.h"
+#include "platform/LanguageDictionary.h"
 #include "platform/Sound.h"
 
 #include <QFocusEvent>
@@ -123,7 +124,8 @@ void TFormRegDatNuevo::BuildPage()
     const bool showFieldSize = StudyShowFieldSize();
 
     auto pagePanel = [&](int top) {
-        QLabel *panel = PlainLabel(QStringLiteral("Página ") + QString::number(page), m_page, true);
+        QLabel *panel = PlainLabel(
+            vexaldrin::Translate(QStringLiteral("Página ")) + QString::number(page), m_page, true);
         panel->setAutoFillBackground(true);
         QPalette palette = panel->palette();
         palette.setColor(QPalette::Window, Qt::red);
@@ -150,7 +152,11 @@ void TFormRegDatNuevo::BuildPage()
         if (valueKind == VarKind::Multiple)
             return 180;
         const int length = StudyEntryMaxLength(index);
-        const int characters = std::clamp(length, 0, valueKind == VarKind::Alfanumerica ? 50 : 10);
+        // At most 50 characters of a text, the 19 of a date and time, 10 of anything else.
+        const int shown = valueKind == VarKind::Alfanumerica ? 50
+                          : valueKind == VarKind::FechaHora  ? 19
+                                                             : 10;
+        const int characters = std::clamp(length, 0, shown);
         return editorMetrics.horizontalAdvance(QString(characters, QLatin1Char('0'))) + 40;
     };
 
@@ -332,7 +338,7 @@ void TFormRegDatNuevo::SyncRows()
             } else if (column == TValueColumn::CodeNames) {
                 shown = FormatValueLabels(StudyVariableAt(session.RowVariable(field)), text, true,
                                           true);
-                green = shown == QLatin1String("Filtrado");
+                green = shown == vexaldrin::Translate(QStringLiteral("Filtrado"));
             }
             label->setVisible(column != TValueColumn::None);
             SetTextColour(label, green ? kGreen : kNavy);
