@@ -42,7 +42,8 @@ vexaldrin::TDateTime DayClock()
 // MUNICIPIO (a text question with codes, which the grid form types in its combo), padded with
 // logical variables, which have no row in any form, to 500 variables: "Verificar" takes the page
 // style up to 500 variables and the grid style past them, and the page style's error count is
-// the 501st. Written as household.kvt in the folder.
+// the 501st. The verification forms show the stored values beside the typed ones. Written as
+// household.kvt in the folder.
 QString WriteDaysStudy(const QString &folder)
 {
     TEstudi study;
@@ -62,6 +63,7 @@ QString WriteDaysStudy(const QString &folder)
     while (study.VariableCount() < kDayVariables)
         study.AddVariable(QStringLiteral("RELLENO%1").arg(study.VariableCount(), 3, 10, QLatin1Char('0')),
                           VarKind::Booleana);
+    study.Properties().VerifyShowStored = 1;
     const QString path = QDir(folder).filePath(QStringLiteral("household.kvt"));
     EXPECT_TRUE(study.SaveToFile(path, true));
     return path;

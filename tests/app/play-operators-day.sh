@@ -74,6 +74,8 @@ while IFS= read -r line || [[ -n $line ]]; do
         xdotool type --delay 120 -- "$rest"
         sleep "$delay"
         ;;
+    # What a window shows is checked by the test program; here the screenshots show it.
+    shows) ;;
     window) wait_for "$rest" ;;
     end) ;;
     box)
