@@ -1,6 +1,7 @@
 #include "app/EntryForm.h"
 
 #include "app/FRPrinc.h"
+#include "app/Languages.h"
 #include "app/WindowActivation.h"
 #include "model/CurrentStudy.h"
 #include "model/Estudi.h"
@@ -264,6 +265,7 @@ TEntryFormBase::TEntryFormBase(QWidget *owner, TFormSession &session, bool withS
     connect(&m_session, &TFormSession::RequestsRan, this, [this] { Sync(); });
     // The form is active again, its editor with the keys, after each box it shows.
     KeepActivationAfterModalWindows();
+    TranslateWidgetTree(this);
 }
 
 void TEntryFormBase::PlaceOverMainWindow()
