@@ -18,7 +18,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 script=$here/operators-day.txt
 delay=${DAY_KEY_DELAY:-0.3}
 work=$(mktemp -d)
-trap 'kill "${pid:-0}" 2>/dev/null || true; rm -rf "$work"' EXIT
+# Only the program is ended: "kill 0" would end this script's whole process group.
+trap '[[ -z ${pid:-} ]] || kill "$pid" 2>/dev/null || true; rm -rf "$work"' EXIT
 
 export VEXALDRIN_CONFIG_DIR=$work/settings
 mkdir -p "$VEXALDRIN_CONFIG_DIR" "$work/day"
