@@ -63,15 +63,6 @@ namespace {
 
 // ---- the limits: plain file input and output --------------------------------------------------
 
-std::vector<char> ReadBytes(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    std::vector<char> bytes(static_cast<std::size_t>(in.tellg()));
-    in.seekg(0);
-    in.read(bytes.data(), std::streamsize(bytes.size()));
-    return bytes;
-}
-
 // Written and put on the disk, as a save puts its file there.
 void WriteBytes(const std::string &path, const std::vector<char> &bytes)
 {
@@ -97,33 +88,6 @@ constexpr double PeakGoal = 1.2;
 constexpr double FilterGoal = 3.0;
 constexpr double ComputedGoal = 10.0;
 
-// The program's runs and the limit's, taken in turn, so that both see the same machine.
-struct Paired
-{
-    std::vector<double> program;
-    std::vector<double> limit;
-    bool ok = true;
-};
-
-// Runs program() and limit() in turn, each giving its seconds (a negative figure: it failed).
-template <class Program, class Limit> Paired InTurn(Program program, Limit limit)
-{
-    Paired paired;
-    for (int run = 0; run < Runs && paired.ok; ++run) {
-        const double mine = program();
-        const double theirs = limit();
-        paired.ok = mine >= 0 && theirs >= 0;
-        paired.program.push_back(mine);
-        paired.limit.push_back(theirs);
-    }
-    return paired;
-}
-
-const char *Verdict(double figure, double goal)
-{
-    return figure <= goal ? "met" : "MISSED";
-}
-
 // The medians of both and the median of the runs' own ratios beside the goal.
 void PrintPaired(const char *what, const Paired &paired, const char *limitName, double goal)
 {
@@ -131,10 +95,7 @@ void PrintPaired(const char *what, const Paired &paired, const char *limitName, 
         std::printf("  %-34s failed\n", what);
         return;
     }
-    std::vector<double> ratios;
-    for (std::size_t run = 0; run < paired.program.size(); ++run)
-        ratios.push_back(paired.limit[run] > 0 ? paired.program[run] / paired.limit[run] : 0);
-    const double ratio = Median(ratios);
+    const double ratio = MedianRatio(paired);
     std::printf("  %-34s %9.4f s | %-24s %9.4f s | ratio %6.2f | goal <= %4.1f  %s\n", what,
                 Median(paired.program), limitName, Median(paired.limit), ratio, goal,
                 Verdict(ratio, goal));
@@ -145,51 +106,6 @@ void PrintPeak(const char *what, double bytes, long long fileSize)
     const double ratio = fileSize > 0 ? bytes / double(fileSize) : 0;
     std::printf("  %-34s %9.1f MB = %4.2f x the file              | goal <= %4.1f  %s\n", what,
                 bytes / 1e6, ratio, PeakGoal, Verdict(ratio, PeakGoal));
-}
-
-struct ChildFigures
-{
-    bool ok = false;
-    double seconds = 0;
-    long baselineKb = 0; // before the study existed
-    long studyKb = 0;    // with the study opened, before the save
-    long peakKb = 0;     // the peak of the open, or of the save alone
-    bool peakOfSaveAlone = false;
-};
-
-// Runs this program again with the arguments, so that the peak memory is the open's or the
-// save's own, and reads the line it prints.
-ChildFigures RunChild(const QStringList &arguments)
-{
-    ChildFigures figures;
-    QProcess child;
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(), arguments);
-    if (!child.waitForFinished(-1))
-        return figures;
-    const QByteArray out = child.readAllStandardOutput();
-    int ok = 0;
-    int alone = 0;
-    if (std::sscanf(out.constData(), "FIGURES %d %lf %ld %ld %ld %d", &ok, &figures.seconds,
-                    &figures.baselineKb, &figures.studyKb, &figures.peakKb, &alone) == 6) {
-        figures.ok = ok != 0;
-        figures.peakOfSaveAlone = alone != 0;
-    }
-    return figures;
-}
-
-void PrintChildFigures(bool ok, double seconds, long baseline, long study, long peak, bool alone)
-{
-    std::printf("FIGURES %d %.6f %ld %ld %ld %d\n", ok ? 1 : 0, seconds, baseline, study, peak,
-                alone ? 1 : 0);
-}
-
-// Starts the peak memory figure again from what the process holds now; false where the kernel
-// does not allow it.
-bool ResetPeakRss()
-{
-    QFile refs(QStringLiteral("/proc/self/clear_refs"));
-    return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
 }
 
 int OpenOnly(const QString &path)

@@ -1,12 +1,16 @@
 // Writes a handful of small "KVT4.0" study files that together reach every block of the format:
 // every kind of variable with values and missing answers, codes, rules, bases, groups, record
 // lists, computed variables, compact and plain columns, a study written with another decimal
-// character; each also in the two older formats. They are the starting corpus of the readers'
-// fuzzers.
+// character; each also in the two older formats. Small files of the shapes that once took
+// minutes to open (many variables of one name, many controls or codes on one variable, many
+// variables, records without a stored variable) join them. They are the starting corpus of the
+// readers' fuzzers.
 //
 // Usage: kvt_seed_generator <folder>
 
 #include "fuzz/FuzzEnvironment.h"
+
+#include "HostileFiles.h"
 
 #include "model/CodigoVir.h"
 #include "model/CurrentStudy.h"
@@ -233,5 +237,17 @@ int main(int argc, char **argv)
         BuildOtherDecimalCharacter(study);
         Save(study, folder, "decimal-point.kvt", true);
     }
+    const auto path = [&folder](const char *name) {
+        return folder + QLatin1Char('/') + QString::fromLatin1(name);
+    };
+    Check(WriteEqualNamesFile(path("hostile-equal-names.kvt"), 64), "equal names");
+    Check(WriteManyControlsFile(path("hostile-many-controls.kvt"), 64), "many controls");
+    Check(WriteDistinctVariablesFile(path("hostile-many-variables.kvt"), 256, false),
+          "many variables");
+    Check(WriteDistinctVariablesFile(path("hostile-many-variables-4.kvt"), 256, true),
+          "many variables");
+    Check(WriteManyCodesFile(path("hostile-many-codes.kvt"), 256, false), "many codes");
+    Check(WriteManyCodesFile(path("hostile-many-codes-4.kvt"), 256, true), "many codes");
+    Check(WriteComputedOnlyFile(path("hostile-computed-only.kvt"), 16), "computed only");
     return g_failed ? 1 : 0;
 }

@@ -10,6 +10,8 @@
 #        scripts/bench.sh grid [--scale F]   (the data grid over 1,000,000 records)
 #        scripts/bench.sh entry [--records N]   (record entry steps against the keystroke budget)
 #        scripts/bench.sh forms [--variables N]   (building the page-style entry form)
+#        scripts/bench.sh hostile [--scale F] [--runs N] [SHAPE ...]   (opening files of hostile
+#                         shapes at two sizes: growth with the file's size, XML peak memory)
 # BENCH_BUILD_DIR chooses the build folder (default build-bench).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -22,6 +24,7 @@ case "${1:-}" in
   entry) program=entry_bench; shift ;;
   forms) program=entry_forms_bench; shift ;;
   records) program=record_bench; shift ;;
+  hostile) program=hostile_files_bench; shift ;;
 esac
 cmake --build "$build" --target "$program"
 echo "machine: $(nproc) processors, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'); load:$(uptime | sed 's/.*load average//')"
