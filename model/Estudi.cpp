@@ -110,17 +110,6 @@ std::uint64_t NextGeneration()
     return ++counter;
 }
 
-// Compares a name with a key already in capitals, ignoring the letter case of a-z only.
-bool NameMatchesKey(const QString &name, const QString &key)
-{
-    if (name.size() != key.size())
-        return false;
-    for (qsizetype i = 0; i < name.size(); ++i)
-        if (UpperAsciiLetter(name.at(i)) != key.at(i))
-            return false;
-    return true;
-}
-
 std::uint8_t OwnKind(const TVariable &variable)
 {
     return variable.GetKind() % 128;
@@ -191,6 +180,7 @@ TEstudi::TEstudi()
 void TEstudi::NoteStructureChanged()
 {
     m_generation = NextGeneration();
+    m_names.valid = false;
 }
 
 TEstudi::~TEstudi()
@@ -351,11 +341,20 @@ int TEstudi::CreateVariable(const QString &name, int kind, bool fillExistingReco
     base.replace(QLatin1Char('-'), QLatin1Char('_'));
     base.replace(QLatin1Char('.'), QLatin1Char('_'));
     QString candidate = base;
-    for (int n = 1; IndexOfVariable(candidate) != -1; ++n) {
-        const QString suffix = QLatin1Char('_') + QString::number(n);
-        candidate = base + suffix;
-        if (candidate.size() > MaxNameLength)
-            candidate = base.left(std::max<qsizetype>(0, base.size() - suffix.size())) + suffix;
+    if (IndexOfVariable(candidate) != -1) {
+        // The search goes on where the last one for this name stopped: the names it found
+        // taken are taken still while the index holds, so many equal names cost no more each.
+        int &n = m_names.nextSuffix[base];
+        n = std::max(n, 1);
+        for (;; ++n) {
+            const QString suffix = QLatin1Char('_') + QString::number(n);
+            candidate = base + suffix;
+            if (candidate.size() > MaxNameLength)
+                candidate =
+                    base.left(std::max<qsizetype>(0, base.size() - suffix.size())) + suffix;
+            if (IndexOfVariable(candidate) == -1)
+                break;
+        }
     }
 
     std::unique_ptr<TVariable> variable;
@@ -366,7 +365,10 @@ int TEstudi::CreateVariable(const QString &name, int kind, bool fillExistingReco
         if (!variable)
             return -1;
         cell = std::make_shared<TVarCell>(std::move(variable));
-        m_variables.reserve(m_variables.size() + 1);
+        // Room for the append below, so that it cannot fail; grown by half, so that a list
+        // built one variable at a time is not copied at every step.
+        if (m_variables.size() == m_variables.capacity())
+            m_variables.reserve(m_variables.size() + m_variables.size() / 2 + 16);
     } catch (const std::bad_alloc &) {
         return -1;
     }
@@ -375,8 +377,21 @@ int TEstudi::CreateVariable(const QString &name, int kind, bool fillExistingReco
     {
         const auto done =
             qScopeGuard([&] { Notify(&TStudyObserver::VariablesInserted, index, index); });
+        const bool indexHeld = m_names.valid;
         m_variables.push_back(std::move(cell));
         NoteStructureChanged();
+        if (indexHeld) {
+            // The new name is the last in the list: it is the first of its name only when no
+            // other holds it. Without memory for it the index is built again when needed.
+            try {
+                const QString key = UpperAsciiLetters(candidate);
+                if (!m_names.first.contains(key))
+                    m_names.first.insert(key, index);
+                m_names.valid = true;
+            } catch (const std::bad_alloc &) {
+                m_names.valid = false;
+            }
+        }
 
         TVariable *created = VariableAt(index);
         if (fillExistingRecords && OwnKind(*created) < VarKind::Orden) {
@@ -476,13 +491,26 @@ QString TEstudi::GetVariableName(int index) const
     return variable ? variable->GetName() : QString();
 }
 
+const TEstudi::TNameIndex &TEstudi::NameIndex() const
+{
+    if (!m_names.valid) {
+        m_names.first.clear();
+        m_names.nextSuffix.clear();
+        m_names.first.reserve(VariableCount());
+        for (int i = 0; i < VariableCount(); ++i) {
+            const QString key = UpperAsciiLetters(m_variables[std::size_t(i)]->Variable()->GetName());
+            if (!m_names.first.contains(key))
+                m_names.first.insert(key, i);
+        }
+        m_names.valid = true;
+    }
+    return m_names;
+}
+
 int TEstudi::IndexOfVariable(const QString &name) const
 {
     const QString key = UpperAsciiLetters(TrimBlanks(name));
-    for (int i = 0; i < VariableCount(); ++i)
-        if (NameMatchesKey(m_variables[std::size_t(i)]->Variable()->GetName(), key))
-            return i;
-    return -1;
+    return NameIndex().first.value(key, -1);
 }
 
 bool TEstudi::FindVariable(const QString &name, int &index, int &operandClass) const
@@ -498,7 +526,11 @@ bool TEstudi::FindVariable(const QString &name, int &index, int &operandClass) c
         operandClass = 3;
         return true;
     }
-    for (int i = 0; i < VariableCount(); ++i) {
+    // The first variable spelt exactly so is the first of its capitalised name, or after it.
+    const int first = NameIndex().first.value(key, -1);
+    if (first < 0)
+        return false;
+    for (int i = first; i < VariableCount(); ++i) {
         TVariable *variable = m_variables[std::size_t(i)]->Variable();
         if (variable->GetName() != key)
             continue;

@@ -5,6 +5,7 @@
 #include "model/VarCell.h"
 #include "platform/ScopedService.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -182,6 +183,8 @@ public:
     std::uint64_t Generation() const { return m_generation; }
     // For a change of the variable list made outside the study's own operations.
     void NoteStructureChanged();
+    // A variable of this study changed its name (told by the variable itself).
+    void NoteNameChanged() { m_names.valid = false; }
 
     // ---- expression upkeep ------------------------------------------------------------------
     // Compiles every stored expression again against the present variables: computed
@@ -507,6 +510,21 @@ private:
     std::unique_ptr<TGruposVar> m_groups;
     std::unique_ptr<TCompExpAri> m_compiler;
     std::uint64_t m_generation = 0;
+
+    // Where each name stands in the variable list (by its capitalised form, the first
+    // variable of that name), so that finding a name or making one unique does not walk the
+    // list. Built when first asked for; a new variable is added to it, any other change of
+    // the list or of a name drops it.
+    struct TNameIndex
+    {
+        bool valid = false;
+        QHash<QString, int> first;
+        // For a name made unique: the suffix number from which the search for a free one goes
+        // on (every lower one was found taken).
+        QHash<QString, int> nextSuffix;
+    };
+    const TNameIndex &NameIndex() const;
+    mutable TNameIndex m_names;
 
     std::optional<EStudyFileError> m_readError;
     QString m_filterErrorLog;
