@@ -228,6 +228,9 @@ struct TPendingVariable
     std::vector<std::pair<QString, QString>> Jumps;   // target, condition
     std::vector<std::pair<QString, QString>> Filters; // target, condition
     std::vector<QString> Controls;
+    // The condition of the control the values text built ("KVT1.5"), which the file holds
+    // among the stored controls too; empty when none was built.
+    QString ValuesControl;
     std::vector<int> ConditionCodes; // indexes of a virtual variable's codes
 };
 
@@ -306,8 +309,9 @@ QString TOldFileSeparators::RewriteCondition(const QString &text, QChar studyDec
             const qsizetype end = close < 0 ? text.size() : close + 1;
             result += QStringView(text).mid(i, end - i);
             i = end;
-        } else if (c.isLetter() || c == QLatin1Char('_')) {
-            // A name or keyword, dots and digits included.
+        } else if (c.isLetter()) {
+            // A name or keyword, dots and digits included. A '_' never starts one: it joins
+            // the bounds of a range, whose upper bound is a number of its own.
             qsizetype end = i + 1;
             while (end < text.size() && (IsNameChar(text.at(end)) || text.at(end) == QLatin1Char('.')))
                 ++end;
@@ -618,7 +622,10 @@ bool TEstudi::LoadFromOldFile(const QString &fileName, bool showProgress)
                     block.Filters.emplace_back(target, condition);
                 }
                 // Set before the controls are added: the control it builds is not added twice.
+                const int controlsBefore = ControlCount(index);
                 variable->SetValuesText(ReadText(reader, "values text"));
+                if (ControlCount(index) > controlsBefore)
+                    block.ValuesControl = GetControlCondition(index, ControlCount(index) - 1);
                 std::int32_t width = 0;
                 Require(reader.readInt32(width), "width");
                 variable->RecordingField = width;
@@ -633,12 +640,17 @@ bool TEstudi::LoadFromOldFile(const QString &fileName, bool showProgress)
         for (std::int32_t i = 0; i < bases; ++i)
             baseTexts.push_back(ReadText(reader, "base"));
 
+        // Only stored variables hold records: when every variable is computed, the records
+        // are read and checked, and leave nothing.
+        bool holdsRecords = false;
+        for (int v = first; v < VariableCount() && !holdsRecords; ++v)
+            holdsRecords = GetVariable(v)->Stored() != nullptr;
         for (std::int32_t r = 0; r < records; ++r) {
             std::uint16_t length = 0;
             QByteArray record;
             Require(reader.readUInt16(length) && reader.readBytes(length, record), "record");
-            const int row = AppendRecord(true);
-            Require(row >= 0, "record");
+            const int row = holdsRecords ? AppendRecord(true) : -1;
+            Require(row >= 0 || !holdsRecords, "record");
             qsizetype at = 0;
             for (int v = first; v < VariableCount() && at < record.size(); ++v) {
                 const int size = static_cast<std::uint8_t>(record.at(at));
@@ -646,7 +658,7 @@ bool TEstudi::LoadFromOldFile(const QString &fileName, bool showProgress)
                 Require(size <= record.size() - at, "record field");
                 QString value = vexaldrin::FromCp1252(record.mid(at, size));
                 at += size;
-                if (size == 0)
+                if (size == 0 || row < 0)
                     continue;
                 const TVariable *variable = ResolveVariable(VariableAt(v));
                 const int kind = variable ? variable->GetValueKind() % 128 : 0;
@@ -696,15 +708,18 @@ bool TEstudi::LoadFromOldFile(const QString &fileName, bool showProgress)
                 if (TSalto *rule = GetFilter(block.Index, FilterCount(block.Index) - 1))
                     rule->SetConditionFromFile(prepare(condition));
             }
+            // The first stored control equal to the one the values text built is that one;
+            // every other stored control is the file's own, equal ones included.
+            const QString valuesControl = block.ValuesControl.isEmpty()
+                                              ? QString()
+                                              : compiler.ConvertToOldFormat(block.ValuesControl);
+            bool valuesControlMet = valuesControl.isEmpty();
             for (const QString &stored : block.Controls) {
                 const QString condition = prepare(stored);
-                // A control equal to one the values text built is that one.
-                const QString form = compiler.ConvertToOldFormat(condition);
-                bool present = false;
-                for (int c = 0; c < ControlCount(block.Index) && !present; ++c)
-                    present = compiler.ConvertToOldFormat(GetControlCondition(block.Index, c)) == form;
-                if (present)
+                if (!valuesControlMet && compiler.ConvertToOldFormat(condition) == valuesControl) {
+                    valuesControlMet = true;
                     continue;
+                }
                 AddControl(block.Index, QString(), QString(), false, false);
                 if (TControl *control = GetControl(block.Index, ControlCount(block.Index) - 1))
                     control->SetConditionFromFile(condition);
