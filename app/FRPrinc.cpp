@@ -22,6 +22,7 @@
 #include "model/Registry.h"
 #include "model/VarCell.h"
 #include "model/Variable.h"
+#include "platform/CommandLine.h"
 #include "platform/Cp1252.h"
 #include "platform/FileCopy.h"
 #include "platform/FileDialogs.h"
@@ -435,9 +436,13 @@ void TFormPrinc::StartTimerTick()
     // A file that does not exist is ignored without a word.
     if (command.file.isEmpty() || !QFileInfo(command.file).isFile())
         return;
-    if (QFileInfo(command.file).suffix().toUpper() == QStringLiteral("KVT"))
+    // A file whose name no text spells is read through its descriptor: its kind comes from
+    // the name it was given.
+    const QString unspelt = vexaldrin::UnspellableArgumentName(command.file);
+    const QString name = unspelt.isEmpty() ? command.file : unspelt;
+    if (QFileInfo(name).suffix().toUpper() == QStringLiteral("KVT"))
         m_openFilterIndex = 1;
-    OpenStudyFile(command.file, 0);
+    OpenStudyFile(command.file, unspelt.isEmpty() ? 0 : FileKind(unspelt));
 }
 
 void TFormPrinc::UpdateMenus()
@@ -631,12 +636,23 @@ bool TFormPrinc::OpenStudyFile(const QString &fileName, int kind)
     CurrentStudy()->ReplaceWith(*read);
     read.reset();
 
+    // A file read through its descriptor because no text spells its name opens without a
+    // name, so that a save asks for one; it has no backup copy and no place in the recent list.
+    const bool unnamed = !vexaldrin::UnspellableArgumentName(fileName).isEmpty();
+    if (unnamed)
+        CurrentStudy()->SetFilePath(kUntitled);
     m_cachedRecordingType = CurrentStudy()->Properties().TipusGrav;
     RefreshAll();
-    AddRecentFile(fileName);
+    if (unnamed) {
+        SetWindowFile(kUntitled);
+        SetStudyFonts();
+    } else {
+        AddRecentFile(fileName);
+    }
     if (m_variablesNode)
         m_variablesNode->setExpanded(false);
-    MakeBackupCopy(fileName, false);
+    if (!unnamed)
+        MakeBackupCopy(fileName, false);
     QMetaObject::invokeMethod(this, &TFormPrinc::UpdateWeightingColour, Qt::QueuedConnection);
     SetTextColour(m_calculationGroupPanel,
                   StudyCalculationGroupFlag1() || StudyCalculationGroupFlag2() ? kBlackBgr

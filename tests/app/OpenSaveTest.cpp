@@ -16,6 +16,7 @@
 #include "model/Registry.h"
 #include "model/Variable.h"
 #include "platform/Clock.h"
+#include "platform/CommandLine.h"
 #include "platform/MessageBoxes.h"
 
 #include <QAbstractItemModel>
@@ -25,6 +26,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QMenu>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -33,7 +35,11 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
 
 using vexaldrin::test::FileDialogRecorder;
 using vexaldrin::test::MainWindowFixture;
@@ -200,6 +206,49 @@ TEST_F(OpenSaveTest, OpeningThroughTheDialogFillsTheWindowAndKeepsABackupCopy)
     // The weighting colour follows once the window's queue has run.
     QCoreApplication::processEvents();
     EXPECT_EQ(window.WeightingPanel()->palette().color(QPalette::WindowText), QColor(Qt::black));
+}
+
+TEST_F(OpenSaveTest, AStudyNamedByBytesThatAreNoUtf8OpensFromTheCommandLineWithoutAName)
+{
+    // A name written on another system: "encuesta" + 'ñ' in Windows-1252.
+    const QString spelt = File(QStringLiteral("encuesta.kvt"));
+    WriteStudyFile(spelt, {QStringLiteral("EDAD"), QStringLiteral("PESO")}, 3);
+    QByteArray raw = QFile::encodeName(File(QStringLiteral("encuesta")));
+    raw += "\xf1.kvt";
+    ASSERT_EQ(std::rename(QFile::encodeName(spelt).constData(), raw.constData()), 0);
+    // Qt cannot name the file to remove it with its folder.
+    const auto removeRaw = qScopeGuard([&raw] { std::remove(raw.constData()); });
+    const QByteArray before = [&] {
+        QByteArray bytes;
+        if (FILE *file = std::fopen(raw.constData(), "rb")) {
+            char block[4096];
+            for (size_t n; (n = std::fread(block, 1, sizeof block, file)) > 0;)
+                bytes.append(block, qsizetype(n));
+            std::fclose(file);
+        }
+        return bytes;
+    }();
+    ASSERT_FALSE(before.isEmpty());
+    char program[] = "vexaldrin";
+    char *argv[] = {program, raw.data(), nullptr};
+
+    MessageBoxRecorder boxes;
+    TFormPrinc &window = MainWindowFixture::Start(vexaldrin::ProgramArguments(2, argv));
+    window.MinuteTimer().stop();
+
+    EXPECT_TRUE(boxes.Boxes().empty());
+    ASSERT_EQ(StudyVariableCount(), 2);
+    EXPECT_EQ(StudyCellText(2, 0), QStringLiteral("3"));
+    // No text names the file: the study has no name, so that a save asks for one, and the
+    // file gets no backup copy and no place among the recent files.
+    EXPECT_EQ(window.WindowFileName(), QStringLiteral("(Sin título)"));
+    EXPECT_EQ(window.Caption(), QStringLiteral("Zelvan Vexaldrin - (Sin título)"));
+    EXPECT_EQ(CurrentStudy()->FilePath(), QStringLiteral("(Sin título)"));
+    EXPECT_EQ(RecentValues().at(0), QString());
+    std::vector<std::string> entries;
+    for (const auto &entry : std::filesystem::directory_iterator(m_files.path().toStdString()))
+        entries.push_back(entry.path().filename().string());
+    EXPECT_EQ(entries, std::vector<std::string>{"encuesta\xf1.kvt"});
 }
 
 TEST_F(OpenSaveTest, AMissingFileIsReportedAndNothingChanges)
