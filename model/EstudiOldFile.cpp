@@ -29,9 +29,12 @@
 #include "platform/Cp1252.h"
 
 #include <QFile>
+#include <QHash>
+#include <QSet>
 
 #include <optional>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 using vexaldrin::ByteReader;
@@ -218,6 +221,42 @@ std::int32_t ReadCount(ByteReader &reader, int minBytesEach, const char *what)
     Require(reader.readInt32(count) && reader.CanHold(count, minBytesEach), what);
     return count;
 }
+
+// Adds a variable's codes as TVariable::AddCode does (a code whose label and value text equal
+// those of one already there is not added), knowing those it added: a variable of many codes
+// costs no walk of its list per code. A code's value text (its ranges written again) is worked
+// out only when another code of the same label comes.
+class TCodeAdder
+{
+public:
+    explicit TCodeAdder(TVariable &variable) : m_codes(variable.Codes()) {}
+
+    void Add(const QString &label, const QString &value)
+    {
+        if (!m_codes)
+            return;
+        try {
+            const auto sameLabel = m_withoutText.find(label);
+            if (sameLabel != m_withoutText.end()) {
+                for (const int index : *sameLabel)
+                    m_present.insert({label, m_codes->GetItem(index)->GetText()});
+                m_withoutText.erase(sameLabel);
+            }
+            if (m_present.contains({label, value}) || !m_codes->AddCode(label, value))
+                return;
+            const int added = m_codes->Count() - 1;
+            m_withoutText[m_codes->GetItem(added)->GetLabel()].push_back(added);
+        } catch (const std::exception &) {
+            // As the study's AddCode: a code that cannot be made is not added.
+        }
+    }
+
+private:
+    TCodigoList *m_codes;
+    // Label and value text of codes added; codes added whose text is not worked out yet.
+    QSet<std::pair<QString, QString>> m_present;
+    QHash<QString, std::vector<int>> m_withoutText;
+};
 
 // What a variable block holds that waits until every variable exists.
 struct TPendingVariable
@@ -592,6 +631,7 @@ bool TEstudi::LoadFromOldFile(const QString &fileName, bool showProgress)
             for (std::int32_t j = 0; j < controls; ++j)
                 block.Controls.push_back(ReadText(reader, "control"));
             const std::int32_t codes = ReadCount(reader, 1, "codes");
+            TCodeAdder codeAdder(*variable);
             for (std::int32_t j = 0; j < codes; ++j) {
                 QString label;
                 QString value;
@@ -610,7 +650,7 @@ bool TEstudi::LoadFromOldFile(const QString &fileName, bool showProgress)
                             block.ConditionCodes.push_back(list->Count() - 1);
                     }
                 } else {
-                    AddCode(index, label, value);
+                    codeAdder.Add(label, value);
                 }
             }
             if (version15) {

@@ -518,6 +518,21 @@ TEST_F(OldStudyFile, EqualStoredControlsAllStayAndOnlyOneCopyOfTheValuesTextCont
     EXPECT_EQ(U8(old.GetControlCondition(0, 1)), "V  > 7");
 }
 
+TEST_F(OldStudyFile, ACodeRepeatedWithItsLabelIsAddedOnce)
+{
+    OldBytes file;
+    file.Text("KVT1.0").Text("").Int(1).Int(0).Int(0);
+    file.Text("V").Byte(1).Text("").Int(2).Int(0).Text("").Byte(0).Byte(0).Int(0).Int(0);
+    file.Int(5).Pair("Uno", "1").Pair("Dos", "2").Pair("Uno", "1").Pair("Otro uno", "1");
+    file.Pair("Dos", "2");
+    TEstudi study;
+    ASSERT_TRUE(OpenBytes(study, file.Bytes()));
+    std::vector<std::string> codes;
+    for (int c = 0; c < study.CodeCount(0); ++c)
+        codes.push_back(U8(study.GetCodeName(0, c)) + "=" + U8(study.GetCodeValue(0, c)));
+    EXPECT_EQ(codes, (std::vector<std::string>{"Uno=1", "Dos=2", "Otro uno=1"}));
+}
+
 TEST_F(OldStudyFile, AFileOfComputedVariablesOnlyOpensAndItsRecordsLeaveNothing)
 {
     OldBytes file;
