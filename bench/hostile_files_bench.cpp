@@ -14,6 +14,8 @@
 //   in turn with the limit (default 5); --folder holds the files (default: a temporary folder).
 // Internal: hostile_files_bench --open-only FILE and --import-only FILE open a study file or
 // import an XML file in a fresh process and print its time and memory.
+// hostile_files_bench --write SHAPE SIZE FILE writes one file (to profile or count the
+// instructions of its open with --open-only, e.g. under valgrind --tool=callgrind).
 
 #include "BenchStudies.h"
 #include "HostileFiles.h"
@@ -176,6 +178,13 @@ int main(int argc, char **argv)
         return OpenOnly(arguments.at(2), false);
     if (arguments.size() == 3 && arguments.at(1) == QLatin1String("--import-only"))
         return OpenOnly(arguments.at(2), true);
+    if (arguments.size() == 5 && arguments.at(1) == QLatin1String("--write")) {
+        const QuietEnvironment environment;
+        for (const Shape &shape : Shapes())
+            if (arguments.at(2) == QLatin1String(shape.key))
+                return shape.write(arguments.at(4), arguments.at(3).toInt()) ? 0 : 1;
+        return 2;
+    }
 
     double scale = 1.0;
     int runs = 5;
