@@ -54,7 +54,7 @@ const char *Verdict(double figure, double goal)
     return figure <= goal ? "met" : "MISSED";
 }
 
-ChildFigures RunChild(const QStringList &arguments)
+ChildFigures RunMeasuredChild(const QStringList &arguments)
 {
     ChildFigures figures;
     QProcess child;

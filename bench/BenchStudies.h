@@ -118,7 +118,7 @@ double MedianRatio(const Paired &paired);
 
 const char *Verdict(double figure, double goal);
 
-// What a run of this program in a fresh process measured (see RunChild).
+// What a run of this program in a fresh process measured (see RunMeasuredChild).
 struct ChildFigures
 {
     bool ok = false;
@@ -132,7 +132,7 @@ struct ChildFigures
 
 // Runs this program again with the arguments, so that the peak memory is the open's or the
 // save's own, and reads the line the child printed with PrintChildFigures.
-ChildFigures RunChild(const QStringList &arguments);
+ChildFigures RunMeasuredChild(const QStringList &arguments);
 void PrintChildFigures(bool ok, double seconds, long baseline, long study, long peak, bool alone,
                        double cpuSeconds = -1);
 

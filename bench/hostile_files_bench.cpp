@@ -108,7 +108,7 @@ SizeFigures MeasureSize(const Shape &shape, const QString &folder, int size, int
     const QString mode = shape.xml ? QStringLiteral("--import-only") : QStringLiteral("--open-only");
     figures.open = InTurn(
         [&] {
-            const ChildFigures child = RunChild({mode, path});
+            const ChildFigures child = RunMeasuredChild({mode, path});
             if (!child.ok)
                 return -1.0;
             figures.peaks.push_back((child.peakKb - child.baselineKb) * 1024.0);

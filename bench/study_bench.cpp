@@ -425,7 +425,7 @@ void RunScenario(const char *name, const std::function<void(TEstudi &, int)> &bu
     std::vector<double> openPeaks;
     const Paired open = InTurn(
         [&] {
-            const ChildFigures child = RunChild({QStringLiteral("--open-only"), path});
+            const ChildFigures child = RunMeasuredChild({QStringLiteral("--open-only"), path});
             if (!child.ok)
                 return -1.0;
             openPeaks.push_back((child.peakKb - child.baselineKb) * 1024.0);
@@ -439,7 +439,7 @@ void RunScenario(const char *name, const std::function<void(TEstudi &, int)> &bu
     PrintPaired("open", open, "read into one buffer", OpenGoal);
 
     const QString target = path + QStringLiteral(".saved.kvt");
-    const ChildFigures saving = RunChild({QStringLiteral("--save-only"), path, target});
+    const ChildFigures saving = RunMeasuredChild({QStringLiteral("--save-only"), path, target});
     QFile::remove(target);
     if (saving.ok) {
         PrintPeak("peak memory of the save", (saving.peakKb - saving.baselineKb) * 1024.0, size);

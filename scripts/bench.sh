@@ -12,6 +12,8 @@
 #        scripts/bench.sh forms [--variables N]   (building the page-style entry form)
 #        scripts/bench.sh hostile [--scale F] [--runs N] [SHAPE ...]   (opening files of hostile
 #                         shapes at two sizes: growth with the file's size, XML peak memory)
+#        scripts/bench.sh startup [--scale F]   (the program's start to a 1,000,000-record study
+#                         shown, against the core open; the memory the study adds)
 # BENCH_BUILD_DIR chooses the build folder (default build-bench).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -25,6 +27,7 @@ case "${1:-}" in
   forms) program=entry_forms_bench; shift ;;
   records) program=record_bench; shift ;;
   hostile) program=hostile_files_bench; shift ;;
+  startup) program=startup_bench; shift ;;
 esac
 cmake --build "$build" --target "$program"
 echo "machine: $(nproc) processors, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'); load:$(uptime | sed 's/.*load average//')"
