@@ -15,6 +15,8 @@
 #include "support/MessageBoxRecorder.h"
 #include "support/ProgressRecorder.h"
 
+#include <QSet>
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -284,6 +286,49 @@ TEST_F(Study, NamesAreFoundAndMadeUniqueAfterEveryChangeOfTheList)
     EXPECT_EQ(study.IndexOfVariable(QStringLiteral("Z")), -1);
     EXPECT_EQ(study.GetVariableName(study.AddVariable(QStringLiteral("Z"), VarKind::CatNom)),
               QStringLiteral("Z"));
+}
+
+TEST_F(Study, ManyEqualNamesTakeEveryFreeSuffixInTurn)
+{
+    // Names a user gave before (any letter case) are skipped; a long name is cut to make
+    // room for its suffix, shorter as the suffix grows.
+    const QString twenty = QStringLiteral("ABCDEFGHIJKLMNOPQRST");
+    const struct
+    {
+        QStringList existing;
+        QString requested;
+        int count;
+    } cases[] = {
+        {{}, QStringLiteral("a"), 1500},
+        {{QStringLiteral("A_3"), QStringLiteral("a_10"), QStringLiteral("A_1499")},
+         QStringLiteral("A"),
+         1500},
+        {{QStringLiteral("ABCDEFGHIJKLMNOPQ_10")}, twenty, 150},
+    };
+    for (const auto &c : cases) {
+        TEstudi s;
+        for (const QString &name : c.existing)
+            s.AddVariable(name, VarKind::CatNom);
+        QSet<QString> taken;
+        for (const QString &name : c.existing)
+            taken.insert(name.toUpper());
+        const QString base = c.requested.toUpper();
+        QStringList expected;
+        for (int n = 0; expected.size() < c.count; ++n) {
+            const QString suffix = n == 0 ? QString() : QLatin1Char('_') + QString::number(n);
+            const QString name = base.left(20 - suffix.size()) + suffix;
+            if (!taken.contains(name))
+                expected.append(name);
+        }
+        for (int i = 0; i < c.count; ++i)
+            s.AddVariable(c.requested, VarKind::CatNom);
+        ASSERT_EQ(s.VariableCount(), c.existing.size() + c.count);
+        for (int i = 0; i < c.count; ++i) {
+            const int index = int(c.existing.size()) + i;
+            ASSERT_EQ(s.GetVariableName(index), expected[i]) << c.requested.toStdString() << i;
+            ASSERT_EQ(s.IndexOfVariable(expected[i]), index) << c.requested.toStdString() << i;
+        }
+    }
 }
 
 TEST_F(Study, FindVariableKnowsTheSelectionColumnAndTheResult)
