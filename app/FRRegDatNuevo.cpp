@@ -150,7 +150,11 @@ void TFormRegDatNuevo::BuildPage()
         if (valueKind == VarKind::Multiple)
             return 180;
         const int length = StudyEntryMaxLength(index);
-        const int characters = std::clamp(length, 0, valueKind == VarKind::Alfanumerica ? 50 : 10);
+        // At most 50 characters of a text, the 19 of a date and time, 10 of anything else.
+        const int shown = valueKind == VarKind::Alfanumerica ? 50
+                          : valueKind == VarKind::FechaHora  ? 19
+                                                             : 10;
+        const int characters = std::clamp(length, 0, shown);
         return editorMetrics.horizontalAdvance(QString(characters, QLatin1Char('0'))) + 40;
     };
 

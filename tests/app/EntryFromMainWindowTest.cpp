@@ -432,6 +432,11 @@ TEST_F(EntryFromMainWindow, PageLayoutsPlaceNamesBoxesAndValueLabelsByTheWidthOf
                 if (layout != 0) {
                     EXPECT_GT(page.ValueLabel(field)->x(), widestBoxRight) << name.toStdString();
                 }
+                // A date and time shows whole in its box.
+                if (page.Session().RowVariable(field) == CITA) {
+                    EXPECT_GT(box.width(), QFontMetrics(page.memoDatos->font())
+                                               .horizontalAdvance(QStringLiteral("12/05/2024 12:30:00")));
+                }
             }
             PressKey(Qt::Key_Escape);
             EXPECT_FALSE(form.isVisible());
