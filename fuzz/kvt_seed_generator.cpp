@@ -3,8 +3,9 @@
 // lists, computed variables, compact and plain columns, a study written with another decimal
 // character; each also in the two older formats. Small files of the shapes that once took
 // minutes to open (many variables of one name, many controls or codes on one variable, many
-// variables, records without a stored variable) join them. They are the starting corpus of the
-// readers' fuzzers.
+// variables, records without a stored variable) join them, and one of what the older formats
+// once read back wrong (the empty text in a condition, equal controls, range bounds). They are
+// the starting corpus of the readers' fuzzers.
 //
 // Usage: kvt_seed_generator <folder>
 
@@ -201,7 +202,31 @@ void BuildOtherDecimalCharacter(TEstudi &study)
     study.AddFilter(0, QStringLiteral("B"), false, QStringLiteral("Filtra"),
                     QStringLiteral("A = 2.25 O B = \"1.5\""));
     study.AddControl(0, QStringLiteral("A < 3.75 Y A > 0.5"), QStringLiteral("Fuera"), true, false);
+    // Both bounds of a range are numbers to rewrite.
+    study.AddControl(0, QStringLiteral("A = (1.5_2.5;3.25_)"), QStringLiteral("Rango"), false,
+                     false);
     study.SetBase(QStringLiteral("B2"), QStringLiteral("A >= 0.75"), false);
+}
+
+// What the older formats once read back wrong: the empty text in a condition, and stored
+// controls equal to each other beside the one a values text builds.
+void BuildOlderFormatTraps(TEstudi &study)
+{
+    const CurrentScope current(study);
+    const int name = study.AddVariable(QStringLiteral("NOMBRE"), VarKind::Alfanumerica);
+    const int number = study.AddVariable(QStringLiteral("V"), VarKind::NumMet);
+    study.VariableAt(number)->SetValuesText(QStringLiteral("1_5"));
+    for (int i = 0; i < 2; ++i)
+        Check(study.AddControl(number, QStringLiteral("V > 7"), QString(), false, true),
+              "control");
+    Check(study.AddJump(name, QStringLiteral("V"), true, QString(), QStringLiteral("NOMBRE = |")),
+          "jump");
+    const char *names[] = {"", "|", "Ana"};
+    for (int record = 0; record < 3; ++record) {
+        Check(study.AppendRecord(true) == record, "record");
+        study.SetCellText(record, name, QString::fromLatin1(names[record]));
+        study.SetCellText(record, number, QString::number(record + 1));
+    }
 }
 
 } // namespace
@@ -236,6 +261,11 @@ int main(int argc, char **argv)
         TEstudi study;
         BuildOtherDecimalCharacter(study);
         Save(study, folder, "decimal-point.kvt", true);
+    }
+    {
+        TEstudi study;
+        BuildOlderFormatTraps(study);
+        Save(study, folder, "older-format-traps.kvt", true);
     }
     const auto path = [&folder](const char *name) {
         return folder + QLatin1Char('/') + QString::fromLatin1(name);
