@@ -9,6 +9,7 @@
 #include "platform/Conversions.h"
 #include "platform/Cp1252.h"
 #include "platform/LanguageChoice.h"
+#include "platform/LanguageDictionary.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -102,7 +103,7 @@ public:
             return false;
         }
         if (m_file.size() > XmlLimits::MaxFileBytes) {
-            error = QStringLiteral("Fichero demasiado grande");
+            error = vexaldrin::Translate(QStringLiteral("Fichero demasiado grande"));
             return false;
         }
         const QString encoding = DeclaredEncoding(m_file.peek(256));
@@ -125,7 +126,7 @@ public:
     {
         if (m_file.error() != QFileDevice::NoError)
             return m_file.errorString();
-        return QStringLiteral("%1 (línea %2, columna %3)")
+        return vexaldrin::Translate(QStringLiteral("%1 (línea %2, columna %3)"))
             .arg(m_reader.errorString())
             .arg(m_reader.lineNumber())
             .arg(m_reader.columnNumber());
@@ -218,7 +219,8 @@ bool CheckFile(const QString &fileName, int &interviewCount, QString &error)
             break;
         if (token == QXmlStreamReader::StartElement) {
             if (++depth > XmlLimits::MaxDepth) {
-                error = QStringLiteral("Anidamiento de elementos demasiado profundo");
+                error = vexaldrin::Translate(
+                    QStringLiteral("Anidamiento de elementos demasiado profundo"));
                 return false;
             }
             if (depth == 2 && !interviewsSeen &&
@@ -249,7 +251,7 @@ QDomElement Required(const QDomElement &parent, const char *name)
 {
     const QDomElement child = parent.firstChildElement(QLatin1String(name));
     if (child.isNull())
-        Fail(QStringLiteral("Falta el elemento \"%1\" en \"%2\"")
+        Fail(vexaldrin::Translate(QStringLiteral("Falta el elemento \"%1\" en \"%2\""))
                  .arg(QLatin1String(name), parent.tagName()));
     return child;
 }
@@ -311,7 +313,8 @@ void ReadVariable(const QDomElement &element, int base, int language)
     const std::int32_t id = IdOf(element);
     // The position is checked at both ends: only variables appended so far can be named.
     if (id < 0 || id >= QuestionnaireVariableCount() - base)
-        Fail(QStringLiteral("Identificador de variable fuera de rango: %1").arg(id));
+        Fail(vexaldrin::Translate(QStringLiteral("Identificador de variable fuera de rango: %1"))
+                 .arg(id));
     TVariableQue &variable = *QuestionnaireVariable(base + id);
     variable.ElementNumber = id;
     variable.NomVar = RequiredText(element, "nomvar");
@@ -520,7 +523,8 @@ bool TEstudioQue::LoadFromXML(const QString &fileName, bool withProperties,
             QStringList entries;
             for (const TIdiomas &entry : languages)
                 entries.append(entry.Descripcion +
-                               (entry.Defecto ? QStringLiteral("(Defecto)") : QString()));
+                               (entry.Defecto ? vexaldrin::Translate(QStringLiteral("(Defecto)"))
+                                              : QString()));
             const int chosen =
                 vexaldrin::CurrentLanguageChoiceService().ChooseLanguage(entries);
             // The language is known by its id. Without a choice: the default one, else the
@@ -539,22 +543,23 @@ bool TEstudioQue::LoadFromXML(const QString &fileName, bool withProperties,
         }
 
         const QDomElement variables = questionnaire.firstChildElement(QStringLiteral("variables"));
-        TformBarPro::Start(QStringLiteral("Importar estructura"), ChildElementCount(variables));
+        TformBarPro::Start(vexaldrin::Translate(QStringLiteral("Importar estructura")),
+                           ChildElementCount(variables));
         ForEachChildElement(variables, [base, language](const QDomElement &child) {
             if (QuestionnaireVariableCount() >= QuestionnaireLimits::MaxVariables)
-                Fail(QStringLiteral("Demasiadas variables"));
+                Fail(vexaldrin::Translate(QStringLiteral("Demasiadas variables")));
             ReadVariable(child, base, language);
             TformBarPro::StepIt();
         });
         return true;
     } catch (const EQuestionnaireError &error) {
-        ShowErrorBox(QStringLiteral("Error al cargar el fichero XML:") + QLatin1Char('\r') +
-                         error.Message(),
-                     QStringLiteral("Abrir archivo"));
+        ShowErrorBox(vexaldrin::Translate(QStringLiteral("Error al cargar el fichero XML:")) +
+                         QLatin1Char('\r') + error.Message(),
+                     vexaldrin::Translate(QStringLiteral("Abrir archivo")));
     } catch (const vexaldrin::EConvertError &error) {
-        ShowErrorBox(QStringLiteral("Error al cargar el fichero XML:") + QLatin1Char('\r') +
-                         error.Message(),
-                     QStringLiteral("Abrir archivo"));
+        ShowErrorBox(vexaldrin::Translate(QStringLiteral("Error al cargar el fichero XML:")) +
+                         QLatin1Char('\r') + error.Message(),
+                     vexaldrin::Translate(QStringLiteral("Abrir archivo")));
     }
     return false;
 }
