@@ -293,7 +293,9 @@ public:
     bool ReportUnrunnableExpressions() const;
 
     // ---- records ----------------------------------------------------------------------------
-    // The number of records: the longest value column among the stored variables.
+    // The number of records: the longest value column among the stored variables. Kept from
+    // one call to the next while no column changed its length and the variable list stayed as
+    // it was, so that it costs the same for any number of variables.
     int RecordCount() const;
     // Index of the new record; -1 when nothing could be appended.
     int AppendRecord(bool fillAllColumns);
@@ -525,6 +527,12 @@ private:
     };
     const TNameIndex &NameIndex() const;
     mutable TNameIndex m_names;
+
+    // The record count as last counted, with the column stamp (TColumnLengths) and the
+    // generation it was counted at; generation 0 is never a study's, so it starts uncounted.
+    mutable int m_recordCount = 0;
+    mutable std::uint64_t m_recordCountStamp = 0;
+    mutable std::uint64_t m_recordCountGeneration = 0;
 
     std::optional<EStudyFileError> m_readError;
     QString m_filterErrorLog;
