@@ -105,6 +105,7 @@ enum class MessageId
     SaveStageGroups,        // "grupos de variables"
     SaveStageRecordLists,   // "registros bloqueados"
     SaveStageNewProperties, // "las nuevas propiedades"
+    SaveReadOnlyFile,       // "No se puede guardar: el archivo es de sólo lectura"
     WarningCaption,         // "Advertencia"
     TableLibraryExtension,  // "Se va a guardar con extensión de librería de tablas."
     ContinueQuestion,       // "¿ Desea continuar ?"
