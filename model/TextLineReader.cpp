@@ -75,7 +75,8 @@ bool TTextLineReader::ReadLine(QByteArrayView &line)
         }
         scanned = end;
         if (!Fill()) {
-            line = QByteArrayView(data, available);
+            // Fill may have moved the unread bytes to the front of the buffer.
+            line = QByteArrayView(m_buffer.constData() + m_position, m_buffer.size() - m_position);
             m_position = m_buffer.size();
             return true;
         }

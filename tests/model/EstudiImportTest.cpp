@@ -579,6 +579,30 @@ TEST(TextRoundTrip, TabCrAndLfInsideAValueExportAsBlanksAndKeepTheFieldsInPlace)
     EXPECT_EQ(ShownValues(again), expected);
 }
 
+TEST(ImportText, LastLineWithoutAnEndKeepsItsOwnValues)
+{
+    // A long last line without an end (its extra field is never read), after a short one and
+    // after enough lines that the file is read in several pieces.
+    const QByteArray tail = "ultimo\tfin\t" + QByteArray(100 * 1024, 'z');
+    QByteArray many("A\tB\r\n");
+    constexpr int Lines = 60000;
+    for (int i = 0; i < Lines; ++i)
+        many += "abcdefgh\t" + QByteArray::number(i) + "\r\n";
+    const struct {
+        QByteArray text;
+        int records;
+    } cases[] = {{"A\tB\r\n" + tail, 1}, {"A\tB\r\nuno\tdos\r\n" + tail, 2}, {many + tail, Lines + 1}};
+    for (const auto &c : cases) {
+        TEstudi again;
+        again.AddVariable(QStringLiteral("A"), VarKind::Alfanumerica);
+        again.AddVariable(QStringLiteral("B"), VarKind::Alfanumerica);
+        ASSERT_TRUE(again.ImportText(WriteFile(QStringLiteral("unended.txt"), c.text), 15));
+        ASSERT_EQ(again.RecordCount(), c.records);
+        EXPECT_EQ(again.GetCellText(c.records - 1, 0), QStringLiteral("ultimo"));
+        EXPECT_EQ(again.GetCellText(c.records - 1, 1), QStringLiteral("fin"));
+    }
+}
+
 TEST(ImportText, OverlongLineAddsNothing)
 {
     const MessageBoxRecorder boxes;
