@@ -24,6 +24,7 @@
 #include "model/VariableVirtual.h"
 #include "platform/Conversions.h"
 #include "platform/Cp1252.h"
+#include "platform/RegionalSettings.h"
 
 #include <QScopeGuard>
 #include <QStringList>
@@ -868,11 +869,13 @@ bool HoldsTypedValues(std::uint8_t kind)
 // neither.
 QString CellTextToStore(std::uint8_t kind, const QString &text)
 {
+    const auto neverHeld = [](QChar c) {
+        const char16_t u = c.unicode();
+        return u == 0x90 || (u <= '"' && (u == '\r' || u == '\n' || u == '"'));
+    };
     QString clean = text;
-    clean.remove(QChar(0x90));
-    clean.remove(QLatin1Char('\r'));
-    clean.remove(QLatin1Char('\n'));
-    clean.remove(QLatin1Char('"'));
+    if (std::any_of(text.cbegin(), text.cend(), neverHeld))
+        clean.removeIf(neverHeld);
     if (kind == VarKind::Fecha || kind == VarKind::Hora)
         return TimeCellText(kind, clean);
     return clean;
@@ -1235,15 +1238,19 @@ void VariableKindName(std::uint8_t kind, QString &text)
         text = LoadMessageText(MessageId(int(MessageId::KindName0) + index));
 }
 
-QString TimeCellText(std::uint8_t kind, const QString &text)
+namespace {
+
+// The pattern a date cell's text is written again in: the fields in the order the date is read
+// back in, with the year in full. Made again only when the regional date format changes.
+const QString &FullDatePattern()
 {
-    if (text.isEmpty() || text == QLatin1String("&") || text == QLatin1String("-") ||
-        text == QLatin1String("+"))
-        return text;
-    const vexaldrin::TDateTime value = vexaldrin::StrToDateTime(text);
-    if (kind % 128 != VarKind::Fecha)
-        return vexaldrin::FormatDateTime(QStringLiteral("hh:nn:ss"), value);
-    // The fields in the order the date is read back in, with the year in full.
+    thread_local QString shortFormat;
+    thread_local QChar separator;
+    thread_local QString pattern;
+    const vexaldrin::FormatSettings &settings = vexaldrin::CurrentFormatSettings();
+    if (!pattern.isEmpty() && settings.shortDateFormat == shortFormat &&
+        settings.dateSeparator == separator)
+        return pattern;
     QStringList fields;
     for (const QChar field : TMisc::GetDateOrder()) {
         if (field == QLatin1Char('D'))
@@ -1255,5 +1262,21 @@ QString TimeCellText(std::uint8_t kind, const QString &text)
     }
     if (fields.size() != 3)
         fields = {QStringLiteral("dd"), QStringLiteral("mm"), QStringLiteral("yyyy")};
-    return vexaldrin::FormatDateTime(fields.join(QLatin1Char('/')), value);
+    pattern = fields.join(QLatin1Char('/'));
+    shortFormat = settings.shortDateFormat;
+    separator = settings.dateSeparator;
+    return pattern;
+}
+
+} // namespace
+
+QString TimeCellText(std::uint8_t kind, const QString &text)
+{
+    if (text.isEmpty() || text == QLatin1String("&") || text == QLatin1String("-") ||
+        text == QLatin1String("+"))
+        return text;
+    const vexaldrin::TDateTime value = vexaldrin::StrToDateTime(text);
+    if (kind % 128 != VarKind::Fecha)
+        return vexaldrin::FormatDateTime(QStringLiteral("hh:nn:ss"), value);
+    return vexaldrin::FormatDateTime(FullDatePattern(), value);
 }

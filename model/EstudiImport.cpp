@@ -27,13 +27,54 @@
 #include <QHash>
 #include <QSaveFile>
 
+#include <algorithm>
+#include <cstring>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace {
 
 constexpr qsizetype MaxTextLineBytes = 16 * 1024 * 1024;
 const QChar Tab = QLatin1Char('\t');
+
+// Appends a value as one field of a line, in Windows-1252: a TAB, CR or LF inside it would
+// split the field or the line, so each becomes a blank.
+void AppendField(std::string &line, const QString &text)
+{
+    const std::size_t start = line.size();
+    line.resize(start + std::size_t(text.size()));
+    char *bytes = line.data() + start;
+    vexaldrin::EncodeCp1252(text, bytes);
+    for (qsizetype i = 0; i < text.size(); ++i)
+        if (bytes[i] == '\t' || bytes[i] == '\r' || bytes[i] == '\n')
+            bytes[i] = ' ';
+}
+
+// Whether a line holds nothing but blanks, TABs and control characters.
+bool IsBlankLine(QByteArrayView line)
+{
+    return std::all_of(line.begin(), line.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 33; });
+}
+
+// The text of a field's bytes with blanks and control characters trimmed at both ends, in a
+// buffer used again for every field (no allocation per cell once it is large enough).
+const QString &FieldText(const char *data, qsizetype size, QString &buffer)
+{
+    static const QString empty;
+    while (size > 0 && static_cast<unsigned char>(*data) < 33) {
+        ++data;
+        --size;
+    }
+    while (size > 0 && static_cast<unsigned char>(data[size - 1]) < 33)
+        --size;
+    if (size == 0)
+        return empty;
+    buffer.resize(size);
+    vexaldrin::DecodeCp1252(data, size, reinterpret_cast<char16_t *>(buffer.data()));
+    return buffer;
+}
 
 bool CheckFileExists(const QString &fileName)
 {
@@ -330,19 +371,31 @@ bool TEstudi::ExportText(std::uint8_t format, const QString &fileName)
     QSaveFile file(fileName);
     bool written = file.open(QIODevice::WriteOnly);
     const int variables = VariableCount();
-    const QByteArray lineEnd("\r\n");
-    if (written) {
-        QStringList names;
-        for (int v = 0; v < variables; ++v)
-            names.append(GetVariableName(v));
-        written = file.write(vexaldrin::ToCp1252(names.join(Tab)) + lineEnd) >= 0;
-    }
+    // The lines are gathered and written a megabyte at a time.
+    constexpr std::size_t WriteBytes = 1 << 20;
+    std::string lines;
+    lines.reserve(WriteBytes + 4096);
+    const auto endLine = [&](bool last) {
+        lines += "\r\n";
+        if (lines.size() < WriteBytes && !last)
+            return;
+        written = written && file.write(lines.data(), qint64(lines.size())) == qint64(lines.size());
+        lines.clear();
+    };
     const int records = RecordCount();
+    for (int v = 0; written && v < variables; ++v) {
+        if (v > 0)
+            lines += '\t';
+        AppendField(lines, GetVariableName(v));
+    }
+    endLine(records == 0);
     for (int r = 0; written && r < records; ++r) {
-        QStringList fields;
-        for (int v = 0; v < variables; ++v)
-            fields.append(GetCellText(r, v));
-        written = file.write(vexaldrin::ToCp1252(fields.join(Tab)) + lineEnd) >= 0;
+        for (int v = 0; v < variables; ++v) {
+            if (v > 0)
+                lines += '\t';
+            AppendField(lines, GetCellText(r, v));
+        }
+        endLine(r == records - 1);
     }
     if (written && file.commit())
         return true;
@@ -376,12 +429,16 @@ bool TEstudi::ImportText(const QString &fileName, std::uint8_t format)
     };
     if (!reader.IsOpen())
         return refuse();
-    QString line;
+    QByteArrayView line;
     reader.ReadLine(line); // the names
     QStringList refused;
     const int variables = VariableCount();
+    QString field;
     while (reader.ReadLine(line)) {
-        if (TrimBlanks(line).isEmpty())
+        // A line with a field for every variable is a record even when they are all empty:
+        // that is how a record of empty cells is exported.
+        if (IsBlankLine(line) &&
+            std::count(line.begin(), line.end(), '\t') + 1 < std::max(variables, 1))
             continue;
         const int record = AppendRecord(false);
         if (record < 0) {
@@ -391,12 +448,13 @@ bool TEstudi::ImportText(const QString &fileName, std::uint8_t format)
             return false;
         }
         // Fields beyond the last variable are never cut out.
+        const char *data = line.data();
+        const qsizetype size = line.size();
         qsizetype start = 0;
-        for (int v = 0; v < variables && start <= line.size(); ++v) {
-            qsizetype end = line.indexOf(Tab, start);
-            if (end < 0)
-                end = line.size();
-            SetImportedCell(*this, record, v, TrimBlanks(line.mid(start, end - start)), refused);
+        for (int v = 0; v < variables && start <= size; ++v) {
+            const void *tab = std::memchr(data + start, '\t', std::size_t(size - start));
+            const qsizetype end = tab ? static_cast<const char *>(tab) - data : size;
+            SetImportedCell(*this, record, v, FieldText(data + start, end - start, field), refused);
             start = end + 1;
         }
     }

@@ -10,6 +10,7 @@
 #include <QMutex>
 #include <QMutexLocker>
 
+#include <atomic>
 #include <optional>
 
 namespace vexaldrin {
@@ -137,6 +138,7 @@ FormatSettings LoadFormatSettings()
 
 QMutex g_mutex;
 std::optional<FormatSettings> g_settings;
+std::atomic<std::uint64_t> g_generation{1};
 
 } // namespace
 
@@ -159,8 +161,10 @@ QHash<QString, QString> ReadWinIniSection(const QString &section)
 const FormatSettings &CurrentFormatSettings()
 {
     QMutexLocker lock(&g_mutex);
-    if (!g_settings)
+    if (!g_settings) {
         g_settings = LoadFormatSettings();
+        ++g_generation;
+    }
     return *g_settings;
 }
 
@@ -169,19 +173,29 @@ void ReloadFormatSettings()
     FormatSettings loaded = LoadFormatSettings();
     QMutexLocker lock(&g_mutex);
     g_settings = std::move(loaded);
+    ++g_generation;
 }
 
 void SetFormatSettings(const FormatSettings &settings)
 {
     QMutexLocker lock(&g_mutex);
     g_settings = settings;
+    ++g_generation;
 }
 
 void SetTimeSeparator(QChar separator)
 {
     CurrentFormatSettings();
     QMutexLocker lock(&g_mutex);
+    if (g_settings->timeSeparator == separator)
+        return;
     g_settings->timeSeparator = separator;
+    ++g_generation;
+}
+
+std::uint64_t FormatSettingsGeneration()
+{
+    return g_generation.load(std::memory_order_acquire);
 }
 
 } // namespace vexaldrin

@@ -50,4 +50,8 @@ void SetFormatSettings(const FormatSettings &settings);
 // Changes the time separator for the rest of the process.
 void SetTimeSeparator(QChar separator);
 
+// A number that changes whenever the settings in force change (read again, replaced, a new time
+// separator), so that what was worked out from them can be kept while it stays the same.
+std::uint64_t FormatSettingsGeneration();
+
 } // namespace vexaldrin
