@@ -20,9 +20,9 @@
 #include "model/Messages.h"
 #include "model/Propietats.h"
 #include "model/Registry.h"
+#include "model/StudyFileError.h"
 #include "model/VarCell.h"
 #include "model/Variable.h"
-#include "platform/Cp1252.h"
 #include "platform/FileCopy.h"
 #include "platform/FileDialogs.h"
 #include "platform/LanguageDictionary.h"
@@ -241,6 +241,13 @@ TFormPrinc::TFormPrinc(const QStringList &arguments, const QString &startFolder,
 TFormPrinc::~TFormPrinc()
 {
     qApp->removeEventFilter(this);
+    // The children go after this part of the window: what they say then is not for it.
+    for (QObject *child : {static_cast<QObject *>(m_mdiArea),
+                           static_cast<QObject *>(m_dataGridWindow),
+                           static_cast<QObject *>(m_variableTableWindow)}) {
+        if (child)
+            child->disconnect(this);
+    }
     if (g_formPrinc == this)
         g_formPrinc = nullptr;
 }
@@ -393,6 +400,8 @@ void TFormPrinc::CreatePermanentWindows()
     connect(m_dataGrid, &TformRejilla::StudyStructureChanged, this,
             [this] { BuildStudyTree(true); });
     m_dataGridWindow->showMaximized();
+    connect(m_dataGridWindow, &QMdiSubWindow::windowStateChanged, this,
+            &TFormPrinc::QueueTitleCheck);
 
     m_variableTable = new TformInfEst(*CurrentStudy());
     m_variableTableWindow = m_mdiArea->addSubWindow(
@@ -400,13 +409,49 @@ void TFormPrinc::CreatePermanentWindows()
     m_variableTableWindow->setObjectName(QStringLiteral("formInfEst"));
     m_variableTable->RefreshTable();
     m_variableTableWindow->showMaximized();
+    connect(m_variableTableWindow, &QMdiSubWindow::windowStateChanged, this,
+            &TFormPrinc::QueueTitleCheck);
+    connect(m_mdiArea, &QMdiArea::subWindowActivated, this, &TFormPrinc::QueueTitleCheck);
 }
 
 void TFormPrinc::SetWindowFile(const QString &fileName)
 {
     m_windowFileName = fileName;
     m_caption = QStringLiteral("Zelvan Vexaldrin - ") + QFileInfo(fileName).fileName();
-    setWindowTitle(m_caption);
+    UpdateWindowTitle();
+    if (fileName == kUntitled)
+        return;
+    // The open dialog starts where the study is, and so does the next start (UltimDir).
+    const QString folder = QFileInfo(fileName).absolutePath();
+    if (QFileInfo(folder).isDir())
+        QDir::setCurrent(folder);
+}
+
+QString TFormPrinc::FrameTitle() const
+{
+    // A maximised child adds its own title, as MDI frames show it.
+    const QMdiSubWindow *child = m_mdiArea ? m_mdiArea->activeSubWindow() : nullptr;
+    if (!child || !child->isMaximized() || child->windowTitle().isEmpty())
+        return m_caption;
+    return m_caption + QStringLiteral(" - [") + child->windowTitle() + QLatin1Char(']');
+}
+
+void TFormPrinc::UpdateWindowTitle()
+{
+    m_titleCheckQueued = false;
+    const QString title = FrameTitle();
+    if (windowTitle() != title)
+        setWindowTitle(title);
+}
+
+void TFormPrinc::QueueTitleCheck()
+{
+    // The MDI area writes the frame's title itself, from what the title was when a child was
+    // first maximised; the title is put right once the area is done.
+    if (m_titleCheckQueued)
+        return;
+    m_titleCheckQueued = true;
+    QMetaObject::invokeMethod(this, &TFormPrinc::UpdateWindowTitle, Qt::QueuedConnection);
 }
 
 void TFormPrinc::SetCurrentFolder()
@@ -487,6 +532,8 @@ bool TFormPrinc::event(QEvent *event)
         m_hintPanel->setText(static_cast<QStatusTipEvent *>(event)->tip());
         return true;
     }
+    if (event->type() == QEvent::WindowTitleChange)
+        QueueTitleCheck();
     return QMainWindow::event(event);
 }
 
@@ -606,10 +653,15 @@ bool TFormPrinc::OpenStudyFile(const QString &fileName, int kind)
         default: break;
         }
     }
-    const QString openFailed = QStringLiteral("No se puede abrir el estudio\n") + fileName;
+    // The file, and on a line of its own why the reader could not take it.
+    const auto openFailed = [&fileName](const EStudyFileError &reason) {
+        ShowErrorBox(QStringLiteral("No se puede abrir el estudio\n") + fileName +
+                         QLatin1Char('\n') + StudyFileErrorReason(reason),
+                     QStringLiteral("Abrir estudio"));
+    };
     if (!studyFile) {
         // Only study files are opened here; the open study stays as it is.
-        ShowErrorBox(openFailed, QStringLiteral("Abrir estudio"));
+        openFailed(EStudyFileError(QString(), 0, EStudyFileError::Kind::UnknownFormat));
         return false;
     }
     // Read into a study of its own: the open study is replaced only by a whole one.
@@ -623,7 +675,7 @@ bool TFormPrinc::OpenStudyFile(const QString &fileName, int kind)
         loaded = false;
     }
     if (!loaded) {
-        ShowErrorBox(openFailed, QStringLiteral("Abrir estudio"));
+        openFailed(read->ReadError() ? *read->ReadError() : EStudyFileError(QString()));
         return false;
     }
     if (m_windowFileName != kUntitled)
@@ -738,7 +790,8 @@ void TFormPrinc::AddRecentFile(const QString &fileName)
         const QString value = ReadRegistryString(kInternes, RecentValueName(position));
         if (value.isEmpty())
             gap = true;
-        else if (vexaldrin::UpperAsciiLetters(value) == vexaldrin::UpperAsciiLetters(fileName))
+        // File names differ by their letter case here: only the same path is the same file.
+        else if (value == fileName)
             found = true;
         else
             others.append(value);
@@ -940,8 +993,10 @@ bool TFormPrinc::SaveStudyAs()
                 filter == 2 ? TPropietats::OriginKvt15 : TPropietats::OriginKvt10;
         } else {
             if (!SaveInStreamFormat(fileName)) {
-                ShowErrorBox(QStringLiteral("No se puede guardar el estudio"),
-                             QStringLiteral("Guardar estudio"));
+                // The user's own No to the table-library question is no failure.
+                if (!study->SaveDeclined())
+                    ShowErrorBox(QStringLiteral("No se puede guardar el estudio"),
+                                 QStringLiteral("Guardar estudio"));
                 return false;
             }
             study->Properties().FileOrigin = TPropietats::OriginStream;
