@@ -460,6 +460,7 @@ TEST_F(MainWindowUseTest, TheFirstCopyToRemovableMediaAsksOnceForItsFolderAndKee
         FileDialogRecorder dialogs;
         MessageBoxRecorder boxes;
         boxes.Answer(vexaldrin::IdYes);
+        boxes.Answer(vexaldrin::IdNo);
         saveNowInTheEntryForm();
         ASSERT_EQ(dialogs.Requests().size(), 1u);
         EXPECT_EQ(dialogs.Requests()[0].title,
@@ -472,6 +473,7 @@ TEST_F(MainWindowUseTest, TheFirstCopyToRemovableMediaAsksOnceForItsFolderAndKee
         dialogs.AnswerFolder(medium.path());
         MessageBoxRecorder boxes;
         boxes.Answer(vexaldrin::IdYes);
+        boxes.Answer(vexaldrin::IdNo); // to a question for a disk, were one asked
         saveNowInTheEntryForm();
         EXPECT_EQ(dialogs.Requests().size(), 1u);
         EXPECT_EQ(ReadRegistryString(kInternes, QStringLiteral("UnidadA")), medium.path());
@@ -486,6 +488,7 @@ TEST_F(MainWindowUseTest, TheFirstCopyToRemovableMediaAsksOnceForItsFolderAndKee
         FileDialogRecorder dialogs;
         MessageBoxRecorder boxes;
         boxes.Answer(vexaldrin::IdYes);
+        boxes.Answer(vexaldrin::IdNo);
         saveNowInTheEntryForm();
         EXPECT_TRUE(dialogs.Requests().empty());
         EXPECT_TRUE(QFile::exists(copy));
