@@ -289,8 +289,16 @@ void TEntryFormBase::Sync()
     etiCol->setVisible(m_session.KeypadColumnVisible());
     etiCol->setText(m_session.KeypadColumnLabel());
     etiCol->adjustSize();
-    if (TEntryEditorEdit *editor = CurrentEditor(); editor && editor->isVisible() && !editor->hasFocus())
-        editor->setFocus();
+    // The editor takes the keys, also before the form is first shown (the focus it is given then
+    // is the one the form opens with) and after a box of the form closed, which leaves no window
+    // active where the desktop does not hand the activation back.
+    if (TEntryEditorEdit *editor = CurrentEditor(); editor && editor->isVisibleTo(this)) {
+        const QWidget *modal = QApplication::activeModalWidget();
+        if (isVisible() && !isActiveWindow() && (!modal || modal == this))
+            activateWindow();
+        if (!editor->hasFocus())
+            editor->setFocus();
+    }
     m_syncing = false;
     emit Synced();
 }

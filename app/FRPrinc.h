@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/Globals.h"
+
 #include <QMainWindow>
 #include <QString>
 #include <QStringList>
@@ -20,9 +22,6 @@ class QTreeWidgetItem;
 class TformInfEst;
 class TformRejilla;
 
-// The application's title, in message boxes and wherever the program names itself. Kept out of
-// Qt's application display name, which Qt would append to every window title.
-inline const QString kApplicationTitle = QStringLiteral("Zelvan Vexal-drin");
 // What the main window's caption says while no study file is open.
 inline const QString kUntitled = QStringLiteral("(Sin título)");
 

@@ -288,7 +288,11 @@ void TFormRegDatNuevo::SyncRows()
         try {
             QString shown;
             bool green = false;
-            if (column == TValueColumn::StoredValue) {
+            if (column == TValueColumn::StoredValue && session.RowShowsCodeNames(field)) {
+                // The value just accepted, by the names of its codes.
+                shown = FormatValueLabels(StudyVariableAt(session.RowVariable(field)), text, true,
+                                          true);
+            } else if (column == TValueColumn::StoredValue) {
                 shown = session.StoredText(field);
                 green = shown == QLatin1String("-");
             } else if (column == TValueColumn::CodeNames) {

@@ -1,5 +1,6 @@
 #include "app/FRValEntDat.h"
 
+#include <QEventLoop>
 #include <QFont>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -65,6 +66,8 @@ TformValEntDat::TformValEntDat(QWidget *owner, TEntryServices &sounds,
     radioVal = new QRadioButton(Literal(verificationText), this);
     radioVal->setObjectName(QStringLiteral("radioVal"));
     radioGra->setChecked(true);
+    // The arrow keys choose the value, Enter accepts it.
+    radioGra->setFocus();
     values->addWidget(radioGra, 1, 0);
     values->addWidget(radioVal, 1, 1);
     layout->addLayout(values);
@@ -83,25 +86,15 @@ TformValEntDat::TformValEntDat(QWidget *owner, TEntryServices &sounds,
     buttons->addWidget(btnAceptar);
     layout->addLayout(buttons);
 
-    // Three simple beeps half a second apart, then the default message beep; the first at once.
-    m_beepTimer = new QTimer(this);
-    m_beepTimer->setInterval(BeepInterval);
-    connect(m_beepTimer, &QTimer::timeout, this, &TformValEntDat::Beep);
-    m_beepsLeft = 3;
-    Beep();
-    m_beepTimer->start();
-}
-
-void TformValEntDat::Beep()
-{
-    if (m_beepsLeft <= 0) {
-        m_beepTimer->stop();
-        return;
-    }
-    m_sounds.SimpleBeep();
-    if (--m_beepsLeft == 0) {
-        m_beepTimer->stop();
-        m_sounds.DefaultBeep();
+    // Three simple beeps half a second apart. The windows are still drawn meanwhile; what the
+    // operator types waits for the dialog.
+    for (int beep = 0; beep < 3; ++beep) {
+        if (beep > 0) {
+            QEventLoop pause;
+            QTimer::singleShot(BeepInterval, Qt::PreciseTimer, &pause, &QEventLoop::quit);
+            pause.exec(QEventLoop::ExcludeUserInputEvents);
+        }
+        m_sounds.SimpleBeep();
     }
 }
 
@@ -115,6 +108,7 @@ bool TformValEntDat::Ask(QWidget *owner, TEntryServices &sounds, const QString &
                          const QString &variableName)
 {
     TformValEntDat dialog(owner, sounds, verificationText, recordedText, kindName, variableName);
+    sounds.DefaultBeep();
     dialog.exec(); // how it was closed does not matter: only the radio buttons count
     return dialog.KeepRecorded();
 }

@@ -8,11 +8,11 @@
 class QLabel;
 class QRadioButton;
 class QPushButton;
-class QTimer;
 
 // The verification difference dialog: the recorded and the typed value side by side; the record
 // gets the one whose radio button is selected, however the dialog is closed. Three simple beeps
-// half a second apart call the operator, on a timer so that the window stays responsive.
+// half a second apart call the operator while the dialog is made, and the message beep just
+// before it shows; keys typed meanwhile wait for the dialog.
 class TformValEntDat : public QDialog
 {
     Q_OBJECT
@@ -28,7 +28,6 @@ public:
                     const QString &variableName);
 
     bool KeepRecorded() const;
-    int BeepsLeft() const { return m_beepsLeft; }
 
     QLabel *labelNomVar = nullptr;
     QRadioButton *radioGra = nullptr;
@@ -40,14 +39,11 @@ public:
     static constexpr int BeepInterval = 500;
 
 private:
-    void Beep();
-
     TEntryServices &m_sounds;
-    QTimer *m_beepTimer = nullptr;
-    int m_beepsLeft = 0;
 };
 
-// The difference dialog as the verification engine asks for it.
+// The difference dialog as the verification engine asks for it, owned by the form that is open
+// when a difference is found.
 class TDialogVerificationDifferences : public TVerificationDifferences
 {
 public:
@@ -55,6 +51,7 @@ public:
         : m_owner(owner), m_sounds(sounds)
     {
     }
+    void SetOwner(QWidget *owner) { m_owner = owner; }
     bool KeepRecorded(const QString &variableName, const QString &kindName,
                       const QString &recorded, const QString &verification) override
     {

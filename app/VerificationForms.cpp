@@ -21,24 +21,6 @@
 
 namespace {
 
-// The difference dialog, owned by the form that is open when a difference is found.
-class TFormDifferences : public TVerificationDifferences
-{
-public:
-    explicit TFormDifferences(TEntryServices &sounds) : m_sounds(sounds) {}
-    void SetOwner(QWidget *owner) { m_owner = owner; }
-    bool KeepRecorded(const QString &variableName, const QString &kindName,
-                      const QString &recorded, const QString &verification) override
-    {
-        return TformValEntDat::Ask(m_owner, m_sounds, verification, recorded, kindName,
-                                   variableName);
-    }
-
-private:
-    TEntryServices &m_sounds;
-    QWidget *m_owner = nullptr;
-};
-
 QToolButton *SpeedButton(QWidget *parent, const char *name, const char *hint, const char *symbol)
 {
     auto *button = new QToolButton(parent);
@@ -120,7 +102,7 @@ void AddLocatePanel(TEntryFormBase &form, TVerificationSession &session)
 void ShowGridVerificationForm(QWidget *owner)
 {
     TEntryFormServices services(ColumnCodeSwitch());
-    TFormDifferences differences(services);
+    TDialogVerificationDifferences differences(nullptr, services);
     TVerificationSession session(TVerificationPolicy::GridForm(), services, differences);
     if (!session.Open())
         return;
@@ -142,7 +124,7 @@ void ShowGridVerificationForm(QWidget *owner)
 void ShowPageVerificationForm(QWidget *owner, int selectionVariable, const std::vector<bool> &chosen)
 {
     TEntryFormServices services(ColumnCodeSwitch());
-    TFormDifferences differences(services);
+    TDialogVerificationDifferences differences(nullptr, services);
     TVerificationSession session(TVerificationPolicy::PageForm(), services, differences);
     if (!session.Open(chosen, selectionVariable))
         return;

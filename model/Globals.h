@@ -5,6 +5,10 @@
 
 // Program-wide values and the small maps every layer shares.
 
+// The application's title, in message boxes and wherever the program names itself. Kept out of
+// Qt's application display name, which Qt would append to every window title.
+inline const QString kApplicationTitle = QStringLiteral("Zelvan Vexal-drin");
+
 // Folder of the program file, with a trailing separator; set by the program's main.
 extern QString InstallDir;
 // Set when the command line begins with "-CC-": codes are keyed on the numeric keypad.

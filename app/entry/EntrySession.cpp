@@ -1000,6 +1000,17 @@ void TEntrySession::EditorSelectionChanged(int caret, int selectionStart, int se
     m_editor.Caret = std::clamp(caret, 0, size);
     m_editor.SelectionStart = std::clamp(selectionStart, 0, size);
     m_editor.SelectionLength = std::clamp(selectionLength, 0, size - m_editor.SelectionStart);
+    FollowKeypadColumn();
+}
+
+void TEntrySession::FollowKeypadColumn()
+{
+    const TVariable *v = VariableAt(CurrentVariable());
+    if (!CalcCentreMode || !v || (v->RecordingType != 1 && v->RecordingType != 2) ||
+        (m_policy.KeypadIndicatorMultipleOnly && v->GetValueKind() != VarKind::Multiple))
+        return;
+    m_pendingKeypadColumn = true;
+    ScheduleDispatch();
 }
 
 void TEntrySession::EditorTextTyped(const QString &text, int caret)
@@ -1007,6 +1018,7 @@ void TEntrySession::EditorTextTyped(const QString &text, int caret)
     SetEditorText(text, false);
     if (caret >= 0 && caret < int(text.size()))
         m_editor.Caret = m_editor.SelectionStart = caret;
+    FollowKeypadColumn();
     if (m_autoEnterOff) {
         m_autoEnterOff = false;
         return;

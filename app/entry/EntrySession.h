@@ -164,6 +164,8 @@ private:
     void BeginRowEditing();
     void MoveCaretToEnd();
     void ShowKeypadColumn();
+    // The keypad column indicator follows the caret of a keypad variable's editor as it moves.
+    void FollowKeypadColumn();
     bool RunFilters(int row);
     bool AcceptValueSteps();
     // Enter on the current row: the combo's chain on a combo row, else the editor's.

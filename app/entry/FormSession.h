@@ -98,6 +98,10 @@ public:
     virtual bool RowShown(int row) const { (void)row; return true; }
     virtual TValueColumn ValueColumn() const { return TValueColumn::CodeNames; }
     virtual QString StoredText(int row) const { (void)row; return QString(); }
+    // Whether the page form's value label of a row shows the names of the codes its text
+    // selects where the value column is the stored value: in verification, once a value was
+    // accepted in the row.
+    virtual bool RowShowsCodeNames(int row) const { (void)row; return false; }
     // The grid form's column headers; their number is the grid's column count.
     virtual QStringList GridColumnCaptions() const
     {

@@ -71,6 +71,12 @@ QString TVerificationFormSession::StoredText(int row) const
     return m_session.StoredText(row);
 }
 
+bool TVerificationFormSession::RowShowsCodeNames(int row) const
+{
+    const auto &rows = m_session.Rows();
+    return row >= 0 && row < int(rows.size()) && rows[std::size_t(row)].Accepted;
+}
+
 QStringList TVerificationFormSession::GridColumnCaptions() const
 {
     QStringList captions{QString(), QStringLiteral("Datos a validar")};
@@ -110,6 +116,8 @@ const TEntryEditor &TVerificationFormSession::Editor() const
 void TVerificationFormSession::SelectRow(int row)
 {
     m_session.SelectRow(row);
+    // The editor and the focus go to the row the user chose.
+    emit RequestsRan();
 }
 
 void TVerificationFormSession::EditorTextTyped(const QString &text, int caret)
@@ -136,6 +144,7 @@ TTypedCharacter TVerificationFormSession::CharacterTyped(QChar c)
 void TVerificationFormSession::PostBeginRowEditing()
 {
     m_session.SelectRow(m_session.CurrentRow());
+    emit RequestsRan();
 }
 
 void TVerificationFormSession::FirstRecord()

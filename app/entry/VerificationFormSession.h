@@ -34,6 +34,7 @@ public:
     bool RowShown(int row) const override;
     TValueColumn ValueColumn() const override;
     QString StoredText(int row) const override;
+    bool RowShowsCodeNames(int row) const override;
     QStringList GridColumnCaptions() const override;
     int CurrentRow() const override;
     int CurrentVariable() const override;

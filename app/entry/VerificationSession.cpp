@@ -133,11 +133,12 @@ QString TVerificationSession::RecordNumberText() const
     return QStringLiteral("%1/%2").arg(StudyCurrentRecord() + 1).arg(StudyRecordCount());
 }
 
-void TVerificationSession::SetRowText(int row, const QString &text, bool verified)
+void TVerificationSession::SetRowText(int row, const QString &text, bool verified, bool accepted)
 {
     TVerificationRow &line = m_rows[std::size_t(row)];
     line.Text = text;
     line.Verified = verified;
+    line.Accepted = accepted;
     m_changedRows.push_back(row);
 }
 
@@ -189,7 +190,7 @@ bool TVerificationSession::Open(const std::vector<bool> &chosen, int selectionVa
 {
     Close(false);
     if (StudySelectedRecordCount() <= 0) {
-        ShowInfoBox(QStringLiteral("No hay registros a validar"), m_policy.Caption);
+        ShowInfoBox(QStringLiteral("No hay registros a validar"), kApplicationTitle);
         return false;
     }
     m_variableCount = StudyVariableCount();
@@ -520,7 +521,7 @@ bool TVerificationSession::AcceptValueSteps()
     if (target < 0)
         return stop(m_editor.Text);
 
-    SetRowText(row, text, true);
+    SetRowText(row, text, true, true);
     if (target < m_variableCount && m_policy.RunFilters) {
         const int filtered = FilterTarget(target, variable);
         if (filtered >= 0)

@@ -21,13 +21,15 @@ public:
 
 // One row of a verification form: a page separator (Variable -1, Text its caption) or a
 // variable with the text keyed for it. A row not yet keyed in the current record is
-// unverified; its text is then the variable's default value.
+// unverified; its text is then the variable's default value. Accepted: the row's text is a
+// value the operator keyed and accepted (not one a jump or filter set).
 struct TVerificationRow
 {
     int Variable = -1;
     bool Beep = false;
     bool Verified = false;
     QString Text;
+    bool Accepted = false;
 };
 
 // A double-entry verification over the study's selected records: the operator keys the values
@@ -46,7 +48,8 @@ public:
 
     // Opens on the first selected record. chosen: the choice of variables (page style; a
     // variable past its end is not chosen); selectionVariable: the variable that locates
-    // records. False, with "No hay registros a validar", when no record is selected.
+    // records. False, with "No hay registros a validar" under the program's title, when no
+    // record is selected.
     bool Open(const std::vector<bool> &chosen = {}, int selectionVariable = -1);
     // Stores the keyed rows when asked; the rows are freed.
     void Close(bool store);
@@ -99,7 +102,7 @@ private:
     int PreviousRowBefore(int row) const;
     int FirstRow() const;
     int RowOfVariableAtLeast(int variable, int afterRow) const;
-    void SetRowText(int row, const QString &text, bool verified);
+    void SetRowText(int row, const QString &text, bool verified, bool accepted = false);
     void LoadRecord();
     void BeginRowEditing();
     void MoveToSelected(bool (*move)());

@@ -1,24 +1,44 @@
 #include "app/FRValEntDat.h"
+#include "ModalDialogAnswerer.h"
+#include "OperatorKeys.h"
 
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
-#include <QTimer>
 #include <gtest/gtest.h>
+
+using vexaldrin::test::ModalDialogAnswerer;
+using vexaldrin::test::PressKey;
 
 namespace {
 
-// Counts the beeps and the help pages asked for.
+const QString kCaption = QStringLiteral("Verificar entrada de datos");
+
+// Counts the beeps, notes when they sounded, and the help pages asked for.
 class SoundCounter : public TNoEntryServices
 {
 public:
-    void SimpleBeep() override { ++simpleBeeps; }
-    void DefaultBeep() override { ++defaultBeeps; }
+    SoundCounter() { clock.start(); }
+    void SimpleBeep() override
+    {
+        ++simpleBeeps;
+        simpleTimes.push_back(clock.elapsed());
+    }
+    void DefaultBeep() override
+    {
+        ++defaultBeeps;
+        defaultTime = clock.elapsed();
+    }
     void ShowHelp(int context) override { help.push_back(context); }
     int simpleBeeps = 0;
     int defaultBeeps = 0;
+    std::vector<qint64> simpleTimes;
+    qint64 defaultTime = -1;
     std::vector<int> help;
+    QElapsedTimer clock;
 };
 
 TEST(DifferenceDialog, ShowsBothValuesLiterallyAndTheVariableWithItsKind)
@@ -26,7 +46,7 @@ TEST(DifferenceDialog, ShowsBothValuesLiterallyAndTheVariableWithItsKind)
     SoundCounter sounds;
     TformValEntDat dialog(nullptr, sounds, QStringLiteral("1&2"), QStringLiteral("<b>7</b>"),
                           QStringLiteral("Alfanumérica"), QStringLiteral("NOTA"));
-    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Verificar entrada de datos"));
+    EXPECT_EQ(dialog.windowTitle(), kCaption);
     EXPECT_EQ(dialog.labelNomVar->text(), QStringLiteral("NOTA (Alfanumérica)"));
     EXPECT_EQ(dialog.labelNomVar->textFormat(), Qt::PlainText);
     EXPECT_EQ(dialog.radioVal->text(), QStringLiteral("1&&2"));
@@ -40,44 +60,48 @@ TEST(DifferenceDialog, ShowsBothValuesLiterallyAndTheVariableWithItsKind)
 TEST(DifferenceDialog, AcceptingUntouchedKeepsTheRecordedValue)
 {
     SoundCounter sounds;
-    QTimer::singleShot(0, [] {
-        auto *dialog = qobject_cast<TformValEntDat *>(QApplication::activeModalWidget());
-        ASSERT_NE(dialog, nullptr);
-        QTest::keyClick(dialog, Qt::Key_Return);
-    });
+    ModalDialogAnswerer answerer;
+    answerer.ExpectAndHandle(kCaption, [](QWidget *) { PressKey(Qt::Key_Return); });
     EXPECT_TRUE(TformValEntDat::Ask(nullptr, sounds, QStringLiteral("02"), QStringLiteral("2"),
                                     QStringLiteral("Categoría/Nominal"), QStringLiteral("SEXO")));
+    EXPECT_TRUE(answerer.AllAnswered());
 }
 
 TEST(DifferenceDialog, TheVerificationValueIsTakenHoweverTheDialogCloses)
 {
     SoundCounter sounds;
-    QTimer::singleShot(0, [] {
-        auto *dialog = qobject_cast<TformValEntDat *>(QApplication::activeModalWidget());
+    ModalDialogAnswerer answerer;
+    answerer.ExpectAndHandle(kCaption, [](QWidget *modal) {
+        auto *dialog = qobject_cast<TformValEntDat *>(modal);
         ASSERT_NE(dialog, nullptr);
         dialog->radioVal->click();
         dialog->reject(); // the close box
     });
     EXPECT_FALSE(TformValEntDat::Ask(nullptr, sounds, QStringLiteral("02"), QStringLiteral("2"),
                                      QStringLiteral("Categoría/Nominal"), QStringLiteral("SEXO")));
+    EXPECT_TRUE(answerer.AllAnswered());
 }
 
-TEST(DifferenceDialog, BeepsThreeTimesHalfASecondApartWithoutBlocking)
+TEST(DifferenceDialog, AppearsAfterThreeSimpleBeepsHalfASecondApartAndTheMessageBeep)
 {
     SoundCounter sounds;
-    TformValEntDat dialog(nullptr, sounds, QStringLiteral("3"), QStringLiteral("4"),
-                          QStringLiteral("Numérica métrica"), QStringLiteral("EDAD"));
-    // The first beep at once; the window is usable while the others wait.
-    EXPECT_EQ(sounds.simpleBeeps, 1);
-    EXPECT_EQ(sounds.defaultBeeps, 0);
-    dialog.show();
-    dialog.radioVal->click();
-    EXPECT_FALSE(dialog.KeepRecorded());
-    QTRY_COMPARE_WITH_TIMEOUT(sounds.defaultBeeps, 1, 3000);
-    EXPECT_EQ(sounds.simpleBeeps, 3);
-    QTest::qWait(TformValEntDat::BeepInterval + 100);
-    EXPECT_EQ(sounds.simpleBeeps, 3);
-    EXPECT_EQ(sounds.defaultBeeps, 1);
+    ModalDialogAnswerer answerer;
+    int simpleWhenShown = -1;
+    int defaultWhenShown = -1;
+    answerer.ExpectAndHandle(kCaption, [&](QWidget *modal) {
+        simpleWhenShown = sounds.simpleBeeps;
+        defaultWhenShown = sounds.defaultBeeps;
+        qobject_cast<TformValEntDat *>(modal)->btnAceptar->click();
+    });
+    EXPECT_TRUE(TformValEntDat::Ask(nullptr, sounds, QStringLiteral("3"), QStringLiteral("4"),
+                                    QStringLiteral("Numérica métrica"), QStringLiteral("EDAD")));
+    EXPECT_TRUE(answerer.AllAnswered());
+    EXPECT_EQ(simpleWhenShown, 3);
+    EXPECT_EQ(defaultWhenShown, 1);
+    ASSERT_EQ(sounds.simpleTimes.size(), 3u);
+    for (std::size_t i = 1; i < sounds.simpleTimes.size(); ++i)
+        EXPECT_GE(sounds.simpleTimes[i] - sounds.simpleTimes[i - 1], TformValEntDat::BeepInterval - 5);
+    EXPECT_GE(sounds.defaultTime, sounds.simpleTimes.back());
 }
 
 } // namespace

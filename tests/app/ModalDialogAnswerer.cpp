@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 #include <gtest/gtest.h>
 
 namespace vexaldrin::test {
@@ -21,6 +22,16 @@ QString RawText(QWidget *modal)
 {
     if (auto *box = qobject_cast<QMessageBox *>(modal))
         return box->text();
+    return QString();
+}
+
+QString DefaultButtonText(QWidget *modal)
+{
+    if (auto *box = qobject_cast<QMessageBox *>(modal))
+        return box->defaultButton() ? box->defaultButton()->text() : QString();
+    for (QPushButton *button : modal->findChildren<QPushButton *>())
+        if (button->isDefault())
+            return button->text();
     return QString();
 }
 
@@ -81,9 +92,9 @@ void ModalDialogAnswerer::Expect(const QString &caption, const QString &button,
     m_expected.push_back({caption, button, text, std::move(before), false});
 }
 
-void ModalDialogAnswerer::ExpectAndHandle(const QString &caption, Action action)
+void ModalDialogAnswerer::ExpectAndHandle(const QString &caption, Action action, const QString &text)
 {
-    m_expected.push_back({caption, QString(), QString(), std::move(action), true});
+    m_expected.push_back({caption, QString(), text, std::move(action), true});
 }
 
 void ModalDialogAnswerer::Fail(const QString &what)
@@ -102,7 +113,7 @@ void ModalDialogAnswerer::Poll()
 
 void ModalDialogAnswerer::Answer(QWidget *modal)
 {
-    Seen seen{modal->windowTitle(), RawText(modal), QString()};
+    Seen seen{modal->windowTitle(), RawText(modal), QString(), DefaultButtonText(modal)};
     if (m_expected.empty()) {
         m_seen.push_back(seen);
         Fail(QStringLiteral("unexpected box \"%1\": %2").arg(seen.caption, seen.text));

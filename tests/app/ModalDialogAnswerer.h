@@ -46,6 +46,8 @@ public:
         QString caption;
         QString text; // the raw text of a message box; "" for other dialogs
         QString pressed;
+        QString defaultButton; // the text of the button Enter presses when the box appears; ""
+                               // when none
     };
 
     // Runs on the dialog before the button is pressed: fill in fields, inspect widgets.
@@ -61,10 +63,10 @@ public:
     void Expect(const QString &caption, const QString &button, const QString &text = QString(),
                 Action before = Action());
 
-    // Expects a box with that caption and lets `action` answer it entirely (it must close the box,
-    // for example by clicking a button or calling reject()); a box still open afterwards is
-    // closed and counted as a failure.
-    void ExpectAndHandle(const QString &caption, Action action);
+    // Expects a box with that caption (and, when given, that raw text) and lets `action` answer it
+    // entirely (it must close the box, for example by clicking a button, pressing a key or calling
+    // reject()); a box still open afterwards is closed and counted as a failure.
+    void ExpectAndHandle(const QString &caption, Action action, const QString &text = QString());
 
     // Every expected box has been answered.
     bool AllAnswered() const { return m_expected.empty(); }

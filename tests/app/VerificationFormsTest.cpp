@@ -9,6 +9,7 @@
 #include "app/entry/VerificationFormSession.h"
 #include "app/entry/VerificationSession.h"
 #include "ModalDialogAnswerer.h"
+#include "OperatorKeys.h"
 #include "model/CurrentStudy.h"
 #include "model/Estudi.h"
 #include "model/Propietats.h"
@@ -26,16 +27,16 @@
 #include <QRadioButton>
 #include <QTableView>
 #include <QTest>
-#include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <functional>
 #include <memory>
 
 using vexaldrin::test::MessageBoxRecorder;
 using vexaldrin::test::ModalDialogAnswerer;
+using vexaldrin::test::PressKey;
+using vexaldrin::test::TypeKeys;
 using vexaldrin::test::SoundRecorder;
 
 namespace {
@@ -48,6 +49,14 @@ void Settle()
 {
     for (int i = 0; i < 4; ++i)
         QApplication::processEvents();
+}
+
+// Types a value over the editor's text and presses Enter, every key at the keyboard focus.
+void TypeAndEnter(const QString &text)
+{
+    PressKey(Qt::Key_A, Qt::ControlModifier);
+    TypeKeys(text);
+    PressKey(Qt::Key_Return);
 }
 
 // Answers the difference dialog: keeps the recorded value or takes the typed one.
@@ -94,6 +103,7 @@ protected:
         ASSERT_TRUE(session->Open());
         formSession = std::make_unique<TVerificationFormSession>(*session, services);
         form = std::make_unique<TformRegDat>(nullptr, *formSession, 0);
+        differences.SetOwner(form.get());
         form->show();
         Settle();
     }
@@ -105,18 +115,17 @@ protected:
         ASSERT_TRUE(session->Open(chosen, NUM));
         formSession = std::make_unique<TVerificationFormSession>(*session, services);
         form = std::make_unique<TFormRegDatNuevo>(nullptr, *formSession, 0);
+        differences.SetOwner(form.get());
         AddLocatePanel(*form, *session);
         form->show();
         Settle();
     }
 
-    // Types a value over the editor's text and presses Enter.
+    // Types a value over the editor's text and presses Enter, at the keyboard focus.
     void Key(const QString &text)
     {
-        QTest::keyClick(form->memoDatos, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(form->memoDatos, text);
-        QTest::keyClick(form->memoDatos, Qt::Key_Return);
-        Settle();
+        ASSERT_EQ(QApplication::focusWidget(), form->memoDatos);
+        TypeAndEnter(text);
     }
 
     QString CurrentName() const
@@ -191,12 +200,12 @@ TEST_F(VerificationForm, GridDifferencesGoThroughTheDialogEitherWay)
     EXPECT_TRUE(study.Modified());
     EXPECT_EQ(CurrentName(), QStringLiteral("MEDIOS"));
     EXPECT_TRUE(answerer.AllAnswered());
-    // The first of the dialog's beeps sounds at once through the sound service.
-    EXPECT_EQ(sounds.messageBeeps, 2);
+    // Three simple beeps and the message beep for each dialog, through the sound service.
+    EXPECT_EQ(sounds.messageBeeps, 6);
+    EXPECT_EQ(sounds.defaultBeeps, 2);
 
     // Leaving with Page Down writes only the keyed rows.
-    QTest::keyClick(form->memoDatos, Qt::Key_PageDown);
-    Settle();
+    PressKey(Qt::Key_PageDown);
     EXPECT_EQ(form->panelNumReg->text(), QStringLiteral("2/2"));
     EXPECT_EQ(StudyCellText(0, MEDIOS), QStringLiteral("1;2"));
 
@@ -223,11 +232,9 @@ TEST_F(VerificationForm, PageShowsOnlyTheChosenVariablesAndCountsTheValuesTaken)
     EXPECT_FALSE(page->EditBox(SEXO)->isHidden());
     EXPECT_EQ(page->EditBox(MEDIOS)->y(), page->EditBox(SEXO)->y() + 22) << "no room for EDAD";
     EXPECT_EQ(CurrentName(), QStringLiteral("SEXO"));
-    QTest::keyClick(form->memoDatos, Qt::Key_Down);
-    Settle();
+    PressKey(Qt::Key_Down);
     EXPECT_EQ(CurrentName(), QStringLiteral("MEDIOS"));
-    QTest::keyClick(form->memoDatos, Qt::Key_Up);
-    Settle();
+    PressKey(Qt::Key_Up);
     EXPECT_EQ(CurrentName(), QStringLiteral("SEXO"));
 
     answerer.ExpectAndHandle(kDifferenceCaption, Choose(false));
@@ -278,68 +285,27 @@ TEST_F(VerificationForm, PageLocatesARecordByTheSelectionVariable)
     EXPECT_EQ(CurrentName(), QStringLiteral("SEXO"));
 }
 
-// "Verificar" from start to end, each modal window answered in turn.
-class DialogScript
-{
-public:
-    void Then(std::function<void(QWidget *)> action)
-    {
-        m_actions.push_back(std::move(action));
-        if (m_actions.size() == 1)
-            Arm();
-    }
-    int Left() const { return int(m_actions.size()); }
-
-private:
-    void Arm()
-    {
-        QTimer::singleShot(0, [this] {
-            QWidget *modal = QApplication::activeModalWidget();
-            if (!modal || modal == m_last) {
-                Arm();
-                return;
-            }
-            m_last = modal;
-            auto action = std::move(m_actions.front());
-            m_actions.pop_front();
-            if (!m_actions.empty())
-                Arm();
-            action(modal);
-        });
-    }
-    std::deque<std::function<void(QWidget *)>> m_actions;
-    QWidget *m_last = nullptr;
-};
-
-void TypeAndEnter(TEntryFormBase &form, const QString &text)
-{
-    QTest::keyClick(form.memoDatos, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(form.memoDatos, text);
-    QTest::keyClick(form.memoDatos, Qt::Key_Return);
-    Settle();
-}
-
 TEST_F(VerificationForm, VerificarOpensTheGridFormOverTheConditionsRecords)
 {
     study.Properties().TipusGrav = 1;
-    DialogScript script;
+    ModalDialogAnswerer answerer;
     QString shownNumber;
-    script.Then([](QWidget *modal) {
+    answerer.ExpectAndHandle(QStringLiteral("Condición de los registros a verificar"), [](QWidget *modal) {
         auto *calculator = qobject_cast<TformCalLog *>(modal);
         ASSERT_NE(calculator, nullptr);
         calculator->MemoExpLog->setPlainText(QStringLiteral("NUM = 2"));
         calculator->btnAceptar->click();
     });
-    script.Then([&](QWidget *modal) {
+    answerer.ExpectAndHandle(QStringLiteral("Verificar datos"), [&](QWidget *modal) {
         auto *grid = qobject_cast<TformRegDat *>(modal);
         ASSERT_NE(grid, nullptr);
         shownNumber = grid->panelNumReg->text();
         for (const char *value : {"2", "2", "30", "3;"})
-            TypeAndEnter(*grid, QString::fromLatin1(value));
+            TypeAndEnter(QString::fromLatin1(value));
         grid->btnAceptar->click();
     });
     RunGridVerification(nullptr, [] { ShowGridVerificationForm(nullptr); }, {});
-    EXPECT_EQ(script.Left(), 0);
+    EXPECT_TRUE(answerer.AllAnswered());
     EXPECT_EQ(shownNumber, QStringLiteral("2/2"));
     ASSERT_EQ(boxes.Boxes().size(), 1u);
     EXPECT_EQ(boxes.Last().text, QStringLiteral("Debido al elevado número de variables existente,\r"
@@ -350,8 +316,8 @@ TEST_F(VerificationForm, VerificarOpensTheGridFormOverTheConditionsRecords)
 
 TEST_F(VerificationForm, VerificarOpensThePageFormOverTheChosenVariables)
 {
-    DialogScript script;
-    script.Then([](QWidget *modal) {
+    ModalDialogAnswerer answerer;
+    answerer.ExpectAndHandle(QStringLiteral("Selección de variables para validación de datos"), [](QWidget *modal) {
         auto *choice = qobject_cast<TFormSelVarsVal *>(modal);
         ASSERT_NE(choice, nullptr);
         choice->ListBoxVar->item(EDAD)->setSelected(true);
@@ -359,16 +325,16 @@ TEST_F(VerificationForm, VerificarOpensThePageFormOverTheChosenVariables)
         choice->cmbVarSel->setCurrentIndex(NUM);
         choice->btnAceptar->click();
     });
-    script.Then([&](QWidget *modal) {
+    answerer.ExpectAndHandle(QStringLiteral("Verificación de datos"), [&](QWidget *modal) {
         auto *page = qobject_cast<TFormRegDatNuevo *>(modal);
         ASSERT_NE(page, nullptr);
         EXPECT_EQ(page->windowTitle(), QStringLiteral("Verificación de datos"));
-        TypeAndEnter(*page, QStringLiteral("45"));
+        TypeAndEnter(QStringLiteral("45"));
         EXPECT_EQ(page->panelNumReg->text(), QStringLiteral("2/2"));
         page->btnAceptar->click();
     });
     RunVerification(nullptr, VerificationFormsOnScreen(), {});
-    EXPECT_EQ(script.Left(), 0);
+    EXPECT_TRUE(answerer.AllAnswered());
     ASSERT_EQ(study.VariableCount(), 5);
     EXPECT_EQ(study.VariableAt(4)->GetName().compare(QStringLiteral("Errores"), Qt::CaseInsensitive), 0);
     EXPECT_EQ(StudyCellText(0, 4), QString());

@@ -6,52 +6,20 @@
 #include "model/CurrentStudy.h"
 #include "model/Estudi.h"
 #include "model/Variable.h"
+#include "ModalDialogAnswerer.h"
 #include "support/MessageBoxRecorder.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTimer>
 #include <gtest/gtest.h>
 
-#include <deque>
-#include <functional>
 
 using vexaldrin::test::MessageBoxRecorder;
+using vexaldrin::test::ModalDialogAnswerer;
 
 namespace {
-
-// Runs the next scripted action on each modal dialog as it opens.
-class DialogScript
-{
-public:
-    void Then(std::function<void(QWidget *)> action)
-    {
-        m_actions.push_back(std::move(action));
-        if (m_actions.size() == 1)
-            Arm();
-    }
-    int Left() const { return int(m_actions.size()); }
-
-private:
-    void Arm()
-    {
-        QTimer::singleShot(0, [this] {
-            QWidget *modal = QApplication::activeModalWidget();
-            if (!modal) {
-                Arm();
-                return;
-            }
-            auto action = std::move(m_actions.front());
-            m_actions.pop_front();
-            if (!m_actions.empty())
-                Arm();
-            action(modal);
-        });
-    }
-    std::deque<std::function<void(QWidget *)>> m_actions;
-};
 
 void AcceptCondition(QWidget *modal, const QString &condition, QString *caption)
 {
@@ -77,8 +45,10 @@ protected:
     TEstudi study;
     TCurrentStudyScope current{&study};
     MessageBoxRecorder boxes;
-    DialogScript script;
+    ModalDialogAnswerer script;
 };
+
+const QString kConditionCaption = QStringLiteral("Condición de los registros a verificar");
 
 TEST_F(Launch, GridAsksAgainUntilARecordIsSelectedAndSelectsAllAfterwards)
 {
@@ -86,8 +56,12 @@ TEST_F(Launch, GridAsksAgainUntilARecordIsSelectedAndSelectsAllAfterwards)
     int shown = 0;
     int selectedWhileShown = -1;
     int selectedAfterwards = -1;
-    script.Then([&](QWidget *modal) { AcceptCondition(modal, QStringLiteral("A > 5"), &caption); });
-    script.Then([&](QWidget *modal) { AcceptCondition(modal, QStringLiteral("A > 1"), &caption); });
+    script.ExpectAndHandle(kConditionCaption, [&](QWidget *modal) {
+        AcceptCondition(modal, QStringLiteral("A > 5"), &caption);
+    });
+    script.ExpectAndHandle(kConditionCaption, [&](QWidget *modal) {
+        AcceptCondition(modal, QStringLiteral("A > 1"), &caption);
+    });
     RunGridVerification(
         nullptr,
         [&] {
@@ -108,7 +82,8 @@ TEST_F(Launch, ACancelledCalculatorShowsNoFormAndSelectsEveryRecord)
     study.SetSelection(QStringLiteral("A = 1"), QString());
     int shown = 0;
     int refreshed = 0;
-    script.Then([](QWidget *modal) { qobject_cast<QDialog *>(modal)->reject(); });
+    script.ExpectAndHandle(kConditionCaption,
+                           [](QWidget *modal) { qobject_cast<QDialog *>(modal)->reject(); });
     RunGridVerification(nullptr, [&] { ++shown; }, [&] { ++refreshed; });
     EXPECT_EQ(shown, 0);
     EXPECT_EQ(refreshed, 1);
@@ -128,7 +103,7 @@ TEST_F(Launch, FiveHundredVariablesChooseVariablesAndMoreUseTheGrid)
         EXPECT_TRUE(chosen.at(0));
     };
     forms.ShowGridForm = [&](QWidget *) { ++gridForms; };
-    script.Then([](QWidget *modal) {
+    script.ExpectAndHandle(QStringLiteral("Selección de variables para validación de datos"), [](QWidget *modal) {
         auto *choice = qobject_cast<TFormSelVarsVal *>(modal);
         ASSERT_NE(choice, nullptr);
         choice->ListBoxVar->item(0)->setSelected(true);
@@ -142,7 +117,9 @@ TEST_F(Launch, FiveHundredVariablesChooseVariablesAndMoreUseTheGrid)
 
     study.AddVariable(QStringLiteral("V500"), VarKind::NumMet);
     QString caption;
-    script.Then([&](QWidget *modal) { AcceptCondition(modal, QStringLiteral("A > 0"), &caption); });
+    script.ExpectAndHandle(kConditionCaption, [&](QWidget *modal) {
+        AcceptCondition(modal, QStringLiteral("A > 0"), &caption);
+    });
     RunVerification(nullptr, forms, {});
     ASSERT_EQ(boxes.Boxes().size(), 1u);
     EXPECT_EQ(boxes.Last().text, QStringLiteral("Al contener el estudio más de 500 variablesdeberá "
@@ -150,7 +127,7 @@ TEST_F(Launch, FiveHundredVariablesChooseVariablesAndMoreUseTheGrid)
                                                 "formato de rejilla"));
     EXPECT_EQ(boxes.Last().caption, QStringLiteral("Zelvan Vexal-drin"));
     EXPECT_EQ(gridForms, 1);
-    EXPECT_EQ(script.Left(), 0);
+    EXPECT_TRUE(script.AllAnswered());
 }
 
 } // namespace

@@ -85,7 +85,7 @@ protected:
     int num = -1, sexo = -1, edad = -1, hijos = -1, fecha = -1, nota = -1;
 };
 
-TEST_F(Verification, NoSelectedRecordMeansNoSession)
+TEST_F(Verification, NoSelectedRecordMeansNoSessionAndSaysSoUnderTheProgramsTitle)
 {
     study.SetSelection(QStringLiteral("NUM > 100"), QString());
     for (const TVerificationPolicy &policy : {TVerificationPolicy::GridForm(), TVerificationPolicy::PageForm()}) {
@@ -94,6 +94,7 @@ TEST_F(Verification, NoSelectedRecordMeansNoSession)
         EXPECT_FALSE(session.Open(std::vector<bool>(6, true), 0));
         ASSERT_EQ(boxes.Boxes().size(), 1u);
         EXPECT_EQ(boxes.Last().text, QStringLiteral("No hay registros a validar"));
+        EXPECT_EQ(boxes.Last().caption, QStringLiteral("Zelvan Vexal-drin")) << "the program's title";
     }
     EXPECT_EQ(study.VariableCount(), 6); // no error-count variable for a session never opened
 }

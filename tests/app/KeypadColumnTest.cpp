@@ -1,0 +1,90 @@
+// The keypad column indicator of the entry forms, as an operator keying on the numeric keypad
+// sees it: started with "-CC-", every key typed into whatever has the keyboard focus.
+
+#include "app/EntryForm.h"
+#include "app/QtMessageBoxes.h"
+#include "ModalDialogAnswerer.h"
+#include "OperatorKeys.h"
+#include "model/CurrentStudy.h"
+#include "model/Estudi.h"
+#include "model/Globals.h"
+#include "model/Propietats.h"
+#include "model/Variable.h"
+#include "support/MainWindowFixture.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace vexaldrin::test;
+
+namespace {
+
+class KeypadColumn : public MainWindowFixture, public ::testing::WithParamInterface<int>
+{
+protected:
+    void SetUp() override
+    {
+        MainWindowFixture::SetUp();
+        StartWithEmptyStudy();
+        QtMessageBoxService::Install();
+    }
+    void TearDown() override
+    {
+        MainWindowFixture::TearDown();
+        vexaldrin::SetMessageBoxService(nullptr);
+        CalcCentreMode = false;
+    }
+
+    // A multiple response keyed on the keypad in groups of ten codes.
+    QString WriteStudy(int recordingType)
+    {
+        TEstudi study;
+        TCurrentStudyScope current(&study);
+        const int equip = study.AddVariable(QStringLiteral("EQUIP"), VarKind::Multiple);
+        for (int code = 1; code <= 12; ++code)
+            study.VariableAt(equip)->AddCode(QStringLiteral("E%1").arg(code), QString::number(code));
+        study.VariableAt(equip)->RecordingType = 1;
+        study.Properties().TipusGrav = std::uint8_t(recordingType);
+        const QString path = m_data.filePath(QStringLiteral("teclado.kvt"));
+        EXPECT_TRUE(study.SaveToFile(path, true));
+        return path;
+    }
+
+    QTemporaryDir m_data;
+};
+
+// Page form ("Simple") and grid form ("Rejilla").
+INSTANTIATE_TEST_SUITE_P(EntryForms, KeypadColumn, ::testing::Values(1, 3));
+
+TEST_P(KeypadColumn, TheColumnFollowsTheCaretWhileTyping)
+{
+    Start({QStringLiteral("-CC-"), WriteStudy(GetParam())});
+    ModalDialogAnswerer answerer;
+    QStringList columns;
+    answerer.ExpectAndHandle(TEntryFormBase::Caption, [&](QWidget *modal) {
+        auto *form = qobject_cast<TEntryFormBase *>(modal);
+        ASSERT_NE(form, nullptr);
+        auto column = [&] { columns << (form->etiCol->isVisible() ? form->etiCol->text() : QString()); };
+        column();
+        TypeKeys(QStringLiteral("1"));
+        column();
+        TypeKeys(QStringLiteral(".")); // the keypad's decimal key: the next group
+        column();
+        TypeKeys(QStringLiteral("3"));
+        column();
+        PressKey(Qt::Key_Left);
+        PressKey(Qt::Key_Left);
+        column();
+        PressKey(Qt::Key_End);
+        column();
+        PressKey(Qt::Key_Escape);
+    });
+    PressKey(Qt::Key_R, Qt::ControlModifier);
+    EXPECT_TRUE(answerer.AllAnswered());
+    EXPECT_EQ(columns, (QStringList{"Columna 1", "Columna 1", "Columna 2", "Columna 2", "Columna 1",
+                                    "Columna 2"}));
+}
+
+} // namespace
