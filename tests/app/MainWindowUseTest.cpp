@@ -14,6 +14,7 @@
 
 #include "model/CurrentStudy.h"
 #include "model/Estudi.h"
+#include "model/Globals.h"
 #include "model/Registry.h"
 #include "model/StudyFileError.h"
 #include "model/Variable.h"
@@ -75,12 +76,13 @@ protected:
     {
         m_window.reset();
         ResetCurrentStudy();
+        CalcCentreMode = false;
         MainWindowFixture::TearDown();
     }
 
-    TFormPrinc &Start()
+    TFormPrinc &Start(const QStringList &arguments = {})
     {
-        TFormPrinc &window = MainWindowFixture::Start();
+        TFormPrinc &window = MainWindowFixture::Start(arguments);
         window.MinuteTimer().stop();
         window.resize(1000, 900);
         Settle();
@@ -442,12 +444,14 @@ TEST_F(MainWindowUseTest, TheFirstCopyToRemovableMediaAsksOnceForItsFolderAndKee
     const QString study = File(QStringLiteral("encuesta.kvt"));
     WriteStudyFile(study, {QStringLiteral("EDAD")}, 2);
     QTemporaryDir medium;
-    TFormPrinc &window = Start();
+    // The entry forms offer "Guadar ahora" in column-code keying.
+    TFormPrinc &window = Start({QStringLiteral("-CC-")});
     ASSERT_TRUE(window.OpenStudyFile(study, 0));
     const auto saveNowInTheEntryForm = [&] {
         ModalDialogAnswerer answerer;
         answerer.ExpectAndHandle(TEntryFormBase::Caption, [](QWidget *dialog) {
             auto *form = static_cast<TEntryFormBase *>(dialog);
+            ASSERT_TRUE(form->btnGuardar->isVisible());
             form->btnGuardar->click();
             form->btnCancelar->click();
         });
