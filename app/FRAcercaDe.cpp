@@ -2,6 +2,7 @@
 
 #include "app/Help.h"
 #include "app/Languages.h"
+#include "platform/LanguageDictionary.h"
 #include "platform/VersionInfo.h"
 
 #include <QCoreApplication>
@@ -61,6 +62,7 @@ void TformAcercaDe::showEvent(QShowEvent *event)
             version = read;
     }
     if (!version.isEmpty())
-        m_versionLabel->setText(QStringLiteral("Versión") + QLatin1Char(' ') + version);
+        m_versionLabel->setText(vexaldrin::Translate(QStringLiteral("Versión")) + QLatin1Char(' ') +
+                                version);
     QDialog::showEvent(event);
 }

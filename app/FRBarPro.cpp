@@ -1,5 +1,7 @@
 #include "app/FRBarPro.h"
 
+#include "app/Languages.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEvent>
@@ -15,7 +17,6 @@ TProgressWindow::TProgressWindow(const QString &caption, int maximum, QWidget *p
                           Qt::WindowTitleHint)
 {
     setAttribute(Qt::WA_ShowWithoutActivating);
-    setWindowTitle(caption);
     setFixedSize(314, 62);
     setCursor(Qt::WaitCursor);
     auto *layout = new QVBoxLayout(this);
@@ -29,6 +30,9 @@ TProgressWindow::TProgressWindow(const QString &caption, int maximum, QWidget *p
     m_bar->setMinimum(0);
     layout->addWidget(m_waitLabel);
     layout->addWidget(m_bar);
+    TranslateWidgetTree(this);
+    // The caller's caption is translated already.
+    setWindowTitle(caption);
     SetMaximum(maximum);
 }
 

@@ -1,5 +1,6 @@
 #include "app/FRCalLog.h"
 
+#include "app/Languages.h"
 #include "app/PlainTextLimit.h"
 #include "expr/AnaLex.h"
 #include "expr/Evaluador.h"
@@ -10,6 +11,7 @@
 #include "model/Misc.h"
 #include "model/VarCell.h"
 #include "model/Variable.h"
+#include "platform/LanguageDictionary.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -22,9 +24,22 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+using vexaldrin::Translate;
+
 namespace {
 
 constexpr int kVariableIndexRole = Qt::UserRole;
+
+// A keypad caption as the button shows and inserts it: the operators that are keywords of the
+// expression language (" Y ", " NO ", " O ") are written in the interface language.
+QString ShownKeypadCaption(const QString &caption)
+{
+    const QString word = caption.trimmed();
+    const int keyword = word.isEmpty() ? 0 : FindKeywordIndex(word, false);
+    if (keyword <= 0)
+        return caption;
+    return QLatin1Char(' ') + LanguageTexts()[std::size_t(keyword)] + QLatin1Char(' ');
+}
 
 QString QuotedWhenBlank(const QString &name)
 {
@@ -123,6 +138,8 @@ TformCalLog::TformCalLog(QWidget *owner, const QString &condition, bool byVariab
     auto *functionsGroup = new QGroupBox(QStringLiteral("Funciones"), this);
     listboxFun = new QListWidget(functionsGroup);
     listboxFun->setObjectName(QStringLiteral("listboxFun"));
+    // The usage hints come in the interface language from the language tables.
+    KeepUntranslated(listboxFun);
     (new QVBoxLayout(functionsGroup))->addWidget(listboxFun);
     auto *codesGroup = new QGroupBox(QStringLiteral("Códigos"), this);
     listboxCod = new QListWidget(codesGroup);
@@ -134,9 +151,12 @@ TformCalLog::TformCalLog(QWidget *owner, const QString &condition, bool byVariab
     int position = 0;
     for (const QString &caption : KeypadCaptions()) {
         auto *button = new QToolButton(this);
-        button->setText(caption);
+        button->setText(ShownKeypadCaption(caption));
         button->setObjectName(QStringLiteral("btnKeypad%1").arg(position));
-        connect(button, &QToolButton::clicked, this, [this, caption] { InsertKeypad(caption); });
+        // Digits and operators of the expression language, not words of the interface.
+        KeepUntranslated(button);
+        connect(button, &QToolButton::clicked, this,
+                [this, button] { InsertKeypad(button->text()); });
         keypad->addWidget(button, position / 6, position % 6);
         ++position;
     }
@@ -180,6 +200,7 @@ TformCalLog::TformCalLog(QWidget *owner, const QString &condition, bool byVariab
     layout->addLayout(middle);
     layout->addLayout(lists);
     layout->addLayout(bottom);
+    TranslateWidgetTree(this);
 
     MemoExpLog->setPlainText(condition.left(MaximumLength));
 
@@ -312,7 +333,7 @@ void TformCalLog::DeleteBackward()
 void TformCalLog::ToggleByVariable()
 {
     m_byVariable = !m_byVariable;
-    btnVarCod->setText(m_byVariable ? QStringLiteral("V") : QStringLiteral("C"));
+    btnVarCod->setText(m_byVariable ? Translate(QStringLiteral("V")) : Translate(QStringLiteral("C")));
     listboxVar->setSelectionMode(m_byVariable ? QAbstractItemView::ExtendedSelection
                                               : QAbstractItemView::SingleSelection);
     listboxCod->setEnabled(!m_byVariable);
@@ -347,8 +368,8 @@ void TformCalLog::Accept()
         accepted = false;
     }
     if (!accepted) {
-        ShowErrorBox(QStringLiteral("La expresión lógica no es correcta"),
-                     QStringLiteral("Expresión lógica"));
+        ShowErrorBox(Translate(QStringLiteral("La expresión lógica no es correcta")),
+                     Translate(QStringLiteral("Expresión lógica")));
         MemoExpLog->setFocus();
         return;
     }

@@ -44,7 +44,8 @@ public:
     const QString &ExpressionText() const { return m_expressionText; }
     bool ByVariable() const { return m_byVariable; }
 
-    // The keypad captions, in their order.
+    // The keypad captions, in their order, as in Spanish (the keywords among them are shown in
+    // the interface language).
     static const QStringList &KeypadCaptions();
     QToolButton *KeypadButton(const QString &caption) const;
 

@@ -1,5 +1,7 @@
 #include "app/FRCodErr.h"
 
+#include "app/Languages.h"
+
 #include "platform/MessageBoxes.h"
 #include "platform/Sound.h"
 
@@ -78,6 +80,7 @@ TformCodErr::TformCodErr(int mode, QWidget *owner) : QDialog(owner)
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addLayout(buttons);
+    TranslateWidgetTree(this);
     btnNoAce->setFocus();
 
     vexaldrin::CurrentSoundService().DefaultBeep();

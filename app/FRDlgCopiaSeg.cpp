@@ -1,9 +1,11 @@
 #include "app/FRDlgCopiaSeg.h"
 
+#include "app/Languages.h"
 #include "app/StudyFileNames.h"
 #include "model/Messages.h"
 #include "platform/Clock.h"
 #include "platform/Conversions.h"
+#include "platform/LanguageDictionary.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,9 +16,14 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+using vexaldrin::Translate;
+
 namespace {
 
-const QString kRecoveryCaption = QStringLiteral("Recuperación de copias de seguridad");
+QString RecoveryCaption()
+{
+    return Translate(QStringLiteral("Recuperación de copias de seguridad"));
+}
 
 // A name next to `name` that no file has yet: the name itself, else with "-1", "-2"... before
 // its extension.
@@ -113,6 +120,7 @@ TFormDlgCopiaSeg::TFormDlgCopiaSeg(QWidget *parent) : QDialog(parent)
     addButton("botoCancel", QStringLiteral("&Cancelar"), [this] { Choose(CancelOpen); });
     addButton("botoGuardar", QStringLiteral("&Guardar Copia"), [this] { KeepCopyUnderNewName(); });
     layout->addLayout(buttons);
+    TranslateWidgetTree(this);
 }
 
 int TFormDlgCopiaSeg::Execute(const QString &studyFileName)
@@ -153,14 +161,16 @@ void TFormDlgCopiaSeg::KeepCopyUnderNewName()
     // A kept copy never replaces a file that is there already.
     const QString kept = FreeFileName(KeptBackupCopyName(copy, vexaldrin::CurrentClock().Now()));
     if (QFile::rename(copy, kept)) {
-        ShowInfoBox(QStringLiteral("Copia recuperada:\rNombre original: ") +
-                        QDir::toNativeSeparators(copy) + QStringLiteral("\rNombre final: ") +
+        ShowInfoBox(Translate(QStringLiteral("Copia recuperada:")) + QLatin1Char('\r') +
+                        Translate(QStringLiteral("Nombre original:")) + QLatin1Char(' ') +
+                        QDir::toNativeSeparators(copy) + QLatin1Char('\r') +
+                        Translate(QStringLiteral("Nombre final:")) + QLatin1Char(' ') +
                         QDir::toNativeSeparators(kept),
-                    kRecoveryCaption);
+                    RecoveryCaption());
     } else {
-        ShowErrorBox(QStringLiteral("No se ha podido recuperar la copia:") + QLatin1Char(' ') +
-                         QDir::toNativeSeparators(copy),
-                     kRecoveryCaption);
+        ShowErrorBox(Translate(QStringLiteral("No se ha podido recuperar la copia:")) +
+                         QLatin1Char(' ') + QDir::toNativeSeparators(copy),
+                     RecoveryCaption());
     }
     accept();
 }

@@ -1,11 +1,13 @@
 #include "app/FRInfEst.h"
 
 #include "app/CellText.h"
+#include "app/Languages.h"
 #include "model/CurrentStudy.h"
 #include "model/Estudi.h"
 #include "model/Propietats.h"
 #include "model/VarCell.h"
 #include "model/Variable.h"
+#include "platform/LanguageDictionary.h"
 #include "platform/LineBreaks.h"
 
 #include <QEvent>
@@ -17,6 +19,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+
+using vexaldrin::Translate;
 
 namespace {
 
@@ -101,9 +105,9 @@ QVariant TVariableTableModel::headerData(int section, Qt::Orientation orientatio
     if (orientation == Qt::Vertical)
         return QString::number(section + 1);
     switch (section) {
-    case ColumnName: return QStringLiteral("Nombre");
-    case ColumnKind: return QStringLiteral("Tipo");
-    case ColumnExtraText: return QStringLiteral("Texto Extra");
+    case ColumnName: return Translate(QStringLiteral("Nombre"));
+    case ColumnKind: return Translate(QStringLiteral("Tipo"));
+    case ColumnExtraText: return Translate(QStringLiteral("Texto Extra"));
     default: return QVariant();
     }
 }
@@ -238,6 +242,7 @@ TformInfEst::TformInfEst(TEstudi &study, QWidget *parent) : QWidget(parent), m_s
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(descriptionGroup);
     layout->addWidget(listGroup, 1);
+    TranslateWidgetTree(this);
 
     m_grid->setFont(StudyFont(m_study, m_grid->font()));
 }

@@ -1,9 +1,11 @@
 #include "app/FRIrReg.h"
 
 #include "app/FRCalLog.h"
+#include "app/Languages.h"
 #include "app/PlainTextLimit.h"
 #include "expr/Evaluador.h"
 #include "model/Messages.h"
+#include "platform/LanguageDictionary.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -25,7 +27,6 @@ TformIrReg::TformIrReg(QWidget *owner, const QString &condition, bool columnCode
     memoCon = new QPlainTextEdit(this);
     memoCon->setObjectName(QStringLiteral("memoCon"));
     LimitPlainTextLength(memoCon, MaximumConditionLength);
-    memoCon->setPlainText(condition.left(MaximumConditionLength));
     caption->setBuddy(memoCon);
 
     btnCalLog = new QToolButton(this);
@@ -89,6 +90,9 @@ TformIrReg::TformIrReg(QWidget *owner, const QString &condition, bool columnCode
     connect(btnCalLog, &QToolButton::clicked, this, &TformIrReg::OpenCalculator);
     connect(btnAceptar, &QPushButton::clicked, this, &TformIrReg::Accept);
     connect(btnCancelar, &QPushButton::clicked, this, &QDialog::reject);
+    TranslateWidgetTree(this);
+    // The user's condition, after the dialog's own texts were translated.
+    memoCon->setPlainText(condition.left(MaximumConditionLength));
 }
 
 void TformIrReg::showEvent(QShowEvent *event)
@@ -124,8 +128,8 @@ void TformIrReg::Accept()
         accepted = false;
     }
     if (!accepted) {
-        ShowErrorBox(QStringLiteral("La condición de búsqueda no es correcta"),
-                     QStringLiteral("Ir a registro"));
+        ShowErrorBox(vexaldrin::Translate(QStringLiteral("La condición de búsqueda no es correcta")),
+                     vexaldrin::Translate(QStringLiteral("Ir a registro")));
         memoCon->setFocus();
         return;
     }

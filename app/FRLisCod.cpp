@@ -1,5 +1,7 @@
 #include "app/FRLisCod.h"
 
+#include "app/Languages.h"
+
 #include "expr/Evaluador.h"
 #include "model/Misc.h"
 #include "model/StudyDefinitions.h"
@@ -50,6 +52,7 @@ TformLisCod::TformLisCod(QWidget *owner, const QString &currentText, int variabl
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(panel);
+    TranslateWidgetTree(this);
 
     const TVariable *variable = CurrentStudy()->VariableAt(variableIndex);
     const std::uint8_t kind = variable ? variable->GetValueKind() : VarKind::Undefined;

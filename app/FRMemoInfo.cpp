@@ -1,5 +1,7 @@
 #include "app/FRMemoInfo.h"
 
+#include "app/Languages.h"
+
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
@@ -16,8 +18,6 @@ TFormMemoInfo::TFormMemoInfo(const QStringList &lines, QWidget *parent)
     m_memo->setLineWrapMode(QPlainTextEdit::NoWrap);
     m_memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    // Lines come from studies and files: plain text, one memo line each.
-    m_memo->setPlainText(lines.join(QLatin1Char('\n')));
     auto *accept = new QPushButton(QStringLiteral("&Aceptar"), this);
     accept->setObjectName(QStringLiteral("btnAceptar"));
     accept->setDefault(true);
@@ -29,6 +29,9 @@ TFormMemoInfo::TFormMemoInfo(const QStringList &lines, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_memo);
     layout->addLayout(buttons);
+    TranslateWidgetTree(this);
+    // Lines come from studies and files: plain text, one memo line each.
+    m_memo->setPlainText(lines.join(QLatin1Char('\n')));
 }
 
 void QtInformationMemoSink::ShowInformationMemo(const QStringList &lines)

@@ -13,6 +13,7 @@
 #include "app/StudyFileNames.h"
 #include "app/UpdateVariablesCommand.h"
 #include "app/VerificationForms.h"
+#include "expr/Keywords.h"
 #include "model/BarPro.h"
 #include "model/CurrentStudy.h"
 #include "model/Estudi.h"
@@ -47,6 +48,8 @@
 
 #include <exception>
 
+using vexaldrin::Translate;
+
 namespace {
 
 TFormPrinc *g_formPrinc = nullptr;
@@ -76,23 +79,72 @@ QLabel *NewStatusPanel(const QString &name, const QString &caption, QWidget *par
     return panel;
 }
 
-const QString kOpenFilter = QStringLiteral("Estudios Zelvan Sivtrel (*.kvt)");
-const QStringList kSaveFilters = {QStringLiteral("Estudio Zelvan Sivtrel 4.0 (*.kvt)"),
-                                  QStringLiteral("Estudio Zelvan Sivtrel 3.0, 2.0 (*.kvt)"),
-                                  QStringLiteral("Estudio Zelvan Sivtrel 1.0 (*.kvt)")};
+QString OpenFilter()
+{
+    return Translate(QStringLiteral("Estudios Zelvan Sivtrel (*.kvt)"));
+}
+
+// The formats of "Guardar como...", in the order of their filter indexes 1, 2, 3.
+QStringList SaveFilters()
+{
+    return {Translate(QStringLiteral("Estudio Zelvan Sivtrel 4.0 (*.kvt)")),
+            Translate(QStringLiteral("Estudio Zelvan Sivtrel 3.0, 2.0 (*.kvt)")),
+            Translate(QStringLiteral("Estudio Zelvan Sivtrel 1.0 (*.kvt)"))};
+}
 constexpr int kRecentFileCount = 9;
 constexpr QFile::Permissions kBackupCopyPermissions =
     QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
 
-const QString kCloseStudyCaption = QStringLiteral("Cerrar estudio");
-const QString kModifiedQuestion = QStringLiteral("El estudio ha sido modificado\n¿ Desea guardarlo ?");
-const QString kSaveAsCaption = QStringLiteral("Guardar Como");
-const QString kFormatQuestion =
-    QStringLiteral("El archivo va a ser guardado en formato versión 4.0,\n"
-                   "si desea mantener el formato actual hágalo desde la opción\n"
-                   "\"Guardar Como\" del menú de Archivo seleccionando el tipo\n"
-                   "de archivo correspondiente.\n"
-                   "¿ Desea continuar ?");
+// The texts of the boxes, translated each time they are shown.
+QString CloseStudyCaption()
+{
+    return Translate(QStringLiteral("Cerrar estudio"));
+}
+
+QString ModifiedQuestion()
+{
+    return Translate(QStringLiteral("El estudio ha sido modificado")) + QLatin1Char('\n') +
+           Translate(QStringLiteral("¿ Desea guardarlo ?"));
+}
+
+QString SaveAsCaption()
+{
+    return Translate(QStringLiteral("Guardar Como"));
+}
+
+QString SaveFileCaption()
+{
+    return Translate(QStringLiteral("Guardar archivo"));
+}
+
+QString FormatQuestion()
+{
+    return Translate(QStringLiteral("El archivo va a ser guardado en formato versión 4.0,\n"
+                                    "si desea mantener el formato actual hágalo desde la opción\n"
+                                    "\"Guardar Como\" del menú de Archivo seleccionando el tipo\n"
+                                    "de archivo correspondiente.")) +
+           QLatin1Char('\n') + Translate(QStringLiteral("¿ Desea continuar ?"));
+}
+
+QString OpenStudyCaption()
+{
+    return Translate(QStringLiteral("Abrir estudio"));
+}
+
+QString OpenFileCaption()
+{
+    return Translate(QStringLiteral("Abrir archivo"));
+}
+
+QString SaveStudyCaption()
+{
+    return Translate(QStringLiteral("Guardar estudio"));
+}
+
+QString LanguageChangeCaption()
+{
+    return Translate(QStringLiteral("Cambio de idioma"));
+}
 
 QString RecentValueName(int position)
 {
@@ -101,7 +153,9 @@ QString RecentValueName(int position)
 
 QString OverwriteQuestion(const QString &fileName)
 {
-    return QStringLiteral("El fichero") + fileName + QStringLiteral("ya existe\n¿ Desea sobreescribirlo ?");
+    return Translate(QStringLiteral("El fichero")) + fileName +
+           Translate(QStringLiteral("ya existe")) + QLatin1Char('\n') +
+           Translate(QStringLiteral("¿ Desea sobreescribirlo ?"));
 }
 
 // Counts an open or a save as running for as long as it lives.
@@ -212,6 +266,8 @@ TFormPrinc::TFormPrinc(const QStringList &arguments, const QString &startFolder,
         // Settings that cannot be written leave the defaults: the program starts all the same.
     }
     LoadLanguageDictionary();
+    // The window's own texts, before the language menu, the recent files and the study fill it.
+    TranslateWidgetTree(this);
     BuildLanguageMenu();
     SetWindowFile(kUntitled);
     CreateCurrentStudy();
@@ -230,7 +286,6 @@ TFormPrinc::TFormPrinc(const QStringList &arguments, const QString &startFolder,
     m_minuteTimer.start();
 
     CreatePermanentWindows();
-    TranslateWidgetTree(this);
 
     m_startTimer.setSingleShot(true);
     m_startTimer.setInterval(kStartDelayMs);
@@ -274,6 +329,8 @@ void TFormPrinc::CreateMenus()
     m_fileMenu->addSeparator();
     for (int position = 1; position <= kRecentFileCount; ++position) {
         QAction *recent = m_fileMenu->addAction(QStringLiteral("&%1 ").arg(position));
+        // A file's name is never translated.
+        KeepUntranslated(recent);
         recent->setVisible(false);
         connect(recent, &QAction::triggered, this, [this, position] { OpenRecentFile(position); });
         m_recentActions.push_back(recent);
@@ -417,7 +474,8 @@ void TFormPrinc::CreatePermanentWindows()
 void TFormPrinc::SetWindowFile(const QString &fileName)
 {
     m_windowFileName = fileName;
-    m_caption = QStringLiteral("Zelvan Vexaldrin - ") + QFileInfo(fileName).fileName();
+    m_caption = QStringLiteral("Zelvan Vexaldrin - ") +
+                (fileName == kUntitled ? Translate(kUntitled) : QFileInfo(fileName).fileName());
     UpdateWindowTitle();
     if (fileName == kUntitled)
         return;
@@ -499,7 +557,7 @@ void TFormPrinc::UpdateMenus()
 
 void TFormPrinc::UpdateSelectionStatus()
 {
-    m_selectionPanel->setText(QStringLiteral("Sel %1/%2")
+    m_selectionPanel->setText(Translate(QStringLiteral("Sel %1/%2"))
                                   .arg(StudySelectedRecordCount())
                                   .arg(StudyRecordCount()));
 }
@@ -513,14 +571,15 @@ void TFormPrinc::UpdatePanelHints()
 {
     const int weight = StudyWeightVariable();
     const QString weighting =
-        weight == -1 ? QStringLiteral("Estudio no ponderado")
-                     : QStringLiteral("Estudio ponderado por la variable") +
+        weight == -1 ? Translate(QStringLiteral("Estudio no ponderado"))
+                     : Translate(QStringLiteral("Estudio ponderado por la variable")) +
                            CurrentStudy()->GetVariableName(weight);
     m_weightingPanel->setStatusTip(weighting);
     m_weightingPanel->setToolTip(PlainToolTip(weighting));
     if (!StudyCalculationGroupFlag1() && !StudyCalculationGroupFlag2()) {
-        m_calculationGroupPanel->setStatusTip(QStringLiteral("No hay grupos de cálculo"));
-        m_calculationGroupPanel->setToolTip(QStringLiteral("No hay grupos de cálculo"));
+        const QString none = Translate(QStringLiteral("No hay grupos de cálculo"));
+        m_calculationGroupPanel->setStatusTip(none);
+        m_calculationGroupPanel->setToolTip(none);
     }
 }
 
@@ -559,7 +618,7 @@ void TFormPrinc::closeEvent(QCloseEvent *event)
     const TBusyScope busy(m_busy);
     try {
         if (StudyModified()) {
-            const int answer = AskYesNoCancel(kModifiedQuestion, kCloseStudyCaption);
+            const int answer = AskYesNoCancel(ModifiedQuestion(), CloseStudyCaption());
             if (answer == vexaldrin::IdCancel) {
                 event->ignore();
                 return;
@@ -625,8 +684,8 @@ bool TFormPrinc::OpenStudyFile(const QString &fileName, int kind)
     const TBusyScope busy(m_busy);
     m_minuteCount = 0;
     if (!QFileInfo(fileName).isFile()) {
-        ShowErrorBox(QStringLiteral("No existe el archivo") + fileName,
-                     QStringLiteral("Abrir archivo"));
+        ShowErrorBox(Translate(QStringLiteral("No existe el archivo")) + fileName,
+                     OpenFileCaption());
         return false;
     }
     if (kind == 0)
@@ -635,15 +694,15 @@ bool TFormPrinc::OpenStudyFile(const QString &fileName, int kind)
     const QString backupCopy = BackupCopyName(fileName);
     if (studyFile && fileName != m_windowFileName && QFileInfo::exists(backupCopy)) {
         TFormDlgCopiaSeg dialog(this);
-        TranslateWidgetTree(&dialog);
         switch (dialog.Execute(fileName)) {
         case TFormDlgCopiaSeg::LoadCopy:
             // The copy takes the study file's place in one step; when it cannot, both stay.
             if (!vexaldrin::CopyFileReplacing(backupCopy, fileName,
                                               QFile::permissions(fileName))) {
-                ShowErrorBox(QStringLiteral("No se puede sustituir el estudio por su copia de "
-                                            "seguridad\n") + fileName,
-                             QStringLiteral("Copia de seguridad"));
+                ShowErrorBox(Translate(QStringLiteral("No se puede sustituir el estudio por su "
+                                                      "copia de seguridad")) +
+                                 QLatin1Char('\n') + fileName,
+                             Translate(QStringLiteral("Copia de seguridad")));
                 return false;
             }
             QFile::remove(backupCopy);
@@ -655,9 +714,9 @@ bool TFormPrinc::OpenStudyFile(const QString &fileName, int kind)
     }
     // The file, and on a line of its own why the reader could not take it.
     const auto openFailed = [&fileName](const EStudyFileError &reason) {
-        ShowErrorBox(QStringLiteral("No se puede abrir el estudio\n") + fileName +
-                         QLatin1Char('\n') + StudyFileErrorReason(reason),
-                     QStringLiteral("Abrir estudio"));
+        ShowErrorBox(Translate(QStringLiteral("No se puede abrir el estudio")) + QLatin1Char('\n') +
+                         fileName + QLatin1Char('\n') + StudyFileErrorReason(reason),
+                     OpenStudyCaption());
     };
     if (!studyFile) {
         // Only study files are opened here; the open study stays as it is.
@@ -702,10 +761,10 @@ void TFormPrinc::MakeBackupCopy(const QString &fileName, bool blankInCopyMessage
     if (fileName == kUntitled)
         return;
     if (!vexaldrin::CopyFileReplacing(fileName, BackupCopyName(fileName), kBackupCopyPermissions))
-        ShowErrorBox(QStringLiteral("No se puede realizar una copia de seguridad del") +
+        ShowErrorBox(Translate(QStringLiteral("No se puede realizar una copia de seguridad del")) +
                          (blankInCopyMessage ? QStringLiteral(" ") : QString()) +
-                         QStringLiteral("archivo") + fileName,
-                     QStringLiteral("Abrir archivo"));
+                         Translate(QStringLiteral("archivo")) + fileName,
+                     OpenFileCaption());
 }
 
 bool TFormPrinc::RefreshAll()
@@ -720,7 +779,7 @@ bool TFormPrinc::RefreshAll()
 bool TFormPrinc::MayCloseStudy(bool recentFileText)
 {
     if (StudyModified()) {
-        const int answer = AskYesNoCancel(kModifiedQuestion, kCloseStudyCaption);
+        const int answer = AskYesNoCancel(ModifiedQuestion(), CloseStudyCaption());
         if (answer == vexaldrin::IdCancel)
             return false;
         return answer != vexaldrin::IdYes || SaveStudy(true);
@@ -729,11 +788,13 @@ bool TFormPrinc::MayCloseStudy(bool recentFileText)
         StudyVariableCount() >= 1) {
         const QString question =
             recentFileText
-                ? QStringLiteral("El estudio fue abierto con un formato distinto al de") +
-                      kApplicationTitle + QStringLiteral("\n¿ Desea guardarlo ?")
-                : QStringLiteral("El estudio fue abierto con un formato distinto al de ") +
-                      kApplicationTitle + QStringLiteral("\n¿Desea guardarlo?");
-        const int answer = AskYesNoCancel(question, kCloseStudyCaption);
+                ? Translate(QStringLiteral("El estudio fue abierto con un formato distinto al de")) +
+                      kApplicationTitle + QLatin1Char('\n') +
+                      Translate(QStringLiteral("¿ Desea guardarlo ?"))
+                : Translate(QStringLiteral("El estudio fue abierto con un formato distinto al de ")) +
+                      kApplicationTitle + QLatin1Char('\n') +
+                      Translate(QStringLiteral("¿Desea guardarlo?"));
+        const int answer = AskYesNoCancel(question, CloseStudyCaption());
         if (answer == vexaldrin::IdCancel)
             return false;
         return answer != vexaldrin::IdYes || SaveStudy(false);
@@ -843,7 +904,7 @@ void TFormPrinc::RebuildWindowsNode()
 {
     const QSignalBlocker quiet(m_studyTree);
     delete m_windowsNode;
-    m_windowsNode = AddTreeNode(nullptr, QStringLiteral("Ventanas"), 8, 5);
+    m_windowsNode = AddTreeNode(nullptr, Translate(QStringLiteral("Ventanas")), 8, 5);
     m_windowsNode->setExpanded(true);
     m_studyTree->setCurrentItem(m_windowsNode);
 }
@@ -857,10 +918,10 @@ void TFormPrinc::LanguageMenuShown()
     QMetaObject::invokeMethod(
         this,
         [] {
-            ShowInfoBox(QStringLiteral("Error en el fichero de diccionario, que debería estar en "
-                                       "la siguiente ubicación: \r") +
-                            InstallDir + QStringLiteral("lang"),
-                        QStringLiteral("Diccionario"));
+            ShowInfoBox(Translate(QStringLiteral("Error en el fichero de diccionario, que debería "
+                                                 "estar en la siguiente ubicación: ")) +
+                            QLatin1Char('\r') + InstallDir + QStringLiteral("lang"),
+                        Translate(QStringLiteral("Diccionario")));
         },
         Qt::QueuedConnection);
 }
@@ -869,14 +930,17 @@ void TFormPrinc::LanguageItemClicked(const QString &code)
 {
     if (code == ReadLanguageCode())
         return;
-    if (AskYesNo(QStringLiteral("Es necesario cerrar la aplicación y volverla a iniciar.\r"
-                                "¿ Está seguro de que quiere cambiar el idioma de la aplicación ?"),
-                 QStringLiteral("Cambio de idioma")) != vexaldrin::IdYes)
+    if (AskYesNo(Translate(QStringLiteral("Es necesario cerrar la aplicación y volverla a "
+                                          "iniciar.")) +
+                     QLatin1Char('\r') +
+                     Translate(QStringLiteral("¿ Está seguro de que quiere cambiar el idioma de la "
+                                              "aplicación ?")),
+                 LanguageChangeCaption()) != vexaldrin::IdYes)
         return;
     if (!WriteLanguageCode(code)) {
-        ShowErrorBox(QStringLiteral("No se ha podido establecer el nuevo idioma, por lo tanto no "
-                                    "se producirá el cambio."),
-                     QStringLiteral("Cambio de idioma"));
+        ShowErrorBox(Translate(QStringLiteral("No se ha podido establecer el nuevo idioma, por lo "
+                                              "tanto no se producirá el cambio.")),
+                     LanguageChangeCaption());
         return;
     }
     close();
@@ -896,8 +960,8 @@ void TFormPrinc::OpenStudyDialog()
     if (StudyLocked() || !MayCloseStudy(false))
         return;
     vexaldrin::FileDialogRequest request;
-    request.title = vexaldrin::Translate(QStringLiteral("Abrir estudio"));
-    request.filters = {vexaldrin::Translate(kOpenFilter)};
+    request.title = OpenStudyCaption();
+    request.filters = {OpenFilter()};
     request.folder = QDir::currentPath();
     const QString fileName = vexaldrin::CurrentFileDialogService().OpenFileName(request);
     if (!fileName.isEmpty())
@@ -919,11 +983,11 @@ bool TFormPrinc::SaveStudy(bool askFormat)
     if (origin != TPropietats::OriginKvt15 && origin != TPropietats::OriginKvt10)
         return SaveStudyAs();
     if (askFormat &&
-        AskYesNo(kFormatQuestion, QStringLiteral("Guardar archivo")) != vexaldrin::IdYes)
+        AskYesNo(FormatQuestion(), SaveFileCaption()) != vexaldrin::IdYes)
         return false;
     const QString newName = WithExtension(study->FilePath(), QStringLiteral(".kvt"));
     if (QFileInfo::exists(newName) &&
-        AskYesNoCancel(OverwriteQuestion(newName), kSaveAsCaption) != vexaldrin::IdYes)
+        AskYesNoCancel(OverwriteQuestion(newName), SaveAsCaption()) != vexaldrin::IdYes)
         return false;
     if (!SaveInStreamFormat(newName))
         return false;
@@ -943,9 +1007,8 @@ bool TFormPrinc::SaveStudyAs()
     TEstudi *study = CurrentStudy();
     for (;;) {
         vexaldrin::FileDialogRequest request;
-        request.title = vexaldrin::Translate(QStringLiteral("Guardar como..."));
-        for (const QString &filter : kSaveFilters)
-            request.filters.append(vexaldrin::Translate(filter));
+        request.title = Translate(QStringLiteral("Guardar como..."));
+        request.filters = SaveFilters();
         const QString studyPath = study->FilePath();
         request.folder = studyPath.isEmpty() ? QString() : QFileInfo(studyPath).absolutePath();
         request.fileName = FileBaseName(studyPath);
@@ -957,7 +1020,7 @@ bool TFormPrinc::SaveStudyAs()
         if (QFileInfo(fileName).suffix().isEmpty())
             fileName += QStringLiteral(".kvt");
         if (fileName != m_windowFileName && QFileInfo::exists(fileName)) {
-            const int answer = AskYesNoCancel(OverwriteQuestion(fileName), kSaveAsCaption);
+            const int answer = AskYesNoCancel(OverwriteQuestion(fileName), SaveAsCaption());
             if (answer == vexaldrin::IdCancel)
                 return false;
             if (answer != vexaldrin::IdYes)
@@ -966,12 +1029,14 @@ bool TFormPrinc::SaveStudyAs()
         if (filter == 2 || filter == 3) {
             const QString question =
                 filter == 2
-                    ? QStringLiteral("Al guardar en formato Zelvan Sivtrel 3.0perderá información"
-                                     "\n¿Desea continuar?")
-                    : QStringLiteral("Al guardar en formato Zelvan Sivtrel 1.0perderá información "
-                                     "de los saltos si, valores y tamaño de campo en grabación."
-                                     "\n¿Desea continuar?");
-            if (AskYesNo(question, kSaveAsCaption) != vexaldrin::IdYes)
+                    ? Translate(QStringLiteral("Al guardar en formato Zelvan Sivtrel 3.0perderá "
+                                               "información"))
+                    : Translate(QStringLiteral("Al guardar en formato Zelvan Sivtrel 1.0perderá "
+                                               "información de los saltos si, valores y tamaño de "
+                                               "campo en grabación."));
+            if (AskYesNo(question + QLatin1Char('\n') +
+                             Translate(QStringLiteral("¿Desea continuar?")),
+                         SaveAsCaption()) != vexaldrin::IdYes)
                 return false;
             bool saved = false;
             try {
@@ -981,10 +1046,11 @@ bool TFormPrinc::SaveStudyAs()
             }
             if (!saved) {
                 if (filter == 2)
-                    ShowErrorBox(QStringLiteral("No se puede guardar el estudio"),
-                                 QStringLiteral("Guardar estudio"));
+                    ShowErrorBox(Translate(QStringLiteral("No se puede guardar el estudio")),
+                                 SaveStudyCaption());
                 else
-                    ShowErrorBox(QStringLiteral("Error al guardar el estudio"), kSaveAsCaption);
+                    ShowErrorBox(Translate(QStringLiteral("Error al guardar el estudio")),
+                                 SaveAsCaption());
                 return false;
             }
             // The study now belongs to the file just written.
@@ -995,8 +1061,8 @@ bool TFormPrinc::SaveStudyAs()
             if (!SaveInStreamFormat(fileName)) {
                 // The user's own No to the table-library question is no failure.
                 if (!study->SaveDeclined())
-                    ShowErrorBox(QStringLiteral("No se puede guardar el estudio"),
-                                 QStringLiteral("Guardar estudio"));
+                    ShowErrorBox(Translate(QStringLiteral("No se puede guardar el estudio")),
+                                 SaveStudyCaption());
                 return false;
             }
             study->Properties().FileOrigin = TPropietats::OriginStream;
@@ -1009,8 +1075,8 @@ bool TFormPrinc::SaveStudyAs()
 void TFormPrinc::UpdateVariableStructure()
 {
     vexaldrin::FileDialogRequest request;
-    request.title = vexaldrin::Translate(QStringLiteral("Abrir estudio"));
-    request.filters = {vexaldrin::Translate(kOpenFilter)};
+    request.title = OpenStudyCaption();
+    request.filters = {OpenFilter()};
     request.folder = QDir::currentPath();
     if (!RunUpdateVariables(vexaldrin::CurrentFileDialogService().OpenFileName(request)))
         return;
@@ -1043,7 +1109,7 @@ void TFormPrinc::BuildStudyTree(bool rebuild)
     TEstudi *study = CurrentStudy();
     const int groups = study->GroupCount();
     const int variables = StudyVariableCount();
-    const TBarProGuard progress(QStringLiteral("Creando la estructura o árbol del estudio"),
+    const TBarProGuard progress(Translate(QStringLiteral("Creando la estructura o árbol del estudio")),
                                 groups + variables + 8);
     const QSignalBlocker quiet(m_studyTree);
     m_studyTree->clearSelection();
@@ -1055,11 +1121,11 @@ void TFormPrinc::BuildStudyTree(bool rebuild)
         const int kind = cell && cell->Variable() ? cell->Variable()->GetKind() : 0;
         AddTreeNode(parent, study->GetVariableName(variable), 3, kind + 7, variable);
     };
-    QTreeWidgetItem *structure = AddTreeNode(nullptr, QStringLiteral("Estructura"), 0, 0);
+    QTreeWidgetItem *structure = AddTreeNode(nullptr, Translate(QStringLiteral("Estructura")), 0, 0);
     TformBarPro::StepIt();
-    AddTreeNode(structure, QStringLiteral("Descripción"), 1, 1);
+    AddTreeNode(structure, Translate(QStringLiteral("Descripción")), 1, 1);
     TformBarPro::StepIt();
-    m_variablesNode = AddTreeNode(structure, QStringLiteral("Variables"), 2, 4);
+    m_variablesNode = AddTreeNode(structure, Translate(QStringLiteral("Variables")), 2, 4);
     TformBarPro::StepIt();
     for (int group = 0; group < groups; ++group) {
         QTreeWidgetItem *groupNode =
@@ -1076,15 +1142,15 @@ void TFormPrinc::BuildStudyTree(bool rebuild)
             variableNode(m_variablesNode, variable);
         TformBarPro::StepIt();
     }
-    AddTreeNode(structure, QStringLiteral("Bases"), 4, 2);
+    AddTreeNode(structure, Translate(QStringLiteral("Bases")), 4, 2);
     TformBarPro::StepIt();
-    AddTreeNode(nullptr, QStringLiteral("Datos"), 5, 3);
+    AddTreeNode(nullptr, Translate(QStringLiteral("Datos")), 5, 3);
     TformBarPro::StepIt();
-    AddTreeNode(nullptr, QStringLiteral("Propiedades"), 6, 1);
+    AddTreeNode(nullptr, Translate(QStringLiteral("Propiedades")), 6, 1);
     TformBarPro::StepIt();
-    m_reportNode = AddTreeNode(nullptr, QStringLiteral("Informe"), 7, 7);
+    m_reportNode = AddTreeNode(nullptr, Translate(QStringLiteral("Informe")), 7, 7);
     TformBarPro::StepIt();
-    m_windowsNode = AddTreeNode(nullptr, QStringLiteral("Ventanas"), 8, 5);
+    m_windowsNode = AddTreeNode(nullptr, Translate(QStringLiteral("Ventanas")), 8, 5);
     TformBarPro::StepIt();
     RebuildWindowsNode();
 
@@ -1098,12 +1164,15 @@ void TFormPrinc::LoadLanguageDictionary()
 {
     vexaldrin::LanguageDictionary dictionary;
     const QString code = ReadLanguageCode();
+    // Expressions are written with the keywords of the language the interface speaks.
+    InitLanguageTables(code);
     const QString file = DictionaryFileName(code);
     // A missing or unreadable dictionary leaves the Spanish texts, without a word.
     if (code != QStringLiteral("es") && QFileInfo(file).isFile())
         dictionary.Load(file);
     vexaldrin::SetCurrentDictionary(dictionary);
     InstallMessageTranslation();
+    InstallQtTranslations(code);
 }
 
 void TFormPrinc::BuildLanguageMenu()
@@ -1114,6 +1183,8 @@ void TFormPrinc::BuildLanguageMenu()
         const QString current = ReadLanguageCode();
         for (const QString &code : codes) {
             QAction *item = m_languageMenu->addAction(LanguageName(code));
+            // Each language is named in its own tongue.
+            KeepUntranslated(item);
             item->setStatusTip(code);
             item->setToolTip(code);
             item->setCheckable(true);
@@ -1179,7 +1250,7 @@ void TFormPrinc::AutosaveMinuteTick()
     } else if (properties.FileOrigin == TPropietats::OriginStream) {
         const TBusyScope busy(m_busy);
         SaveInStreamFormat(m_windowFileName);
-    } else if (AskYesNo(kFormatQuestion, QStringLiteral("Guardar archivo")) == vexaldrin::IdYes) {
+    } else if (AskYesNo(FormatQuestion(), SaveFileCaption()) == vexaldrin::IdYes) {
         const TBusyScope busy(m_busy);
         if (SaveInStreamFormat(WithExtension(CurrentStudy()->FilePath(), QStringLiteral(".kvt")))) {
             FollowNewFileName(CurrentStudy()->FilePath(), true);

@@ -1,6 +1,7 @@
 #include "app/FRProVar.h"
 
 #include "app/CellText.h"
+#include "app/Languages.h"
 #include "model/Estudi.h"
 #include "model/VarCell.h"
 #include "model/Variable.h"
@@ -77,6 +78,7 @@ TformProVar::TformProVar(QWidget *owner, int variableIndex, TEstudi &study) : QD
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addWidget(codes, 1);
+    TranslateWidgetTree(this);
 
     const auto cell = study.GetVariable(variableIndex);
     const TVariable *variable = cell ? cell->Variable() : nullptr;

@@ -2,11 +2,13 @@
 
 #include "app/CellText.h"
 #include "app/FRIrReg.h"
+#include "app/Languages.h"
 #include "app/ValueLabels.h"
 #include "expr/Evaluador.h"
 #include "model/CurrentStudy.h"
 #include "model/Estudi.h"
 #include "model/Messages.h"
+#include "platform/LanguageDictionary.h"
 #include "platform/MessageBoxes.h"
 #include "model/Propietats.h"
 #include "model/StudyObserver.h"
@@ -27,6 +29,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+
+using vexaldrin::Translate;
 
 namespace {
 
@@ -219,7 +223,7 @@ QVariant TRejillaModel::headerData(int section, Qt::Orientation orientation, int
     const TVariable *variable = ColumnVariableObject(section);
     if (role == Qt::DisplayRole)
         return variable ? HeaderCaption(variable->GetName())
-                        : QStringLiteral("Var%1").arg(section + 1);
+                        : Translate(QStringLiteral("Var%1")).arg(section + 1);
     if (role == Qt::ToolTipRole && variable && !variable->GetLabel().isEmpty())
         return Qt::convertFromPlainText(variable->GetLabel());
     return {};
@@ -322,8 +326,8 @@ void TRejillaHeader::paintSection(QPainter *painter, const QRect &rect, int logi
                 DrawCellText(text, *painter, rect, 0, false);
             } else {
                 painter->setFont(normal);
-                DrawCellText(QStringLiteral("Var%1").arg(logicalIndex + 1), *painter, rect, 1,
-                             false);
+                DrawCellText(Translate(QStringLiteral("Var%1")).arg(logicalIndex + 1), *painter,
+                             rect, 1, false);
             }
         } else {
             const QString number = QString::number(logicalIndex + 1);
@@ -466,6 +470,7 @@ TformRejilla::TformRejilla(QWidget *parent)
     layout->setSpacing(0);
     layout->addWidget(panel);
     layout->addWidget(m_view);
+    TranslateWidgetTree(this);
 
     m_view->KeyHandler = [this](QKeyEvent *event) { return HandleGridKey(event); };
     connect(m_view->selectionModel(), &QItemSelectionModel::currentChanged, this,
@@ -708,8 +713,8 @@ void TformRejilla::DeleteSelectedRecords()
     if (StudyLocked())
         return;
     m_view->setFocus();
-    if (AskYesNo(QStringLiteral("¿ Está seguro que desea borrar los registros ?"),
-                 QStringLiteral("Borrar registro")) == vexaldrin::IdNo)
+    if (AskYesNo(Translate(QStringLiteral("¿ Está seguro que desea borrar los registros ?")),
+                 Translate(QStringLiteral("Borrar registro"))) == vexaldrin::IdNo)
         return;
     const QRect bounds = SelectionBounds();
     StudyDeleteRecords(bounds.top(), bounds.bottom());
@@ -769,9 +774,9 @@ void TformRejilla::Search(bool forward)
     const int found = FindRecordMeeting(*m_evaluator, m_searchCondition, m_searchStart, forward,
                                         std::max(current.row(), 0));
     if (found < 0) {
-        ShowInfoBox(QStringLiteral("No se han encontrado más registros que") +
-                        QStringLiteral(" ") + QStringLiteral("cumplan la condición"),
-                    QStringLiteral("Ir a registro"));
+        ShowInfoBox(Translate(QStringLiteral("No se han encontrado más registros que")) +
+                        QStringLiteral(" ") + Translate(QStringLiteral("cumplan la condición")),
+                    Translate(QStringLiteral("Ir a registro")));
         return;
     }
     SetCurrentCell(found, std::max(current.column(), 0));

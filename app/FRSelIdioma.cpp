@@ -1,5 +1,7 @@
 #include "app/FRSelIdioma.h"
 
+#include "app/Languages.h"
+
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
@@ -16,8 +18,6 @@ TFormSelIdioma::TFormSelIdioma(const QStringList &entries, QWidget *parent)
     setWindowTitle(QStringLiteral("Seleccion de idioma"));
     m_label1->setTextFormat(Qt::PlainText);
     m_cbIdiomas->setEditable(false);
-    m_cbIdiomas->addItems(entries);
-    m_cbIdiomas->setCurrentIndex(-1);
     m_btnAceptar->setDefault(true);
     m_btnAceptar->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
     m_label1->setGeometry(8, 8, 200, 16);
@@ -25,6 +25,10 @@ TFormSelIdioma::TFormSelIdioma(const QStringList &entries, QWidget *parent)
     m_btnAceptar->setGeometry(228, 24, 82, 28);
     setFixedSize(318, 58);
     connect(m_btnAceptar, &QPushButton::clicked, this, &TFormSelIdioma::btnAceptarClick);
+    TranslateWidgetTree(this);
+    // The questionnaire's own names of its languages.
+    m_cbIdiomas->addItems(entries);
+    m_cbIdiomas->setCurrentIndex(-1);
 }
 
 int TFormSelIdioma::ChosenIndex() const

@@ -3,6 +3,7 @@
 #include "app/FRImageListBox.h"
 #include "app/FRPrinc.h"
 #include "app/KindIcons.h"
+#include "app/Languages.h"
 #include "model/CurrentStudy.h"
 #include "model/Estudi.h"
 #include "model/Lin.h"
@@ -10,6 +11,7 @@
 #include "model/Messages.h"
 #include "model/Variable.h"
 #include "model/VariableReferences.h"
+#include "platform/LanguageDictionary.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -119,6 +121,7 @@ TFormSelVarsVal::TFormSelVarsVal(QWidget *owner) : QDialog(owner)
     connect(lbSel, &TImageListBox::Change, this, &TFormSelVarsVal::UpdateLinkedFlags);
     connect(btnAceptar, &QPushButton::clicked, this, &TFormSelVarsVal::Accept);
     connect(btnCancelar, &QPushButton::clicked, this, &QDialog::reject);
+    TranslateWidgetTree(this);
 
     const int count = StudyVariableCount();
     m_chosen.assign(std::size_t(count), false);
@@ -162,7 +165,8 @@ void TFormSelVarsVal::AddItem(TImageListBox &box, int variable, bool markLinked)
     const std::vector<int> linked = ReferencedVariables(variable);
     if (&box == ListBoxVar && !linked.empty()) {
         // The linked variables as a hint, shown as plain text.
-        QString hint = QStringLiteral("variables vinculadas a la variable: ") + v->GetName();
+        QString hint = vexaldrin::Translate(QStringLiteral("variables vinculadas a la variable:")) +
+                       QLatin1Char(' ') + v->GetName();
         for (int other : linked)
             if (const TVariable *o = CurrentStudy()->VariableAt(other))
                 hint += QLatin1Char('\n') + o->GetName();
@@ -218,9 +222,10 @@ void TFormSelVarsVal::AddSelected()
         ListBoxVar->DeleteItemImage(*it);
     }
     if (!added.isEmpty())
-        ShowInfoBox(QStringLiteral("Se han añadido las siguientes variables vinculadas a alguna de "
-                                   "las variables seleccionadas:\r") +
-                        added.join(QLatin1Char('\r')),
+        ShowInfoBox(vexaldrin::Translate(QStringLiteral("Se han añadido las siguientes variables "
+                                                        "vinculadas a alguna de las variables "
+                                                        "seleccionadas:")) +
+                        QLatin1Char('\r') + added.join(QLatin1Char('\r')),
                     kApplicationTitle);
     RebuildChosenList();
 }
@@ -236,8 +241,9 @@ void TFormSelVarsVal::RemoveSelected()
             QListWidgetItem *item = lbSel->item(later);
             if (!item->isSelected() || !IsLinkedTo(keptVariable, ItemVariable(*lbSel, later)))
                 continue;
-            ShowErrorBox(QStringLiteral("La variable ") + item->text() +
-                             QStringLiteral(" no se puede eliminar por está vinculada a la variable ") +
+            ShowErrorBox(vexaldrin::Translate(QStringLiteral("La variable ")) + item->text() +
+                             vexaldrin::Translate(QStringLiteral(" no se puede eliminar por está "
+                                                                 "vinculada a la variable ")) +
                              lbSel->item(kept)->text(),
                          kApplicationTitle);
             item->setSelected(false);
@@ -303,12 +309,14 @@ void TFormSelVarsVal::RebuildLinkedList()
 bool TFormSelVarsVal::ValidateChoice()
 {
     if (lbSel->count() == 0) {
-        ShowErrorBox(QStringLiteral("Debe elegir alguna variable para visualizar"), kApplicationTitle);
+        ShowErrorBox(vexaldrin::Translate(QStringLiteral("Debe elegir alguna variable para visualizar")),
+                     kApplicationTitle);
         lbSel->setFocus();
         return false;
     }
     if (cmbVarSel->currentIndex() < 0) {
-        ShowErrorBox(QStringLiteral("Debe elegir alguna variable de selección de registro"),
+        ShowErrorBox(vexaldrin::Translate(
+                         QStringLiteral("Debe elegir alguna variable de selección de registro")),
                      kApplicationTitle);
         cmbVarSel->setFocus();
         return false;

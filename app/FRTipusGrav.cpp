@@ -1,5 +1,7 @@
 #include "app/FRTipusGrav.h"
 
+#include "app/Languages.h"
+
 #include "model/CurrentStudy.h"
 #include "model/Estudi.h"
 #include "model/Propietats.h"
@@ -40,6 +42,7 @@ TFormTipusGrav::TFormTipusGrav(int recordingType, QWidget *parent) : QDialog(par
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(group);
     layout->addLayout(buttons);
+    TranslateWidgetTree(this);
 }
 
 int TFormTipusGrav::ItemIndex() const

@@ -1,5 +1,7 @@
 #include "app/FRValEntDat.h"
 
+#include "app/Languages.h"
+
 #include <QEventLoop>
 #include <QFont>
 #include <QGridLayout>
@@ -85,6 +87,11 @@ TformValEntDat::TformValEntDat(QWidget *owner, TEntryServices &sounds,
     buttons->addStretch();
     buttons->addWidget(btnAceptar);
     layout->addLayout(buttons);
+    // The variable and its two values come from the study.
+    for (QWidget *studyText : {static_cast<QWidget *>(labelNomVar), static_cast<QWidget *>(radioGra),
+                               static_cast<QWidget *>(radioVal)})
+        KeepUntranslated(studyText);
+    TranslateWidgetTree(this);
 
     // Three simple beeps half a second apart. The windows are still drawn meanwhile; what the
     // operator types waits for the dialog.

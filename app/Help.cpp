@@ -2,6 +2,7 @@
 
 #include "model/Globals.h"
 #include "model/Messages.h"
+#include "platform/LanguageDictionary.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -21,9 +22,10 @@ void ShowHelp(int /*context*/)
     const bool shown = vexaldrin::CurrentHelpViewer().ShowHelpFile(file);
     QApplication::restoreOverrideCursor();
     if (!shown)
-        ShowErrorBox(QStringLiteral("No se ha podido mostrar la página de ayuda") +
-                         QLatin1Char('\n') + QDir::toNativeSeparators(file),
-                     QStringLiteral("Ayuda"));
+        ShowErrorBox(
+            vexaldrin::Translate(QStringLiteral("No se ha podido mostrar la página de ayuda")) +
+                QLatin1Char('\n') + QDir::toNativeSeparators(file),
+            vexaldrin::Translate(QStringLiteral("Ayuda")));
 }
 
 bool QtHelpViewer::ShowHelpFile(const QString &file)

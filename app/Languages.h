@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+class QObject;
 class QWidget;
 
 // The interface languages installed with the program: InstallDir + "lang/<code>/vexaldrin.mld".
@@ -23,9 +24,27 @@ QStringList InstalledLanguageCodes();
 // The name the language menu shows for a code ("español" for an unknown one).
 QString LanguageName(const QString &code);
 
-// Puts the current dictionary's translations into a window and everything in it: titles,
-// captions, hints and menu items. Texts the dictionary does not know stay as they are.
+// Puts the current dictionary's translations into a window just built and everything in it:
+// titles, captions, hints, menu items, group titles, list and table headers, the items of fixed
+// lists, memo lines and place-holders. Every window calls it at the end of its own setup, before
+// any text of a study is put in it, so that study texts are never translated. What it has
+// translated once, and what KeepUntranslated marks, it leaves alone afterwards. Texts the
+// dictionary does not know stay as they are; texts without a letter are looked up only when the
+// dictionary has them.
 void TranslateWidgetTree(QWidget *root);
+
+// Marks an object whose texts are not interface texts (language names, recent files, the
+// operators of the expression language): TranslateWidgetTree and InterfaceTexts leave it alone.
+void KeepUntranslated(QObject *object);
+
+// The interface texts a window and everything in it show now, as TranslateWidgetTree finds them.
+QStringList InterfaceTexts(QWidget *root);
 
 // Makes the message texts go through the current dictionary each time they are used.
 void InstallMessageTranslation();
+
+// Makes Qt's own texts (file dialogs, standard buttons, context menus) speak the interface
+// language, from Qt's translations ("qt_<code>.qm" in Qt's translation folder). Replaces the
+// translations installed before; without a file for the code (or with no code) Qt keeps its
+// English texts. True when a file was loaded.
+bool InstallQtTranslations(const QString &code);

@@ -557,7 +557,12 @@ const QStringList &FunctionHints()
 
 void InitLanguageTables()
 {
-    LoadLanguageTexts(GetLanguageCode());
+    InitLanguageTables(GetLanguageCode());
+}
+
+void InitLanguageTables(const QString &code)
+{
+    LoadLanguageTexts(code);
     BuildFunctionHints();
     BuildKeywordTables();
 }

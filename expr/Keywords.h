@@ -62,8 +62,10 @@ const TKeywordList &KeywordList(bool current, QChar letter);
 void BuildFunctionHints();
 const QStringList &FunctionHints();
 
-// Start-up: the interface-language texts from the settings, the hints and both keyword tables.
+// Start-up: the texts of the interface language (that of the settings when no code is given),
+// the hints and both keyword tables.
 void InitLanguageTables();
+void InitLanguageTables(const QString &code);
 
 // The first index from 19 to 93 whose text in LanguageTexts (current true) or InternalTexts is
 // exactly the text; 0 when none.

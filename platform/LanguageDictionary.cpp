@@ -4,6 +4,8 @@
 
 #include <QFile>
 
+#include <utility>
+
 namespace vexaldrin {
 
 namespace {
@@ -12,6 +14,12 @@ LanguageDictionary &Installed()
 {
     static LanguageDictionary dictionary;
     return dictionary;
+}
+
+TranslationLookupObserver &LookupObserver()
+{
+    static TranslationLookupObserver observer;
+    return observer;
 }
 
 QString Unescape(QStringView text)
@@ -81,7 +89,14 @@ void SetCurrentDictionary(const LanguageDictionary &dictionary)
 
 QString Translate(const QString &spanish)
 {
+    if (const TranslationLookupObserver &observer = LookupObserver())
+        observer(spanish);
     return Installed().Translate(spanish);
+}
+
+TranslationLookupObserver SetTranslationLookupObserver(TranslationLookupObserver observer)
+{
+    return std::exchange(LookupObserver(), std::move(observer));
 }
 
 } // namespace vexaldrin

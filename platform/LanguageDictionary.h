@@ -1,7 +1,12 @@
 #pragma once
 
+#include "platform/ScopedService.h"
+
 #include <QHash>
 #include <QString>
+#include <QStringList>
+
+#include <functional>
 
 namespace vexaldrin {
 
@@ -23,6 +28,9 @@ public:
     QString Translate(const QString &spanish) const;
     // A found translation; "" when there is none.
     QString Find(const QString &spanish) const { return m_translations.value(spanish); }
+    bool Contains(const QString &spanish) const { return m_translations.contains(spanish); }
+    // The Spanish texts, in no particular order.
+    QStringList Texts() const { return m_translations.keys(); }
 
 private:
     QHash<QString, QString> m_translations;
@@ -31,7 +39,15 @@ private:
 // The program's dictionary: empty (the Spanish texts) until the main window loads one.
 const LanguageDictionary &CurrentDictionary();
 void SetCurrentDictionary(const LanguageDictionary &dictionary);
-// CurrentDictionary().Translate(spanish).
+// CurrentDictionary().Translate(spanish). Every text the program shows from its own Spanish
+// texts goes through here at the moment it is shown; a text put together from pieces translates
+// each piece, so that file names, variable names and other texts of a study stay as they are.
 QString Translate(const QString &spanish);
+
+// Sees every text looked up by Translate; tests install one to list the texts a dictionary lacks.
+using TranslationLookupObserver = std::function<void(const QString &spanish)>;
+TranslationLookupObserver SetTranslationLookupObserver(TranslationLookupObserver observer);
+using ScopedTranslationLookupObserver =
+    ScopedHook<TranslationLookupObserver, &SetTranslationLookupObserver>;
 
 } // namespace vexaldrin

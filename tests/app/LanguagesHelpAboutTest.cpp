@@ -16,6 +16,7 @@
 #include "platform/VersionInfo.h"
 
 #include <QAction>
+#include <QDialogButtonBox>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -101,6 +102,7 @@ protected:
     void TearDown() override
     {
         m_window.reset();
+        InstallQtTranslations(QString());
         vexaldrin::SetCurrentDictionary({});
         TformAcercaDe::ForgetFileVersion();
         MainWindowFixture::TearDown();
@@ -117,6 +119,14 @@ protected:
                   "Dos\\nlíneas\tTwo\\nlines\\t\\\\\n");
         // A folder without the dictionary is no language.
         QDir(m_installDir.path()).mkpath(QStringLiteral("lang/ca"));
+    }
+    // The English dictionary the program ships.
+    void InstallShippedEnglish()
+    {
+        const QString target = m_installDir.filePath(QStringLiteral("lang/en/vexaldrin.mld"));
+        QDir().mkpath(QFileInfo(target).absolutePath());
+        ASSERT_TRUE(QFile::copy(QStringLiteral(VEXALDRIN_TESTS_DIR "/../app/lang/en/vexaldrin.mld"),
+                                target));
     }
     // Also marks the first run as done, so that the start keeps the language.
     static void SetLanguage(const QString &code)
@@ -227,6 +237,65 @@ TEST_F(LanguagesHelpAboutTest, AStartInAnotherLanguageShowsTheTranslatedTexts)
               QStringLiteral("Data table"));
     EXPECT_EQ(LoadMessageText(MessageId::CopyCaption), QStringLiteral("Copy"));
     EXPECT_EQ(LanguageItems(), (QStringList{QStringLiteral("english *"), QStringLiteral("español")}));
+}
+
+TEST_F(LanguagesHelpAboutTest, TheMainWindowsOwnBoxesSpeakTheInterfaceLanguage)
+{
+    InstallShippedEnglish();
+    SetLanguage(QStringLiteral("en"));
+    TFormPrinc &window = Start();
+    EXPECT_EQ(window.Caption(), QStringLiteral("Zelvan Vexaldrin - (Untitled)"));
+    MessageBoxRecorder boxes;
+
+    SetStudyModified(true);
+    boxes.Answer(vexaldrin::IdCancel);
+    window.close();
+    EXPECT_TRUE(window.isVisible());
+    SetStudyModified(false);
+
+    const QString missing = m_installDir.filePath(QStringLiteral("none.kvt"));
+    EXPECT_FALSE(window.OpenStudyFile(missing, 0));
+
+    boxes.Answer(vexaldrin::IdNo);
+    window.LanguageMenu()->actions().at(1)->trigger();
+
+    struct Box
+    {
+        QString caption;
+        QString text;
+    };
+    const std::vector<Box> expected = {
+        {QStringLiteral("Close study"),
+         QStringLiteral("The study has been modified\nDo you want to save it?")},
+        {QStringLiteral("Open file"), QStringLiteral("The file does not exist: ") + missing},
+        {QStringLiteral("Change of language"),
+         QStringLiteral("The application has to be closed and started again.\rAre you sure you "
+                        "want to change the application's language?")},
+    };
+    ASSERT_EQ(boxes.Boxes().size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_FALSE(boxes.Boxes()[i].native);
+        EXPECT_EQ(boxes.Boxes()[i].caption, expected[i].caption);
+        EXPECT_EQ(boxes.Boxes()[i].text, expected[i].text);
+    }
+}
+
+TEST_F(LanguagesHelpAboutTest, QtsOwnButtonsSpeakTheInterfaceLanguage)
+{
+    Start();
+    {
+        QDialogButtonBox buttons(QDialogButtonBox::Open | QDialogButtonBox::Cancel);
+        EXPECT_EQ(buttons.button(QDialogButtonBox::Open)->text(), QStringLiteral("Abrir"));
+        EXPECT_EQ(buttons.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Cancelar"));
+    }
+    m_window.reset();
+
+    InstallShippedEnglish();
+    SetLanguage(QStringLiteral("en"));
+    Start();
+    QDialogButtonBox buttons(QDialogButtonBox::Open | QDialogButtonBox::Cancel);
+    EXPECT_EQ(buttons.button(QDialogButtonBox::Open)->text(), QStringLiteral("Open"));
+    EXPECT_EQ(buttons.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Cancel"));
 }
 
 TEST_F(LanguagesHelpAboutTest, ACodeThatNamesNoLanguageFolderReadsAsSpanish)

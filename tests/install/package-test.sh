@@ -29,6 +29,7 @@ expect_file "$prefix/share/doc/vexaldrin/examples/small.kvt"
 expect_file "$prefix/share/doc/vexaldrin/copyright"
 grep -q '^Copyright: ' "$prefix/share/doc/vexaldrin/copyright" || fail "copyright names no holder"
 expect_file "$programs/vexaldrin.svg"
+expect_file "$programs/lang/en/vexaldrin.mld"
 
 # The installed programs, run as the package runs them but on folders of this test.
 export VEXALDRIN_CONFIG_DIR=$work/config XDG_DATA_HOME=$work/data QT_QPA_PLATFORM=offscreen
@@ -54,7 +55,8 @@ deb=$(ls "$work"/package/vexaldrin_*.deb)
 contents=$(dpkg-deb -c "$deb" | awk '{print $6}')
 for f in ./usr/lib/vexaldrin/vexaldrin ./usr/lib/vexaldrin/torquil ./usr/lib/vexaldrin/brimsel \
          ./usr/lib/vexaldrin/vexaldrin6.ini ./usr/lib/vexaldrin/vexaldrin.svg ./usr/bin/vexaldrin \
-         ./usr/share/doc/vexaldrin/copyright ./usr/share/doc/vexaldrin/examples/household.kvt; do
+         ./usr/share/doc/vexaldrin/copyright ./usr/share/doc/vexaldrin/examples/household.kvt \
+         ./usr/lib/vexaldrin/lang/en/vexaldrin.mld; do
   grep -qxF "$f" <<<"$contents" || fail "package lacks $f"
 done
 if grep -v -e '^\./usr/' -e '^\./$' <<<"$contents" | grep -q .; then
@@ -65,6 +67,8 @@ control=$work/control
 dpkg-deb -e "$deb" "$control"
 grep -qx 'Package: vexaldrin' "$control/control" || fail "package name"
 grep -q '^Depends: .*libqt6widgets6' "$control/control" || fail "no dependency on Qt Widgets"
+grep -q '^Depends: .*qt6-translations-l10n' "$control/control" ||
+  fail "no dependency on Qt's translations"
 for script in postinst prerm postrm; do
   [ -x "$control/$script" ] || fail "$script is missing or not executable"
   sh -n "$control/$script" || fail "$script is not a valid shell script"

@@ -3,9 +3,11 @@
 #include "platform/RegionalSettings.h"
 
 #include "expr/Evaluador.h"
+#include "expr/Keywords.h"
 #include "model/BarPro.h"
 #include "model/MessageTable.h"
 #include "platform/LanguageChoice.h"
+#include "platform/LanguageDictionary.h"
 #include "platform/MessageBoxes.h"
 #include "platform/PictureDecoder.h"
 #include "platform/Progress.h"
@@ -49,6 +51,8 @@ void ResetPlatformServices()
     SetLanguageChoiceService(nullptr);
     SetPictureDecoder(nullptr);
     SetMessageTranslation({});
+    SetCurrentDictionary({});
+    InitLanguageTables(QStringLiteral("es"));
     while (TformBarPro::IsOpen())
         TformBarPro::Finish();
 }
