@@ -3,15 +3,23 @@
 #include "app/FRPrinc.h"
 #include "model/CurrentStudy.h"
 #include "model/Estudi.h"
+#include "model/Misc.h"
 #include "model/Propietats.h"
+#include "model/Variable.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace {
 
@@ -100,10 +108,51 @@ TEntryEditorEdit::TEntryEditorEdit(TEntryFormBase &form, QWidget *parent)
     connect(this, &QLineEdit::selectionChanged, this, selectionMoved);
 }
 
+void TEntryEditorEdit::InsertHeldToLength(const QString &text)
+{
+    QString held = text;
+    const int limit = m_form.m_session.Editor().MaxLength;
+    if (limit > 0) {
+        const qsizetype kept = this->text().size() - selectedText().size();
+        held = held.left(std::max<qsizetype>(limit - kept, 0));
+    }
+    if (held.isEmpty() && !hasSelectedText())
+        return;
+    insert(held); // an edit: the entry sees it as typed
+}
+
+void TEntryEditorEdit::contextMenuEvent(QContextMenuEvent *event)
+{
+    const std::unique_ptr<QMenu> menu(createStandardContextMenu());
+    for (QAction *action : menu->actions()) {
+        if (action->objectName() != QLatin1String("edit-paste"))
+            continue;
+        disconnect(action, &QAction::triggered, nullptr, nullptr);
+        connect(action, &QAction::triggered, this,
+                [this] { InsertHeldToLength(QGuiApplication::clipboard()->text()); });
+    }
+    menu->exec(event->globalPos());
+}
+
+void TEntryEditorEdit::mouseReleaseEvent(QMouseEvent *event)
+{
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    if (event->button() == Qt::MiddleButton && clipboard->supportsSelection() && !isReadOnly()) {
+        InsertHeldToLength(clipboard->text(QClipboard::Selection));
+        event->accept();
+        return;
+    }
+    QLineEdit::mouseReleaseEvent(event);
+}
+
 void TEntryEditorEdit::keyPressEvent(QKeyEvent *event)
 {
     if (m_form.EditorKey(*this, event))
         return;
+    if (event->matches(QKeySequence::Paste)) {
+        InsertHeldToLength(QGuiApplication::clipboard()->text());
+        return;
+    }
     // What the engine left is typed as usual.
     m_inKey = true;
     m_editedByKey = false;
@@ -254,6 +303,15 @@ void TEntryFormBase::done(int result)
     QDialog::done(result);
 }
 
+void TEntryFormBase::reject()
+{
+    if (m_session.IsOpen() && !m_session.MayCloseWithoutStoring()) {
+        Sync();
+        return;
+    }
+    QDialog::reject();
+}
+
 void TEntryFormBase::Accept()
 {
     if (!m_session.IsOpen()) {
@@ -342,6 +400,18 @@ bool TEntryFormBase::EditorKey(TEntryEditorEdit &editor, QKeyEvent *event)
     }
     if (c == QLatin1Char('\b'))
         return false;
+    // The numeric keypad's decimal key types the regional decimal separator in a numeric
+    // field, unless keypad keying takes it as the next group.
+    const bool keypadDecimal = (event->modifiers() & Qt::KeypadModifier) &&
+                               (event->key() == Qt::Key_Period || event->key() == Qt::Key_Comma);
+    if (keypadDecimal && what == TTypedCharacter::Insert) {
+        const TVariable *variable = CurrentStudy()->VariableAt(m_session.CurrentVariable());
+        const std::uint8_t kind = variable ? variable->GetValueKind() : VarKind::Undefined;
+        if (kind == VarKind::NumMet || kind == VarKind::NumOrd) {
+            editor.InsertHeldToLength(TMisc::GetDecimalSeparator());
+            return true;
+        }
+    }
     // The length limit applies to typing only.
     const int limit = m_session.Editor().MaxLength;
     if (limit > 0 && editor.text().size() - editor.selectedText().size() + 1 > limit)

@@ -22,8 +22,14 @@ class TEntryEditorEdit : public QLineEdit
 public:
     TEntryEditorEdit(TEntryFormBase &form, QWidget *parent);
 
+    // Inserts text as typed, held to the field's typing length (what does not fit is left out).
+    void InsertHeldToLength(const QString &text);
+
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    // Pasting, by a key, the context menu or the middle button, is typing: held to the length.
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
     TEntryFormBase &m_form;
@@ -78,6 +84,8 @@ signals:
 
 public slots:
     void done(int result) override;
+    // Escape, "&Cancelar" and the close box: closes unless the session keeps the form open.
+    void reject() override;
 
 protected:
     // withSizeButton: the form has "Calcular tamaños de grabación".

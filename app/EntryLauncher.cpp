@@ -10,6 +10,8 @@
 #include "model/Propietats.h"
 #include "model/Messages.h"
 
+#include <QApplication>
+
 TEntryFormStyle ChooseEntryFormStyle(int recordingType, int variableCount)
 {
     if (recordingType == 3 || (variableCount > 500 && recordingType != 0) || variableCount > 1000)
@@ -48,4 +50,8 @@ void RunEntryForm(QWidget *owner, TEntryFormStyle style, int record, bool newRec
         form.exec();
     }
     session.Close();
+    // The keyboard goes back to the window the form was opened from, also where the desktop
+    // does not hand it back by itself.
+    if (owner && !QApplication::activeWindow())
+        owner->activateWindow();
 }

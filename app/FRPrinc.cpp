@@ -28,6 +28,7 @@
 #include "platform/FileDialogs.h"
 #include "platform/LanguageDictionary.h"
 #include "platform/MessageBoxes.h"
+#include "platform/SavingFile.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -59,6 +60,8 @@ constexpr int kBlackBgr = 0x000000;
 constexpr int kStartDelayMs = 10;
 constexpr int kMinuteMs = 60000;
 constexpr int kStatusPanelHeight = 25;
+// How long the failure of a backup copy waits for an open, a save or a long operation to end.
+constexpr int kBackupReportRetryMs = 200;
 
 const QString kInternes = QStringLiteral("Internes");
 
@@ -295,6 +298,8 @@ TFormPrinc::TFormPrinc(const QStringList &arguments, const QString &startFolder,
 
 TFormPrinc::~TFormPrinc()
 {
+    // A backup copy still being made is stopped before the window goes.
+    m_backupCopy.reset();
     qApp->removeEventFilter(this);
     // The children go after this part of the window: what they say then is not for it.
     for (QObject *child : {static_cast<QObject *>(m_mdiArea),
@@ -631,7 +636,7 @@ void TFormPrinc::closeEvent(QCloseEvent *event)
         }
         WriteRegistryString(kInternes, QStringLiteral("UltimDir"), QDir::currentPath());
         if (m_windowFileName != kUntitled)
-            QFile::remove(BackupCopyName(m_windowFileName));
+            RemoveBackupCopy(m_windowFileName);
     } catch (const std::exception &error) {
         ShowErrorBox(QString::fromLocal8Bit(error.what()), QString());
     }
@@ -692,6 +697,11 @@ bool TFormPrinc::OpenStudyFile(const QString &fileName, int kind)
         kind = FileKind(fileName);
     const bool studyFile = kind == 1 || kind == 2;
     const QString backupCopy = BackupCopyName(fileName);
+    if (studyFile) {
+        // What saves and backup copies of this study killed on the way left beside it.
+        vexaldrin::SavingFile::RemoveLeftovers(fileName);
+        vexaldrin::SavingFile::RemoveLeftovers(backupCopy);
+    }
     if (studyFile && fileName != m_windowFileName && QFileInfo::exists(backupCopy)) {
         TFormDlgCopiaSeg dialog(this);
         switch (dialog.Execute(fileName)) {
@@ -738,7 +748,7 @@ bool TFormPrinc::OpenStudyFile(const QString &fileName, int kind)
         return false;
     }
     if (m_windowFileName != kUntitled)
-        QFile::remove(BackupCopyName(m_windowFileName));
+        RemoveBackupCopy(m_windowFileName);
     CurrentStudy()->ReplaceWith(*read);
     read.reset();
 
@@ -760,11 +770,52 @@ void TFormPrinc::MakeBackupCopy(const QString &fileName, bool blankInCopyMessage
 {
     if (fileName == kUntitled)
         return;
-    if (!vexaldrin::CopyFileReplacing(fileName, BackupCopyName(fileName), kBackupCopyPermissions))
-        ShowErrorBox(Translate(QStringLiteral("No se puede realizar una copia de seguridad del")) +
-                         (blankInCopyMessage ? QStringLiteral(" ") : QString()) +
-                         Translate(QStringLiteral("archivo")) + fileName,
-                     OpenFileCaption());
+    // One copy at a time: one still being made of another file ends first.
+    FinishBackupCopy();
+    m_backupCopyFailure =
+        Translate(QStringLiteral("No se puede realizar una copia de seguridad del")) +
+        (blankInCopyMessage ? QStringLiteral(" ") : QString()) +
+        Translate(QStringLiteral("archivo")) + fileName;
+    // A study of hundreds of megabytes takes a second or more to copy and put on the disk: the
+    // window does not wait for it.
+    m_backupCopy = std::make_unique<vexaldrin::BackgroundFileCopy>(
+        fileName, BackupCopyName(fileName), kBackupCopyPermissions, this,
+        [this, text = m_backupCopyFailure](bool copied) {
+            m_backupCopy.reset();
+            if (!copied)
+                ReportBackupCopyFailure(text);
+        });
+}
+
+void TFormPrinc::FinishBackupCopy()
+{
+    if (!m_backupCopy)
+        return;
+    const bool copied = m_backupCopy->Wait();
+    m_backupCopy.reset();
+    if (!copied)
+        ShowErrorBox(m_backupCopyFailure, OpenFileCaption());
+}
+
+void TFormPrinc::ReportBackupCopyFailure(const QString &text)
+{
+    if (Busy()) {
+        QTimer::singleShot(kBackupReportRetryMs, this,
+                           [this, text] { ReportBackupCopyFailure(text); });
+        return;
+    }
+    ShowErrorBox(text, OpenFileCaption());
+}
+
+void TFormPrinc::RemoveBackupCopy(const QString &studyFileName)
+{
+    const QString copy = BackupCopyName(studyFileName);
+    // The copy is dropped, not finished: it would only put back the file about to go.
+    if (m_backupCopy && m_backupCopy->Target() == copy) {
+        m_backupCopy->Cancel();
+        m_backupCopy.reset();
+    }
+    QFile::remove(copy);
 }
 
 bool TFormPrinc::RefreshAll()
@@ -818,6 +869,8 @@ bool TFormPrinc::OpenRecentFile(int position)
 
 bool TFormPrinc::SaveInStreamFormat(const QString &fileName)
 {
+    // The backup copy holds the file as it was opened: it is read whole before the file changes.
+    FinishBackupCopy();
     // The file keeps the recording type the study was opened with.
     TPropietats &properties = CurrentStudy()->Properties();
     const std::uint8_t chosen = properties.TipusGrav;
@@ -837,7 +890,7 @@ void TFormPrinc::FollowNewFileName(const QString &fileName, bool blankInCopyMess
     if (fileName == m_windowFileName)
         return;
     if (m_windowFileName != kUntitled)
-        QFile::remove(BackupCopyName(m_windowFileName));
+        RemoveBackupCopy(m_windowFileName);
     AddRecentFile(fileName);
     MakeBackupCopy(fileName, blankInCopyMessage);
 }
@@ -1038,6 +1091,7 @@ bool TFormPrinc::SaveStudyAs()
                              Translate(QStringLiteral("¿Desea continuar?")),
                          SaveAsCaption()) != vexaldrin::IdYes)
                 return false;
+            FinishBackupCopy();
             bool saved = false;
             try {
                 saved = study->SaveToOldFile(fileName, filter == 2);

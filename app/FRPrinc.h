@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QAction;
@@ -21,6 +22,9 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class TformInfEst;
 class TformRejilla;
+namespace vexaldrin {
+class BackgroundFileCopy;
+}
 
 // What the main window's caption says while no study file is open.
 inline const QString kUntitled = QStringLiteral("(Sin título)");
@@ -121,6 +125,10 @@ public:
     int MinuteCount() const { return m_minuteCount; }
     // An open or a save is running: the autosave waits.
     bool Busy() const;
+    // The backup copy made after an open or a "Guardar como..." is written on a worker thread.
+    // Waits until it is written, showing its failure; every save waits so first.
+    void FinishBackupCopy();
+    bool BackupCopyRunning() const { return m_backupCopy != nullptr; }
 
     // ---- parts of the window that tests look at -------------------------------------------------
     QMdiArea *MdiArea() const { return m_mdiArea; }
@@ -185,8 +193,14 @@ private:
     bool SaveInStreamFormat(const QString &fileName);
     // After a save under another name: the backup copy and the recent list follow the name.
     void FollowNewFileName(const QString &fileName, bool blankInCopyMessage);
-    // Copies the study file to its backup copy; an error box when that fails.
+    // Starts copying the study file to its backup copy on a worker thread; an error box when
+    // that fails, once it has ended.
     void MakeBackupCopy(const QString &fileName, bool blankInCopyMessage);
+    // The failure of a backup copy that ended on its own; put off while an open, a save or a
+    // long operation runs.
+    void ReportBackupCopyFailure(const QString &text);
+    // Deletes the backup copy of a study file, stopping first a copy of it still being made.
+    void RemoveBackupCopy(const QString &studyFileName);
     void SetStudyFonts();
     QTreeWidgetItem *AddTreeNode(QTreeWidgetItem *parent, const QString &text, int kind,
                                  int image, int index = -1);
@@ -194,6 +208,8 @@ private:
 
     int m_busy = 0;
     bool m_titleCheckQueued = false;
+    std::unique_ptr<vexaldrin::BackgroundFileCopy> m_backupCopy;
+    QString m_backupCopyFailure; // the error box's text should m_backupCopy fail
     QString m_windowFileName;
     QString m_caption;
     std::uint8_t m_cachedRecordingType = 0;

@@ -9,8 +9,10 @@
 #include "model/Lin.h"
 #include "model/Variable.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QCompleter>
 #include <QFocusEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -209,6 +211,27 @@ TformRegDat::TformRegDat(QWidget *owner, TFormSession &session, int entryMode)
     m_comboEdit->setObjectName(QStringLiteral("CombodatosEdit"));
     Combodatos->setLineEdit(m_comboEdit);
     Combodatos->setCompleter(nullptr);
+    // Typing drops the list down while the typing goes on in the combo: a popup over the
+    // combo's items that leaves the keys to the editor.
+    m_comboList = new QCompleter(Combodatos->model(), m_comboEdit);
+    m_comboList->setCompletionMode(QCompleter::UnfilteredPopupCompletion);
+    m_comboList->setCaseSensitivity(Qt::CaseInsensitive);
+    m_comboEdit->setCompleter(m_comboList);
+    // An item picked in the list is what the combo holds, as when it is typed.
+    auto picked = [this](const QString &item) {
+        if (Syncing())
+            return;
+        m_comboEdit->setText(item);
+        emit m_comboEdit->textEdited(item);
+    };
+    connect(m_comboList, qOverload<const QString &>(&QCompleter::highlighted), this, picked);
+    connect(m_comboList, qOverload<const QString &>(&QCompleter::activated), this, picked);
+    // The list goes when the entry has taken the value or moved on.
+    connect(this, &TEntryFormBase::Synced, this, [this] {
+        QAbstractItemView *list = m_comboList->popup();
+        if (list->isVisible() && (!Session().ComboRow() || m_comboEdit->text().isEmpty()))
+            list->hide();
+    });
     // Every key goes to the typing of the entry, not to the combo's own item moves.
     Combodatos->installEventFilter(this);
     Combodatos->hide();
@@ -246,7 +269,10 @@ TEntryEditorEdit *TformRegDat::CurrentEditor() const
 bool TformRegDat::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == Combodatos && event->type() == QEvent::KeyPress) {
-        QApplication::sendEvent(m_comboEdit, event);
+        // The combo's keys are the editor's keys. Handed over directly: a key the editor leaves
+        // (Escape, F2, a modifier alone) goes on to the form as the other editor's keys do,
+        // never back to the combo.
+        static_cast<QObject *>(m_comboEdit)->event(event);
         return true;
     }
     // The grid hands the focus on to the editor of the current row.

@@ -5,6 +5,7 @@
 #include <QAbstractTableModel>
 
 class QComboBox;
+class QCompleter;
 class QTableView;
 class QGroupBox;
 
@@ -47,6 +48,8 @@ public:
     QToolButton *btnLisCod = nullptr;
     // The editor of text variables with codes: collects several values, one per Enter.
     QComboBox *Combodatos = nullptr;
+    // The list the combo drops down when typed into.
+    QCompleter *ComboList() const { return m_comboList; }
     TEntryRowsModel *Model() const { return m_model; }
     int EntryMode() const { return m_entryMode; }
 
@@ -63,6 +66,7 @@ private:
     TEntryRowsModel *m_model = nullptr;
     QWidget *m_editorPanel = nullptr;
     TEntryEditorEdit *m_comboEdit = nullptr;
+    QCompleter *m_comboList = nullptr;
     int m_comboItemsRow = -1;
     int m_entryMode = 1;
 };

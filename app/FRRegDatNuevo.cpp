@@ -12,6 +12,7 @@
 #include "platform/Sound.h"
 
 #include <QFocusEvent>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -137,8 +138,48 @@ void TFormRegDatNuevo::BuildPage()
         icon->setGeometry(10, top, KindIconSize, KindIconSize);
     };
 
+    // Names, boxes and value labels are placed by the widths their texts take in their fonts.
+    QFont boldFont = m_page->font();
+    boldFont.setBold(true);
+    const QFontMetrics nameMetrics(boldFont);
+    const QFontMetrics editorMetrics(memoDatos->font());
+    auto nameWidth = [&](const QString &name) {
+        return nameMetrics.boundingRect(QRect(), Qt::AlignLeft | Qt::TextSingleLine, name).width();
+    };
+    auto boxWidth = [&](int index, std::uint8_t valueKind) {
+        if (valueKind == VarKind::Multiple)
+            return 180;
+        const int length = StudyEntryMaxLength(index);
+        // At most 50 characters of a text, the 19 of a date and time, 10 of anything else.
+        const int shown = valueKind == VarKind::Alfanumerica ? 50
+                          : valueKind == VarKind::FechaHora  ? 19
+                                                             : 10;
+        const int characters = std::clamp(length, 0, shown);
+        return editorMetrics.horizontalAdvance(QString(characters, QLatin1Char('0'))) + 40;
+    };
+
     // One field per row of the session, in order.
     const int count = Session().RowCount();
+    // "Simple" and "Especial" set the boxes in a column right of the widest name, and the value
+    // labels right of the widest box (never nearer than the usual 180 and 380).
+    int boxLeft = 180;
+    int labelLeft = 380;
+    if (m_layout != 0) {
+        int names = 0;
+        int boxes = 0;
+        for (int row = 0; row < count; ++row) {
+            const int index = Session().RowVariable(row);
+            const TVariable *variable = CurrentStudy()->VariableAt(index);
+            if (!variable)
+                continue;
+            names = std::max(names, nameWidth(DecoratedVariableName(
+                                        variable->GetName(), CalcCentreMode, showFieldSize,
+                                        variable->RecordingField, variable->RecordingType)));
+            boxes = std::max(boxes, boxWidth(index, variable->GetValueKind()));
+        }
+        boxLeft = std::max(boxLeft, 30 + names + 10);
+        labelLeft = boxLeft + std::max(labelLeft - 180, boxes + 10);
+    }
     for (int row = 0; row < count; ++row) {
         const int index = Session().RowVariable(row);
         const TVariable *variable = CurrentStudy()->VariableAt(index);
@@ -149,11 +190,7 @@ void TFormRegDatNuevo::BuildPage()
         std::size_t widgetsBefore = std::size_t(m_page->children().size());
         const QString name = DecoratedVariableName(variable->GetName(), CalcCentreMode, showFieldSize,
                                                    variable->RecordingField, variable->RecordingType);
-        const int maxLength = StudyEntryMaxLength(index);
-        const std::uint8_t valueKind = variable->GetValueKind();
-        const int editWidth = valueKind == VarKind::Multiple       ? 180
-                              : valueKind == VarKind::Alfanumerica ? std::min(maxLength, 50) * 8 + 40
-                                                                   : std::min(maxLength, 10) * 8 + 40;
+        const int editWidth = boxWidth(index, variable->GetValueKind());
         auto *edit = new QLineEdit(m_page);
         edit->setReadOnly(true);
         edit->setFocusPolicy(Qt::StrongFocus);
@@ -172,14 +209,15 @@ void TFormRegDatNuevo::BuildPage()
             }
             QLabel *label = PlainLabel(name, m_page, true);
             label->move(x, y + 4);
-            x += int(name.size()) * 8 + 10;
+            const int labelWidth = std::max(label->width(), nameWidth(name));
+            x += labelWidth + 10;
             edit->setGeometry(x, y, editWidth, kEditHeight);
             x += editWidth + 40;
             if (x > pageWidth) {
                 y += 22;
                 heightUsed += 22;
                 label->move(20, y + 4);
-                x = 20 + int(name.size()) * 8 + 10;
+                x = 20 + labelWidth + 10;
                 edit->move(x, y);
                 x += editWidth + 10;
             }
@@ -198,9 +236,9 @@ void TFormRegDatNuevo::BuildPage()
             }
             kindIcon(y + 4, variable->GetKind());
             PlainLabel(name, m_page, true)->move(30, y + 4);
-            edit->setGeometry(180, y, editWidth, kEditHeight);
+            edit->setGeometry(boxLeft, y, editWidth, kEditHeight);
             valueLabel = PlainLabel(QString(), m_page);
-            valueLabel->move(380, y + 4);
+            valueLabel->move(labelLeft, y + 4);
             if (shown) {
                 y += 22;
                 heightUsed += 22;
@@ -226,9 +264,9 @@ void TFormRegDatNuevo::BuildPage()
             extra->move(30, y + 4);
             PlainLabel(name, m_page, true)->move(30, y + 30);
             PlainLabel(variable->AuxText, m_page)->move(30, y + 50);
-            edit->setGeometry(180, y + 26, editWidth, kEditHeight);
+            edit->setGeometry(boxLeft, y + 26, editWidth, kEditHeight);
             valueLabel = PlainLabel(QString(), m_page);
-            valueLabel->move(380, y + 30);
+            valueLabel->move(labelLeft, y + 30);
             edit->raise();
             y += 75;
             heightUsed += 75;

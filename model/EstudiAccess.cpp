@@ -201,10 +201,15 @@ int TEstudi::ComputeEntrySize(int variable) const
     const int kind = ValueKindOf(*v);
     if (kind >= 10)
         return 0;
-    if (kind == VarKind::Fecha || kind == VarKind::FechaHora)
+    if (kind == VarKind::Fecha)
         return int(vexaldrin::DateToStr(vexaldrin::Now()).size());
     if (kind == VarKind::Hora)
         return int(vexaldrin::TimeToStr(vexaldrin::Now()).size());
+    // The date and the time it is typed with, separated by a blank: a full date alone does
+    // not end the field.
+    if (kind == VarKind::FechaHora)
+        return int(vexaldrin::DateToStr(vexaldrin::Now()).size() + 1 +
+                   vexaldrin::TimeToStr(vexaldrin::Now()).size());
 
     int width = 1;
     if ((kind == VarKind::NumMet || kind == VarKind::NumOrd) && v->CodeCount() == 0)
@@ -277,6 +282,8 @@ int TEstudi::EntryMaxLength(int variable) const
                         (v->GetDecimals() > 0 ? 1 : 0));
     case VarKind::Alfanumerica: return v->Length1;
     case VarKind::Fecha: return 10;
+    // A date, a blank and a time: "dd/mm/yyyy hh:mm:ss".
+    case VarKind::FechaHora: return 19;
     default: return 1;
     }
 }

@@ -590,7 +590,10 @@ bool TEstudi::SaveToFile(const QString &fileName, bool withData)
     // The new file is written beside the old one and takes its place only when complete.
     vexaldrin::SavingFile file(name);
     if (!file.open()) {
-        ShowSaveError(StageText(StageProperties, QString()), name);
+        if (file.failure() == vexaldrin::SavingFile::Failure::ReadOnly)
+            ShowReadOnlyFileBox(name, LoadMessageText(MessageId::SaveCaption));
+        else
+            ShowSaveError(StageText(StageProperties, QString()), name);
         return false;
     }
 

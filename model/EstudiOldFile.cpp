@@ -27,6 +27,7 @@
 #include "platform/ByteStream.h"
 #include "platform/Conversions.h"
 #include "platform/Cp1252.h"
+#include "platform/SavingFile.h"
 
 #include <QFile>
 
@@ -441,6 +442,11 @@ bool TEstudi::SaveToOldFile(const QString &fileName, bool version15)
     const QString name = HasExtension(fileName) ? fileName : fileName + QStringLiteral(".kvt");
     const QString caption = QStringLiteral("Guardar estudio");
     const QString failure = QStringLiteral("No se puede guardar el estudio") + QLatin1Char(' ') + name;
+    // Refused before the file is built: the file stays as it is.
+    if (vexaldrin::SavingFile::IsReadOnly(name)) {
+        ShowReadOnlyFileBox(name, caption);
+        return false;
+    }
 
     const int count = VariableCount();
     const int records = RecordCount();

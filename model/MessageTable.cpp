@@ -72,6 +72,8 @@ QString SpanishMessageText(MessageId id)
     case MessageId::SaveStageRecordLists: return QStringLiteral("registros bloqueados");
     case MessageId::SaveStageNewProperties: return QStringLiteral("las nuevas propiedades");
     case MessageId::SaveStageFile: return QStringLiteral("el fichero");
+    case MessageId::SaveReadOnlyFile:
+        return QStringLiteral("No se puede guardar: el archivo es de sólo lectura");
     case MessageId::WarningCaption: return QStringLiteral("Advertencia");
     case MessageId::TableLibraryExtension:
         return QStringLiteral("Se va a guardar con extensión de librería de tablas.");

@@ -106,6 +106,7 @@ enum class MessageId
     SaveStageRecordLists,   // "registros bloqueados"
     SaveStageNewProperties, // "las nuevas propiedades"
     SaveStageFile,          // "el fichero"
+    SaveReadOnlyFile,       // "No se puede guardar: el archivo es de sólo lectura"
     WarningCaption,         // "Advertencia"
     TableLibraryExtension,  // "Se va a guardar con extensión de librería de tablas."
     ContinueQuestion,       // "¿ Desea continuar ?"

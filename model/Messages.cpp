@@ -76,6 +76,11 @@ void ShowErrorBox(const QString &text, const QString &caption)
         ShowNativeErrorBox(text, caption);
 }
 
+void ShowReadOnlyFileBox(const QString &file, const QString &caption)
+{
+    ShowErrorBox(LoadMessageText(MessageId::SaveReadOnlyFile) + QLatin1Char('\n') + file, caption);
+}
+
 int AskYesNo(const QString &text, const QString &caption)
 {
     return SpanishInterface() ? AskNativeYesNo(text, caption)

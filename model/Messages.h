@@ -14,6 +14,9 @@ int AskYesNo(const QString &text, const QString &caption);
 // As AskYesNo with No preselected.
 int AskYesNoDefaultNo(const QString &text, const QString &caption);
 int AskYesNoCancel(const QString &text, const QString &caption);
+// The error box of a save refused because the file is read-only: the message, a line break and
+// the file.
+void ShowReadOnlyFileBox(const QString &file, const QString &caption);
 
 // The native boxes alone. An empty caption is replaced by the default caption of the kind
 // ("Mensaje", "Error" or "Pregunta") from the message table. The whole text is shown, however

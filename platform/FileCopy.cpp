@@ -1,35 +1,175 @@
 #include "platform/FileCopy.h"
 
-#include <QSaveFile>
+#include "platform/SavingFile.h"
+
+#include <QMetaObject>
+#include <QObject>
+
+#include <cerrno>
+#include <utility>
+#include <vector>
+
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace vexaldrin {
 
+namespace {
+
+// Small enough that a cancel is seen within a few milliseconds.
+constexpr size_t kChunk = 8 << 20;
+constexpr size_t kBufferSize = 1 << 20;
+
+BackgroundCopyStartHook &StartHook()
+{
+    static BackgroundCopyStartHook hook;
+    return hook;
+}
+
+bool Cancelled(const std::atomic<bool> *cancelled)
+{
+    return cancelled && cancelled->load(std::memory_order_relaxed);
+}
+
+bool WriteAll(int out, const char *bytes, size_t size)
+{
+    while (size > 0) {
+        const ssize_t written = ::write(out, bytes, size);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        bytes += written;
+        size -= size_t(written);
+    }
+    return true;
+}
+
+// From the current offsets of both to the end of the source.
+bool ReadAndWrite(int in, int out, const std::atomic<bool> *cancelled)
+{
+    std::vector<char> buffer(kBufferSize);
+    for (;;) {
+        if (Cancelled(cancelled))
+            return false;
+        const ssize_t got = ::read(in, buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return false;
+        if (got == 0)
+            return true;
+        if (!WriteAll(out, buffer.data(), size_t(got)))
+            return false;
+    }
+}
+
+bool CopyContents(int in, int out, const std::atomic<bool> *cancelled)
+{
+    struct stat status = {};
+    if (::fstat(in, &status) != 0)
+        return false;
+    // Only a plain file's size is what it holds.
+    if (!S_ISREG(status.st_mode))
+        return ReadAndWrite(in, out, cancelled);
+    // A reflink shares the blocks: no byte is copied.
+    if (::ioctl(out, FICLONE, in) == 0)
+        return true;
+    for (;;) {
+        if (Cancelled(cancelled))
+            return false;
+        const ssize_t copied = ::copy_file_range(in, nullptr, out, nullptr, kChunk, 0);
+        if (copied > 0)
+            continue;
+        if (copied == 0)
+            return true;
+        if (errno == EINTR)
+            continue;
+        // Not offered between these files: the offsets stand where the kernel stopped.
+        if (errno == ENOSYS || errno == EXDEV || errno == EINVAL || errno == EOPNOTSUPP ||
+            errno == EBADF || errno == EPERM)
+            return ReadAndWrite(in, out, cancelled);
+        return false;
+    }
+}
+
+} // namespace
+
 bool CopyFileReplacing(const QString &source, const QString &target,
-                       QFile::Permissions permissions)
+                       QFile::Permissions permissions, const std::atomic<bool> *cancelled)
 {
     QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
+    if (!in.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return false;
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly))
+    SavingFile out(target);
+    if (!out.open())
         return false;
-    constexpr qint64 kChunk = 64 * 1024;
-    while (!in.atEnd()) {
-        const QByteArray chunk = in.read(kChunk);
-        if (chunk.isEmpty() && in.error() != QFileDevice::NoError) {
-            out.cancelWriting();
-            return false;
-        }
-        if (out.write(chunk) != chunk.size()) {
-            out.cancelWriting();
-            return false;
-        }
-    }
-    if (in.error() != QFileDevice::NoError) {
+    if (!CopyContents(in.handle(), out.handle(), cancelled) || !out.setPermissions(permissions) ||
+        Cancelled(cancelled)) {
         out.cancelWriting();
         return false;
     }
-    return out.commit() && QFile::setPermissions(target, permissions);
+    return out.commit();
+}
+
+BackgroundCopyStartHook SetBackgroundCopyStartHook(BackgroundCopyStartHook hook)
+{
+    return std::exchange(StartHook(), std::move(hook));
+}
+
+struct BackgroundFileCopy::Shared
+{
+    std::atomic<bool> cancelled{false};
+    std::atomic<bool> copied{false};
+    // Set by whoever takes the result: the queued call, Wait or Cancel.
+    std::atomic<bool> taken{false};
+};
+
+BackgroundFileCopy::BackgroundFileCopy(const QString &source, const QString &target,
+                                       QFile::Permissions permissions, QObject *receiver,
+                                       std::function<void(bool copied)> finished)
+    : m_source(source), m_target(target), m_shared(std::make_shared<Shared>())
+{
+    // The receiver outlives this object, whose destructor joins the worker: the worker never
+    // posts to a receiver that is gone.
+    m_worker = std::thread([shared = m_shared, source, target, permissions, receiver,
+                            finished = std::move(finished), hook = StartHook()]() mutable {
+        if (hook)
+            hook(shared->cancelled);
+        shared->copied = CopyFileReplacing(source, target, permissions, &shared->cancelled);
+        if (!receiver || shared->taken)
+            return;
+        QMetaObject::invokeMethod(
+            receiver,
+            [shared, finished = std::move(finished)] {
+                if (!shared->taken.exchange(true) && finished)
+                    finished(shared->copied);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+BackgroundFileCopy::~BackgroundFileCopy()
+{
+    Cancel();
+}
+
+bool BackgroundFileCopy::Wait()
+{
+    if (m_worker.joinable())
+        m_worker.join();
+    m_shared->taken = true;
+    return m_shared->copied;
+}
+
+void BackgroundFileCopy::Cancel()
+{
+    m_shared->cancelled = true;
+    if (m_worker.joinable())
+        m_worker.join();
+    m_shared->taken = true;
 }
 
 } // namespace vexaldrin

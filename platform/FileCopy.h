@@ -1,14 +1,66 @@
 #pragma once
 
+#include "platform/ScopedService.h"
+
 #include <QFile>
 #include <QString>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <thread>
+
+class QObject;
 
 namespace vexaldrin {
 
 // Copies a file over the target, replacing it atomically: the target is either the old file or
-// a whole copy, never a part. The copy then gets the given permissions. False when the source cannot
-// be read or the target cannot be written.
+// a whole copy, never a part (written as a SavingFile: through a symbolic link, refused when
+// read-only). The copy gets the given permissions. The bytes are shared with the source where
+// the file system can (a reflink), else copied inside the kernel, else read and written. False
+// when the source cannot be read, the target cannot be written or `cancelled` became true on
+// the way (the target then stays as it was).
 bool CopyFileReplacing(const QString &source, const QString &target,
-                       QFile::Permissions permissions);
+                       QFile::Permissions permissions,
+                       const std::atomic<bool> *cancelled = nullptr);
+
+// Runs on the worker thread before a background copy starts, given the copy's cancel flag; tests
+// install one to hold a copy back while they do something else. None by default.
+using BackgroundCopyStartHook = std::function<void(const std::atomic<bool> &cancelled)>;
+BackgroundCopyStartHook SetBackgroundCopyStartHook(BackgroundCopyStartHook hook);
+using ScopedBackgroundCopyStartHook =
+    ScopedHook<BackgroundCopyStartHook, &SetBackgroundCopyStartHook>;
+
+// CopyFileReplacing on a worker thread, so that a large file does not hold up the caller. The
+// result comes back as a queued call of `finished` on the thread of `receiver` (dropped when the
+// receiver is gone), unless the caller waited for it or cancelled the copy first.
+class BackgroundFileCopy
+{
+public:
+    BackgroundFileCopy(const QString &source, const QString &target,
+                       QFile::Permissions permissions, QObject *receiver,
+                       std::function<void(bool copied)> finished);
+    // Cancels a copy still running.
+    ~BackgroundFileCopy();
+    BackgroundFileCopy(const BackgroundFileCopy &) = delete;
+    BackgroundFileCopy &operator=(const BackgroundFileCopy &) = delete;
+
+    const QString &Source() const { return m_source; }
+    const QString &Target() const { return m_target; }
+    // Waits until the copy has ended and gives its result; `finished` is then not called.
+    bool Wait();
+    // Stops the copy and waits until the worker has let go of both files; the target is as it
+    // was before the copy, or the whole copy when it had already been put in place.
+    // `finished` is then not called.
+    void Cancel();
+
+private:
+    struct Shared;
+
+    QString m_source;
+    QString m_target;
+    std::shared_ptr<Shared> m_shared;
+    std::thread m_worker;
+};
 
 } // namespace vexaldrin

@@ -5,8 +5,10 @@
 #include <QLockFile>
 #include <QRandomGenerator>
 
+#include <cerrno>
 #include <cstdio>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +18,8 @@ namespace {
 
 constexpr int kUniqueLength = 6;
 constexpr int kCreateAttempts = 100;
+// As many links as the kernel itself follows before it gives up.
+constexpr int kMaxLinks = 40;
 
 QString UniqueSuffix()
 {
@@ -39,12 +43,17 @@ bool IsUniqueSuffix(QStringView suffix)
     return true;
 }
 
-// The temporary files earlier saves of the file left behind when they were killed. Only our own
-// names are taken, and only plain files.
-void RemoveLeftovers(const QString &path)
+QString LockName(const QString &writtenPath)
 {
-    const QFileInfo target(path);
-    const QString prefix = QFileInfo(SavingFile::TemporaryPrefix(path)).fileName();
+    return writtenPath + QStringLiteral(".saving.lock");
+}
+
+// The temporary files earlier saves of the file left behind when they were killed. Only our own
+// names are taken, and only plain files. The caller holds the file's save lock.
+void RemoveLeftoversHeld(const QString &writtenPath)
+{
+    const QFileInfo target(writtenPath);
+    const QString prefix = QFileInfo(SavingFile::TemporaryPrefix(writtenPath)).fileName();
     const QDir folder = target.absoluteDir();
     const QStringList names = folder.entryList(QDir::Files | QDir::Hidden | QDir::System);
     for (const QString &name : names) {
@@ -70,24 +79,76 @@ QString SavingFile::TemporaryPrefix(const QString &path)
     return path + QStringLiteral(".saving-");
 }
 
+QString SavingFile::WrittenPath(const QString &path)
+{
+    QString current = path;
+    for (int hop = 0; hop <= kMaxLinks; ++hop) {
+        const QByteArray encoded = QFile::encodeName(current);
+        struct stat status = {};
+        if (::lstat(encoded.constData(), &status) != 0 || !S_ISLNK(status.st_mode))
+            return current;
+        QByteArray target(4096, Qt::Uninitialized);
+        const ssize_t length = ::readlink(encoded.constData(), target.data(), target.size());
+        if (length <= 0 || length >= target.size())
+            return QString();
+        target.truncate(length);
+        const QString next = QFile::decodeName(target);
+        // A relative link is taken from the folder the link lies in.
+        current = QDir::isAbsolutePath(next) ? next
+                                             : QFileInfo(current).absolutePath() +
+                                                   QLatin1Char('/') + next;
+    }
+    return QString();
+}
+
+bool SavingFile::IsReadOnly(const QString &path)
+{
+    const QString written = WrittenPath(path);
+    if (written.isEmpty())
+        return false;
+    if (::faccessat(AT_FDCWD, QFile::encodeName(written).constData(), W_OK, AT_EACCESS) == 0)
+        return false;
+    return errno == EACCES || errno == EPERM || errno == EROFS;
+}
+
+void SavingFile::RemoveLeftovers(const QString &path)
+{
+    const QString written = WrittenPath(path);
+    if (written.isEmpty())
+        return;
+    QLockFile lock(LockName(written));
+    if (lock.tryLock(0))
+        RemoveLeftoversHeld(written);
+}
+
 bool SavingFile::open()
 {
     cancelWriting();
-    m_failed = false;
+    m_failure = Failure::None;
+    m_writtenPath = WrittenPath(m_path);
+    if (m_writtenPath.isEmpty()) {
+        m_failure = Failure::Create;
+        return false;
+    }
+    // The temporary file would take its place whatever its permissions say.
+    if (IsReadOnly(m_writtenPath)) {
+        m_failure = Failure::ReadOnly;
+        return false;
+    }
     // Holding the save of this file, no other process writes a temporary file of it: whatever
     // temporary file is there was left by a save that died.
-    auto lock = std::make_unique<QLockFile>(m_path + QStringLiteral(".saving.lock"));
+    auto lock = std::make_unique<QLockFile>(LockName(m_writtenPath));
     if (lock->tryLock(0)) {
-        RemoveLeftovers(m_path);
+        RemoveLeftoversHeld(m_writtenPath);
         m_lock = std::move(lock);
     }
     for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
-        m_temporaryPath = TemporaryPrefix(m_path) + UniqueSuffix();
+        m_temporaryPath = TemporaryPrefix(m_writtenPath) + UniqueSuffix();
         m_file.setFileName(m_temporaryPath);
         if (m_file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
             // The new file keeps the permissions of the one it replaces.
             struct stat old = {};
-            if (::stat(QFile::encodeName(m_path).constData(), &old) == 0)
+            if (::stat(QFile::encodeName(m_writtenPath).constData(), &old) == 0)
                 ::fchmod(m_file.handle(), old.st_mode & 07777);
             return true;
         }
@@ -95,31 +156,46 @@ bool SavingFile::open()
             break;
     }
     m_temporaryPath.clear();
+    m_failure = Failure::Create;
     Release();
     return false;
 }
 
 qint64 SavingFile::write(const char *bytes, qint64 size)
 {
-    if (!m_file.isOpen() || m_failed)
+    if (!m_file.isOpen() || m_failure != Failure::None)
         return -1;
     const qint64 written = m_file.write(bytes, size);
     if (written != size)
-        m_failed = true;
+        m_failure = Failure::Write;
     return written;
+}
+
+int SavingFile::handle() const
+{
+    return m_file.isOpen() ? m_file.handle() : -1;
+}
+
+bool SavingFile::setPermissions(QFile::Permissions permissions)
+{
+    return m_file.isOpen() && m_file.setPermissions(permissions);
 }
 
 bool SavingFile::commit()
 {
     if (!m_file.isOpen())
         return false;
-    bool ok = !m_failed && m_file.flush() && ::fsync(m_file.handle()) == 0;
+    const bool written = m_failure == Failure::None;
+    bool ok = written && m_file.flush() && ::fsync(m_file.handle()) == 0;
     m_file.close();
     ok = ok && m_file.error() == QFileDevice::NoError &&
          std::rename(QFile::encodeName(m_temporaryPath).constData(),
-                     QFile::encodeName(m_path).constData()) == 0;
-    if (!ok)
+                     QFile::encodeName(m_writtenPath).constData()) == 0;
+    if (!ok) {
         QFile::remove(m_temporaryPath);
+        if (written)
+            m_failure = Failure::Commit;
+    }
     m_temporaryPath.clear();
     Release();
     return ok;

@@ -16,38 +16,69 @@ namespace vexaldrin {
 // without unnamed temporary files there is no other way); the next save of the same file removes
 // such leftovers while it holds the save lock of that file ("<file name>.saving.lock"), so that
 // the temporary file of a save running in another process is never touched.
+//
+// A path that is a symbolic link is written through: the file the link points to is replaced
+// (its temporary file and lock beside it) and the link stays. A file the user may not write is
+// refused before anything is written.
 class SavingFile
 {
 public:
+    enum class Failure
+    {
+        None,
+        ReadOnly,  // the file is there and may not be written
+        Create,    // the temporary file could not be created
+        Write,     // a write failed
+        Commit     // the file could not be put on the disk or in place
+    };
+
     explicit SavingFile(const QString &path);
     // Cancels an uncommitted save.
     ~SavingFile();
     SavingFile(const SavingFile &) = delete;
     SavingFile &operator=(const SavingFile &) = delete;
 
-    // Creates the temporary file. False when it cannot be created.
+    // Creates the temporary file. False when it cannot be created or the file is read-only
+    // (failure() says which).
     bool open();
     // The number of bytes written, or -1 (the save then fails on commit).
     qint64 write(const QByteArray &bytes) { return write(bytes.constData(), bytes.size()); }
     qint64 write(const char *bytes, qint64 size);
+    // The temporary file's descriptor while open, for writers that fill it themselves (a
+    // kernel copy); -1 otherwise.
+    int handle() const;
+    // The permissions the file will have once in place; false when they cannot be set.
+    bool setPermissions(QFile::Permissions permissions);
     // Puts the complete file in place of the old one. False (the old file intact) on any
     // failure.
     bool commit();
     // Drops the temporary file; the old file stays.
     void cancelWriting();
+    // Why the last open, write or commit failed.
+    Failure failure() const { return m_failure; }
 
     const QString &fileName() const { return m_path; }
-    // The name every temporary file of this file starts with.
+    // The file a save of the path replaces: the path with its symbolic links followed (to a
+    // file that need not exist yet). Empty for a chain of links that does not end.
+    static QString WrittenPath(const QString &path);
+    // Whether the file is there and the user may not write it (permissions, a read-only file
+    // system): a save of it is refused.
+    static bool IsReadOnly(const QString &path);
+    // The name every temporary file of the file starts with.
     static QString TemporaryPrefix(const QString &path);
+    // Removes the temporary files that killed saves of the file left behind, unless a save of it
+    // is running now.
+    static void RemoveLeftovers(const QString &path);
 
 private:
     void Release();
 
     QString m_path;
+    QString m_writtenPath;
     QString m_temporaryPath;
     QFile m_file;
     std::unique_ptr<QLockFile> m_lock;
-    bool m_failed = false;
+    Failure m_failure = Failure::None;
 };
 
 } // namespace vexaldrin

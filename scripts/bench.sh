@@ -10,6 +10,8 @@
 #        scripts/bench.sh grid [--scale F]   (the data grid over 1,000,000 records)
 #        scripts/bench.sh entry [--records N]   (record entry steps against the keystroke budget)
 #        scripts/bench.sh forms [--variables N]   (building the page-style entry form)
+#        scripts/bench.sh startup [--scale F]   (the program's start to a 1,000,000-record study
+#                         shown, against the core open; the memory the study adds)
 # BENCH_BUILD_DIR chooses the build folder (default build-bench).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -22,6 +24,7 @@ case "${1:-}" in
   entry) program=entry_bench; shift ;;
   forms) program=entry_forms_bench; shift ;;
   records) program=record_bench; shift ;;
+  startup) program=startup_bench; shift ;;
 esac
 cmake --build "$build" --target "$program"
 echo "machine: $(nproc) processors, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'); load:$(uptime | sed 's/.*load average//')"

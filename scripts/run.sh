@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Vexaldrin and starts it on the bundled example study.
+# Installs what is missing, builds Vexaldrin and starts it on a copy of the bundled example study.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
@@ -10,8 +10,16 @@ fi
 bash scripts/setup.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEXALDRIN_TESTS=OFF
 cmake --build build --target vexaldrin
+# The program works on a copy of the example in the user's data folder, made on the first run, so
+# that saving from the program never changes the repository's file.
 example=examples/household.kvt
-if [ -f "$example" ]; then
-  exec ./build/vexaldrin "$example"
+data="${XDG_DATA_HOME:-$HOME/.local/share}/vexaldrin"
+copy="$data/household.kvt"
+if [ ! -f "$copy" ] && [ -f "$example" ]; then
+  mkdir -p "$data"
+  cp "$example" "$copy"
+fi
+if [ -f "$copy" ]; then
+  exec ./build/vexaldrin "$copy"
 fi
 exec ./build/vexaldrin

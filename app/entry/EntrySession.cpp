@@ -484,8 +484,6 @@ bool TEntrySession::RunFilters(int row)
             }
             if (!holds)
                 continue;
-            m_filterFired = true;
-            m_filteredVariable = variable;
             const QString &text = filter->Target();
             int candidate;
             if (text.isEmpty()) {
@@ -495,6 +493,9 @@ bool TEntrySession::RunFilters(int row)
                 candidate = ResolveTarget(variable, text);
             }
             if (candidate >= 0 && candidate > variable) {
+                // Only a filter that applies lets the row's controls be skipped.
+                m_filterFired = true;
+                m_filteredVariable = variable;
                 target = candidate;
                 break;
             }
@@ -628,23 +629,7 @@ bool TEntrySession::AcceptValueSteps()
     }
 
     // 5-6: dates and times typed compactly are completed, or wait for their next part.
-    auto complete = [&](QChar separator, int compactAbove, QString (*expand)(const QString &)) {
-        // "-" is no answer here: it waits for its next part like any other text.
-        if (text.isEmpty() || text == QLatin1String("&") || text == QLatin1String("+"))
-            return true;
-        const int separators = CountChar(text, separator);
-        if (separators >= 2)
-            return true;
-        if (text.size() > compactAbove && separators == 0) {
-            text = expand(text);
-            return true;
-        }
-        text += separator;
-        return false;
-    };
-    if (valueKind == VarKind::Fecha && !complete(TMisc::GetDateSeparator().at(0), 4, ExpandCompactDate))
-        return stop(text);
-    if (valueKind == VarKind::Hora && !complete(QLatin1Char(':'), 2, ExpandCompactTime))
+    if (!CompleteKeyedDateTime(text, valueKind))
         return stop(text);
 
     // 7-8: syntax.
@@ -675,7 +660,7 @@ bool TEntrySession::AcceptValueSteps()
                 }
                 text = code.Text;
             }
-        } else if (!IsValidValueText(text, VariableAt(variable))) {
+        } else if (!IsValidKeyedText(text, VariableAt(variable))) {
             m1(text);
             return stop(CodeToKeypad(field, text).Text);
         }
@@ -744,7 +729,9 @@ bool TEntrySession::AcceptValueSteps()
         AdvanceTo(target);
         return true;
     }
-    if (count != variable + 1)
+    // Only an interview that ends before the last row says so: the computed and system-filled
+    // variables that often follow the last keyed one are no rows to skip.
+    if (m_currentRow != LastEntryRow())
         InfoBox(message.isEmpty() ? m_policy.EndOfInterviewText : message, EndCaption);
     EndInterview();
     return true;
@@ -1365,10 +1352,14 @@ bool TEntrySession::StoreRecord()
             m_loadedTexts[std::size_t(i)] = row->Text;
         }
         if (appending) {
-            // The system fills in its own values once, when the record is new.
-            for (int v = 0; v < StudyVariableCount(); ++v)
-                if (IsSystemFilledKind(OwnKindOf(v)))
+            // The system fills in its own values once, when the record is new; a column the
+            // append itself grew has its value already (a record order would count twice).
+            for (int v = 0; v < StudyVariableCount(); ++v) {
+                const auto *stored = dynamic_cast<const TVariableFisica *>(VariableAt(v));
+                if (IsSystemFilledKind(OwnKindOf(v)) &&
+                    !(stored && stored->RecordCount() > m_shownRecord))
                     StudySetCellText(m_shownRecord, v, QString());
+            }
         }
     } catch (const std::exception &) {
         ReportInternalError(1);
@@ -1575,6 +1566,30 @@ bool TEntrySession::AcceptAndClose()
         m_services.UpdateSelectionStatus();
     m_closeRequested = true;
     return true;
+}
+
+bool TEntrySession::HasTypedValues() const
+{
+    if (!m_open)
+        return false;
+    for (int i = 0; i < m_rows.Count(); ++i) {
+        const TLin *row = m_rows.At(i);
+        if (row->Variable >= 0 && i < int(m_loadedTexts.size()) && row->Text != m_loadedTexts[std::size_t(i)])
+            return true;
+    }
+    const TLin *current = m_rows.At(m_currentRow);
+    return current && current->Variable >= 0 && m_editor.Text != ToKeypad(current->Text);
+}
+
+bool TEntrySession::MayCloseWithoutStoring()
+{
+    if (!m_open || !HasTypedValues())
+        return true;
+    if (Busy())
+        return false;
+    return AskNoFocused(QStringLiteral("Los datos tecleados en este registro no se han guardado. "
+                                       "¿Desea salir sin guardarlos?"),
+                        FormCaption);
 }
 
 // ---- the grid form's combo for text variables with codes ----------------------------------------

@@ -100,6 +100,12 @@ public:
     void Help() override;
     // "&Aceptar": true when the form may close.
     bool AcceptAndClose() override;
+    // With values typed into the shown record since it was loaded or stored, asks whether to
+    // leave without them (No keeps the form open).
+    bool MayCloseWithoutStoring() override;
+    // Values typed since the shown record was loaded or stored: a row that changed, or a text
+    // typed into the editor and not yet accepted.
+    bool HasTypedValues() const;
 
     // --- the grid form's combo for text variables with codes ---
     // Whether the row (the current one) is typed in the combo that collects several values.

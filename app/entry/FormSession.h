@@ -87,6 +87,9 @@ public:
     virtual void Close() = 0;
     // "&Aceptar": true when the form may close.
     virtual bool AcceptAndClose() = 0;
+    // Escape, "&Cancelar" or the close box: true when the form may close without storing (the
+    // session may ask first).
+    virtual bool MayCloseWithoutStoring() { return true; }
 
     // --- what the form draws ---
     virtual int RowCount() const = 0;

@@ -5,6 +5,9 @@
 #include "model/ValueText.h"
 #include "model/Variable.h"
 #include "model/VariableFisica.h"
+#include "model/Misc.h"
+#include "model/StrUtils.h"
+#include "platform/Conversions.h"
 
 #include <QStringList>
 
@@ -34,6 +37,69 @@ std::optional<QString> UndefinedCodeValues(const TVariable &variable, const QStr
         return undefined;
     }
     return std::nullopt;
+}
+
+bool IsValidKeyedText(const QString &text, const TVariable *variable)
+{
+    if (IsValidValueText(text, variable))
+        return true;
+    if (!variable || variable->GetValueKind() != VarKind::FechaHora)
+        return false;
+    vexaldrin::TDateTime value = 0;
+    return vexaldrin::TryStrToDateTime(text, value);
+}
+
+namespace {
+
+// A date or a time with fewer than two separators: a compact form longer than `compactAbove`
+// characters is expanded, anything else gets its next separator and waits.
+bool CompletePart(QString &part, QChar separator, qsizetype compactAbove,
+                  QString (*expand)(const QString &))
+{
+    const int separators = CountChar(part, separator);
+    if (separators >= 2)
+        return true;
+    if (part.size() > compactAbove && separators == 0) {
+        part = expand(part);
+        return true;
+    }
+    part += separator;
+    return false;
+}
+
+} // namespace
+
+bool CompleteKeyedDateTime(QString &text, std::uint8_t valueKind)
+{
+    // "-" is no answer here: it waits for its next part like any other text.
+    if (text.isEmpty() || text == QLatin1String("&") || text == QLatin1String("+"))
+        return true;
+    const QChar dateSeparator = TMisc::GetDateSeparator().at(0);
+    const QChar timeSeparator = QLatin1Char(':');
+    switch (valueKind) {
+    case VarKind::Fecha: return CompletePart(text, dateSeparator, 4, ExpandCompactDate);
+    case VarKind::Hora: return CompletePart(text, timeSeparator, 2, ExpandCompactTime);
+    case VarKind::FechaHora: {
+        const qsizetype blank = text.indexOf(QLatin1Char(' '));
+        QString date = blank < 0 ? text : text.left(blank);
+        QString time = blank < 0 ? QString() : text.mid(blank + 1).trimmed();
+        if (!CompletePart(date, dateSeparator, 4, ExpandCompactDate)) {
+            // A date not yet whole waits for its next part; with a time after it, the
+            // syntax check says what is wrong.
+            if (time.isEmpty())
+                text = date;
+            return !time.isEmpty();
+        }
+        if (time.isEmpty()) {
+            text = date; // a date alone is that day at midnight
+            return true;
+        }
+        const bool whole = CompletePart(time, timeSeparator, 2, ExpandCompactTime);
+        text = date + QLatin1Char(' ') + time;
+        return whole;
+    }
+    default: return true;
+    }
 }
 
 int UndefinedCodeMode(const TVariable *variable)

@@ -22,6 +22,16 @@ bool IsEmptyOrSign(const QString &text);
 // categorical variable.
 std::optional<QString> UndefinedCodeValues(const TVariable &variable, const QString &text,
                                            bool specialCodeTexts);
+// The syntax of a keyed value (`IsValidValueText`); a date and time is read as its variable
+// stores it: a date, a time, or a date, a blank and a time.
+bool IsValidKeyedText(const QString &text, const TVariable *variable);
+// Completes a date (value kind 6), time (7) or date and time (8) typed compactly: "120504" becomes
+// "12/05/2004", "1230" "12:30:00", and a date and time is its date and its time completed so,
+// separated by a blank. False when the value waits for its next part: the text then ends with the
+// separator of that part ("12/", "12:"). Other kinds, the empty text, "&" and "+" are left as
+// they are.
+bool CompleteKeyedDateTime(QString &text, std::uint8_t valueKind);
+
 // How the variable treats a value without a code (0 refused, 1 accepted, 2 added after asking).
 int UndefinedCodeMode(const TVariable *variable);
 // Adds the undefined values as codes: all of them as one code, or one code per item.

@@ -385,7 +385,8 @@ void DefineHousehold(Builder &b, TEstudi &study)
     b.NumberedCodes("TRAMO_ING", {"Menos de 1.000 €", "De 1.000 a 1.999 €", "De 2.000 a 2.999 €",
                                   "3.000 € o más"});
     b.Variable("GASTO_ALIM", VarKind::NumMet, "Gasto mensual en alimentación (€)");
-    b.Variable("AYUDA", VarKind::Booleana, "¿Recibe el hogar alguna ayuda pública?");
+    b.Variable("AYUDA", VarKind::CatNom, "¿Recibe el hogar alguna ayuda pública?");
+    b.NumberedCodes("AYUDA", {"Sí", "No"});
 
     // Equipment and transport.
     b.Variable("EQUIP", VarKind::Multiple, "Equipamiento del hogar");
@@ -394,7 +395,8 @@ void DefineHousehold(Builder &b, TEstudi &study)
                      "Ordenador", "Conexión a Internet", "Aire acondicionado", "Calefacción"});
     b.Variable("VEHIC", VarKind::Multiple, "Vehículos de que dispone el hogar");
     b.NumberedCodes("VEHIC", {"Coche", "Moto", "Bicicleta", "Ninguno"});
-    b.Variable("MASCOTA", VarKind::Booleana, "¿Hay animales de compañía en el hogar?");
+    b.Variable("MASCOTA", VarKind::CatNom, "¿Hay animales de compañía en el hogar?");
+    b.NumberedCodes("MASCOTA", {"Sí", "No"});
 
     // Opinions.
     b.Variable("SATISF_VIV", VarKind::NumOrd, "Satisfacción con la vivienda (de 0 a 10)");
@@ -451,7 +453,8 @@ void DefineHousehold(Builder &b, TEstudi &study)
               "Hay tantos menores como miembros: falta al menos un adulto", false);
     b.Control("HORAS_TRAB", "HORAS_TRAB > 80",
               "Más de 80 horas semanales: compruebe el dato con el informante", true);
-    b.Control("GASTO_ALIM", "GASTO_ALIM > INGRESOS",
+    // Only an amount of income can be exceeded: not "don't know" or "no answer".
+    b.Control("GASTO_ALIM", "GASTO_ALIM > INGRESOS Y NO (INGRESOS = + O INGRESOS = &)",
               "El gasto en alimentación supera los ingresos del hogar", true);
     b.Control("SUPERFICIE", "SUPERFICIE < 20", "Superficie demasiado pequeña para una vivienda",
               false);
@@ -564,14 +567,16 @@ void FillHousehold(Builder &b, Random &random, PinnedEnvironment &environment)
         a["GASTO_ALIM"] = random.Chance(7)
                               ? QString()
                               : Decimal(random.Between(150, 950) * 100 + random.Below(4) * 25);
-        a["AYUDA"] = random.Chance(4) ? QStringLiteral("&")
-                                      : QString::number(random.Chance(income < 1500 ? 40 : 10));
+        // Yes/no questions: code 1 "Sí", 2 "No".
+        a["AYUDA"] = random.Chance(4)                         ? QStringLiteral("&")
+                     : random.Chance(income < 1500 ? 40 : 10) ? QStringLiteral("1")
+                                                              : QStringLiteral("2");
 
         QString equipment = Choose(random, {97, 55, 99, 88, 96, 72, 84, 38, 61});
         a["EQUIP"] = equipment.isEmpty() ? QStringLiteral("&") : equipment;
         const QString vehicles = Choose(random, {74, 14, 31});
         a["VEHIC"] = vehicles.isEmpty() ? QStringLiteral("4") : vehicles;
-        a["MASCOTA"] = QString::number(random.Chance(38));
+        a["MASCOTA"] = random.Chance(38) ? QStringLiteral("1") : QStringLiteral("2");
 
         a["SATISF_VIV"] =
             random.Chance(3)

@@ -376,7 +376,11 @@ TEST_P(EntryFormTest, AcceptStoresTheRecordAndClosesCancelDropsIt)
 {
     Open(0);
     Type(QStringLiteral("2"));
+    // A value typed: leaving without it is asked first.
+    boxes.Answer(vexaldrin::IdYes);
     Click(form->btnCancelar);
+    EXPECT_EQ(LastBox(), QStringLiteral("Los datos tecleados en este registro no se han guardado. "
+                                        "¿Desea salir sin guardarlos?"));
     EXPECT_FALSE(form->isVisible());
     EXPECT_EQ(StudyRecordCount(), 0);
     EXPECT_FALSE(EntryFormActive);

@@ -79,6 +79,12 @@ TEST_P(KeypadColumn, TheColumnFollowsTheCaretWhileTyping)
         column();
         PressKey(Qt::Key_End);
         column();
+        // Leaving the typed value is asked first; Alt+S answers "&Sí".
+        ExpectBoxAnsweredByKey(answerer, TEntryFormBase::Caption,
+                               QStringLiteral("Los datos tecleados en este registro no se han "
+                                              "guardado. ¿Desea salir sin guardarlos?"),
+                               QStringLiteral("&No"), Qt::Key_S, QStringLiteral("&Sí"),
+                               Qt::AltModifier);
         PressKey(Qt::Key_Escape);
     });
     PressKey(Qt::Key_R, Qt::ControlModifier);

@@ -4,6 +4,7 @@
 #include "app/StudyFileNames.h"
 #include "ModalDialogAnswerer.h"
 #include "support/FileDialogRecorder.h"
+#include "support/FilesOnDisk.h"
 #include "support/MainWindowFixture.h"
 #include "support/MessageBoxRecorder.h"
 #include "support/ProgressRecorder.h"
@@ -34,8 +35,10 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 
+using vexaldrin::test::BackgroundCopyGate;
 using vexaldrin::test::FileBytes;
 using vexaldrin::test::FileDialogRecorder;
 using vexaldrin::test::MainWindowFixture;
@@ -45,6 +48,7 @@ using vexaldrin::test::ProgressEvent;
 using vexaldrin::test::ProgressRecorder;
 using vexaldrin::test::ReadStudy;
 using vexaldrin::test::ResetCurrentStudy;
+using vexaldrin::test::SavingFiles;
 using vexaldrin::test::WriteBytes;
 using vexaldrin::test::WriteStudyFile;
 
@@ -143,6 +147,7 @@ TEST_F(OpenSaveTest, OpeningThroughTheDialogFillsTheWindowAndKeepsABackupCopy)
     EXPECT_TRUE(captions.contains(QStringLiteral("Creando la estructura o árbol del estudio")));
     EXPECT_EQ(window.Caption(), QStringLiteral("Zelvan Vexaldrin - encuesta.kvt"));
     EXPECT_EQ(window.WindowFileName(), study);
+    window.FinishBackupCopy();
     EXPECT_EQ(FileBytes(File(QStringLiteral("encuesta.cps"))), FileBytes(study));
     EXPECT_EQ(RecentValues().at(0), study);
     EXPECT_EQ(RecentItems(), QStringList{QStringLiteral("&1 ") + ShortRecentName(study)});
@@ -257,6 +262,7 @@ TEST_F(OpenSaveTest, ABackupCopyFoundAtOpenIsLoadedIgnoredOrKeptAsTheUserSays)
         EXPECT_EQ(StudyRecordCount(), c.records) << c.button;
         EXPECT_EQ(FileBytes(study), c.studyReplaced ? copyBytes : studyBytes) << c.button;
         // An open study has its backup copy; a cancelled open leaves the old one.
+        window.FinishBackupCopy();
         EXPECT_EQ(FileBytes(copy), c.opened ? FileBytes(study) : copyBytes) << c.button;
         m_window.reset();
     }
@@ -293,6 +299,7 @@ TEST_F(OpenSaveTest, KeepingTheBackupCopyRenamesItWithTheDateAndOpensNothing)
 
     // Reopening the open study asks nothing although its copy is there.
     ASSERT_TRUE(window.OpenStudyFile(study, 0));
+    window.FinishBackupCopy();
     ASSERT_TRUE(QFile::exists(copy));
     ModalDialogAnswerer none;
     EXPECT_TRUE(window.OpenStudyFile(study, 0));
@@ -359,6 +366,7 @@ TEST_F(OpenSaveTest, SaveAsWritesEachFormatAddsTheExtensionAndMovesTheBackupCopy
         EXPECT_EQ(window.WindowFileName(), written);
         EXPECT_EQ(RecentValues().at(0), written);
         EXPECT_FALSE(QFile::exists(File(QStringLiteral("primero.cps"))));
+        window.FinishBackupCopy();
         EXPECT_EQ(FileBytes(BackupCopyName(written)), FileBytes(written));
         m_window.reset();
     }
@@ -873,3 +881,248 @@ TEST_F(OpenSaveTest, AutosaveWaitsWhileTheSaveAsDialogIsOpen)
 }
 
 } // namespace
+
+// ---- the backup copy, made beside the window's work --------------------------------------------
+
+namespace {
+
+// Lets the window's queue run until its backup copy has ended on its own.
+void WaitForTheBackupCopy(TFormPrinc &window)
+{
+    for (int i = 0; i < 1000 && window.BackupCopyRunning(); ++i)
+        QTest::qWait(5);
+}
+
+} // namespace
+
+TEST_F(OpenSaveTest, TheBackupCopyIsMadeWithoutHoldingUpTheOpenAndHoldsTheFileAsOpened)
+{
+    const QString study = File(QStringLiteral("encuesta.kvt"));
+    WriteStudyFile(study, {QStringLiteral("EDAD")}, 3);
+    const QString copy = File(QStringLiteral("encuesta.cps"));
+    TFormPrinc &window = Start();
+    MessageBoxRecorder boxes;
+    BackgroundCopyGate gate;
+    ASSERT_TRUE(window.OpenStudyFile(study, 0));
+    // The study is shown while its copy is still to be made.
+    EXPECT_EQ(window.SelectionPanel()->text(), QStringLiteral("Sel 3/3"));
+    EXPECT_TRUE(window.BackupCopyRunning());
+    EXPECT_FALSE(QFile::exists(copy));
+    gate.Open();
+    WaitForTheBackupCopy(window);
+    EXPECT_FALSE(window.BackupCopyRunning());
+    EXPECT_EQ(FileBytes(copy), FileBytes(study));
+    EXPECT_EQ(QFileInfo(copy).permissions() & 0x7777,
+              QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser |
+                  QFile::ReadGroup | QFile::ReadOther);
+    EXPECT_TRUE(boxes.Boxes().empty());
+    EXPECT_EQ(SavingFiles(m_files.path()), QStringList());
+}
+
+TEST_F(OpenSaveTest, ASaveWhileTheBackupCopyIsBeingMadeWaitsForItSoTheCopyKeepsTheOpenedFile)
+{
+    const std::vector<const char *> saves = {"Guardar", "autosave", "Guardar como... the same file"};
+    const QString study = File(QStringLiteral("encuesta.kvt"));
+    const QString copy = File(QStringLiteral("encuesta.cps"));
+    for (const char *save : saves) {
+        SCOPED_TRACE(save);
+        QFile::remove(copy);
+        WriteStudyFile(study, {QStringLiteral("EDAD")}, 2);
+        const QByteArray opened = FileBytes(study);
+        ResetCurrentStudy();
+        TFormPrinc &window = Start();
+        MessageBoxRecorder boxes;
+        // The copy starts only once the save has had all the time it needs to go first.
+        const BackgroundCopyGate gate(std::chrono::milliseconds(300));
+        ASSERT_TRUE(window.OpenStudyFile(study, 0));
+        StudySetCellText(0, 0, QStringLiteral("7"));
+        SetStudyModified(true);
+        const std::string which(save);
+        if (which == "Guardar") {
+            EXPECT_TRUE(window.SaveStudy(true));
+        } else if (which == "autosave") {
+            CurrentStudy()->Properties().GuardarAuto = true;
+            CurrentStudy()->Properties().GuardarMin = 1;
+            window.AutosaveMinuteTick();
+        } else {
+            FileDialogRecorder dialogs;
+            dialogs.AnswerSave(study);
+            EXPECT_TRUE(window.SaveStudyAs());
+        }
+        EXPECT_FALSE(window.BackupCopyRunning());
+        EXPECT_EQ(FileBytes(copy), opened);
+        const auto saved = ReadStudy(study);
+        ASSERT_NE(saved, nullptr);
+        EXPECT_EQ(saved->GetCellText(0, 0), QStringLiteral("7"));
+        EXPECT_TRUE(boxes.Boxes().empty());
+        EXPECT_EQ(SavingFiles(m_files.path()), QStringList());
+        m_window.reset();
+    }
+}
+
+TEST_F(OpenSaveTest, ClosingOrOpeningAnotherStudyWhileTheBackupCopyIsBeingMadeStopsIt)
+{
+    const QString study = File(QStringLiteral("encuesta.kvt"));
+    const QString copy = File(QStringLiteral("encuesta.cps"));
+    const QString other = File(QStringLiteral("otra.kvt"));
+    WriteStudyFile(study, {QStringLiteral("EDAD")}, 2);
+    WriteStudyFile(other, {QStringLiteral("X")}, 1);
+    for (const bool closing : {true, false}) {
+        SCOPED_TRACE(closing ? "close" : "open another study");
+        QFile::remove(copy);
+        QFile::remove(File(QStringLiteral("otra.cps")));
+        ResetCurrentStudy();
+        TFormPrinc &window = Start();
+        MessageBoxRecorder boxes;
+        BackgroundCopyGate gate;
+        ASSERT_TRUE(window.OpenStudyFile(study, 0));
+        if (closing)
+            EXPECT_TRUE(window.close());
+        else
+            EXPECT_TRUE(window.OpenStudyFile(other, 0));
+        gate.Open();
+        // Whatever was still to come of the stopped copy has had time to come.
+        QTest::qWait(300);
+        window.FinishBackupCopy();
+        EXPECT_FALSE(QFile::exists(copy));
+        EXPECT_EQ(QFileInfo::exists(File(QStringLiteral("otra.cps"))), !closing);
+        EXPECT_TRUE(boxes.Boxes().empty());
+        EXPECT_EQ(SavingFiles(m_files.path()), QStringList());
+        m_window.reset();
+    }
+}
+
+TEST_F(OpenSaveTest, OpeningTheSameStudyAgainWhileItsBackupCopyIsBeingMadeLeavesOneWholeCopy)
+{
+    const QString study = File(QStringLiteral("encuesta.kvt"));
+    const QString copy = File(QStringLiteral("encuesta.cps"));
+    WriteStudyFile(study, {QStringLiteral("EDAD")}, 4);
+    TFormPrinc &window = Start();
+    MessageBoxRecorder boxes;
+    {
+        BackgroundCopyGate gate;
+        ASSERT_TRUE(window.OpenStudyFile(study, 0));
+        ASSERT_TRUE(window.OpenStudyFile(study, 0));
+        gate.Open();
+        window.FinishBackupCopy();
+    }
+    QTest::qWait(50);
+    EXPECT_EQ(FileBytes(copy), FileBytes(study));
+    EXPECT_EQ(StudyRecordCount(), 4);
+    EXPECT_TRUE(boxes.Boxes().empty());
+    EXPECT_EQ(SavingFiles(m_files.path()), QStringList());
+}
+
+TEST_F(OpenSaveTest, ABackupCopyThatCannotBeWrittenIsReportedWhenItEnds)
+{
+    const QString study = File(QStringLiteral("encuesta.kvt"));
+    WriteStudyFile(study, {QStringLiteral("EDAD")}, 1);
+    const QString text =
+        QStringLiteral("No se puede realizar una copia de seguridad delarchivo") + study;
+    // The copy's name leads into a folder that is not there.
+    const auto breakTheCopy = [this] {
+        return QFile::link(File(QStringLiteral("falta/encuesta.cps")),
+                           File(QStringLiteral("encuesta.cps")));
+    };
+    {
+        // Reported once the copy has ended on its own...
+        ASSERT_TRUE(breakTheCopy());
+        TFormPrinc &window = Start();
+        MessageBoxRecorder boxes;
+        ASSERT_TRUE(window.OpenStudyFile(study, 0));
+        WaitForTheBackupCopy(window);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(boxes.Boxes().size(), 1u);
+        EXPECT_EQ(boxes.Last().caption, QStringLiteral("Abrir archivo"));
+        EXPECT_EQ(boxes.Last().text, text);
+        m_window.reset();
+    }
+    {
+        // ...or by the save that waits for it.
+        QFile::remove(File(QStringLiteral("encuesta.cps")));
+        ASSERT_TRUE(breakTheCopy());
+        ResetCurrentStudy();
+        TFormPrinc &window = Start();
+        MessageBoxRecorder boxes;
+        const BackgroundCopyGate gate(std::chrono::milliseconds(100));
+        ASSERT_TRUE(window.OpenStudyFile(study, 0));
+        EXPECT_TRUE(window.SaveStudy(true));
+        ASSERT_EQ(boxes.Boxes().size(), 1u);
+        EXPECT_EQ(boxes.Last().caption, QStringLiteral("Abrir archivo"));
+        EXPECT_EQ(boxes.Last().text, text);
+        QTest::qWait(50);
+        EXPECT_EQ(boxes.Boxes().size(), 1u);
+    }
+}
+
+TEST_F(OpenSaveTest, OpeningAStudyRemovesWhatKilledSavesAndBackupCopiesLeftBesideIt)
+{
+    const QString study = File(QStringLiteral("encuesta.kvt"));
+    WriteStudyFile(study, {QStringLiteral("EDAD")}, 1);
+    const QStringList leftovers = {QStringLiteral("encuesta.kvt.saving-AbC123"),
+                                   QStringLiteral("encuesta.cps.saving-XyZ789")};
+    const QStringList others = {QStringLiteral("encuesta.cps.saving-AbC12"),
+                                QStringLiteral("encuesta.cps.saving-AbC1234"),
+                                QStringLiteral("otra.kvt.saving-AbC123"),
+                                QStringLiteral("encuesta.cps.bak")};
+    for (const QString &name : leftovers + others)
+        WriteBytes(File(name), QByteArray(1000, 'x'));
+    TFormPrinc &window = Start();
+    ASSERT_TRUE(window.OpenStudyFile(study, 0));
+    window.FinishBackupCopy();
+    for (const QString &name : leftovers)
+        EXPECT_FALSE(QFile::exists(File(name))) << name.toStdString();
+    for (const QString &name : others)
+        EXPECT_TRUE(QFile::exists(File(name))) << name.toStdString();
+}
+
+TEST_F(OpenSaveTest, AStudyAndItsBackupCopyReachedThroughLinksAreWrittenInTheFilesTheyPointTo)
+{
+    ASSERT_TRUE(QDir(m_files.path()).mkdir(QStringLiteral("datos")));
+    const QString real = File(QStringLiteral("datos/real.kvt"));
+    const QString realCopy = File(QStringLiteral("datos/real.cps"));
+    const QString study = File(QStringLiteral("encuesta.kvt"));
+    const QString copy = File(QStringLiteral("encuesta.cps"));
+    WriteStudyFile(real, {QStringLiteral("EDAD")}, 2);
+    WriteStudyFile(realCopy, {QStringLiteral("EDAD")}, 5);
+    const QByteArray copyBytes = FileBytes(realCopy);
+    ASSERT_TRUE(QFile::link(QStringLiteral("datos/real.kvt"), study));
+    ASSERT_TRUE(QFile::link(QStringLiteral("datos/real.cps"), copy));
+    TFormPrinc &window = Start();
+    MessageBoxRecorder boxes;
+    {
+        // "&Sí": the copy takes the place of the file the study's link points to.
+        ModalDialogAnswerer answerer;
+        answerer.Expect(QStringLiteral("Copia de seguridad"), QStringLiteral("&Sí"));
+        ASSERT_TRUE(window.OpenStudyFile(study, 0));
+        EXPECT_TRUE(answerer.AllAnswered());
+    }
+    window.FinishBackupCopy();
+    EXPECT_TRUE(QFileInfo(study).isSymLink());
+    EXPECT_EQ(FileBytes(real), copyBytes);
+    EXPECT_EQ(StudyRecordCount(), 5);
+    // A save goes to the same file.
+    StudySetCellText(0, 0, QStringLiteral("9"));
+    EXPECT_TRUE(window.SaveStudy(true));
+    EXPECT_TRUE(QFileInfo(study).isSymLink());
+    EXPECT_EQ(ReadStudy(real)->GetCellText(0, 0), QStringLiteral("9"));
+    EXPECT_TRUE(boxes.Boxes().empty());
+
+    // A backup copy whose name is a link fills the file the link points to.
+    window.close();
+    m_window.reset();
+    ASSERT_TRUE(QFile::link(QStringLiteral("datos/real.cps"), copy));
+    WriteBytes(realCopy, "anterior");
+    ResetCurrentStudy();
+    TFormPrinc &again = Start();
+    {
+        ModalDialogAnswerer answerer;
+        answerer.Expect(QStringLiteral("Copia de seguridad"), QStringLiteral("&No"));
+        ASSERT_TRUE(again.OpenStudyFile(study, 0));
+    }
+    again.FinishBackupCopy();
+    EXPECT_TRUE(QFileInfo(copy).isSymLink());
+    EXPECT_EQ(FileBytes(realCopy), FileBytes(real));
+    EXPECT_EQ(SavingFiles(m_files.path()), QStringList());
+    EXPECT_EQ(SavingFiles(File(QStringLiteral("datos"))), QStringList());
+}

@@ -3,6 +3,11 @@
 
 #include "model/Estudi.h"
 
+#include "expr/Evaluador.h"
+#include "model/CurrentStudy.h"
+#include "model/Salto.h"
+#include "platform/Conversions.h"
+
 #include "model/GruposVar.h"
 #include "model/Propietats.h"
 #include "model/Variable.h"
@@ -81,7 +86,7 @@ TEST_F(Examples, HouseholdSurveyOpensWithItsVariablesRulesAndRecords)
         {"CITA", VarKind::FechaHora},     {"FEC_GRAB", VarKind::FecGrab},
         {"P17", VarKind::Sinonimo},       {"ING_PC", VarKind::ExpAri},
         {"GRUPO_EDAD", VarKind::Virtual}, {"HORA_GRAB", VarKind::HorGrab},
-        {"AYUDA", VarKind::Booleana},
+        {"AYUDA", VarKind::CatNom},       {"MASCOTA", VarKind::CatNom},
     };
     for (const auto &[name, kind] : kinds) {
         const int index = study.IndexOfVariable(QString::fromUtf8(name));
@@ -100,8 +105,8 @@ TEST_F(Examples, HouseholdSurveyOpensWithItsVariablesRulesAndRecords)
                            {0, "ING_PC", "1976,67"},
                            {0, "P17", "59"},
                            {0, "EQUIP", "1;4;5;6;7"},
-                           {0, "AYUDA", "False"},
-                           {0, "MASCOTA", "True"},
+                           {0, "AYUDA", "2"},
+                           {0, "MASCOTA", "1"},
                            {0, "OBSERV", "Vivienda de difícil acceso; sin ascensor"},
                            {0, "FEC_GRAB", "06/03/2024"},
                            {0, "HORA_GRAB", "13:05:00"},
@@ -117,6 +122,16 @@ TEST_F(Examples, HouseholdSurveyOpensWithItsVariablesRulesAndRecords)
                            {199, "INGRESOS", "+"},
                            {199, "NUMREG", "200"},
                        });
+
+    // Yes/no questions are keyed as codes.
+    for (const char *name : {"AYUDA", "MASCOTA"}) {
+        const int yesNo = study.IndexOfVariable(QString::fromLatin1(name));
+        ASSERT_EQ(study.VariableAt(yesNo)->CodeCount(), 2) << name;
+        EXPECT_EQ(study.GetCodeName(yesNo, 0), QStringLiteral("Sí")) << name;
+        EXPECT_EQ(study.VariableAt(yesNo)->GetCodeText(0), QStringLiteral("1")) << name;
+        EXPECT_EQ(study.GetCodeName(yesNo, 1), QStringLiteral("No")) << name;
+        EXPECT_EQ(study.VariableAt(yesNo)->GetCodeText(1), QStringLiteral("2")) << name;
+    }
 
     const int province = study.IndexOfVariable(QStringLiteral("PROVINCIA"));
     EXPECT_EQ(study.GetCodeName(province, 5), QStringLiteral("Málaga"));
@@ -153,6 +168,38 @@ TEST_F(Examples, HouseholdSurveyOpensWithItsVariablesRulesAndRecords)
     EXPECT_EQ(study.Properties().WeightVariable, study.IndexOfVariable(QStringLiteral("PESO")));
     EXPECT_TRUE(study.Properties().Weighted);
     EXPECT_TRUE(study.UnrunnableExpressionLines().isEmpty());
+}
+
+TEST_F(Examples, TheFoodSpendingWarningHoldsOnlyAgainstAnAmountOfIncome)
+{
+    TEstudi study;
+    TCurrentStudyScope current(&study);
+    ASSERT_TRUE(study.Open(Committed(Household), true, false));
+    const int food = study.IndexOfVariable(QStringLiteral("GASTO_ALIM"));
+    const int income = study.IndexOfVariable(QStringLiteral("INGRESOS"));
+    ASSERT_EQ(study.ControlCount(food), 1);
+    EXPECT_TRUE(study.ControlIsWarning(food, 0));
+    const TControl *control = study.GetControl(food, 0);
+    ASSERT_NE(control, nullptr);
+    TEvaluador evaluator;
+    int unknownIncomes = 0;
+    int warnings = 0;
+    for (int record = 0; record < study.RecordCount(); ++record) {
+        study.SetCurrentRecord(record);
+        bool holds = false;
+        ASSERT_TRUE(evaluator.EvaluateCodeCondition(control->Bytes(), holds, 2)) << record;
+        const QString incomeText = study.GetCellText(record, income);
+        double spent = 0;
+        double earned = 0;
+        const bool amounts = vexaldrin::TryStrToFloat(study.GetCellText(record, food), spent) &&
+                             vexaldrin::TryStrToFloat(incomeText, earned);
+        if (incomeText == QLatin1String("+") || incomeText == QLatin1String("&"))
+            ++unknownIncomes;
+        EXPECT_EQ(holds, amounts && spent > earned) << "record " << record << " income " << incomeText.toStdString();
+        warnings += holds ? 1 : 0;
+    }
+    EXPECT_GT(unknownIncomes, 0);
+    EXPECT_GT(warnings, 0);
 }
 
 TEST_F(Examples, SmallStudyHoldsItsFiveRecords)

@@ -82,6 +82,7 @@ TEST_F(Chain, CompactDatesAndTimesAreCompletedOrWaitForTheirNextPart)
 {
     const int d = Add("D", VarKind::Fecha);
     const int t = Add("T", VarKind::Hora);
+    const int dt = Add("DT", VarKind::FechaHora);
     Add("Z", VarKind::NumMet);
     // An empty time stays empty: it never becomes midnight.
     dynamic_cast<TVariableFisica *>(Var(t))->SetEnterValue(QString());
@@ -97,6 +98,13 @@ TEST_F(Chain, CompactDatesAndTimesAreCompletedOrWaitForTheirNextPart)
         {d, "-", "-/", nullptr},       {d, "120504", nullptr, "12/05/2004"},
         {t, "12", "12:", nullptr},     {t, "1230", nullptr, "12:30:00"},
         {t, "12:3", "12:3:", nullptr}, {t, "", nullptr, ""},
+        // A date and time: the date, a blank and the time, each in the forms above.
+        {dt, "120504 1230", nullptr, "12/05/2004 12:30:00"},
+        {dt, "12/05/2004 12:30:15", nullptr, "12/05/2004 12:30:15"},
+        {dt, "12052004 093015", nullptr, "12/05/2004 09:30:15"},
+        {dt, "12052004", nullptr, "12/05/2004"},
+        {dt, "12", "12/", nullptr},
+        {dt, "12052004 12", "12/05/2004 12:", nullptr},
     };
     for (const auto &c : cases) {
         session->SelectRow(session->Rows().IndexOfVariable(c.variable));
@@ -364,22 +372,40 @@ TEST_F(Chain, AJumpWithoutTargetEndsTheInterviewAndStoresTheRecord)
     EXPECT_EQ(RowText(a), QString());
 }
 
-TEST_F(Chain, TheLastKeyedVariableBeforeSystemFilledOnesEndsWithABox)
+TEST_F(Chain, ARecordThatReachesItsLastRowIsStoredWithoutTheEndBoxThoughSystemFilledOnesFollow)
 {
-    Add("A", VarKind::CatNom, {1});
-    const int order = Add("N", VarKind::Orden);
-    Open(0);
-    Enter(QStringLiteral("1"));
-    EXPECT_EQ(LastBoxText(), QStringLiteral("Se ha cumplido un salto que finalizará con la entrevista"));
-    ASSERT_EQ(study.RecordCount(), 1);
-    EXPECT_EQ(study.GetCellText(0, order), QStringLiteral("1"));
-    boxes.Clear();
+    for (const TEntryPolicy &policy : {TEntryPolicy::GridForm(), TEntryPolicy::PageForm()}) {
+        study.Clear();
+        Add("A", VarKind::CatNom, {1});
+        Add("B", VarKind::CatNom, {1, 2});
+        const int order = Add("N", VarKind::Orden);
+        Add("C", VarKind::ExpAri);
+        ASSERT_TRUE(study.AddJump(0, QString(), true, QString(), QStringLiteral("A = 2")));
+        Open(0, policy);
+        Enter(QStringLiteral("1"));
+        Enter(QStringLiteral("2"));
+        EXPECT_TRUE(boxes.Boxes().empty()) << LastBoxText().toStdString();
+        ASSERT_EQ(study.RecordCount(), 1);
+        EXPECT_EQ(study.GetCellText(0, order), QStringLiteral("1"));
 
-    // A "?" jump there lands on nothing keyed: the interview ends too, not an invalid target.
-    ASSERT_TRUE(study.AddJump(0, QStringLiteral("?"), true, QString(), QStringLiteral("A = 1")));
-    Enter(QStringLiteral("1"));
-    EXPECT_EQ(study.RecordCount(), 2);
-    EXPECT_EQ(LastBoxText(), QStringLiteral("Se ha cumplido un salto que finalizará con la entrevista"));
+        // A "?" jump there lands on nothing keyed: the interview ends too, not an invalid
+        // target, and no row was skipped.
+        ASSERT_TRUE(study.AddJump(1, QStringLiteral("?"), true, QString(), QStringLiteral("B = 1")));
+        Enter(QStringLiteral("1"));
+        Enter(QStringLiteral("1"));
+        EXPECT_EQ(study.RecordCount(), 2);
+        EXPECT_TRUE(boxes.Boxes().empty()) << LastBoxText().toStdString();
+
+        // A jump that ends the interview before the last row says so.
+        Var(0)->AddCode(QStringLiteral("Dos"), QStringLiteral("2"));
+        Enter(QStringLiteral("2"));
+        EXPECT_EQ(study.RecordCount(), 3);
+        EXPECT_EQ(study.GetCellText(2, 1), QStringLiteral("-"));
+        EXPECT_EQ(LastBoxText(), policy.EndOfInterviewText);
+        EXPECT_EQ(boxes.Boxes().size(), 1u);
+        boxes.Clear();
+        session.reset();
+    }
 }
 
 TEST_F(Chain, FiltersSkipOrEndTheInterviewOnArrival)
@@ -670,4 +696,24 @@ TEST_F(Chain, AFailureInsideAStageRefusesTheValueAndSaysSo)
     // The session is usable afterwards: nothing is left counted as running.
     Enter(QStringLiteral("95"));
     EXPECT_EQ(CurrentName(), QStringLiteral("Z"));
+}
+
+TEST_F(Chain, AFilterThatHoldsButDoesNotApplyLeavesTheRowsControlsInForce)
+{
+    const int a = Add("A", VarKind::CatNom, {1, 2});
+    const int b = Add("B", VarKind::NumMet);
+    Add("Z", VarKind::NumMet);
+    // Its target lies before its variable: the filter never applies.
+    ASSERT_TRUE(study.AddFilter(b, QStringLiteral("A"), true, QString(), QStringLiteral("A = 1")));
+    ASSERT_TRUE(study.AddControl(b, QStringLiteral("B > 5"), QStringLiteral("Demasiado"), false, true));
+    Open(0);
+    Enter(QStringLiteral("1"));
+    ASSERT_EQ(session->CurrentVariable(), b);
+    Enter(QStringLiteral("7"));
+    EXPECT_EQ(session->CurrentVariable(), b) << "the control refuses the value";
+    ASSERT_FALSE(boxes.Boxes().empty());
+    EXPECT_EQ(LastBoxText(), QStringLiteral("Se cumple el control número 1: B > 5\nde la variable \"B\"\n"
+                                            "No se puede continuar\nDemasiado"));
+    EXPECT_EQ(boxes.Last().caption, QStringLiteral("Controles de variable"));
+    EXPECT_EQ(RowText(a), QStringLiteral("1"));
 }

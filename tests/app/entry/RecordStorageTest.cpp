@@ -94,6 +94,66 @@ TEST_F(Storage, AppendingStampsTheSystemFilledKindsOnce)
     EXPECT_EQ(study.RecordCount(), 2);
 }
 
+TEST_F(Storage, ARecordOrderFirstInTheStudyNumbersEachNewRecordOnce)
+{
+    const int order = Add("NUMREG", VarKind::Orden);
+    const int a = Add("A", VarKind::CatNom, {1, 2});
+    AddRecord({QString(), QStringLiteral("1")});
+    AddRecord({QString(), QStringLiteral("2")});
+    ASSERT_EQ(study.GetCellText(1, order), QStringLiteral("2"));
+    Open(study.RecordCount());
+    Enter(QStringLiteral("1"));
+    Enter(QStringLiteral("2"));
+    ASSERT_EQ(study.RecordCount(), 4);
+    EXPECT_EQ(study.GetCellText(2, order), QStringLiteral("3"));
+    EXPECT_EQ(study.GetCellText(3, order), QStringLiteral("4"));
+    EXPECT_EQ(study.GetCellText(3, a), QStringLiteral("2"));
+
+    // Storing a stored record again leaves its number.
+    session->FirstRecord();
+    Run();
+    Enter(QStringLiteral("2"));
+    EXPECT_EQ(study.GetCellText(0, a), QStringLiteral("2"));
+    EXPECT_EQ(study.GetCellText(0, order), QStringLiteral("1"));
+    EXPECT_EQ(study.RecordCount(), 4);
+}
+
+TEST_F(Storage, EscapeAsksOnlyWhenValuesWereTypedSinceTheRecordWasLoadedOrStored)
+{
+    Add("A", VarKind::CatNom, {1, 2});
+    Add("B", VarKind::CatNom, {1, 2});
+    const QString question = QStringLiteral(
+        "Los datos tecleados en este registro no se han guardado. ¿Desea salir sin guardarlos?");
+    Open(0);
+    EXPECT_FALSE(session->HasTypedValues());
+    EXPECT_TRUE(session->MayCloseWithoutStoring());
+    EXPECT_TRUE(boxes.Boxes().empty());
+
+    // A text typed and not yet accepted counts, as does an accepted one.
+    session->EditorTextTyped(QStringLiteral("1"));
+    EXPECT_TRUE(session->HasTypedValues());
+    Enter(QStringLiteral("1"));
+    boxes.Answer(vexaldrin::IdNo);
+    EXPECT_FALSE(session->MayCloseWithoutStoring());
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Last().text, question);
+    EXPECT_EQ(boxes.Last().caption, QStringLiteral("Registrar/Modificar datos"));
+    EXPECT_EQ(boxes.Last().flags & vexaldrin::box::DefaultMask, vexaldrin::box::DefaultButton2);
+    EXPECT_EQ(boxes.Last().flags & vexaldrin::box::ButtonsMask, vexaldrin::box::ButtonsYesNo);
+    EXPECT_TRUE(session->IsOpen());
+    EXPECT_EQ(RowText(0), QStringLiteral("1"));
+    boxes.Answer(vexaldrin::IdYes);
+    EXPECT_TRUE(session->MayCloseWithoutStoring());
+
+    // Once stored, the next record holds nothing typed.
+    Enter(QStringLiteral("2"));
+    ASSERT_EQ(study.RecordCount(), 1);
+    boxes.Clear();
+    EXPECT_FALSE(session->HasTypedValues());
+    EXPECT_TRUE(session->MayCloseWithoutStoring());
+    EXPECT_TRUE(boxes.Boxes().empty());
+}
+
 TEST_F(Storage, MovingAwayFromTheNewRecordDropsItWithoutAsking)
 {
     Add("A", VarKind::CatNom, {1, 2});
