@@ -1,6 +1,7 @@
 #include "app/EntryForm.h"
 
 #include "app/FRPrinc.h"
+#include "app/Languages.h"
 #include "model/CurrentStudy.h"
 #include "model/Estudi.h"
 #include "model/Misc.h"
@@ -261,6 +262,7 @@ TEntryFormBase::TEntryFormBase(QWidget *owner, TFormSession &session, bool withS
     btnIrAnt->setEnabled(false);
 
     connect(&m_session, &TFormSession::RequestsRan, this, [this] { Sync(); });
+    TranslateWidgetTree(this);
 }
 
 void TEntryFormBase::PlaceOverMainWindow()

@@ -7,8 +7,9 @@
 #include "app/entry/EntrySession.h"
 #include "model/CurrentStudy.h"
 #include "model/Estudi.h"
-#include "model/Propietats.h"
 #include "model/Messages.h"
+#include "model/Propietats.h"
+#include "platform/LanguageDictionary.h"
 
 #include <QApplication>
 
@@ -41,9 +42,10 @@ void RunEntryForm(QWidget *owner, TEntryFormStyle style, int record, bool newRec
     if (grid) {
         TformRegDat form(owner, session, newRecords ? 1 : 0);
         if (recordingType != 3)
-            ShowInfoBox(QStringLiteral("Debido al elevado número de variables existente,\r"
-                                       "se utilizará la grabación estándar con rejilla."),
-                        TEntryFormBase::Caption);
+            ShowInfoBox(vexaldrin::Translate(QStringLiteral("Debido al elevado número de variables "
+                                                            "existente,\rse utilizará la grabación "
+                                                            "estándar con rejilla.")),
+                        vexaldrin::Translate(TEntryFormBase::Caption));
         form.exec();
     } else {
         TFormRegDatNuevo form(owner, session, recordingType);

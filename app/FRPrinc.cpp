@@ -971,9 +971,10 @@ void TFormPrinc::LanguageMenuShown()
     QMetaObject::invokeMethod(
         this,
         [] {
+            const QString folder = InstallDir + QStringLiteral("lang");
             ShowInfoBox(Translate(QStringLiteral("Error en el fichero de diccionario, que debería "
                                                  "estar en la siguiente ubicación: ")) +
-                            QLatin1Char('\r') + InstallDir + QStringLiteral("lang"),
+                            QLatin1Char('\r') + folder,
                         Translate(QStringLiteral("Diccionario")));
         },
         Qt::QueuedConnection);

@@ -1,6 +1,7 @@
 #include "app/FRRegDat.h"
 
 #include "app/CellText.h"
+#include "app/Languages.h"
 #include "app/ValueLabels.h"
 #include "app/entry/KeypadCodes.h"
 #include "model/CurrentStudy.h"
@@ -249,6 +250,7 @@ TformRegDat::TformRegDat(QWidget *owner, TFormSession &session, int entryMode)
     layout->setSpacing(0);
     layout->addWidget(panelDatos, 1);
     layout->addWidget(ButtonPanel());
+    TranslateWidgetTree(this);
 
     connect(gridDatos->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex &current) {

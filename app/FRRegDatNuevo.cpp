@@ -9,6 +9,7 @@
 #include "model/StudyDefinitions.h"
 #include "model/ValueText.h"
 #include "model/Variable.h"
+#include "platform/LanguageDictionary.h"
 #include "platform/Sound.h"
 
 #include <QFocusEvent>
@@ -123,7 +124,8 @@ void TFormRegDatNuevo::BuildPage()
     const bool showFieldSize = StudyShowFieldSize();
 
     auto pagePanel = [&](int top) {
-        QLabel *panel = PlainLabel(QStringLiteral("Página ") + QString::number(page), m_page, true);
+        QLabel *panel = PlainLabel(
+            vexaldrin::Translate(QStringLiteral("Página ")) + QString::number(page), m_page, true);
         panel->setAutoFillBackground(true);
         QPalette palette = panel->palette();
         palette.setColor(QPalette::Window, Qt::red);
@@ -336,7 +338,7 @@ void TFormRegDatNuevo::SyncRows()
             } else if (column == TValueColumn::CodeNames) {
                 shown = FormatValueLabels(StudyVariableAt(session.RowVariable(field)), text, true,
                                           true);
-                green = shown == QLatin1String("Filtrado");
+                green = shown == vexaldrin::Translate(QStringLiteral("Filtrado"));
             }
             label->setVisible(column != TValueColumn::None);
             SetTextColour(label, green ? kGreen : kNavy);

@@ -20,6 +20,7 @@
 
 using vexaldrin::SettingsRoot;
 using vexaldrin::SettingsStore;
+using vexaldrin::Translate;
 
 namespace {
 
@@ -103,13 +104,14 @@ void ForgetArchiverCommand()
 
 void BackupToFloppy()
 {
-    if (AskYesNo(QStringLiteral("¿Desea realizar una copia de seguridad?"),
-                 QStringLiteral("Copia")) != vexaldrin::IdYes)
+    if (AskYesNo(Translate(QStringLiteral("¿Desea realizar una copia de seguridad?")),
+                 Translate(QStringLiteral("Copia"))) != vexaldrin::IdYes)
         return;
     // Every temporary file lives here and goes with it, whichever way the backup ends.
     const QTemporaryDir work;
     if (!work.isValid()) {
-        ShowErrorBox(QStringLiteral("Error al guardar el fichero"), QStringLiteral("Error"));
+        ShowErrorBox(Translate(QStringLiteral("Error al guardar el fichero")),
+                     Translate(QStringLiteral("Error")));
         return;
     }
     TEstudi *study = CurrentStudy();
@@ -117,7 +119,8 @@ void BackupToFloppy()
     const bool modified = study->Modified();
     const QString savedCopy = work.filePath(QStringLiteral("~tmpGRAB.kvt"));
     if (!study->SaveToFile(savedCopy, true)) {
-        ShowErrorBox(QStringLiteral("Error al guardar el fichero"), QStringLiteral("Error"));
+        ShowErrorBox(Translate(QStringLiteral("Error al guardar el fichero")),
+                     Translate(QStringLiteral("Error")));
         return;
     }
     study->SetFilePath(studyPath);
@@ -149,10 +152,11 @@ void BackupToFloppy()
         copied = vexaldrin::CopyFileReplacing(savedCopy, written, kCopyPermissions);
     }
     if (!copied) {
-        ShowErrorBox(QStringLiteral("No se puede crear el estudio"), QStringLiteral("Error"));
+        ShowErrorBox(Translate(QStringLiteral("No se puede crear el estudio")),
+                     Translate(QStringLiteral("Error")));
         return;
     }
-    ShowInfoBox(QStringLiteral("Fichero") + QDir::toNativeSeparators(written) +
-                    QStringLiteral("creado"),
-                QStringLiteral("Crear copia"));
+    ShowInfoBox(Translate(QStringLiteral("Fichero")) + QDir::toNativeSeparators(written) +
+                    Translate(QStringLiteral("creado")),
+                Translate(QStringLiteral("Crear copia")));
 }

@@ -259,13 +259,15 @@ void TranslateWidgetTree(QWidget *root)
 {
     if (!root || vexaldrin::CurrentDictionary().IsEmpty())
         return;
-    // Digits and signs are looked up only when the dictionary has them ("&?").
+    // Digits and signs are looked up only when the dictionary has them ("&?"); a text that is a
+    // translation already (one the window was given in the interface language) is left alone.
     VisitTree(
         root,
         [](const QString &text) {
-            return HasLetter(text) || vexaldrin::CurrentDictionary().Contains(text)
-                       ? Translate(text)
-                       : text;
+            const vexaldrin::LanguageDictionary &dictionary = vexaldrin::CurrentDictionary();
+            if (dictionary.Contains(text))
+                return Translate(text);
+            return HasLetter(text) && !dictionary.IsTranslation(text) ? Translate(text) : text;
         },
         {kTranslated, kKeep}, kTranslated);
 }

@@ -29,8 +29,8 @@ QString LanguageName(const QString &code);
 // lists, memo lines and place-holders. Every window calls it at the end of its own setup, before
 // any text of a study is put in it, so that study texts are never translated. What it has
 // translated once, and what KeepUntranslated marks, it leaves alone afterwards. Texts the
-// dictionary does not know stay as they are; texts without a letter are looked up only when the
-// dictionary has them.
+// dictionary does not know stay as they are; texts without a letter, and texts that are
+// translations already, are looked up only when the dictionary has them.
 void TranslateWidgetTree(QWidget *root);
 
 // Marks an object whose texts are not interface texts (language names, recent files, the

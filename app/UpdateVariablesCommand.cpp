@@ -4,6 +4,7 @@
 #include "model/Estudi.h"
 #include "model/Messages.h"
 #include "model/StructureUpdate.h"
+#include "platform/LanguageDictionary.h"
 
 #include <exception>
 
@@ -15,7 +16,8 @@ bool RunUpdateVariables(const QString &otherFileName)
         return UpdateVariableStructure(*CurrentStudy(), otherFileName);
     } catch (const std::exception &error) {
         // Some definitions may have been copied already: the views are rebuilt all the same.
-        ShowErrorBox(QString::fromLocal8Bit(error.what()), QStringLiteral("Error"));
+        ShowErrorBox(QString::fromLocal8Bit(error.what()),
+                     vexaldrin::Translate(QStringLiteral("Error")));
         return true;
     }
 }

@@ -5,6 +5,7 @@
 #include "app/FRRegDat.h"
 #include "app/FRRegDatNuevo.h"
 #include "app/FRValEntDat.h"
+#include "app/Languages.h"
 #include "app/entry/VerificationFormSession.h"
 #include "app/entry/VerificationSession.h"
 #include "model/CurrentStudy.h"
@@ -12,6 +13,7 @@
 #include "model/Messages.h"
 #include "model/Propietats.h"
 #include "model/Variable.h"
+#include "platform/LanguageDictionary.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -50,7 +52,7 @@ void AddLocatePanel(TEntryFormBase &form, TVerificationSession &session)
     panel->setPalette(palette);
     auto *row = new QHBoxLayout(panel);
     const TVariable *selection = CurrentStudy()->VariableAt(session.SelectionVariable());
-    auto *label = new QLabel(selection ? selection->GetName() : QString(), panel);
+    auto *label = new QLabel(panel);
     label->setObjectName(QStringLiteral("etiVarLoc"));
     label->setTextFormat(Qt::PlainText);
     auto *edit = new QLineEdit(panel);
@@ -75,6 +77,8 @@ void AddLocatePanel(TEntryFormBase &form, TVerificationSession &session)
     const bool steps = kind == VarKind::CatNom || kind == VarKind::NumMet || kind == VarKind::NumOrd;
     for (QToolButton *button : {first, previous, next, last})
         button->setVisible(steps);
+    TranslateWidgetTree(panel);
+    label->setText(selection ? selection->GetName() : QString());
 
     auto locateText = [&form, &session](const QString &text) {
         session.LocateRecord(text);
@@ -112,8 +116,9 @@ void ShowGridVerificationForm(QWidget *owner)
         form.setObjectName(QStringLiteral("FormValDat"));
         differences.SetOwner(&form);
         if (CurrentStudy()->Properties().TipusGrav != 3)
-            ShowInfoBox(QStringLiteral("Debido al elevado número de variables existente,\r"
-                                       "se utilizará la verificación estándar con rejilla."),
+            ShowInfoBox(vexaldrin::Translate(QStringLiteral("Debido al elevado número de variables "
+                                                            "existente,\rse utilizará la "
+                                                            "verificación estándar con rejilla.")),
                         formSession.Caption());
         form.exec();
     }

@@ -5,6 +5,9 @@
 #include "app/FRSelVarsVal.h"
 #include "model/CurrentStudy.h"
 #include "model/Messages.h"
+#include "platform/LanguageDictionary.h"
+
+using vexaldrin::Translate;
 
 namespace {
 
@@ -35,7 +38,8 @@ void RunGridVerification(QWidget *owner, const std::function<void()> &showForm,
         QString condition;
         for (;;) {
             TformCalLog calculator(owner, condition);
-            calculator.setWindowTitle(QStringLiteral("Condición de los registros a verificar"));
+            calculator.setWindowTitle(
+                Translate(QStringLiteral("Condición de los registros a verificar")));
             if (calculator.exec() != QDialog::Accepted)
                 break;
             condition = calculator.ExpressionText();
@@ -45,7 +49,7 @@ void RunGridVerification(QWidget *owner, const std::function<void()> &showForm,
                     showForm();
                 break;
             }
-            ShowInfoBox(QStringLiteral("No hay registros a validar"), kApplicationTitle);
+            ShowInfoBox(Translate(QStringLiteral("No hay registros a validar")), kApplicationTitle);
         }
     }
     if (afterwards)
@@ -57,9 +61,9 @@ void RunVerification(QWidget *owner, const TVerificationForms &forms,
 {
     if (StudyVariableCount() > PageVerificationMaxVariables) {
         // The two texts join without a blank, as the program has always shown them.
-        ShowInfoBox(QStringLiteral("Al contener el estudio más de 500 variables") +
-                        QStringLiteral("deberá usar obligatoriamente la verificación de datos en "
-                                       "formato de rejilla"),
+        ShowInfoBox(Translate(QStringLiteral("Al contener el estudio más de 500 variables")) +
+                        Translate(QStringLiteral("deberá usar obligatoriamente la verificación de "
+                                                 "datos en formato de rejilla")),
                     kApplicationTitle);
         RunGridVerification(
             owner, [&] { if (forms.ShowGridForm) forms.ShowGridForm(owner); }, refreshMainWindow);

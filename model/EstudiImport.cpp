@@ -21,6 +21,7 @@
 
 #include "platform/Conversions.h"
 #include "platform/Cp1252.h"
+#include "platform/LanguageDictionary.h"
 
 #include <QFileInfo>
 #include <QSaveFile>
@@ -37,9 +38,9 @@ bool CheckFileExists(const QString &fileName)
 {
     if (QFileInfo(fileName).isFile())
         return true;
-    ShowErrorBox(QStringLiteral("No es posible encontrar el fichero:") + QLatin1Char(' ') +
-                     QLatin1Char('\r') + fileName,
-                 QStringLiteral("Importación de estudios"));
+    ShowErrorBox(vexaldrin::Translate(QStringLiteral("No es posible encontrar el fichero:")) +
+                     QLatin1Char(' ') + QLatin1Char('\r') + fileName,
+                 vexaldrin::Translate(QStringLiteral("Importación de estudios")));
     return false;
 }
 
@@ -52,8 +53,9 @@ void SetImportedCell(TEstudi &study, int record, int variable, const QString &te
         study.SetCellText(record, variable, text);
     } catch (const vexaldrin::EConvertError &) {
         study.SetCellText(record, variable, QString());
-        refused.append(QStringLiteral("Valor incorrecto:") + Tab + study.GetVariableName(variable) +
-                       Tab + QString::number(record + 1) + Tab + text);
+        refused.append(vexaldrin::Translate(QStringLiteral("Valor incorrecto:")) + Tab +
+                       study.GetVariableName(variable) + Tab + QString::number(record + 1) + Tab +
+                       text);
     }
 }
 
@@ -84,23 +86,26 @@ VariableMap BuildStructure(TEstudi &study, RuleMessages messages, bool showProgr
         const TVariableQue &source = *QuestionnaireVariable(i);
         // Only the types of the questionnaire's table make a variable.
         if (source.Type < 1 || source.Type > 13) {
-            lines.append(QStringLiteral("Tipo de variable incorrecto:") + Tab + source.NomVar);
+            lines.append(vexaldrin::Translate(QStringLiteral("Tipo de variable incorrecto:")) +
+                         Tab + source.NomVar);
             continue;
         }
         const int index = study.AddVariable(source.NomVar.left(20),
                                             FileTypeToVarType(std::uint8_t(source.Type)));
         if (index < 0) {
-            lines.append(QStringLiteral("Tipo de variable incorrecto:") + Tab + source.NomVar);
+            lines.append(vexaldrin::Translate(QStringLiteral("Tipo de variable incorrecto:")) +
+                         Tab + source.NomVar);
             continue;
         }
         map[std::size_t(i)] = index;
         if (!TVariable::IsValidName(study.GetVariableName(index)))
-            lines.append(QStringLiteral("Nombre de variable incorrecto:") + Tab + source.NomVar);
+            lines.append(vexaldrin::Translate(QStringLiteral("Nombre de variable incorrecto:")) +
+                         Tab + source.NomVar);
     }
 
     std::optional<TBarProGuard> progress;
     if (showProgress)
-        progress.emplace(QStringLiteral("Importando variables..."), count);
+        progress.emplace(vexaldrin::Translate(QStringLiteral("Importando variables...")), count);
     for (int i = 0; i < count; ++i) {
         const int index = map[std::size_t(i)];
         TVariable *variable = study.VariableAt(index);
@@ -149,8 +154,9 @@ void FinishStructureImport(TEstudi &study)
 
 void ShowXmlError(const QString &message)
 {
-    ShowErrorBox(QStringLiteral("Error al cargar el fichero XML:") + QLatin1Char('\r') + message,
-                 QStringLiteral("Abrir archivo"));
+    ShowErrorBox(vexaldrin::Translate(QStringLiteral("Error al cargar el fichero XML:")) +
+                     QLatin1Char('\r') + message,
+                 vexaldrin::Translate(QStringLiteral("Abrir archivo")));
 }
 
 // The answer's text without the quoted character-data markers, a date in the regional form,
@@ -185,7 +191,8 @@ void ImportInterviews(TEstudi &study, const QDomElement &interviews, const Varia
     int interviewCount = 0;
     for (QDomElement e = interviews.firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
         ++interviewCount;
-    TBarProGuard progress(QStringLiteral("Importando registros de datos"), interviewCount);
+    TBarProGuard progress(vexaldrin::Translate(QStringLiteral("Importando registros de datos")),
+                          interviewCount);
     for (QDomElement interview = interviews.firstChildElement(); !interview.isNull();
          interview = interview.nextSiblingElement()) {
         const int record = study.AppendRecord(false);
@@ -250,9 +257,10 @@ bool TEstudi::ImportQuestionnaire(std::uint8_t format, const QString &fileName)
     TQuestionnaireScope scope(QString(), 1);
     // The whole questionnaire is read before the study is touched.
     if (!LoadQuestionnaireFile(fileName)) {
-        ShowErrorBox(QStringLiteral("El fichero no es un cuestionario válido:") +
-                         QLatin1Char(' ') + QLatin1Char('\r') + fileName,
-                     QStringLiteral("Importación de estudios"));
+        ShowErrorBox(
+            vexaldrin::Translate(QStringLiteral("El fichero no es un cuestionario válido:")) +
+                QLatin1Char(' ') + QLatin1Char('\r') + fileName,
+            vexaldrin::Translate(QStringLiteral("Importación de estudios")));
         return false;
     }
     const TResetNotice reset(*this);
@@ -271,7 +279,7 @@ bool TEstudi::ImportXML(const QString &fileName)
     QDomDocument document;
     {
         // The file is parsed and the questionnaire read before the study is touched.
-        TBarProGuard progress(QStringLiteral("Importar estructura"), 0);
+        TBarProGuard progress(vexaldrin::Translate(QStringLiteral("Importar estructura")), 0);
         QString error;
         if (!ReadXmlDocument(fileName, document, error)) {
             ShowXmlError(error);
@@ -319,9 +327,10 @@ bool TEstudi::ExportText(std::uint8_t format, const QString &fileName)
     }
     if (written && file.commit())
         return true;
-    ShowErrorBox(QStringLiteral("No se puede escribir el fichero:") + QLatin1Char(' ') +
-                     QLatin1Char('\r') + fileName + QLatin1Char('\r') + file.errorString(),
-                 QStringLiteral("Exportación de fichero de texto"));
+    ShowErrorBox(vexaldrin::Translate(QStringLiteral("No se puede escribir el fichero:")) +
+                     QLatin1Char(' ') + QLatin1Char('\r') + fileName + QLatin1Char('\r') +
+                     file.errorString(),
+                 vexaldrin::Translate(QStringLiteral("Exportación de fichero de texto")));
     return false;
 }
 
@@ -337,11 +346,13 @@ bool TEstudi::ImportText(const QString &fileName, std::uint8_t format)
     const auto refuse = [this, firstNew, &reader, &fileName]() {
         if (RecordCount() > firstNew)
             DeleteRecords(firstNew, RecordCount() - 1);
-        const QString reason =
-            reader.TooLong() ? QStringLiteral("Línea demasiado larga") : reader.ErrorString();
-        ShowErrorBox(QStringLiteral("No se puede leer el fichero:") + QLatin1Char(' ') +
-                         QLatin1Char('\r') + fileName + QLatin1Char('\r') + reason,
-                     QStringLiteral("Importación de fichero de texto"));
+        const QString reason = reader.TooLong()
+                                   ? vexaldrin::Translate(QStringLiteral("Línea demasiado larga"))
+                                   : reader.ErrorString();
+        ShowErrorBox(vexaldrin::Translate(QStringLiteral("No se puede leer el fichero:")) +
+                         QLatin1Char(' ') + QLatin1Char('\r') + fileName + QLatin1Char('\r') +
+                         reason,
+                     vexaldrin::Translate(QStringLiteral("Importación de fichero de texto")));
         return false;
     };
     if (!reader.IsOpen())
@@ -355,8 +366,9 @@ bool TEstudi::ImportText(const QString &fileName, std::uint8_t format)
             continue;
         const int record = AppendRecord(false);
         if (record < 0) {
-            ShowErrorBox(QStringLiteral("No se pueden crear más registros de datos"),
-                         QStringLiteral("Importación de fichero de texto"));
+            ShowErrorBox(
+                vexaldrin::Translate(QStringLiteral("No se pueden crear más registros de datos")),
+                vexaldrin::Translate(QStringLiteral("Importación de fichero de texto")));
             return false;
         }
         // Fields beyond the last variable are never cut out.

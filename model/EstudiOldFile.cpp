@@ -27,6 +27,7 @@
 #include "platform/ByteStream.h"
 #include "platform/Conversions.h"
 #include "platform/Cp1252.h"
+#include "platform/LanguageDictionary.h"
 #include "platform/SavingFile.h"
 
 #include <QFile>
@@ -121,8 +122,9 @@ public:
 
 QString TextTooLongMessage(const QString &owner)
 {
-    return QStringLiteral("%1: un texto tiene más de %2 caracteres, que el formato antiguo no "
-                          "admite; no se ha guardado nada.")
+    return vexaldrin::Translate(
+               QStringLiteral("%1: un texto tiene más de %2 caracteres, que el formato antiguo no "
+                              "admite; no se ha guardado nada."))
         .arg(owner)
         .arg(MaxText);
 }
@@ -166,7 +168,7 @@ void PutVariable(ByteWriter &writer, const TEstudi &study, int index, bool versi
                  const TCompExpAri &compiler)
 {
     const TVariable *variable = study.VariableAt(index);
-    const QString owner = QStringLiteral("Variable ") + variable->GetName();
+    const QString owner = vexaldrin::Translate(QStringLiteral("Variable ")) + variable->GetName();
     const std::uint8_t fileKind = VarTypeToFileType(variable->GetValueKind());
 
     PutText(writer, variable->GetName(), owner);
@@ -440,8 +442,9 @@ bool TEstudi::LoadRegistryDefaults()
 bool TEstudi::SaveToOldFile(const QString &fileName, bool version15)
 {
     const QString name = HasExtension(fileName) ? fileName : fileName + QStringLiteral(".kvt");
-    const QString caption = QStringLiteral("Guardar estudio");
-    const QString failure = QStringLiteral("No se puede guardar el estudio") + QLatin1Char(' ') + name;
+    const QString caption = vexaldrin::Translate(QStringLiteral("Guardar estudio"));
+    const QString failure = vexaldrin::Translate(QStringLiteral("No se puede guardar el estudio")) +
+                            QLatin1Char(' ') + name;
     // Refused before the file is built: the file stays as it is.
     if (vexaldrin::SavingFile::IsReadOnly(name)) {
         ShowReadOnlyFileBox(name, caption);
@@ -460,7 +463,8 @@ bool TEstudi::SaveToOldFile(const QString &fileName, bool version15)
         TBarProGuard progress(LoadMessageText(MessageId::SavingStudy), count + records + bases);
 
         PutText(writer, version15 ? Magic15 : Magic10, QString());
-        PutText(writer, m_description, QStringLiteral("La descripción del estudio"));
+        PutText(writer, m_description,
+                vexaldrin::Translate(QStringLiteral("La descripción del estudio")));
         writer.writeInt32(count);
         writer.writeInt32(records);
         writer.writeInt32(bases);
@@ -471,18 +475,22 @@ bool TEstudi::SaveToOldFile(const QString &fileName, bool version15)
         for (int i = 0; i < bases; ++i)
             PutText(writer,
                     JoinParts(GetBaseName(i), compiler.ConvertToOldFormat(GetBaseExpression(i))),
-                    QStringLiteral("Base ") + GetBaseName(i));
+                    vexaldrin::Translate(QStringLiteral("Base ")) + GetBaseName(i));
         for (int r = 0; r < records; ++r) {
             QByteArray record;
             QString variable;
             if (!BuildOldFormatRecord(*this, r, record, variable))
                 throw ETooLong(TextTooLongMessage(
-                    QStringLiteral("Registro %1, variable %2").arg(r + 1).arg(variable)));
+                    vexaldrin::Translate(QStringLiteral("Registro %1, variable %2"))
+                        .arg(r + 1)
+                        .arg(variable)));
             if (record.size() > MaxRecord)
-                throw ETooLong(QStringLiteral("Registro %1: ocupa más de %2 bytes, que el formato "
-                                              "antiguo no admite; no se ha guardado nada.")
-                                   .arg(r + 1)
-                                   .arg(MaxRecord));
+                throw ETooLong(
+                    vexaldrin::Translate(
+                        QStringLiteral("Registro %1: ocupa más de %2 bytes, que el formato "
+                                       "antiguo no admite; no se ha guardado nada."))
+                        .arg(r + 1)
+                        .arg(MaxRecord));
             writer.writeUInt16(static_cast<std::uint16_t>(record.size()));
             writer.writeBytes(record);
             TformBarPro::StepIt();

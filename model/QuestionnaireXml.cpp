@@ -9,6 +9,7 @@
 #include "platform/Conversions.h"
 #include "platform/Cp1252.h"
 #include "platform/LanguageChoice.h"
+#include "platform/LanguageDictionary.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -34,14 +35,15 @@ bool CheckStructure(QXmlStreamReader &reader, QString &error)
     while (!reader.atEnd()) {
         const QXmlStreamReader::TokenType token = reader.readNext();
         if (token == QXmlStreamReader::StartElement && ++depth > XmlLimits::MaxDepth) {
-            error = QStringLiteral("Anidamiento de elementos demasiado profundo");
+            error =
+                vexaldrin::Translate(QStringLiteral("Anidamiento de elementos demasiado profundo"));
             return false;
         }
         if (token == QXmlStreamReader::EndElement)
             --depth;
     }
     if (reader.hasError()) {
-        error = QStringLiteral("%1 (línea %2, columna %3)")
+        error = vexaldrin::Translate(QStringLiteral("%1 (línea %2, columna %3)"))
                     .arg(reader.errorString())
                     .arg(reader.lineNumber())
                     .arg(reader.columnNumber());
@@ -59,7 +61,7 @@ QDomElement Required(const QDomElement &parent, const char *name)
 {
     const QDomElement child = parent.firstChildElement(QLatin1String(name));
     if (child.isNull())
-        Fail(QStringLiteral("Falta el elemento \"%1\" en \"%2\"")
+        Fail(vexaldrin::Translate(QStringLiteral("Falta el elemento \"%1\" en \"%2\""))
                  .arg(QLatin1String(name), parent.tagName()));
     return child;
 }
@@ -121,7 +123,8 @@ void ReadVariable(const QDomElement &element, int base, int language)
     const std::int32_t id = IdOf(element);
     // The position is checked at both ends: only variables appended so far can be named.
     if (id < 0 || id >= QuestionnaireVariableCount() - base)
-        Fail(QStringLiteral("Identificador de variable fuera de rango: %1").arg(id));
+        Fail(vexaldrin::Translate(QStringLiteral("Identificador de variable fuera de rango: %1"))
+                 .arg(id));
     TVariableQue &variable = *QuestionnaireVariable(base + id);
     variable.ElementNumber = id;
     variable.NomVar = RequiredText(element, "nomvar");
@@ -182,7 +185,7 @@ bool ReadXmlDocument(const QString &fileName, QDomDocument &document, QString &e
         return false;
     }
     if (file.size() > XmlLimits::MaxFileBytes) {
-        error = QStringLiteral("Fichero demasiado grande");
+        error = vexaldrin::Translate(QStringLiteral("Fichero demasiado grande"));
         return false;
     }
     // Reading in chunks: a buffer of the whole limit is never allocated up front.
@@ -193,7 +196,7 @@ bool ReadXmlDocument(const QString &fileName, QDomDocument &document, QString &e
             break;
         bytes += chunk;
         if (bytes.size() > XmlLimits::MaxFileBytes) {
-            error = QStringLiteral("Fichero demasiado grande");
+            error = vexaldrin::Translate(QStringLiteral("Fichero demasiado grande"));
             return false;
         }
     }
@@ -220,7 +223,10 @@ bool ReadXmlDocument(const QString &fileName, QDomDocument &document, QString &e
     int line = 0;
     int column = 0;
     if (!document.setContent(&reader, false, &message, &line, &column)) {
-        error = QStringLiteral("%1 (línea %2, columna %3)").arg(message).arg(line).arg(column);
+        error = vexaldrin::Translate(QStringLiteral("%1 (línea %2, columna %3)"))
+                    .arg(message)
+                    .arg(line)
+                    .arg(column);
         return false;
     }
     return true;
@@ -279,7 +285,8 @@ bool TEstudioQue::LoadFromXML(const QString &fileName, bool withProperties,
             QStringList entries;
             for (const TIdiomas &entry : languages)
                 entries.append(entry.Descripcion +
-                               (entry.Defecto ? QStringLiteral("(Defecto)") : QString()));
+                               (entry.Defecto ? vexaldrin::Translate(QStringLiteral("(Defecto)"))
+                                              : QString()));
             const int chosen =
                 vexaldrin::CurrentLanguageChoiceService().ChooseLanguage(entries);
             // The language is known by its id. Without a choice: the default one, else the
@@ -298,22 +305,23 @@ bool TEstudioQue::LoadFromXML(const QString &fileName, bool withProperties,
         }
 
         const QDomElement variables = questionnaire.firstChildElement(QStringLiteral("variables"));
-        TformBarPro::Start(QStringLiteral("Importar estructura"), ChildElementCount(variables));
+        TformBarPro::Start(vexaldrin::Translate(QStringLiteral("Importar estructura")),
+                           ChildElementCount(variables));
         ForEachChildElement(variables, [base, language](const QDomElement &child) {
             if (QuestionnaireVariableCount() >= QuestionnaireLimits::MaxVariables)
-                Fail(QStringLiteral("Demasiadas variables"));
+                Fail(vexaldrin::Translate(QStringLiteral("Demasiadas variables")));
             ReadVariable(child, base, language);
             TformBarPro::StepIt();
         });
         return true;
     } catch (const EQuestionnaireError &error) {
-        ShowErrorBox(QStringLiteral("Error al cargar el fichero XML:") + QLatin1Char('\r') +
-                         error.Message(),
-                     QStringLiteral("Abrir archivo"));
+        ShowErrorBox(vexaldrin::Translate(QStringLiteral("Error al cargar el fichero XML:")) +
+                         QLatin1Char('\r') + error.Message(),
+                     vexaldrin::Translate(QStringLiteral("Abrir archivo")));
     } catch (const vexaldrin::EConvertError &error) {
-        ShowErrorBox(QStringLiteral("Error al cargar el fichero XML:") + QLatin1Char('\r') +
-                         error.Message(),
-                     QStringLiteral("Abrir archivo"));
+        ShowErrorBox(vexaldrin::Translate(QStringLiteral("Error al cargar el fichero XML:")) +
+                         QLatin1Char('\r') + error.Message(),
+                     vexaldrin::Translate(QStringLiteral("Abrir archivo")));
     }
     return false;
 }

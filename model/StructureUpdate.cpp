@@ -17,6 +17,7 @@
 #include "model/Variable.h"
 #include "model/VariableFisica.h"
 #include "platform/ByteStream.h"
+#include "platform/LanguageDictionary.h"
 #include "platform/MessageBoxes.h"
 
 #include <QScopeGuard>
@@ -25,29 +26,31 @@
 #include <memory>
 #include <type_traits>
 
+using vexaldrin::Translate;
+
 namespace {
 
 // Appends the caption when the two values differ.
 template <class Value>
-void Compare(QStringList &lines, const char *caption, const Value &a, const Value &b)
+void Compare(QStringList &lines, const QString &caption, const Value &a, const Value &b)
 {
     if (!(a == b))
-        lines << QString::fromUtf8(caption);
+        lines << caption;
 }
 
-QString Numbered(const char *caption, int n)
+QString Numbered(const QString &caption, int n)
 {
-    return QString::fromUtf8(caption) + QLatin1Char(' ') + QString::number(n);
+    return caption + QLatin1Char(' ') + QString::number(n);
 }
 
 template <class List>
-void CompareRules(QStringList &lines, const List *a, const List *b, const char *countCaption,
-                  const char *targetCaption, const char *conditionCaption)
+void CompareRules(QStringList &lines, const List *a, const List *b, const QString &countCaption,
+                  const QString &targetCaption, const QString &conditionCaption)
 {
     const int countA = a ? a->Count() : 0;
     const int countB = b ? b->Count() : 0;
     if (countA != countB) {
-        lines << QString::fromUtf8(countCaption);
+        lines << countCaption;
         return;
     }
     for (int n = 0; n < countA; ++n) {
@@ -82,107 +85,147 @@ bool TEstudi::ListVariableDifferences(const TVariable &varA, const TVariable &va
     const TVariable &a = varA;
     const TVariable &b = varB;
 
-    Compare(lines, "Nombre", a.GetName(), b.GetName());
-    Compare(lines, "Tipo", a.GetKind(), b.GetKind());
-    Compare(lines, "Texto extra", a.GetLabel(), b.GetLabel());
-    Compare(lines, "Campo grabación", a.RecordingField, b.RecordingField);
-    Compare(lines, "Señal sonora", a.Beep, b.Beep);
-    Compare(lines, "Valor por defecto", a.GetDefaultValue(), b.GetDefaultValue());
-    Compare(lines, "Valor guión", a.GetFilteredCode(), b.GetFilteredCode());
-    Compare(lines, "Valor Ns", a.GetNsCode(), b.GetNsCode());
-    Compare(lines, "Valor Nc", a.GetNcCode(), b.GetNcCode());
-    Compare(lines, "Valor vacío", a.GetBlankCode(), b.GetBlankCode());
-    Compare(lines, "Valores", a.GetValuesText(), b.GetValuesText());
-    Compare(lines, "Longitud 1", a.Length1, b.Length1);
-    Compare(lines, "Longitud 2", a.GetDecimals(), b.GetDecimals());
-    Compare(lines, "Texto no definido", a.UndefinedText, b.UndefinedText);
-    Compare(lines, "Texto no sabe", a.NsText, b.NsText);
-    Compare(lines, "Texto no contesta", a.NcText, b.NcText);
-    Compare(lines, "Texto guión", a.FilteredText, b.FilteredText);
-    Compare(lines, "Texto agrup. especial", a.SpecialGroupText, b.SpecialGroupText);
-    Compare(lines, "Alias", a.Alias, b.Alias);
-    Compare(lines, "Bloque grabación", a.RecordingBlock, b.RecordingBlock);
-    Compare(lines, "Decimales estadísticos", a.StatDecimals, b.StatDecimals);
-    Compare(lines, "Decimales porcentajes", a.PercentDecimals, b.PercentDecimals);
-    Compare(lines, "Marca cambio página", a.PageBreak, b.PageBreak);
+    Compare(lines, Translate(QStringLiteral("Nombre")), a.GetName(), b.GetName());
+    Compare(lines, Translate(QStringLiteral("Tipo")), a.GetKind(), b.GetKind());
+    Compare(lines, Translate(QStringLiteral("Texto extra")), a.GetLabel(), b.GetLabel());
+    Compare(lines, Translate(QStringLiteral("Campo grabación")), a.RecordingField,
+            b.RecordingField);
+    Compare(lines, Translate(QStringLiteral("Señal sonora")), a.Beep, b.Beep);
+    Compare(lines, Translate(QStringLiteral("Valor por defecto")), a.GetDefaultValue(),
+            b.GetDefaultValue());
+    Compare(lines, Translate(QStringLiteral("Valor guión")), a.GetFilteredCode(),
+            b.GetFilteredCode());
+    Compare(lines, Translate(QStringLiteral("Valor Ns")), a.GetNsCode(), b.GetNsCode());
+    Compare(lines, Translate(QStringLiteral("Valor Nc")), a.GetNcCode(), b.GetNcCode());
+    Compare(lines, Translate(QStringLiteral("Valor vacío")), a.GetBlankCode(), b.GetBlankCode());
+    Compare(lines, Translate(QStringLiteral("Valores")), a.GetValuesText(), b.GetValuesText());
+    Compare(lines, Translate(QStringLiteral("Longitud 1")), a.Length1, b.Length1);
+    Compare(lines, Translate(QStringLiteral("Longitud 2")), a.GetDecimals(), b.GetDecimals());
+    Compare(lines, Translate(QStringLiteral("Texto no definido")), a.UndefinedText,
+            b.UndefinedText);
+    Compare(lines, Translate(QStringLiteral("Texto no sabe")), a.NsText, b.NsText);
+    Compare(lines, Translate(QStringLiteral("Texto no contesta")), a.NcText, b.NcText);
+    Compare(lines, Translate(QStringLiteral("Texto guión")), a.FilteredText, b.FilteredText);
+    Compare(lines, Translate(QStringLiteral("Texto agrup. especial")), a.SpecialGroupText,
+            b.SpecialGroupText);
+    Compare(lines, Translate(QStringLiteral("Alias")), a.Alias, b.Alias);
+    Compare(lines, Translate(QStringLiteral("Bloque grabación")), a.RecordingBlock,
+            b.RecordingBlock);
+    Compare(lines, Translate(QStringLiteral("Decimales estadísticos")), a.StatDecimals,
+            b.StatDecimals);
+    Compare(lines, Translate(QStringLiteral("Decimales porcentajes")), a.PercentDecimals,
+            b.PercentDecimals);
+    Compare(lines, Translate(QStringLiteral("Marca cambio página")), a.PageBreak, b.PageBreak);
     if (a.BaseCount() != b.BaseCount()) {
-        lines << QStringLiteral("número bases de cálculo");
+        lines << Translate(QStringLiteral("número bases de cálculo"));
     } else {
         for (int n = 0; n < a.BaseCount(); ++n)
             if (a.Bases()->Get(n) != b.Bases()->Get(n))
-                lines << QStringLiteral("Bases de cálculo");
+                lines << Translate(QStringLiteral("Bases de cálculo"));
     }
-    Compare(lines, "Variable ponderación", a.WeightingIndex, b.WeightingIndex);
-    Compare(lines, "Ponderada", a.Weighted, b.Weighted);
-    Compare(lines, "Ancho", a.Width, b.Width);
-    Compare(lines, "Tipo grabación", a.RecordingType, b.RecordingType);
-    Compare(lines, "Tipo exportación", a.ExportType, b.ExportType);
-    Compare(lines, "Valor por defecto cte.", a.ConstantDefault, b.ConstantDefault);
-    Compare(lines, "Columna inicial", a.FirstColumn, b.FirstColumn);
-    Compare(lines, "Columna final", a.LastColumn, b.LastColumn);
-    Compare(lines, "Mostrar col. sin inf.", a.ShowEmptyColumns, b.ShowEmptyColumns);
-    Compare(lines, "Mostrar fil. sin inf.", a.ShowEmptyRows, b.ShowEmptyRows);
-    Compare(lines, "Mostrar bases sin inf.", a.ShowEmptyBases, b.ShowEmptyBases);
-    Compare(lines, "Mostrar mínimo número de registros en columnas para las tablas.",
+    Compare(lines, Translate(QStringLiteral("Variable ponderación")), a.WeightingIndex,
+            b.WeightingIndex);
+    Compare(lines, Translate(QStringLiteral("Ponderada")), a.Weighted, b.Weighted);
+    Compare(lines, Translate(QStringLiteral("Ancho")), a.Width, b.Width);
+    Compare(lines, Translate(QStringLiteral("Tipo grabación")), a.RecordingType, b.RecordingType);
+    Compare(lines, Translate(QStringLiteral("Tipo exportación")), a.ExportType, b.ExportType);
+    Compare(lines, Translate(QStringLiteral("Valor por defecto cte.")), a.ConstantDefault,
+            b.ConstantDefault);
+    Compare(lines, Translate(QStringLiteral("Columna inicial")), a.FirstColumn, b.FirstColumn);
+    Compare(lines, Translate(QStringLiteral("Columna final")), a.LastColumn, b.LastColumn);
+    Compare(lines, Translate(QStringLiteral("Mostrar col. sin inf.")), a.ShowEmptyColumns,
+            b.ShowEmptyColumns);
+    Compare(lines, Translate(QStringLiteral("Mostrar fil. sin inf.")), a.ShowEmptyRows,
+            b.ShowEmptyRows);
+    Compare(lines, Translate(QStringLiteral("Mostrar bases sin inf.")), a.ShowEmptyBases,
+            b.ShowEmptyBases);
+    Compare(lines,
+            Translate(
+                QStringLiteral("Mostrar mínimo número de registros en columnas para las tablas.")),
             a.MinColumnRecords, b.MinColumnRecords);
-    Compare(lines, "Mostrar mínimo número de registros en filas para las tablas", a.MinRowRecords,
-            b.MinRowRecords);
-    Compare(lines, "Mostrar mínimo número de registros en las bases para las tablas.",
+    Compare(
+        lines,
+        Translate(QStringLiteral("Mostrar mínimo número de registros en filas para las tablas")),
+        a.MinRowRecords, b.MinRowRecords);
+    Compare(lines,
+            Translate(
+                QStringLiteral("Mostrar mínimo número de registros en las bases para las tablas.")),
             a.MinBaseRecords, b.MinBaseRecords);
-    Compare(lines, "Mostrar nombre var.", a.ShowName, b.ShowName);
-    Compare(lines, "Mostrar texto extra", a.ShowLabel, b.ShowLabel);
-    Compare(lines, "Mostrar inf. bases espec.", a.ShowSpecialBasesInfo, b.ShowSpecialBasesInfo);
-    Compare(lines, "Agrupar especiales", a.GroupSpecials, b.GroupSpecials);
-    Compare(lines, "Grupos de códigos", a.CodeGroups, b.CodeGroups);
-    Compare(lines, "No sabe fuera de la base", a.NsOutsideBase, b.NsOutsideBase);
-    Compare(lines, "No contesta fuera base", a.NcOutsideBase, b.NcOutsideBase);
-    Compare(lines, "Guión fuera base", a.FilteredOutsideBase, b.FilteredOutsideBase);
-    Compare(lines, "No definido fuera base", a.UndefinedOutsideBase, b.UndefinedOutsideBase);
-    Compare(lines, "Mostrar no sabe columnas", a.ShowNsColumns, b.ShowNsColumns);
-    Compare(lines, "Mostrar no sabe filas", a.ShowNsRows, b.ShowNsRows);
-    Compare(lines, "Mostrar no contesta columnas", a.ShowNcColumns, b.ShowNcColumns);
-    Compare(lines, "Mostrar no contesta filas", a.ShowNcRows, b.ShowNcRows);
-    Compare(lines, "Mostrar guión columnas", a.ShowFilteredColumns, b.ShowFilteredColumns);
-    Compare(lines, "Mostrar guión filas", a.ShowFilteredRows, b.ShowFilteredRows);
-    Compare(lines, "Mostrar no def. columnas", a.ShowUndefinedColumns, b.ShowUndefinedColumns);
-    Compare(lines, "Mostrar no def. filas", a.ShowUndefinedRows, b.ShowUndefinedRows);
-    Compare(lines, "Calcular frec. no cod.", a.FrequenciesOfUncoded, b.FrequenciesOfUncoded);
-    Compare(lines, "Calcular est. no cod.", a.StatisticsOfUncoded, b.StatisticsOfUncoded);
+    Compare(lines, Translate(QStringLiteral("Mostrar nombre var.")), a.ShowName, b.ShowName);
+    Compare(lines, Translate(QStringLiteral("Mostrar texto extra")), a.ShowLabel, b.ShowLabel);
+    Compare(lines, Translate(QStringLiteral("Mostrar inf. bases espec.")), a.ShowSpecialBasesInfo,
+            b.ShowSpecialBasesInfo);
+    Compare(lines, Translate(QStringLiteral("Agrupar especiales")), a.GroupSpecials,
+            b.GroupSpecials);
+    Compare(lines, Translate(QStringLiteral("Grupos de códigos")), a.CodeGroups, b.CodeGroups);
+    Compare(lines, Translate(QStringLiteral("No sabe fuera de la base")), a.NsOutsideBase,
+            b.NsOutsideBase);
+    Compare(lines, Translate(QStringLiteral("No contesta fuera base")), a.NcOutsideBase,
+            b.NcOutsideBase);
+    Compare(lines, Translate(QStringLiteral("Guión fuera base")), a.FilteredOutsideBase,
+            b.FilteredOutsideBase);
+    Compare(lines, Translate(QStringLiteral("No definido fuera base")), a.UndefinedOutsideBase,
+            b.UndefinedOutsideBase);
+    Compare(lines, Translate(QStringLiteral("Mostrar no sabe columnas")), a.ShowNsColumns,
+            b.ShowNsColumns);
+    Compare(lines, Translate(QStringLiteral("Mostrar no sabe filas")), a.ShowNsRows, b.ShowNsRows);
+    Compare(lines, Translate(QStringLiteral("Mostrar no contesta columnas")), a.ShowNcColumns,
+            b.ShowNcColumns);
+    Compare(lines, Translate(QStringLiteral("Mostrar no contesta filas")), a.ShowNcRows,
+            b.ShowNcRows);
+    Compare(lines, Translate(QStringLiteral("Mostrar guión columnas")), a.ShowFilteredColumns,
+            b.ShowFilteredColumns);
+    Compare(lines, Translate(QStringLiteral("Mostrar guión filas")), a.ShowFilteredRows,
+            b.ShowFilteredRows);
+    Compare(lines, Translate(QStringLiteral("Mostrar no def. columnas")), a.ShowUndefinedColumns,
+            b.ShowUndefinedColumns);
+    Compare(lines, Translate(QStringLiteral("Mostrar no def. filas")), a.ShowUndefinedRows,
+            b.ShowUndefinedRows);
+    Compare(lines, Translate(QStringLiteral("Calcular frec. no cod.")), a.FrequenciesOfUncoded,
+            b.FrequenciesOfUncoded);
+    Compare(lines, Translate(QStringLiteral("Calcular est. no cod.")), a.StatisticsOfUncoded,
+            b.StatisticsOfUncoded);
 
     if (a.RangeCount() != b.RangeCount()) {
-        lines << QStringLiteral("nº rangos");
+        lines << Translate(QStringLiteral("nº rangos"));
     } else {
         for (int n = 0; n < a.RangeCount(); ++n) {
             if (a.GetRangeName(n) != b.GetRangeName(n))
-                lines << Numbered("Nombre rango", n);
+                lines << Numbered(Translate(QStringLiteral("Nombre rango")), n);
             if (a.GetRangeText(n) != b.GetRangeText(n))
-                lines << Numbered("Definición rango", n);
+                lines << Numbered(Translate(QStringLiteral("Definición rango")), n);
         }
     }
 
     if (a.CodeCount() != b.CodeCount()) {
-        lines << QStringLiteral("número códigos");
+        lines << Translate(QStringLiteral("número códigos"));
     } else {
         for (int n = 0; n < a.CodeCount(); ++n) {
             if (a.GetCodeLabel(n) != b.GetCodeLabel(n))
-                lines << Numbered("Nombre código", n);
+                lines << Numbered(Translate(QStringLiteral("Nombre código")), n);
             if (a.GetCodeText(n) != b.GetCodeText(n))
-                lines << Numbered("Definición código", n);
+                lines << Numbered(Translate(QStringLiteral("Definición código")), n);
             if (a.GetCodeClassMark(n) != b.GetCodeClassMark(n))
-                lines << Numbered("Marca de clase", n);
+                lines << Numbered(Translate(QStringLiteral("Marca de clase")), n);
         }
     }
 
     const auto *storedA = dynamic_cast<const TVariableFisica *>(&a);
     const auto *storedB = dynamic_cast<const TVariableFisica *>(&b);
     if (storedA && storedB) {
-        Compare(lines, "Valor de Intro", storedA->GetEnterValue(), storedB->GetEnterValue());
-        CompareRules(lines, storedA->Jumps(), storedB->Jumps(), "nº saltos", "Variable salto",
-                     "Condición salto");
-        CompareRules(lines, storedA->Filters(), storedB->Filters(), "nº filtros",
-                     "Variable salto", "Condición salto");
-        CompareRules(lines, storedA->Controls(), storedB->Controls(), "número controles", "",
-                     "Condición control");
+        Compare(lines, Translate(QStringLiteral("Valor de Intro")), storedA->GetEnterValue(),
+                storedB->GetEnterValue());
+        CompareRules(lines, storedA->Jumps(), storedB->Jumps(),
+                     Translate(QStringLiteral("nº saltos")),
+                     Translate(QStringLiteral("Variable salto")),
+                     Translate(QStringLiteral("Condición salto")));
+        CompareRules(lines, storedA->Filters(), storedB->Filters(),
+                     Translate(QStringLiteral("nº filtros")),
+                     Translate(QStringLiteral("Variable salto")),
+                     Translate(QStringLiteral("Condición salto")));
+        CompareRules(lines, storedA->Controls(), storedB->Controls(),
+                     Translate(QStringLiteral("número controles")), QString(),
+                     Translate(QStringLiteral("Condición control")));
     }
 
     if (lines.size() == remembered) {

@@ -7,6 +7,7 @@
 #include "model/StrUtils.h"
 #include "model/Variable.h"
 #include "platform/Conversions.h"
+#include "platform/LanguageDictionary.h"
 
 #include <QStringList>
 
@@ -150,11 +151,11 @@ TValueLabels CollectValueLabels(const TVariable *variable, const QString &text, 
                                 bool showUndefined)
 {
     if (text == QLatin1String("&"))
-        return {QStringLiteral("NC"), ValueLabelsNavy, true};
+        return {vexaldrin::Translate(QStringLiteral("NC")), ValueLabelsNavy, true};
     if (text == QLatin1String("+"))
-        return {QStringLiteral("NS"), ValueLabelsNavy, true};
+        return {vexaldrin::Translate(QStringLiteral("NS")), ValueLabelsNavy, true};
     if (text == QLatin1String("-"))
-        return {QStringLiteral("Filtrado"), ValueLabelsGreen, true};
+        return {vexaldrin::Translate(QStringLiteral("Filtrado")), ValueLabelsGreen, true};
 
     if (!variable || variable->CodeCount() <= 0)
         return showRaw ? TValueLabels{text, -1, true} : TValueLabels{QString(), -1, false};
@@ -198,7 +199,7 @@ TValueLabels CollectValueLabels(const TVariable *variable, const QString &text, 
     if (!collected.isEmpty())
         return {collected, ValueLabelsNavy, true};
     if (showUndefined)
-        return {QStringLiteral("No definido"), ValueLabelsMaroon, true};
+        return {vexaldrin::Translate(QStringLiteral("No definido")), ValueLabelsMaroon, true};
     if (showRaw)
         return {text, -1, true};
     return {QString(), -1, true};

@@ -49,6 +49,7 @@ QString Unescape(QStringView text)
 bool LanguageDictionary::Load(const QString &fileName)
 {
     m_translations.clear();
+    m_translated.clear();
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly) || file.size() > MaxFileSize)
         return false;
@@ -65,8 +66,9 @@ bool LanguageDictionary::Load(const QString &fileName)
         if (tab <= 0)
             continue;
         // Texts from outside keep to the program's character set.
-        m_translations.insert(ToCp1252Repertoire(Unescape(line.left(tab))),
-                              ToCp1252Repertoire(Unescape(line.mid(tab + 1))));
+        const QString translation = ToCp1252Repertoire(Unescape(line.mid(tab + 1)));
+        m_translations.insert(ToCp1252Repertoire(Unescape(line.left(tab))), translation);
+        m_translated.insert(translation);
     }
     return true;
 }

@@ -3,6 +3,7 @@
 #include "platform/ScopedService.h"
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -29,11 +30,14 @@ public:
     // A found translation; "" when there is none.
     QString Find(const QString &spanish) const { return m_translations.value(spanish); }
     bool Contains(const QString &spanish) const { return m_translations.contains(spanish); }
+    // Whether the text is the translation of one of the dictionary's texts.
+    bool IsTranslation(const QString &text) const { return m_translated.contains(text); }
     // The Spanish texts, in no particular order.
     QStringList Texts() const { return m_translations.keys(); }
 
 private:
     QHash<QString, QString> m_translations;
+    QSet<QString> m_translated;
 };
 
 // The program's dictionary: empty (the Spanish texts) until the main window loads one.

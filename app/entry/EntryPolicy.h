@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/LanguageDictionary.h"
+
 #include <QString>
 
 // What differs between the grid-style entry form (one grid row per variable) and the page-style
@@ -70,7 +72,8 @@ struct TEntryPolicy
 inline TEntryPolicy TEntryPolicy::GridForm()
 {
     TEntryPolicy policy;
-    policy.EndOfInterviewText = QStringLiteral("Se ha cumplido un salto que finalizará con la entrevista");
+    policy.EndOfInterviewText = vexaldrin::Translate(
+        QStringLiteral("Se ha cumplido un salto que finalizará con la entrevista"));
     return policy;
 }
 
@@ -94,8 +97,8 @@ inline TEntryPolicy TEntryPolicy::PageForm()
     policy.ControlBeepAndHeader = false;
     policy.AllowedValuesBeep = false;
     policy.NextVariableBelowNine = true;
-    policy.EndOfInterviewText =
-        QStringLiteral("Se ha cumplido un salto/filtro que finalizará con la entrevista");
+    policy.EndOfInterviewText = vexaldrin::Translate(
+        QStringLiteral("Se ha cumplido un salto/filtro que finalizará con la entrevista"));
     policy.F12CopiesWithoutChecks = false;
     policy.BackspaceAlways = false;
     policy.CtrlMovesToEnds = true;

@@ -19,23 +19,59 @@
 #include "model/VariableReal.h"
 #include "platform/Conversions.h"
 #include "platform/Cp1252.h"
+#include "platform/LanguageDictionary.h"
 #include "platform/MessageBoxes.h"
 
 #include <QMetaObject>
 
 #include <exception>
 
+using vexaldrin::Translate;
+
 namespace {
 
-const QString FormCaption = QStringLiteral("Registrar/Modificar datos");
-const QString EntryCaption = QStringLiteral("Introducir datos");
-const QString ControlsCaption = QStringLiteral("Controles de variable");
-const QString JumpsCaption = QStringLiteral("Saltos de variable");
-const QString EndCaption = QStringLiteral("Final entrevista");
-const QString StoreCaption = QStringLiteral("Guardar registro de datos");
-const QString SearchCaption = QStringLiteral("Ir a registro");
-const QString NotFoundText =
-    QStringLiteral("No se han encontrado más registros que cumplan la condición");
+// The captions and texts of the boxes, translated each time they are shown.
+
+QString FormCaption()
+{
+    return Translate(QStringLiteral("Registrar/Modificar datos"));
+}
+
+QString EntryCaption()
+{
+    return Translate(QStringLiteral("Introducir datos"));
+}
+
+QString ControlsCaption()
+{
+    return Translate(QStringLiteral("Controles de variable"));
+}
+
+QString JumpsCaption()
+{
+    return Translate(QStringLiteral("Saltos de variable"));
+}
+
+QString EndCaption()
+{
+    return Translate(QStringLiteral("Final entrevista"));
+}
+
+QString StoreCaption()
+{
+    return Translate(QStringLiteral("Guardar registro de datos"));
+}
+
+QString SearchCaption()
+{
+    return Translate(QStringLiteral("Ir a registro"));
+}
+
+QString NotFoundText()
+{
+    return Translate(QStringLiteral("No se han encontrado más registros que cumplan la condición"));
+}
+
 const QString Filtered = QStringLiteral("-");
 constexpr int MaxRanges = 2048;
 
@@ -123,7 +159,8 @@ void TEntrySession::ReportInternalError(int number, bool valueRefused)
     if (!m_mainWindowCalcCentre && !valueRefused)
         return;
     try {
-        ErrorBox(QStringLiteral("Error interno nº ") + QString::number(number), QStringLiteral("Error"));
+        ErrorBox(Translate(QStringLiteral("Error interno nº ")) + QString::number(number),
+                 Translate(QStringLiteral("Error")));
     } catch (const std::exception &) {
         // The report itself failed: nothing more can be said.
     }
@@ -252,7 +289,8 @@ bool TEntrySession::Open(int record)
     for (int v = 0; v < count && !anyRow; ++v)
         anyRow = OwnKindOf(v) < VarKind::Orden && OwnKindOf(v) != VarKind::Undefined;
     if (!anyRow) {
-        InfoBox(QStringLiteral("El estudio no tiene variables que se puedan grabar"), FormCaption);
+        InfoBox(Translate(QStringLiteral("El estudio no tiene variables que se puedan grabar")),
+                FormCaption());
         return false;
     }
     StudySetSelection(QString(), QString());
@@ -266,7 +304,7 @@ bool TEntrySession::Open(int record)
         if (kind >= VarKind::Orden || kind == VarKind::Undefined)
             continue;
         if (m_policy.SeparatorRows && variable->PageBreak)
-            m_rows.Add(-1, 0, QStringLiteral("Página ") + QString::number(page++));
+            m_rows.Add(-1, 0, Translate(QStringLiteral("Página ")) + QString::number(page++));
         m_rows.Add(v, variable->Beep ? 1 : 0, QString());
     }
     m_activeRows.emplace(m_rows);
@@ -392,10 +430,11 @@ void TEntrySession::BeginRowEditing()
         const TKeypadResult shown = CodeToKeypad(KeypadFieldOf(variable), row->Text);
         SetEditorText(shown.Text, true);
         if (!shown.Ok)
-            ErrorBox(QStringLiteral("El código \"") + row->Text + QStringLiteral("\" de la variable\n") +
+            ErrorBox(Translate(QStringLiteral("El código \"")) + row->Text +
+                         Translate(QStringLiteral("\" de la variable\n")) +
                          QuotedName(variable, false) +
-                         QStringLiteral(" no se puede teclear con el teclado numérico"),
-                     EntryCaption);
+                         Translate(QStringLiteral(" no se puede teclear con el teclado numérico")),
+                     EntryCaption());
     } catch (const std::exception &) {
         ReportInternalError(7);
     }
@@ -487,7 +526,7 @@ bool TEntrySession::RunFilters(int row)
             const QString &text = filter->Target();
             int candidate;
             if (text.isEmpty()) {
-                InfoBox(FilterEndsInterviewText(*filter), EndCaption);
+                InfoBox(FilterEndsInterviewText(*filter), EndCaption());
                 candidate = count;
             } else {
                 candidate = ResolveTarget(variable, text);
@@ -585,10 +624,12 @@ bool TEntrySession::AcceptValueSteps()
         return false;
     };
     auto m1 = [&](const QString &text) {
-        ErrorBox(QStringLiteral("La entrada de datos \"") + text + QStringLiteral("\" de la variable\n") +
-                     QuotedName(variable, m_policy.BlankAfterNameInMessages) + QStringLiteral(" de tipo ") +
-                     KindName(variable) + QStringLiteral(" es incorrecta"),
-                 EntryCaption);
+        ErrorBox(Translate(QStringLiteral("La entrada de datos \"")) + text +
+                     Translate(QStringLiteral("\" de la variable\n")) +
+                     QuotedName(variable, m_policy.BlankAfterNameInMessages) +
+                     Translate(QStringLiteral(" de tipo ")) + KindName(variable) +
+                     Translate(QStringLiteral(" es incorrecta")),
+                 EntryCaption());
     };
 
     // 1-3: the text as typed, its enter value, and the row's code text.
@@ -732,7 +773,7 @@ bool TEntrySession::AcceptValueSteps()
     // Only an interview that ends before the last row says so: the computed and system-filled
     // variables that often follow the last keyed one are no rows to skip.
     if (m_currentRow != LastEntryRow())
-        InfoBox(message.isEmpty() ? m_policy.EndOfInterviewText : message, EndCaption);
+        InfoBox(message.isEmpty() ? m_policy.EndOfInterviewText : message, EndCaption());
     EndInterview();
     return true;
 }
@@ -750,17 +791,20 @@ bool TEntrySession::CheckUndefinedCodes(int variable, const QString &text)
     const bool categorical = v->GetValueKind() == VarKind::CatNom;
     // The page form quotes the whole list of a multiple response.
     const QString quoted = !m_policy.Grid && !categorical ? text : undefined;
-    const QString head = QStringLiteral("El código \"") + quoted + QStringLiteral("\" de la variable\n");
+    const QString head = Translate(QStringLiteral("El código \"")) + quoted +
+                         Translate(QStringLiteral("\" de la variable\n"));
     if (mode == 0) {
         if (m_policy.Grid && !categorical)
-            ErrorBox(QStringLiteral("El(los) código(s)  \"") + undefined +
-                         QStringLiteral("\" de la variable\n") + QuotedName(variable, false) +
-                         QStringLiteral(" de tipo ") + kind + QStringLiteral(" no está(n) definido(s)"),
-                     EntryCaption);
+            ErrorBox(Translate(QStringLiteral("El(los) código(s)  \"")) + undefined +
+                         Translate(QStringLiteral("\" de la variable\n")) +
+                         QuotedName(variable, false) + Translate(QStringLiteral(" de tipo ")) +
+                         kind + Translate(QStringLiteral(" no está(n) definido(s)")),
+                     EntryCaption());
         else
             ErrorBox(head + QuotedName(variable, !m_policy.Grid && categorical) +
-                         QStringLiteral(" de tipo ") + kind + QStringLiteral(" no está definido"),
-                     EntryCaption);
+                         Translate(QStringLiteral(" de tipo ")) + kind +
+                         Translate(QStringLiteral(" no está definido")),
+                     EntryCaption());
         return false;
     }
     if (m_policy.UndefinedCodeDialog) {
@@ -777,15 +821,18 @@ bool TEntrySession::CheckUndefinedCodes(int variable, const QString &text)
         return true;
     }
     if (mode == 1) {
-        InfoBox(head + (categorical ? QStringLiteral(" ") : QString()) + QuotedName(variable, false) +
-                    QStringLiteral(" de tipo ") + kind +
-                    QStringLiteral("\rserá aceptado pero no añadido a la lista de códigos."),
-                EntryCaption);
+        InfoBox(
+            head + (categorical ? QStringLiteral(" ") : QString()) + QuotedName(variable, false) +
+                Translate(QStringLiteral(" de tipo ")) + kind + QLatin1Char('\r') +
+                Translate(QStringLiteral("será aceptado pero no añadido a la lista de códigos.")),
+            EntryCaption());
         return true;
     }
-    if (!AskNoFocused(head + QuotedName(variable, false) + QStringLiteral(" de tipo ") + kind +
-                          QStringLiteral("\rno está definido. ¿ Desea aceptar y añadirlo ?"),
-                      EntryCaption))
+    if (!AskNoFocused(
+            head + QuotedName(variable, false) + Translate(QStringLiteral(" de tipo ")) + kind +
+                QLatin1Char('\r') +
+                Translate(QStringLiteral("no está definido. ¿ Desea aceptar y añadirlo ?")),
+            EntryCaption()))
         return false;
     AddUndefinedCodes(variable, undefined, m_policy.OneCodeForUndefinedValues || categorical);
     return true;
@@ -850,8 +897,9 @@ bool TEntrySession::Valores(int variable, const QString &text)
         return true;
     }
     if (!read) {
-        ErrorBox(QStringLiteral("Valores de la variable ") + v->GetName() + QStringLiteral(" incorrectos"),
-                 FormCaption);
+        ErrorBox(Translate(QStringLiteral("Valores de la variable ")) + v->GetName() +
+                     Translate(QStringLiteral(" incorrectos")),
+                 FormCaption());
         return false;
     }
     if (inside)
@@ -860,7 +908,7 @@ bool TEntrySession::Valores(int variable, const QString &text)
         return true;
     if (m_policy.AllowedValuesBeep)
         m_services.MessageBeep();
-    InfoBox(QStringLiteral("Valor no permitido"), QStringLiteral("Aviso"));
+    InfoBox(Translate(QStringLiteral("Valor no permitido")), Translate(QStringLiteral("Aviso")));
     return false;
 }
 
@@ -882,7 +930,7 @@ bool TEntrySession::CheckControls(int variable)
             return false;
         }
         if (!evaluated) {
-            ErrorBox(WrongControlText(i, *control, name), ControlsCaption);
+            ErrorBox(WrongControlText(i, *control, name), ControlsCaption());
             return false;
         }
         if (!holds)
@@ -894,15 +942,18 @@ bool TEntrySession::CheckControls(int variable)
         const bool alone = !m_policy.ControlBeepAndHeader && !message.isEmpty();
         if (control->IsWarning != 0) {
             const QString text =
-                alone ? message + QStringLiteral("\n¿ Desea continuar ?")
-                      : header + QLatin1Char('\n') + (message.isEmpty() ? QString() : message + QLatin1Char('\n')) +
-                            QStringLiteral("¿ Desea continuar ?");
-            return AskNoFocused(text, ControlsCaption);
+                alone
+                    ? message + QLatin1Char('\n') + Translate(QStringLiteral("¿ Desea continuar ?"))
+                    : header + QLatin1Char('\n') +
+                          (message.isEmpty() ? QString() : message + QLatin1Char('\n')) +
+                          Translate(QStringLiteral("¿ Desea continuar ?"));
+            return AskNoFocused(text, ControlsCaption());
         }
         InfoBox(alone ? message
-                      : header + QStringLiteral("\nNo se puede continuar") +
+                      : header + QLatin1Char('\n') +
+                            Translate(QStringLiteral("No se puede continuar")) +
                             (message.isEmpty() ? QString() : QLatin1Char('\n') + message),
-                ControlsCaption);
+                ControlsCaption());
         return false;
     }
     return true;
@@ -926,7 +977,7 @@ int TEntrySession::EvaluateJumps(int variable, QString &message)
                 const std::uint8_t kind = target >= 0 && target < count ? ValueKindOf(target) : 0;
                 if (!ranPast && (target < variable || target >= count ||
                                  kind == VarKind::ExpAri || kind == VarKind::Virtual)) {
-                    ErrorBox(WrongJumpTargetText(i, name), JumpsCaption);
+                    ErrorBox(WrongJumpTargetText(i, name), JumpsCaption());
                     return -1;
                 }
             }
@@ -940,7 +991,7 @@ int TEntrySession::EvaluateJumps(int variable, QString &message)
                 return -1;
             }
             if (!evaluated) {
-                ErrorBox(WrongJumpText(i, *jump, name), JumpsCaption);
+                ErrorBox(WrongJumpText(i, *jump, name), JumpsCaption());
                 return -1;
             }
             if (target == count)
@@ -966,9 +1017,12 @@ bool TEntrySession::RequiredValueMissing(int variable, const QString &text)
         missing = IsEmptyOrSign(text);
     if (!missing)
         return false;
-    ErrorBox(QStringLiteral("La variable %1 ha sido marcada como Imprescindible por lo que debe ser grabada")
-                 .arg(v->GetName()),
-             FormCaption);
+    ErrorBox(
+        Translate(
+            QStringLiteral(
+                "La variable %1 ha sido marcada como Imprescindible por lo que debe ser grabada"))
+            .arg(v->GetName()),
+        FormCaption());
     return true;
 }
 
@@ -1323,10 +1377,11 @@ bool TEntrySession::StoreRecord()
         if (row->Variable < 0 || (!appending && row->Text == m_loadedTexts[std::size_t(i)]))
             continue;
         if (!RowTextStorable(row->Variable, row->Text)) {
-            ErrorBox(QStringLiteral("El valor \"") + row->Text + QStringLiteral("\" de la variable ") +
+            ErrorBox(Translate(QStringLiteral("El valor \"")) + row->Text +
+                         Translate(QStringLiteral("\" de la variable ")) +
                          QuotedName(row->Variable, false) +
-                         QStringLiteral(" no es válido: el registro no se ha guardado"),
-                     StoreCaption);
+                         Translate(QStringLiteral(" no es válido: el registro no se ha guardado")),
+                     StoreCaption());
             return false;
         }
     }
@@ -1338,7 +1393,9 @@ bool TEntrySession::StoreRecord()
             ReportInternalError(0);
         }
         if (appended < 0 || StudyRecordCount() <= records) {
-            ErrorBox(QStringLiteral("No hay memoria para guardar un nuevo registro de datos"), StoreCaption);
+            ErrorBox(
+                Translate(QStringLiteral("No hay memoria para guardar un nuevo registro de datos")),
+                StoreCaption());
             return false;
         }
         m_shownRecord = records;
@@ -1437,8 +1494,8 @@ void TEntrySession::DeleteRecord()
     if (!m_open || Busy() || m_shownRecord >= StudyRecordCount())
         return;
     TBusyGuard busy(*this);
-    if (!AskNoFocused(QStringLiteral("¿ Está seguro que desea borrar el registro ?"),
-                      QStringLiteral("Borrar registro")))
+    if (!AskNoFocused(Translate(QStringLiteral("¿ Está seguro que desea borrar el registro ?")),
+                      Translate(QStringLiteral("Borrar registro"))))
         return;
     StudyDeleteRecord(m_shownRecord);
     SetStudyModified(true);
@@ -1519,7 +1576,7 @@ void TEntrySession::Search(bool forward)
     {
         ~TRecordToNone() { SetStudyCurrentRecord(-1); }
     } toNone;
-    auto notFound = [this] { InfoBox(NotFoundText, SearchCaption); };
+    auto notFound = [this] { InfoBox(NotFoundText(), SearchCaption()); };
     bool found;
     if (m_search.Start == 0) {
         found = StudyFirstSelectedRecord();
@@ -1558,9 +1615,10 @@ bool TEntrySession::AcceptAndClose()
     for (int i = 0; i < m_rows.Count() && !anyText; ++i)
         anyText = m_rows.At(i)->Variable >= 0 && !m_rows.At(i)->Text.isEmpty();
     if (anyText && !StoreRecord() &&
-        !AskNoFocused(QStringLiteral("El registro actual no es correcto\nSi continua no será guardado\n"
-                                     "¿ Desea continuar ?"),
-                      QStringLiteral("Guardar registro")))
+        !AskNoFocused(Translate(QStringLiteral("El registro actual no es correcto\nSi continua no "
+                                               "será guardado")) +
+                          QLatin1Char('\n') + Translate(QStringLiteral("¿ Desea continuar ?")),
+                      Translate(QStringLiteral("Guardar registro"))))
         return false;
     if (m_policy.AcceptRefreshesSelectionStatus)
         m_services.UpdateSelectionStatus();
@@ -1587,9 +1645,9 @@ bool TEntrySession::MayCloseWithoutStoring()
         return true;
     if (Busy())
         return false;
-    return AskNoFocused(QStringLiteral("Los datos tecleados en este registro no se han guardado. "
-                                       "¿Desea salir sin guardarlos?"),
-                        FormCaption);
+    return AskNoFocused(Translate(QStringLiteral("Los datos tecleados en este registro no se han "
+                                                 "guardado. ¿Desea salir sin guardarlos?")),
+                        FormCaption());
 }
 
 // ---- the grid form's combo for text variables with codes ----------------------------------------

@@ -43,7 +43,10 @@ public:
     int RowCount() const override { return m_rows.Count(); }
     int RowVariable(int row) const override;
     QString RowText(int row) const override;
-    QString Caption() const override { return QStringLiteral("Registrar/Modificar datos"); }
+    QString Caption() const override
+    {
+        return vexaldrin::Translate(QStringLiteral("Registrar/Modificar datos"));
+    }
     void ReloadRecord() override { LoadRecord(m_shownRecord); }
     int CurrentRow() const override { return m_currentRow; }
     // The variable of the current row, -1 when none.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/LanguageDictionary.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -72,7 +74,10 @@ public:
 
     // --- the form's own texts and buttons ---
     virtual QString Caption() const = 0;
-    virtual QString AcceptCaption() const { return QStringLiteral("&Aceptar"); }
+    virtual QString AcceptCaption() const
+    {
+        return vexaldrin::Translate(QStringLiteral("&Aceptar"));
+    }
     // New and delete record, search, backup and "&Cancelar": the entry forms' own buttons.
     virtual bool HasEntryButtons() const { return true; }
     // The page form's layout (0 flowing, 1 one field per line, 2 framed boxes) when the session
@@ -108,7 +113,8 @@ public:
     // The grid form's column headers; their number is the grid's column count.
     virtual QStringList GridColumnCaptions() const
     {
-        return {QString(), QStringLiteral("Valores/Códigos"), QStringLiteral("Nombre de códigos")};
+        return {QString(), vexaldrin::Translate(QStringLiteral("Valores/Códigos")),
+                vexaldrin::Translate(QStringLiteral("Nombre de códigos"))};
     }
     virtual int CurrentRow() const = 0;
     virtual int CurrentVariable() const = 0;

@@ -5,6 +5,7 @@
 #include "model/ValueText.h"
 #include "model/Variable.h"
 #include "platform/Conversions.h"
+#include "platform/LanguageDictionary.h"
 
 #include <QStringList>
 
@@ -244,7 +245,7 @@ QString KeypadColumnText(const QString &text, int caret, bool hasSelection)
         return QString();
     caret = std::clamp(caret, 0, int(text.size()));
     const int column = 1 + int(text.left(caret).count(QLatin1Char(';')));
-    return QStringLiteral("Columna ") + QString::number(column);
+    return vexaldrin::Translate(QStringLiteral("Columna ")) + QString::number(column);
 }
 
 QString DecoratedVariableName(const QString &name, bool calcCentre, bool showFieldSize,

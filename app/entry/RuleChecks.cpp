@@ -8,8 +8,11 @@
 #include "model/Misc.h"
 #include "model/StrUtils.h"
 #include "platform/Conversions.h"
+#include "platform/LanguageDictionary.h"
 
 #include <QStringList>
+
+using vexaldrin::Translate;
 
 bool IsEmptyOrSign(const QString &text)
 {
@@ -121,40 +124,45 @@ void AddUndefinedCodes(int variable, const QString &undefined, bool asOneCode)
 
 namespace {
 
-// "<what> número N: C\nde la variable V".
-QString RuleLine(const char *what, int index, const QString &condition, const QString &name)
+// "<what> número N: C\nde la variable V", `what` translated already.
+QString RuleLine(const QString &what, int index, const QString &condition, const QString &name)
 {
-    return QString::fromUtf8(what) + QStringLiteral(" número ") + QString::number(index + 1) +
-           QStringLiteral(": ") + condition + QStringLiteral("\nde la variable ") + name;
+    return what + Translate(QStringLiteral(" número ")) + QString::number(index + 1) +
+           QStringLiteral(": ") + condition + QLatin1Char('\n') +
+           Translate(QStringLiteral("de la variable ")) + name;
 }
 
 } // namespace
 
 QString WrongControlText(int index, const TControl &control, const QString &name)
 {
-    return RuleLine("El control", index, control.Condition(), name) +
-           QStringLiteral("\nes incorrecto");
+    return RuleLine(Translate(QStringLiteral("El control")), index, control.Condition(), name) +
+           QLatin1Char('\n') + Translate(QStringLiteral("es incorrecto"));
 }
 
 QString WrongJumpText(int index, const TSalto &jump, const QString &name)
 {
-    return RuleLine("El salto", index, jump.Condition(), name) + QStringLiteral("\nes incorrecto");
+    return RuleLine(Translate(QStringLiteral("El salto")), index, jump.Condition(), name) +
+           QLatin1Char('\n') + Translate(QStringLiteral("es incorrecto"));
 }
 
 QString WrongJumpTargetText(int index, const QString &name)
 {
-    return QStringLiteral("Incorrecta variable de salto en el salto número ") +
-           QString::number(index + 1) + QStringLiteral("\nde la variable ") + name;
+    return Translate(QStringLiteral("Incorrecta variable de salto en el salto número ")) +
+           QString::number(index + 1) + QLatin1Char('\n') +
+           Translate(QStringLiteral("de la variable ")) + name;
 }
 
 QString ControlHoldsText(int index, const TControl &control, const QString &name)
 {
-    return RuleLine("Se cumple el control", index, control.Condition(), name);
+    return RuleLine(Translate(QStringLiteral("Se cumple el control")), index, control.Condition(),
+                    name);
 }
 
 QString FilterEndsInterviewText(const TSalto &filter)
 {
-    const QString text = QStringLiteral("Se ha cumplido un filtro que finalizará con la entrevista");
+    const QString text =
+        Translate(QStringLiteral("Se ha cumplido un filtro que finalizará con la entrevista"));
     return filter.Message().isEmpty() ? text : text + QStringLiteral(".\n") + filter.Message();
 }
 

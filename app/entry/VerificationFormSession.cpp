@@ -4,6 +4,7 @@
 #include "model/CurrentStudy.h"
 #include "model/Estudi.h"
 #include "model/Propietats.h"
+#include "platform/LanguageDictionary.h"
 
 TVerificationFormSession::TVerificationFormSession(TVerificationSession &session,
                                                    TEntryServices &services, QObject *parent)
@@ -79,9 +80,9 @@ bool TVerificationFormSession::RowShowsCodeNames(int row) const
 
 QStringList TVerificationFormSession::GridColumnCaptions() const
 {
-    QStringList captions{QString(), QStringLiteral("Datos a validar")};
+    QStringList captions{QString(), vexaldrin::Translate(QStringLiteral("Datos a validar"))};
     if (ValueColumn() == TValueColumn::StoredValue)
-        captions << QStringLiteral("Valor actual");
+        captions << vexaldrin::Translate(QStringLiteral("Valor actual"));
     return captions;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/LanguageDictionary.h"
+
 #include <QString>
 
 // What differs between grid-style verification (every keyed variable, one grid row each, the
@@ -40,15 +42,16 @@ struct TVerificationPolicy
 inline TVerificationPolicy TVerificationPolicy::GridForm()
 {
     TVerificationPolicy policy;
-    policy.Caption = QStringLiteral("Verificar datos");
+    policy.Caption = vexaldrin::Translate(QStringLiteral("Verificar datos"));
+    policy.CloseCaption = vexaldrin::Translate(QStringLiteral("&Aceptar"));
     return policy;
 }
 
 inline TVerificationPolicy TVerificationPolicy::PageForm()
 {
     TVerificationPolicy policy;
-    policy.Caption = QStringLiteral("Verificación de datos");
-    policy.CloseCaption = QStringLiteral("&Cerrar");
+    policy.Caption = vexaldrin::Translate(QStringLiteral("Verificación de datos"));
+    policy.CloseCaption = vexaldrin::Translate(QStringLiteral("&Cerrar"));
     policy.SeparatorRows = false;
     policy.ChosenOnly = true;
     policy.CountErrors = true;

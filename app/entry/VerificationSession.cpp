@@ -14,19 +14,39 @@
 #include "model/ValueText.h"
 #include "model/Variable.h"
 #include "model/VariableFisica.h"
+#include "platform/LanguageDictionary.h"
 #include "platform/MessageBoxes.h"
 
 #include <algorithm>
 #include <exception>
 #include <set>
 
+using vexaldrin::Translate;
+
 namespace {
 
-const QString EntryCaption = QStringLiteral("Introducir datos");
-const QString ControlsCaption = QStringLiteral("Controles de variable");
-const QString EndCaption = QStringLiteral("Final entrevista");
 const QString Filtered = QStringLiteral("-");
-const QString ContinueQuestion = QStringLiteral("¿ Desea continuar ?");
+
+// The captions and texts of the boxes, translated each time they are shown.
+QString EntryCaption()
+{
+    return Translate(QStringLiteral("Introducir datos"));
+}
+
+QString ControlsCaption()
+{
+    return Translate(QStringLiteral("Controles de variable"));
+}
+
+QString EndCaption()
+{
+    return Translate(QStringLiteral("Final entrevista"));
+}
+
+QString ContinueQuestion()
+{
+    return Translate(QStringLiteral("¿ Desea continuar ?"));
+}
 
 // A list of integers rebuilt sorted, each number once, joined with the list separator; false
 // (text untouched) when a part is no integer. An empty last part is skipped.
@@ -190,7 +210,7 @@ bool TVerificationSession::Open(const std::vector<bool> &chosen, int selectionVa
 {
     Close(false);
     if (StudySelectedRecordCount() <= 0) {
-        ShowInfoBox(QStringLiteral("No hay registros a validar"), kApplicationTitle);
+        ShowInfoBox(Translate(QStringLiteral("No hay registros a validar")), kApplicationTitle);
         return false;
     }
     m_variableCount = StudyVariableCount();
@@ -204,7 +224,8 @@ bool TVerificationSession::Open(const std::vector<bool> &chosen, int selectionVa
         if (variable->GetKind() >= VarKind::Orden)
             continue;
         if (m_policy.SeparatorRows && variable->PageBreak)
-            m_rows.push_back({-1, false, false, QStringLiteral(" PÁGINA %1 ").arg(page++)});
+            m_rows.push_back(
+                {-1, false, false, Translate(QStringLiteral(" PÁGINA %1 ")).arg(page++)});
         m_rows.push_back({v, variable->Beep != 0, false, QString()});
     }
     // The counts go into a variable of their own, after every variable the session keys.
@@ -213,7 +234,7 @@ bool TVerificationSession::Open(const std::vector<bool> &chosen, int selectionVa
         const QString name = CurrentStudy()->UniqueVariableName(QStringLiteral("Errores"));
         m_errorCountVariable = StudyAddVariable(name, VarKind::NumMet);
         if (TVariable *counter = VariableAt(m_errorCountVariable))
-            counter->SetLabel(QStringLiteral("Número de errores en verificación"));
+            counter->SetLabel(Translate(QStringLiteral("Número de errores en verificación")));
     }
     m_open = true;
     StudyFirstSelectedRecord();
@@ -262,8 +283,10 @@ bool TVerificationSession::StoreRecord()
             if (row.Text != StudyCellText(record, row.Variable))
                 StudySetCellText(record, row.Variable, row.Text);
         } catch (const std::exception &) {
-            ShowErrorBox(QStringLiteral("El valor \"") + row.Text + QStringLiteral("\" de la variable ") +
-                             QuotedName(row.Variable) + QStringLiteral(" no se ha podido guardar"),
+            ShowErrorBox(Translate(QStringLiteral("El valor \"")) + row.Text +
+                             Translate(QStringLiteral("\" de la variable ")) +
+                             QuotedName(row.Variable) +
+                             Translate(QStringLiteral(" no se ha podido guardar")),
                          m_policy.Caption);
         }
     }
@@ -444,10 +467,10 @@ bool TVerificationSession::AcceptValueSteps()
         return false;
     };
     auto m1 = [&](const QString &text, const QString &caption) {
-        ShowErrorBox(QStringLiteral("La entrada de datos \"") + text +
-                         QStringLiteral("\" de la variable\n") + QuotedName(variable) +
-                         QStringLiteral(" de tipo ") + KindName(variable) +
-                         QStringLiteral(" es incorrecta"),
+        ShowErrorBox(Translate(QStringLiteral("La entrada de datos \"")) + text +
+                         Translate(QStringLiteral("\" de la variable\n")) + QuotedName(variable) +
+                         Translate(QStringLiteral(" de tipo ")) + KindName(variable) +
+                         Translate(QStringLiteral(" es incorrecta")),
                      caption);
     };
 
@@ -480,12 +503,12 @@ bool TVerificationSession::AcceptValueSteps()
         const bool syntaxOk = KeypadSyntaxOk(field, text);
         const TKeypadResult code = KeypadToCode(field, text);
         if (!code.Ok || !syntaxOk) {
-            m1(typed, valueKind == VarKind::Multiple ? EntryCaption : m_policy.Caption);
+            m1(typed, valueKind == VarKind::Multiple ? EntryCaption() : m_policy.Caption);
             return stop(typed);
         }
         text = code.Text;
     } else if (!IsValidValueText(text, VariableAt(variable))) {
-        m1(text, EntryCaption);
+        m1(text, EntryCaption());
         return stop(CodeToKeypad(field, text).Text);
     }
 
@@ -595,14 +618,16 @@ bool TVerificationSession::CheckUndefinedCodes(int variable, const QString &text
     if (m_policy.UndefinedCodeDialog) {
         if (mode == 0) {
             if (categorical)
-                ShowErrorBox(QStringLiteral("El código \"") + undefined +
-                                 QStringLiteral("\" de la variable\n") + name + QStringLiteral(" de tipo ") +
-                                 kind + QStringLiteral(" no está definido"),
+                ShowErrorBox(Translate(QStringLiteral("El código \"")) + undefined +
+                                 Translate(QStringLiteral("\" de la variable\n")) + name +
+                                 Translate(QStringLiteral(" de tipo ")) + kind +
+                                 Translate(QStringLiteral(" no está definido")),
                              m_policy.Caption);
             else
-                ShowErrorBox(QStringLiteral("El(los) código(s)  \"") + undefined +
-                                 QStringLiteral("\" de la variable\n") + name + QStringLiteral(" de tipo ") +
-                                 kind + QStringLiteral(" no está(n) definido(s)"),
+                ShowErrorBox(Translate(QStringLiteral("El(los) código(s)  \"")) + undefined +
+                                 Translate(QStringLiteral("\" de la variable\n")) + name +
+                                 Translate(QStringLiteral(" de tipo ")) + kind +
+                                 Translate(QStringLiteral(" no está(n) definido(s)")),
                              m_policy.Caption);
             return false;
         }
@@ -616,25 +641,27 @@ bool TVerificationSession::CheckUndefinedCodes(int variable, const QString &text
 
     // Message boxes; a multiple response is quoted whole.
     const QString quoted = categorical ? undefined : text;
-    const QString head = QStringLiteral("El código \"") + quoted + QStringLiteral("\" de la variable\n");
+    const QString head = Translate(QStringLiteral("El código \"")) + quoted +
+                         Translate(QStringLiteral("\" de la variable\n"));
     if (mode == 0) {
         const QString shownName =
             categorical ? name.left(name.size() - 1) + QStringLiteral(" \"") : name;
-        ShowErrorBox(head + shownName + QStringLiteral(" de tipo ") + kind +
-                         QStringLiteral(" no está definido"),
-                     EntryCaption);
+        ShowErrorBox(head + shownName + Translate(QStringLiteral(" de tipo ")) + kind +
+                         Translate(QStringLiteral(" no está definido")),
+                     EntryCaption());
         return false;
     }
     if (mode == 1) {
-        ShowInfoBox(head + (categorical ? QStringLiteral(" ") : QString()) + name +
-                        QStringLiteral(" de tipo ") + kind +
-                        QStringLiteral("\rserá aceptado pero no añadido a la lista de códigos."),
-                    EntryCaption);
+        ShowInfoBox(
+            head + (categorical ? QStringLiteral(" ") : QString()) + name +
+                Translate(QStringLiteral(" de tipo ")) + kind + QLatin1Char('\r') +
+                Translate(QStringLiteral("será aceptado pero no añadido a la lista de códigos.")),
+            EntryCaption());
         return true;
     }
-    if (AskYesNo(head + name + QStringLiteral(" de tipo ") + kind +
-                     QStringLiteral("\rno está definido. ¿ Desea aceptar y añadirlo ?"),
-                 EntryCaption) != vexaldrin::IdYes)
+    if (AskYesNo(head + name + Translate(QStringLiteral(" de tipo ")) + kind + QLatin1Char('\r') +
+                     Translate(QStringLiteral("no está definido. ¿ Desea aceptar y añadirlo ?")),
+                 EntryCaption()) != vexaldrin::IdYes)
         return false;
     addEachValue();
     return true;
@@ -657,15 +684,17 @@ bool TVerificationSession::CheckControls(int variable)
             continue;
         const QString header = ControlHoldsText(i, *control, name);
         if (m_policy.ControlsAlwaysAsk)
-            return AskYesNo(header + QLatin1Char('\n') + ContinueQuestion, m_policy.Caption) ==
+            return AskYesNo(header + QLatin1Char('\n') + ContinueQuestion(), m_policy.Caption) ==
                    vexaldrin::IdYes;
         const QString &message = control->Message();
         if (control->IsWarning != 0)
             return AskYesNoDefaultNo((message.isEmpty() ? header : message) + QLatin1Char('\n') +
-                                         ContinueQuestion,
-                                     ControlsCaption) == vexaldrin::IdYes;
-        ShowInfoBox(message.isEmpty() ? header + QStringLiteral("\nNo se puede continuar") : message,
-                    ControlsCaption);
+                                         ContinueQuestion(),
+                                     ControlsCaption()) == vexaldrin::IdYes;
+        ShowInfoBox(message.isEmpty() ? header + QLatin1Char('\n') +
+                                            Translate(QStringLiteral("No se puede continuar"))
+                                      : message,
+                    ControlsCaption());
         return false;
     }
     return true;
@@ -735,7 +764,7 @@ int TVerificationSession::FilterTarget(int variable, int keyedVariable)
             continue;
         const QString &target = filter->Target();
         if (target.isEmpty()) {
-            ShowInfoBox(FilterEndsInterviewText(*filter), EndCaption);
+            ShowInfoBox(FilterEndsInterviewText(*filter), EndCaption());
             return m_variableCount;
         }
         const int resolved = ResolveTarget(variable, target);
