@@ -13,6 +13,7 @@
 #include "app/StudyFileNames.h"
 #include "app/UpdateVariablesCommand.h"
 #include "app/VerificationForms.h"
+#include "app/WindowActivation.h"
 #include "expr/Keywords.h"
 #include "model/BarPro.h"
 #include "model/CurrentStudy.h"
@@ -261,6 +262,8 @@ TFormPrinc::TFormPrinc(const QStringList &arguments, const QString &startFolder,
 
     // F1 anywhere in the program asks for help; the key still reaches its widget.
     qApp->installEventFilter(this);
+    // The keys typed after a form or a box closes reach the window under it.
+    KeepActivationAfterModalWindows();
     InstallDir = ProgramFolder();
     try {
         if (!ReadRegistryBool(kInternes, QStringLiteral("reg")))

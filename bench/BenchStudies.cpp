@@ -119,17 +119,17 @@ void FillCategorical(TVariable *variable, int records, Random &random, int codes
         column->SetValue(r, random.Below(1000) < 20 ? -4 : 1 + random.Below(codes));
 }
 
-void BuildA(TEstudi &study, int records)
+void BuildA(TEstudi &study, int records, int variables)
 {
     Random random;
     study.AddVariable(QStringLiteral("EDAD"), VarKind::NumMet);
     study.AddVariable(QStringLiteral("SEXO"), VarKind::CatNom);
-    for (int v = 2; v < 1000; ++v)
+    for (int v = 2; v < variables; ++v)
         study.AddVariable(QStringLiteral("V%1").arg(v),
                           v % 2 == 0 ? VarKind::NumMet : VarKind::CatNom);
     FillNumeric(study.VariableAt(0), records, random, 90);
     FillCategorical(study.VariableAt(1), records, random, 2);
-    for (int v = 2; v < 1000; ++v) {
+    for (int v = 2; v < variables; ++v) {
         if (v % 2 == 0)
             FillNumeric(study.VariableAt(v), records, random, 1000);
         else

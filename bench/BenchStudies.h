@@ -77,8 +77,8 @@ void FillNumeric(TVariable *variable, int records, Random &random, int spread);
 void FillCategorical(TVariable *variable, int records, Random &random, int codes);
 
 // (a): EDAD numeric and SEXO categorical first, then numeric and categorical in turn (V2 is
-// numeric); 1,000 variables.
-void BuildA(TEstudi &study, int records);
+// numeric); 1,000 variables. Fewer variables give the same first variables with the same values.
+void BuildA(TEstudi &study, int records, int variables = 1000);
 // (b): EDAD and SEXO first, then every stored kind in turn up to 100 variables (or fewer, for
 // the largest record counts).
 void BuildB(TEstudi &study, int records, int variables = 100);

@@ -71,15 +71,6 @@ void InitLanguageTables(const QString &code);
 // exactly the text; 0 when none.
 int FindKeywordIndex(const QString &text, bool current);
 
-// From the interface language to the internal form, and back. Keywords and the date and time
-// part words are exchanged; everything else is copied as it is.
-QString CanonicalizeExpression(const QString &text);
-QString LocalizeExpression(const QString &text);
-
-// True when the first token of the text, read with the internal keywords, is an identifier: the
-// text begins with a name that is not a keyword, a number, a quote or a sign.
-bool StartsWithIdentifier(const QString &text);
-
 // Upper-cases the letters a-z outside double-quoted literals; a quote with no partner leaves the
 // rest as it is. Conditions are kept upper-cased around their literals, whose case is the user's.
 QString UpperCaseOutsideQuotes(const QString &text);

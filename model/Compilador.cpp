@@ -1,6 +1,6 @@
 #include "model/Compilador.h"
 
-#include "expr/Keywords.h"
+#include "expr/ExpressionTranslation.h"
 #include "model/Info.h"
 #include "model/StrUtils.h"
 #include "model/Tipo.h"

@@ -2,6 +2,7 @@
 
 #include "expr/CompExpAri.h"
 #include "model/BarPro.h"
+#include "model/ColumnStorage.h"
 #include "model/CurrentStudy.h"
 #include "model/EstudiNotices.h"
 #include "model/GruposVar.h"
@@ -664,10 +665,16 @@ int TEstudi::IndexOfCell(const TVarCell *cell) const
 
 int TEstudi::RecordCount() const
 {
+    const std::uint64_t stamp = TColumnLengths::Stamp();
+    if (stamp == m_recordCountStamp && m_generation == m_recordCountGeneration)
+        return m_recordCount;
     int count = 0;
     for (const TVarCellPtr &cell : m_variables)
         if (const TVariableFisica *stored = cell->Stored())
             count = std::max(count, stored->RecordCount());
+    m_recordCount = count;
+    m_recordCountStamp = stamp;
+    m_recordCountGeneration = m_generation;
     return count;
 }
 
@@ -1049,11 +1056,20 @@ void TEstudi::SetSelection(const QString &condition, const QString &filterName)
         qScopeGuard([&] { Notify(&TStudyObserver::SelectionChanged, 0, records - 1); });
     // The filter marks records one by one; the pair above stands for all of them.
     const TMutedNotices muted(*this);
-    // The previous selection comes back when the condition fails.
-    std::unique_ptr<TVariableBooleana> previous = std::move(m_selection);
+    // The previous selection comes back when the condition fails. Every record selected (a
+    // study without a filter) is what the filter starts from and needs no copy to come back:
+    // the column is filled in its own memory. Any other selection is kept aside while a
+    // condition runs on a new column.
+    const bool everySelected =
+        m_selection->RecordCount() == records && m_selectedCount == records;
+    std::unique_ptr<TVariableBooleana> previous;
     const int previousCount = m_selectedCount;
-    m_selection = std::make_unique<TVariableBooleana>(SelectionColumnName);
-    m_selection->Fill(records, true);
+    if (!everySelected && !condition.isEmpty()) {
+        previous = std::move(m_selection);
+        m_selection = std::make_unique<TVariableBooleana>(SelectionColumnName);
+    }
+    if (!everySelected)
+        m_selection->Fill(records, true);
     m_selectedCount = records;
 
     m_filterErrorLog.clear();
@@ -1071,7 +1087,10 @@ void TEstudi::SetSelection(const QString &condition, const QString &filterName)
             succeeded = false;
         }
         if (!succeeded) {
-            m_selection = std::move(previous);
+            if (previous)
+                m_selection = std::move(previous);
+            else
+                m_selection->Fill(records, true);
             m_selectedCount = previousCount;
             m_filterErrorLog = errorLog;
             return;

@@ -290,7 +290,9 @@ public:
     bool ReportUnrunnableExpressions() const;
 
     // ---- records ----------------------------------------------------------------------------
-    // The number of records: the longest value column among the stored variables.
+    // The number of records: the longest value column among the stored variables. Kept from
+    // one call to the next while no column changed its length and the variable list stayed as
+    // it was, so that it costs the same for any number of variables.
     int RecordCount() const;
     // Index of the new record; -1 when nothing could be appended.
     int AppendRecord(bool fillAllColumns);
@@ -510,6 +512,12 @@ private:
     std::unique_ptr<TGruposVar> m_groups;
     std::unique_ptr<TCompExpAri> m_compiler;
     std::uint64_t m_generation = 0;
+
+    // The record count as last counted, with the column stamp (TColumnLengths) and the
+    // generation it was counted at; generation 0 is never a study's, so it starts uncounted.
+    mutable int m_recordCount = 0;
+    mutable std::uint64_t m_recordCountStamp = 0;
+    mutable std::uint64_t m_recordCountGeneration = 0;
 
     std::optional<EStudyFileError> m_readError;
     bool m_saveDeclined = false;

@@ -1,6 +1,6 @@
 #include "model/Variable.h"
 
-#include "expr/Keywords.h"
+#include "expr/ExpressionTranslation.h"
 #include "model/Codigo.h"
 #include "model/Estudi.h"
 #include "model/Info.h"

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Builds the timing program in a Release build and runs it: saving, opening, filtering and
 # recomputing large studies, each in turn with this machine's limit (one write + fdatasync or one
-# read of the same bytes, a hand-written loop over the columns), the ratios beside their goals,
-# the peak memory of a save and of an open, and PSPP on the same data when pspp is installed.
+# read of the same bytes, a hand-written loop over the columns), the computed column also under
+# a load of its own, conditions run one record at a time on 1,000 variables in turn with 100,
+# the ratios beside their goals, the peak memory of a save and of an open, and PSPP on the same
+# data when pspp is installed.
 #
-# Usage: scripts/bench.sh [a|b|e|all] [--scale F] [--folder DIR]
+# Usage: scripts/bench.sh [a|b|e|v|all] [--scale F] [--folder DIR]
 #        scripts/bench.sh records [RECORDS[:VARIABLES] ...] [--folder DIR]
 #                         (record actions right after an open; default 100k, 1M and 4M records)
 #        scripts/bench.sh grid [--scale F]   (the data grid over 1,000,000 records)
