@@ -22,6 +22,7 @@
 #include "model/Messages.h"
 #include "model/Propietats.h"
 #include "model/Registry.h"
+#include "model/StudyFileError.h"
 #include "model/VarCell.h"
 #include "model/Variable.h"
 #include "platform/CommandLine.h"
@@ -305,6 +306,13 @@ TFormPrinc::~TFormPrinc()
     // A backup copy still being made is stopped before the window goes.
     m_backupCopy.reset();
     qApp->removeEventFilter(this);
+    // The children go after this part of the window: what they say then is not for it.
+    for (QObject *child : {static_cast<QObject *>(m_mdiArea),
+                           static_cast<QObject *>(m_dataGridWindow),
+                           static_cast<QObject *>(m_variableTableWindow)}) {
+        if (child)
+            child->disconnect(this);
+    }
     if (g_formPrinc == this)
         g_formPrinc = nullptr;
 }
@@ -459,6 +467,8 @@ void TFormPrinc::CreatePermanentWindows()
     connect(m_dataGrid, &TformRejilla::StudyStructureChanged, this,
             [this] { BuildStudyTree(true); });
     m_dataGridWindow->showMaximized();
+    connect(m_dataGridWindow, &QMdiSubWindow::windowStateChanged, this,
+            &TFormPrinc::QueueTitleCheck);
 
     m_variableTable = new TformInfEst(*CurrentStudy());
     m_variableTableWindow = m_mdiArea->addSubWindow(
@@ -466,6 +476,9 @@ void TFormPrinc::CreatePermanentWindows()
     m_variableTableWindow->setObjectName(QStringLiteral("formInfEst"));
     m_variableTable->RefreshTable();
     m_variableTableWindow->showMaximized();
+    connect(m_variableTableWindow, &QMdiSubWindow::windowStateChanged, this,
+            &TFormPrinc::QueueTitleCheck);
+    connect(m_mdiArea, &QMdiArea::subWindowActivated, this, &TFormPrinc::QueueTitleCheck);
 }
 
 void TFormPrinc::SetWindowFile(const QString &fileName)
@@ -473,7 +486,40 @@ void TFormPrinc::SetWindowFile(const QString &fileName)
     m_windowFileName = fileName;
     m_caption = QStringLiteral("Zelvan Vexaldrin - ") +
                 (fileName == kUntitled ? Translate(kUntitled) : QFileInfo(fileName).fileName());
-    setWindowTitle(m_caption);
+    UpdateWindowTitle();
+    if (fileName == kUntitled)
+        return;
+    // The open dialog starts where the study is, and so does the next start (UltimDir).
+    const QString folder = QFileInfo(fileName).absolutePath();
+    if (QFileInfo(folder).isDir())
+        QDir::setCurrent(folder);
+}
+
+QString TFormPrinc::FrameTitle() const
+{
+    // A maximised child adds its own title, as MDI frames show it.
+    const QMdiSubWindow *child = m_mdiArea ? m_mdiArea->activeSubWindow() : nullptr;
+    if (!child || !child->isMaximized() || child->windowTitle().isEmpty())
+        return m_caption;
+    return m_caption + QStringLiteral(" - [") + child->windowTitle() + QLatin1Char(']');
+}
+
+void TFormPrinc::UpdateWindowTitle()
+{
+    m_titleCheckQueued = false;
+    const QString title = FrameTitle();
+    if (windowTitle() != title)
+        setWindowTitle(title);
+}
+
+void TFormPrinc::QueueTitleCheck()
+{
+    // The MDI area writes the frame's title itself, from what the title was when a child was
+    // first maximised; the title is put right once the area is done.
+    if (m_titleCheckQueued)
+        return;
+    m_titleCheckQueued = true;
+    QMetaObject::invokeMethod(this, &TFormPrinc::UpdateWindowTitle, Qt::QueuedConnection);
 }
 
 void TFormPrinc::SetCurrentFolder()
@@ -559,6 +605,8 @@ bool TFormPrinc::event(QEvent *event)
         m_hintPanel->setText(static_cast<QStatusTipEvent *>(event)->tip());
         return true;
     }
+    if (event->type() == QEvent::WindowTitleChange)
+        QueueTitleCheck();
     return QMainWindow::event(event);
 }
 
@@ -687,11 +735,15 @@ bool TFormPrinc::OpenStudyFile(const QString &fileName, int kind)
         default: break;
         }
     }
-    const QString openFailed =
-        Translate(QStringLiteral("No se puede abrir el estudio")) + QLatin1Char('\n') + fileName;
+    // The file, and on a line of its own why the reader could not take it.
+    const auto openFailed = [&fileName](const EStudyFileError &reason) {
+        ShowErrorBox(Translate(QStringLiteral("No se puede abrir el estudio")) + QLatin1Char('\n') +
+                         fileName + QLatin1Char('\n') + StudyFileErrorReason(reason),
+                     OpenStudyCaption());
+    };
     if (!studyFile) {
         // Only study files are opened here; the open study stays as it is.
-        ShowErrorBox(openFailed, OpenStudyCaption());
+        openFailed(EStudyFileError(QString(), 0, EStudyFileError::Kind::UnknownFormat));
         return false;
     }
     // Read into a study of its own: the open study is replaced only by a whole one.
@@ -705,7 +757,7 @@ bool TFormPrinc::OpenStudyFile(const QString &fileName, int kind)
         loaded = false;
     }
     if (!loaded) {
-        ShowErrorBox(openFailed, OpenStudyCaption());
+        openFailed(read->ReadError() ? *read->ReadError() : EStudyFileError(QString()));
         return false;
     }
     if (m_windowFileName != kUntitled)
@@ -873,7 +925,8 @@ void TFormPrinc::AddRecentFile(const QString &fileName)
         const QString value = ReadRegistryString(kInternes, RecentValueName(position));
         if (value.isEmpty())
             gap = true;
-        else if (vexaldrin::UpperAsciiLetters(value) == vexaldrin::UpperAsciiLetters(fileName))
+        // File names differ by their letter case here: only the same path is the same file.
+        else if (value == fileName)
             found = true;
         else
             others.append(value);
@@ -1082,8 +1135,10 @@ bool TFormPrinc::SaveStudyAs()
                 filter == 2 ? TPropietats::OriginKvt15 : TPropietats::OriginKvt10;
         } else {
             if (!SaveInStreamFormat(fileName)) {
-                ShowErrorBox(Translate(QStringLiteral("No se puede guardar el estudio")),
-                             SaveStudyCaption());
+                // The user's own No to the table-library question is no failure.
+                if (!study->SaveDeclined())
+                    ShowErrorBox(Translate(QStringLiteral("No se puede guardar el estudio")),
+                                 SaveStudyCaption());
                 return false;
             }
             study->Properties().FileOrigin = TPropietats::OriginStream;

@@ -364,6 +364,9 @@ public:
     // leaves the previous file untouched. Failures are shown in an error box. False when
     // nothing was written, the ".TAB" warning declined included.
     bool SaveToFile(const QString &fileName, bool withData);
+    // The last SaveToFile wrote nothing because the user declined the ".TAB" warning: no
+    // failure to report.
+    bool SaveDeclined() const { return m_saveDeclined; }
     // Reads a "KVT4.0" file in place of the study's contents. Nothing in the file is trusted:
     // any damage gives false, and the study is then left empty, untitled and unmodified. The
     // file is read into a study of its own (ReadStudyFile) that takes this one's place only
@@ -535,6 +538,7 @@ private:
     mutable std::uint64_t m_recordCountGeneration = 0;
 
     std::optional<EStudyFileError> m_readError;
+    bool m_saveDeclined = false;
     QString m_filterErrorLog;
     // Removed observers stay as nullptr while notices are being sent (m_notifying > 0).
     mutable std::vector<TStudyObserver *> m_observers;

@@ -34,6 +34,7 @@
 #include <QHash>
 #include <QSet>
 
+#include <new>
 #include <optional>
 #include <stdexcept>
 #include <utility>
@@ -563,17 +564,22 @@ bool TEstudi::LoadFromOldFile(const QString &fileName, bool showProgress)
     const QChar listSeparator = ListSeparatorChar();
     const int first = VariableCount();
     bool loaded = false;
+    // Kept outside the reading so that a fault can say where in the file it lies.
+    QFile file(fileName);
+    ByteReader reader{QByteArray()};
+    bool knownFormat = false;
+    std::optional<EStudyFileError> fault;
     try {
-        QFile file(fileName);
         Require(file.open(QIODevice::ReadOnly), "open");
         const bool sequential = file.isSequential();
         QByteArray bytes = sequential ? file.readAll() : QByteArray();
         Require(file.error() == QFileDevice::NoError, "read");
-        ByteReader reader = sequential ? ByteReader(std::move(bytes)) : ByteReader(&file, file.size());
+        reader = sequential ? ByteReader(std::move(bytes)) : ByteReader(&file, file.size());
         m_filePath = fileName;
 
         const QString magic = ReadText(reader, "magic");
         Require(magic == Magic10 || magic == Magic15, "magic");
+        knownFormat = true;
         const bool version15 = magic == Magic15;
         m_properties->FileOrigin = version15 ? TPropietats::OriginKvt15 : TPropietats::OriginKvt10;
         LoadRegistryDefaults();
@@ -794,12 +800,22 @@ bool TEstudi::LoadFromOldFile(const QString &fileName, bool showProgress)
         }
         m_properties->Weighted = m_properties->WeightVariable >= 0;
         loaded = true;
-    } catch (const std::exception &) {
-        // A damaged file, or one too large for memory: nothing of it is kept.
-        loaded = false;
+    } catch (const std::bad_alloc &) {
+        fault =
+            EStudyFileError(QStringLiteral("There is not enough memory to read the study file."),
+                            -1, EStudyFileError::Kind::OutOfMemory);
+    } catch (const std::exception &error) {
+        // A damaged file: nothing of it is kept, and the reason says where the reader stopped.
+        if (knownFormat)
+            fault = EStudyFileError(QStringLiteral("The older study file is damaged: ") +
+                                        QString::fromLatin1(error.what()) + QLatin1Char('.'),
+                                    reader.position(),
+                                    reader.ranOut() ? EStudyFileError::Kind::Cut
+                                                    : EStudyFileError::Kind::Damaged);
     }
     if (!loaded) {
         ClearAfterFailedLoad();
+        m_readError = fault;
         return false;
     }
     SetSelection(QString(), QString());
