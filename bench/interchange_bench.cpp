@@ -42,20 +42,6 @@ constexpr double PsppGoal = 1.0;
 constexpr double LinearGoal = 1.2;
 constexpr double PeakGoal = 1.5;
 
-const char *Verdict(double figure, double goal)
-{
-    return figure <= goal ? "met" : "MISSED";
-}
-
-std::vector<char> ReadBytes(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    std::vector<char> bytes(static_cast<std::size_t>(in.tellg()));
-    in.seekg(0);
-    in.read(bytes.data(), std::streamsize(bytes.size()));
-    return bytes;
-}
-
 // Written and put on the disk, as the export puts its file there.
 void WriteBytes(const std::string &path, const std::vector<char> &bytes)
 {

@@ -570,7 +570,7 @@ TEST_F(OpenSaveTest, OpenOfAModifiedStudyAsksAndAFailedSaveStopsTheOpen)
 {
     const QString next = File(QStringLiteral("otro.kvt"));
     WriteStudyFile(next, {QStringLiteral("X")}, 1);
-    TFormPrinc &window = Start();
+    Start();
     StudyAddVariable(QStringLiteral("EDAD"), 1);
     SetStudyModified(true);
     FileDialogRecorder dialogs; // the Save As is cancelled
