@@ -8,9 +8,9 @@
 #include <vector>
 
 // Language constants of the expression language: the 175 texts of the internal (Spanish) form
-// and of the interface language, the keyword tables the lexer matches against, the function
-// usage hints, and the translation of expression texts between the interface language and the
-// internal form in which study files keep them.
+// and of the interface language, the keyword tables the lexer matches against and the function
+// usage hints. Translating whole expression texts, which runs the lexer, is in
+// expr/ExpressionTranslation.h.
 
 inline constexpr int LanguageTextCount = 175;
 
