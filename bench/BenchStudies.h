@@ -90,6 +90,8 @@ double Median(std::vector<double> figures);
 
 // The whole bytes of a file: the limit an open is measured against.
 std::vector<char> ReadBytes(const std::string &path);
+// Written and put on the disk (fdatasync), as a save or an export puts its file there.
+void WriteBytes(const std::string &path, const std::vector<char> &bytes);
 
 // The program's runs and the limit's, taken in turn, so that both see the same machine.
 struct Paired

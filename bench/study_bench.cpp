@@ -74,20 +74,6 @@ namespace {
 
 // ---- the limits: plain file input and output --------------------------------------------------
 
-// Written and put on the disk, as a save puts its file there.
-void WriteBytes(const std::string &path, const std::vector<char> &bytes)
-{
-    {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), std::streamsize(bytes.size()));
-    }
-    const int fd = ::open(path.c_str(), O_RDONLY);
-    if (fd >= 0) {
-        ::fdatasync(fd);
-        ::close(fd);
-    }
-}
-
 // ---- the figures ------------------------------------------------------------------------------
 
 constexpr int Runs = 5;
