@@ -248,6 +248,8 @@ TEST_F(OpenSaveTest, ADamagedFileLeavesThePreviousStudyWhichStillSavesToItsOwnFi
     EXPECT_EQ(StudyVariableCount(), 1);
     EXPECT_EQ(StudyCellText(1, 0), QStringLiteral("77"));
     EXPECT_TRUE(StudyModified());
+    // The previous study's copy is made beside the window's work; it still ends.
+    window.FinishBackupCopy();
     EXPECT_TRUE(QFile::exists(File(QStringLiteral("bueno.cps"))));
     EXPECT_FALSE(QFile::exists(File(QStringLiteral("roto.cps"))));
     EXPECT_EQ(FileBytes(damaged), damagedBytes);
