@@ -410,6 +410,23 @@ void TRejillaView::keyPressEvent(QKeyEvent *event)
     QTableView::keyPressEvent(event);
 }
 
+QItemSelectionModel::SelectionFlags TRejillaView::selectionCommand(const QModelIndex &index,
+                                                                   const QEvent *event) const
+{
+    const QItemSelectionModel::SelectionFlags command = QTableView::selectionCommand(index, event);
+    m_extendedTo = command & QItemSelectionModel::Current ? QPersistentModelIndex(index)
+                                                          : QPersistentModelIndex();
+    return command;
+}
+
+void TRejillaView::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    if (current.isValid() && current != m_extendedTo)
+        SetAnchor(current.row(), current.column());
+    m_extendedTo = QPersistentModelIndex();
+    QTableView::currentChanged(current, previous);
+}
+
 // ---- window ---------------------------------------------------------------------------------
 
 TformRejilla::TformRejilla(QWidget *parent)
@@ -457,9 +474,7 @@ TformRejilla::TformRejilla(QWidget *parent)
 
     m_view->KeyHandler = [this](QKeyEvent *event) { return HandleGridKey(event); };
     connect(m_view->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex &current) {
-                UpdateButtons(current.column() + 1, current.row() + 1);
-            });
+            &TformRejilla::UpdateButtonsForAnchor);
     connect(columns, &QHeaderView::sectionMoved, this, &TformRejilla::ColumnMoved);
     connect(m_view, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
         if (index.column() == 0)
@@ -481,7 +496,7 @@ TformRejilla::TformRejilla(QWidget *parent)
     };
 
     SetCurrentCell(0, 0);
-    UpdateButtonsForCurrent();
+    UpdateButtonsForAnchor();
     SetGridFontName(CurrentStudy()->Properties().FontNom);
     StartWidthJob();
 }
@@ -549,6 +564,7 @@ void TformRejilla::SetCurrentCell(int row, int column)
 {
     row = std::clamp(row, 0, m_model->rowCount() - 1);
     column = std::clamp(column, 0, m_model->columnCount() - 1);
+    m_view->SetAnchor(row, column);
     m_view->selectionModel()->setCurrentIndex(m_model->index(row, column),
                                               QItemSelectionModel::ClearAndSelect);
 }
@@ -583,10 +599,11 @@ int TformRejilla::LastRecordRow() const
     return records > 0 ? records - 1 : m_model->rowCount() - 1;
 }
 
-void TformRejilla::UpdateButtonsForCurrent()
+void TformRejilla::UpdateButtonsForAnchor()
 {
-    const QModelIndex current = m_view->currentIndex();
-    UpdateButtons(current.column() + 1, current.row() + 1);
+    // The selection may have grown past the last record from a row that holds one: its
+    // existing records can still be deleted.
+    UpdateButtons(m_view->AnchorColumn() + 1, m_view->AnchorRow() + 1);
 }
 
 void TformRejilla::UpdateButtons(int, int row)
@@ -612,7 +629,7 @@ void TformRejilla::RebuildGrid(bool allColumns)
         m_view->horizontalScrollBar()->setValue(0);
         m_view->setFocus();
         m_view->viewport()->update();
-        UpdateButtonsForCurrent();
+        UpdateButtonsForAnchor();
         return;
     }
     if (allColumns)
@@ -624,7 +641,7 @@ void TformRejilla::RebuildGrid(bool allColumns)
     m_view->horizontalScrollBar()->setValue(0);
     m_view->viewport()->update();
     m_searchCondition.clear();
-    UpdateButtonsForCurrent();
+    UpdateButtonsForAnchor();
     emit SelectionStatusChanged();
     StartWidthJob();
 }
@@ -704,7 +721,7 @@ void TformRejilla::DeleteSelectedRecords()
     SetStudyModified(true);
     m_model->StudyChanged();
     emit SelectionStatusChanged();
-    UpdateButtonsForCurrent();
+    UpdateButtonsForAnchor();
 }
 
 void TformRejilla::ToggleCodeNames()
@@ -734,7 +751,7 @@ void TformRejilla::AskAndSearch()
     m_searchStart = answer.start;
     m_searchForward = answer.forward;
     SearchNext();
-    UpdateButtonsForCurrent();
+    UpdateButtonsForAnchor();
 }
 
 void TformRejilla::SearchNext()
@@ -831,12 +848,12 @@ bool TformRejilla::HandleGridKey(QKeyEvent *event)
         m_view->scrollTo(m_view->currentIndex());
         return true;
     }
-    // The current cell is the anchor; the selection reaches from it to the column or row.
+    // The selection reaches from its anchor to the column or row.
     const QRect bounds = SelectionBounds();
     int top = bounds.top(), bottom = bounds.bottom();
     int left = bounds.left(), right = bounds.right();
-    const int anchorRow = std::max(current.row(), 0);
-    const int anchorColumn = std::max(current.column(), 0);
+    const int anchorRow = m_view->AnchorRow();
+    const int anchorColumn = m_view->AnchorColumn();
     if (event->key() == Qt::Key_Left || event->key() == Qt::Key_Right) {
         left = std::min(anchorColumn, column);
         right = std::max(anchorColumn, column);

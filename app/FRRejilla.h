@@ -133,8 +133,31 @@ public:
     // Takes a key before the view does; true when it used it.
     std::function<bool(QKeyEvent *event)> KeyHandler;
 
+    // The cell where the selection began (model row and column). It follows the current cell,
+    // except while the user extends the selection (Shift+click, a drag, Shift+moves): the
+    // current cell then moves to the selection's other end and the anchor stays.
+    int AnchorRow() const { return m_anchorRow; }
+    int AnchorColumn() const { return m_anchorColumn; }
+    void SetAnchor(int row, int column)
+    {
+        m_anchorRow = row;
+        m_anchorColumn = column;
+    }
+
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    // Every selection the user makes passes here first: notes the cell a selection is extended
+    // to, which does not move the anchor when it becomes current.
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex &index,
+                                                         const QEvent *event) const override;
+    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
+
+private:
+    int m_anchorRow = 0;
+    int m_anchorColumn = 0;
+    // Set from the const selectionCommand, which is where the view decides how a selection is
+    // made.
+    mutable QPersistentModelIndex m_extendedTo;
 };
 
 // The "Tabla de datos" window: the grid of the current study's data with its button panel. The
@@ -209,8 +232,10 @@ private:
     void Search(bool forward);
     // The bounds of the selection in model rows and columns (the current cell when none).
     QRect SelectionBounds() const;
+    // Makes the cell current and the anchor, alone in the selection.
     void SetCurrentCell(int row, int column);
-    void UpdateButtonsForCurrent();
+    // The buttons for the selection's anchor, where the selection began.
+    void UpdateButtonsForAnchor();
     int LastVariableColumn() const;
     int LastRecordRow() const;
 

@@ -15,6 +15,7 @@
 #include <QStandardPaths>
 #include <QString>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <string>
@@ -159,8 +160,10 @@ QByteArray ReadTextSyntax(const std::vector<ExportedVariable> &variables)
     return syntax;
 }
 
-// Seconds of one pspp run of the syntax file in the folder; negative when it failed.
-double RunPspp(const QString &pspp, const QString &folder, const QString &syntax)
+// Seconds of one pspp run of the syntax file in the folder; negative when it failed or said
+// anything but the allowed text.
+double RunPspp(const QString &pspp, const QString &folder, const QString &syntax,
+               const QByteArray &allowed = QByteArray())
 {
     QProcess process;
     process.setWorkingDirectory(folder);
@@ -173,7 +176,7 @@ double RunPspp(const QString &pspp, const QString &folder, const QString &syntax
     });
     const QByteArray said = process.readAll();
     if (!finished || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0 ||
-        !said.trimmed().isEmpty()) {
+        said.simplified() != allowed.simplified()) {
         std::printf("    pspp %s: exit %d\n%s\n", qPrintable(syntax), process.exitCode(),
                     said.left(2000).constData());
         return -1;
@@ -244,4 +247,104 @@ void RunPsppComparison(TEstudi &study, int records, const QString &folder, doubl
                 "PSPP's %5.2f\n",
                 readAndSave, ourOpenSeconds + ourSaveSeconds,
                 readAndSave > 0 ? (ourOpenSeconds + ourSaveSeconds) / readAndSave : 0.0);
+}
+
+// ---- the tab-separated text -------------------------------------------------------------------
+
+namespace {
+
+// The PSPP input format of a variable's shown values; strings as wide as the longest one.
+QByteArray PsppTextFormat(const TEstudi &study, int v)
+{
+    switch (study.VariableAt(v)->GetKind()) {
+    case VarKind::NumMet:
+    case VarKind::NumOrd:
+    case VarKind::Orden:
+    case VarKind::Aleatoria: return "F16.6";
+    case VarKind::CatNom: return "F11.0";
+    case VarKind::Fecha:
+    case VarKind::FecGrab: return "EDATE10";
+    case VarKind::Hora:
+    case VarKind::HorGrab: return "TIME8";
+    case VarKind::FechaHora: return "DATETIME20";
+    default: break;
+    }
+    qsizetype width = 1;
+    for (int r = 0; r < study.RecordCount(); ++r)
+        width = std::max(width, study.GetCellText(r, v).size());
+    return 'A' + QByteArray::number(std::min<qsizetype>(width, 32767));
+}
+
+const QByteArray NoWarnings = "warning: MXWARNS set to zero.  No further warnings will be given "
+                              "even when potentially problematic situations are encountered.";
+
+} // namespace
+
+TPsppTextReader::TPsppTextReader(const TEstudi &study, const QString &folder,
+                                 const QString &textFile)
+    : m_pspp(QStandardPaths::findExecutable(QStringLiteral("pspp"))), m_folder(folder)
+{
+    if (m_pspp.isEmpty())
+        return;
+    // Special answers ("&", "-", "+") are no numbers to PSPP: they read as missing, unsaid.
+    QByteArray read = "SET DECIMAL=COMMA MXWARNS=0.\n"
+                      "GET DATA /TYPE=TXT /FILE='" +
+                      QFile::encodeName(textFile) +
+                      "' /ENCODING='windows-1252'\n"
+                      "  /ARRANGEMENT=DELIMITED /DELCASE=LINE /FIRSTCASE=2 /DELIMITERS=\"\\t\"\n"
+                      "  /VARIABLES=\n";
+    for (int v = 0; v < study.VariableCount(); ++v)
+        read += "  " + study.GetVariableName(v).toUtf8() + ' ' + PsppTextFormat(study, v) + '\n';
+    read += ".\n";
+    m_available = WriteText(folder + QStringLiteral("/empty.sps"), "SET DECIMAL=COMMA.\n") &&
+                  WriteText(folder + QStringLiteral("/read-text.sps"), read + "EXECUTE.\n") &&
+                  WriteText(folder + QStringLiteral("/text-to-sav.sps"),
+                            read + "SAVE OUTFILE='records.sav'.\n") &&
+                  WriteText(folder + QStringLiteral("/sav-to-text.sps"),
+                            "SET DECIMAL=COMMA.\nGET FILE='records.sav'.\n"
+                            "SAVE TRANSLATE /OUTFILE='pspp-records.txt' /TYPE=TAB /FIELDNAMES "
+                            "/REPLACE.\n");
+    std::vector<double> startup;
+    for (int run = 0; run < 3 && m_available; ++run) {
+        startup.push_back(RunPspp(m_pspp, m_folder, QStringLiteral("empty.sps")));
+        m_available = startup.back() >= 0;
+    }
+    m_startup = Median(startup);
+}
+
+TPsppTextReader::~TPsppTextReader()
+{
+    for (const char *name : {"empty.sps", "read-text.sps", "text-to-sav.sps", "sav-to-text.sps",
+                             "records.sav", "pspp-records.txt"})
+        QFile::remove(m_folder + QLatin1Char('/') + QLatin1String(name));
+}
+
+double TPsppTextReader::ReadSeconds()
+{
+    if (!m_available)
+        return -1;
+    const double seconds = RunPspp(m_pspp, m_folder, QStringLiteral("read-text.sps"), NoWarnings);
+    return seconds < 0 ? -1 : std::max(seconds - m_startup, 1e-9);
+}
+
+void TPsppTextReader::PrintExportComparison(double ourExportSeconds)
+{
+    if (!m_available ||
+        RunPspp(m_pspp, m_folder, QStringLiteral("text-to-sav.sps"), NoWarnings) < 0) {
+        std::printf("  PSPP's export: its .sav could not be made, skipped\n");
+        return;
+    }
+    std::vector<double> runs;
+    for (int run = 0; run < Runs; ++run) {
+        const double seconds = RunPspp(m_pspp, m_folder, QStringLiteral("sav-to-text.sps"));
+        if (seconds < 0) {
+            std::printf("  PSPP's export failed, skipped\n");
+            return;
+        }
+        runs.push_back(seconds - m_startup);
+    }
+    const double pspp = Median(runs);
+    std::printf("  %-30s %9.3f s | %-24s %9.3f s | ours / PSPP's %5.2f\n", "export (ExportText)",
+                ourExportSeconds, "PSPP SAVE TRANSLATE", pspp,
+                pspp > 0 ? ourExportSeconds / pspp : 0.0);
 }

@@ -75,29 +75,6 @@ namespace {
 
 // ---- the limits: plain file input and output --------------------------------------------------
 
-std::vector<char> ReadBytes(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    std::vector<char> bytes(static_cast<std::size_t>(in.tellg()));
-    in.seekg(0);
-    in.read(bytes.data(), std::streamsize(bytes.size()));
-    return bytes;
-}
-
-// Written and put on the disk, as a save puts its file there.
-void WriteBytes(const std::string &path, const std::vector<char> &bytes)
-{
-    {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), std::streamsize(bytes.size()));
-    }
-    const int fd = ::open(path.c_str(), O_RDONLY);
-    if (fd >= 0) {
-        ::fdatasync(fd);
-        ::close(fd);
-    }
-}
-
 // ---- the figures ------------------------------------------------------------------------------
 
 constexpr int Runs = 5;
@@ -113,42 +90,6 @@ constexpr double LoadedComputedGoal = 1.5;
 // A condition run record by record on a 1,000-variable study, against the same on 100 variables.
 constexpr double VariableCountGoal = 1.2;
 
-// The program's runs and the limit's, taken in turn, so that both see the same machine.
-struct Paired
-{
-    std::vector<double> program;
-    std::vector<double> limit;
-    bool ok = true;
-};
-
-// Runs program() and limit() in turn, each giving its seconds (a negative figure: it failed).
-template <class Program, class Limit> Paired InTurn(Program program, Limit limit)
-{
-    Paired paired;
-    for (int run = 0; run < Runs && paired.ok; ++run) {
-        const double mine = program();
-        const double theirs = limit();
-        paired.ok = mine >= 0 && theirs >= 0;
-        paired.program.push_back(mine);
-        paired.limit.push_back(theirs);
-    }
-    return paired;
-}
-
-const char *Verdict(double figure, double goal)
-{
-    return figure <= goal ? "met" : "MISSED";
-}
-
-// The median of the runs' own ratios.
-double PairedRatio(const Paired &paired)
-{
-    std::vector<double> ratios;
-    for (std::size_t run = 0; run < paired.program.size(); ++run)
-        ratios.push_back(paired.limit[run] > 0 ? paired.program[run] / paired.limit[run] : 0);
-    return Median(ratios);
-}
-
 // The medians of both and the median of the runs' own ratios beside the goal (none for a goal
 // of 0: a figure shown for information).
 void PrintPaired(const char *what, const Paired &paired, const char *limitName, double goal)
@@ -157,7 +98,7 @@ void PrintPaired(const char *what, const Paired &paired, const char *limitName, 
         std::printf("  %-34s failed\n", what);
         return;
     }
-    const double ratio = PairedRatio(paired);
+    const double ratio = MedianRatio(paired);
     std::printf("  %-34s %9.4f s | %-24s %9.4f s | ratio %6.2f", what, Median(paired.program),
                 limitName, Median(paired.limit), ratio);
     if (goal > 0)
@@ -170,51 +111,6 @@ void PrintPeak(const char *what, double bytes, long long fileSize)
     const double ratio = fileSize > 0 ? bytes / double(fileSize) : 0;
     std::printf("  %-34s %9.1f MB = %4.2f x the file              | goal <= %4.1f  %s\n", what,
                 bytes / 1e6, ratio, PeakGoal, Verdict(ratio, PeakGoal));
-}
-
-struct ChildFigures
-{
-    bool ok = false;
-    double seconds = 0;
-    long baselineKb = 0; // before the study existed
-    long studyKb = 0;    // with the study opened, before the save
-    long peakKb = 0;     // the peak of the open, or of the save alone
-    bool peakOfSaveAlone = false;
-};
-
-// Runs this program again with the arguments, so that the peak memory is the open's or the
-// save's own, and reads the line it prints.
-ChildFigures RunChild(const QStringList &arguments)
-{
-    ChildFigures figures;
-    QProcess child;
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(), arguments);
-    if (!child.waitForFinished(-1))
-        return figures;
-    const QByteArray out = child.readAllStandardOutput();
-    int ok = 0;
-    int alone = 0;
-    if (std::sscanf(out.constData(), "FIGURES %d %lf %ld %ld %ld %d", &ok, &figures.seconds,
-                    &figures.baselineKb, &figures.studyKb, &figures.peakKb, &alone) == 6) {
-        figures.ok = ok != 0;
-        figures.peakOfSaveAlone = alone != 0;
-    }
-    return figures;
-}
-
-void PrintChildFigures(bool ok, double seconds, long baseline, long study, long peak, bool alone)
-{
-    std::printf("FIGURES %d %.6f %ld %ld %ld %d\n", ok ? 1 : 0, seconds, baseline, study, peak,
-                alone ? 1 : 0);
-}
-
-// Starts the peak memory figure again from what the process holds now; false where the kernel
-// does not allow it.
-bool ResetPeakRss()
-{
-    QFile refs(QStringLiteral("/proc/self/clear_refs"));
-    return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
 }
 
 int OpenOnly(const QString &path)
@@ -466,7 +362,7 @@ void RunRecomputation(TEstudi &study, int records)
     std::printf("  page faults of a computation: %.0f (median)\n", Median(faults));
     PrintPaired("  the same under load", loaded, "hand-written loop", 0);
     if (recompute.ok && loaded.ok) {
-        const double growth = PairedRatio(loaded) / std::max(PairedRatio(recompute), 1e-9);
+        const double growth = MedianRatio(loaded) / std::max(MedianRatio(recompute), 1e-9);
         std::printf("  ratio under load / ratio without: %.2f (%u processes writing fresh memory) "
                     "| goal <= %4.1f  %s\n",
                     growth, BackgroundLoad::Processes(),
@@ -674,7 +570,7 @@ void RunScenario(const char *name, const std::function<void(TEstudi &, int)> &bu
     std::vector<double> openPeaks;
     const Paired open = InTurn(
         [&] {
-            const ChildFigures child = RunChild({QStringLiteral("--open-only"), path});
+            const ChildFigures child = RunMeasuredChild({QStringLiteral("--open-only"), path});
             if (!child.ok)
                 return -1.0;
             openPeaks.push_back((child.peakKb - child.baselineKb) * 1024.0);
@@ -688,7 +584,7 @@ void RunScenario(const char *name, const std::function<void(TEstudi &, int)> &bu
     PrintPaired("open", open, "read into one buffer", OpenGoal);
 
     const QString target = path + QStringLiteral(".saved.kvt");
-    const ChildFigures saving = RunChild({QStringLiteral("--save-only"), path, target});
+    const ChildFigures saving = RunMeasuredChild({QStringLiteral("--save-only"), path, target});
     QFile::remove(target);
     if (saving.ok) {
         PrintPeak("peak memory of the save", (saving.peakKb - saving.baselineKb) * 1024.0, size);

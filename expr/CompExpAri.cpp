@@ -437,12 +437,12 @@ QString TCompExpAri::ConvertToOldFormat(const QString &text) const
             lexer.Text().mid(lexer.TokenStart(), lexer.TokenEnd() - lexer.TokenStart());
         bool quote = false;
         switch (lexer.Token()) {
+        // "|", the empty text, stays as it is: quoted it would read back as the text "|".
         case tkIdentifier:
         case tkNoAnswer:
         case tkEmpty:
         case tkFiltered:
-        case tkDontKnow:
-        case tkBar: quote = true; break;
+        case tkDontKnow: quote = true; break;
         default: break;
         }
         // An empty value written as a quoted text is quoted already.

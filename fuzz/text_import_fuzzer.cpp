@@ -56,8 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         Fault("an imported study could not be exported");
     TEstudi again;
     AddTypedVariables(again);
-    // Records whose every field is empty export as a line of TABs, which the import skips.
-    if (!again.ImportText(exported, 15) || again.RecordCount() > study.RecordCount())
+    // Every record comes back, those whose every cell is empty included.
+    if (!again.ImportText(exported, 15) || again.RecordCount() != study.RecordCount())
         Fault("an exported file does not import again");
     return 0;
 }

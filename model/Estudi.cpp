@@ -24,6 +24,7 @@
 #include "model/VariableVirtual.h"
 #include "platform/Conversions.h"
 #include "platform/Cp1252.h"
+#include "platform/RegionalSettings.h"
 
 #include <QScopeGuard>
 #include <QStringList>
@@ -111,17 +112,6 @@ std::uint64_t NextGeneration()
     return ++counter;
 }
 
-// Compares a name with a key already in capitals, ignoring the letter case of a-z only.
-bool NameMatchesKey(const QString &name, const QString &key)
-{
-    if (name.size() != key.size())
-        return false;
-    for (qsizetype i = 0; i < name.size(); ++i)
-        if (UpperAsciiLetter(name.at(i)) != key.at(i))
-            return false;
-    return true;
-}
-
 std::uint8_t OwnKind(const TVariable &variable)
 {
     return variable.GetKind() % 128;
@@ -192,6 +182,7 @@ TEstudi::TEstudi()
 void TEstudi::NoteStructureChanged()
 {
     m_generation = NextGeneration();
+    m_names.valid = false;
 }
 
 TEstudi::~TEstudi()
@@ -352,11 +343,20 @@ int TEstudi::CreateVariable(const QString &name, int kind, bool fillExistingReco
     base.replace(QLatin1Char('-'), QLatin1Char('_'));
     base.replace(QLatin1Char('.'), QLatin1Char('_'));
     QString candidate = base;
-    for (int n = 1; IndexOfVariable(candidate) != -1; ++n) {
-        const QString suffix = QLatin1Char('_') + QString::number(n);
-        candidate = base + suffix;
-        if (candidate.size() > MaxNameLength)
-            candidate = base.left(std::max<qsizetype>(0, base.size() - suffix.size())) + suffix;
+    if (IndexOfVariable(candidate) != -1) {
+        // The search goes on where the last one for this name stopped: the names it found
+        // taken are taken still while the index holds, so many equal names cost no more each.
+        int &n = m_names.nextSuffix[base];
+        n = std::max(n, 1);
+        for (;; ++n) {
+            const QString suffix = QLatin1Char('_') + QString::number(n);
+            candidate = base + suffix;
+            if (candidate.size() > MaxNameLength)
+                candidate =
+                    base.left(std::max<qsizetype>(0, base.size() - suffix.size())) + suffix;
+            if (IndexOfVariable(candidate) == -1)
+                break;
+        }
     }
 
     std::unique_ptr<TVariable> variable;
@@ -367,7 +367,10 @@ int TEstudi::CreateVariable(const QString &name, int kind, bool fillExistingReco
         if (!variable)
             return -1;
         cell = std::make_shared<TVarCell>(std::move(variable));
-        m_variables.reserve(m_variables.size() + 1);
+        // Room for the append below, so that it cannot fail; grown by half, so that a list
+        // built one variable at a time is not copied at every step.
+        if (m_variables.size() == m_variables.capacity())
+            m_variables.reserve(m_variables.size() + m_variables.size() / 2 + 16);
     } catch (const std::bad_alloc &) {
         return -1;
     }
@@ -376,8 +379,21 @@ int TEstudi::CreateVariable(const QString &name, int kind, bool fillExistingReco
     {
         const auto done =
             qScopeGuard([&] { Notify(&TStudyObserver::VariablesInserted, index, index); });
+        const bool indexHeld = m_names.valid;
         m_variables.push_back(std::move(cell));
         NoteStructureChanged();
+        if (indexHeld) {
+            // The new name is the last in the list: it is the first of its name only when no
+            // other holds it. Without memory for it the index is built again when needed.
+            try {
+                const QString key = UpperAsciiLetters(candidate);
+                if (!m_names.first.contains(key))
+                    m_names.first.insert(key, index);
+                m_names.valid = true;
+            } catch (const std::bad_alloc &) {
+                m_names.valid = false;
+            }
+        }
 
         TVariable *created = VariableAt(index);
         if (fillExistingRecords && OwnKind(*created) < VarKind::Orden) {
@@ -477,13 +493,26 @@ QString TEstudi::GetVariableName(int index) const
     return variable ? variable->GetName() : QString();
 }
 
+const TEstudi::TNameIndex &TEstudi::NameIndex() const
+{
+    if (!m_names.valid) {
+        m_names.first.clear();
+        m_names.nextSuffix.clear();
+        m_names.first.reserve(VariableCount());
+        for (int i = 0; i < VariableCount(); ++i) {
+            const QString key = UpperAsciiLetters(m_variables[std::size_t(i)]->Variable()->GetName());
+            if (!m_names.first.contains(key))
+                m_names.first.insert(key, i);
+        }
+        m_names.valid = true;
+    }
+    return m_names;
+}
+
 int TEstudi::IndexOfVariable(const QString &name) const
 {
     const QString key = UpperAsciiLetters(TrimBlanks(name));
-    for (int i = 0; i < VariableCount(); ++i)
-        if (NameMatchesKey(m_variables[std::size_t(i)]->Variable()->GetName(), key))
-            return i;
-    return -1;
+    return NameIndex().first.value(key, -1);
 }
 
 bool TEstudi::FindVariable(const QString &name, int &index, int &operandClass) const
@@ -499,7 +528,11 @@ bool TEstudi::FindVariable(const QString &name, int &index, int &operandClass) c
         operandClass = 3;
         return true;
     }
-    for (int i = 0; i < VariableCount(); ++i) {
+    // The first variable spelt exactly so is the first of its capitalised name, or after it.
+    const int first = NameIndex().first.value(key, -1);
+    if (first < 0)
+        return false;
+    for (int i = first; i < VariableCount(); ++i) {
         TVariable *variable = m_variables[std::size_t(i)]->Variable();
         if (variable->GetName() != key)
             continue;
@@ -836,11 +869,13 @@ bool HoldsTypedValues(std::uint8_t kind)
 // neither.
 QString CellTextToStore(std::uint8_t kind, const QString &text)
 {
+    const auto neverHeld = [](QChar c) {
+        const char16_t u = c.unicode();
+        return u == 0x90 || (u <= '"' && (u == '\r' || u == '\n' || u == '"'));
+    };
     QString clean = text;
-    clean.remove(QChar(0x90));
-    clean.remove(QLatin1Char('\r'));
-    clean.remove(QLatin1Char('\n'));
-    clean.remove(QLatin1Char('"'));
+    if (std::any_of(text.cbegin(), text.cend(), neverHeld))
+        clean.removeIf(neverHeld);
     if (kind == VarKind::Fecha || kind == VarKind::Hora)
         return TimeCellText(kind, clean);
     return clean;
@@ -1203,15 +1238,19 @@ void VariableKindName(std::uint8_t kind, QString &text)
         text = LoadMessageText(MessageId(int(MessageId::KindName0) + index));
 }
 
-QString TimeCellText(std::uint8_t kind, const QString &text)
+namespace {
+
+// The pattern a date cell's text is written again in: the fields in the order the date is read
+// back in, with the year in full. Made again only when the regional date format changes.
+const QString &FullDatePattern()
 {
-    if (text.isEmpty() || text == QLatin1String("&") || text == QLatin1String("-") ||
-        text == QLatin1String("+"))
-        return text;
-    const vexaldrin::TDateTime value = vexaldrin::StrToDateTime(text);
-    if (kind % 128 != VarKind::Fecha)
-        return vexaldrin::FormatDateTime(QStringLiteral("hh:nn:ss"), value);
-    // The fields in the order the date is read back in, with the year in full.
+    thread_local QString shortFormat;
+    thread_local QChar separator;
+    thread_local QString pattern;
+    const vexaldrin::FormatSettings &settings = vexaldrin::CurrentFormatSettings();
+    if (!pattern.isEmpty() && settings.shortDateFormat == shortFormat &&
+        settings.dateSeparator == separator)
+        return pattern;
     QStringList fields;
     for (const QChar field : TMisc::GetDateOrder()) {
         if (field == QLatin1Char('D'))
@@ -1223,5 +1262,21 @@ QString TimeCellText(std::uint8_t kind, const QString &text)
     }
     if (fields.size() != 3)
         fields = {QStringLiteral("dd"), QStringLiteral("mm"), QStringLiteral("yyyy")};
-    return vexaldrin::FormatDateTime(fields.join(QLatin1Char('/')), value);
+    pattern = fields.join(QLatin1Char('/'));
+    shortFormat = settings.shortDateFormat;
+    separator = settings.dateSeparator;
+    return pattern;
+}
+
+} // namespace
+
+QString TimeCellText(std::uint8_t kind, const QString &text)
+{
+    if (text.isEmpty() || text == QLatin1String("&") || text == QLatin1String("-") ||
+        text == QLatin1String("+"))
+        return text;
+    const vexaldrin::TDateTime value = vexaldrin::StrToDateTime(text);
+    if (kind % 128 != VarKind::Fecha)
+        return vexaldrin::FormatDateTime(QStringLiteral("hh:nn:ss"), value);
+    return vexaldrin::FormatDateTime(FullDatePattern(), value);
 }

@@ -24,15 +24,57 @@
 #include "platform/LanguageDictionary.h"
 
 #include <QFileInfo>
+#include <QHash>
 #include <QSaveFile>
 
+#include <algorithm>
+#include <cstring>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace {
 
 constexpr qsizetype MaxTextLineBytes = 16 * 1024 * 1024;
 const QChar Tab = QLatin1Char('\t');
+
+// Appends a value as one field of a line, in Windows-1252: a TAB, CR or LF inside it would
+// split the field or the line, so each becomes a blank.
+void AppendField(std::string &line, const QString &text)
+{
+    const std::size_t start = line.size();
+    line.resize(start + std::size_t(text.size()));
+    char *bytes = line.data() + start;
+    vexaldrin::EncodeCp1252(text, bytes);
+    for (qsizetype i = 0; i < text.size(); ++i)
+        if (bytes[i] == '\t' || bytes[i] == '\r' || bytes[i] == '\n')
+            bytes[i] = ' ';
+}
+
+// Whether a line holds nothing but blanks, TABs and control characters.
+bool IsBlankLine(QByteArrayView line)
+{
+    return std::all_of(line.begin(), line.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 33; });
+}
+
+// The text of a field's bytes with blanks and control characters trimmed at both ends, in a
+// buffer used again for every field (no allocation per cell once it is large enough).
+const QString &FieldText(const char *data, qsizetype size, QString &buffer)
+{
+    static const QString empty;
+    while (size > 0 && static_cast<unsigned char>(*data) < 33) {
+        ++data;
+        --size;
+    }
+    while (size > 0 && static_cast<unsigned char>(data[size - 1]) < 33)
+        --size;
+    if (size == 0)
+        return empty;
+    buffer.resize(size);
+    vexaldrin::DecodeCp1252(data, size, reinterpret_cast<char16_t *>(buffer.data()));
+    return buffer;
+}
 
 bool CheckFileExists(const QString &fileName)
 {
@@ -161,9 +203,8 @@ void ShowXmlError(const QString &message)
 
 // The answer's text without the quoted character-data markers, a date in the regional form,
 // and CR and LF as blanks.
-QString AnswerText(const QDomElement &answer, const TVariable *variable)
+QString AnswerText(QString text, const TVariable *variable)
 {
-    QString text = ElementText(answer);
     text.remove(QStringLiteral("<![CDATA['"));
     text.remove(QStringLiteral("']]>"));
     if (variable && variable->GetKind() == VarKind::Fecha && !text.isEmpty())
@@ -173,48 +214,59 @@ QString AnswerText(const QDomElement &answer, const TVariable *variable)
     return text;
 }
 
-// The questionnaire variable an answer element names: the one spelt the same, else the first
-// whose name differs only in letter case.
-int IndexOfAnswerVariable(const QString &elementName)
+// The interviews of an XML file into the study's records, as the file is read: answers are
+// known by the questionnaire's names (the one spelt the same, else the first whose name differs
+// only in letter case), whatever name the study gave the variable.
+class TInterviewImport final : public TXmlInterviewSink
 {
-    const int count = QuestionnaireVariableCount();
-    for (int i = 0; i < count; ++i) {
-        if (QuestionnaireVariable(i)->NomVar == elementName)
-            return i;
+public:
+    TInterviewImport(TEstudi &study, const VariableMap &map, QStringList &refused)
+        : m_study(study), m_map(map), m_refused(refused)
+    {
+        const int count = QuestionnaireVariableCount();
+        for (int i = 0; i < count; ++i) {
+            const QString &name = QuestionnaireVariable(i)->NomVar;
+            if (!m_exact.contains(name))
+                m_exact.insert(name, i);
+            const QString folded = name.toCaseFolded();
+            if (!m_folded.contains(folded))
+                m_folded.insert(folded, i);
+        }
     }
-    return IndexOfQuestionnaireVariable(elementName);
-}
 
-void ImportInterviews(TEstudi &study, const QDomElement &interviews, const VariableMap &map,
-                      QStringList &refused)
-{
-    int interviewCount = 0;
-    for (QDomElement e = interviews.firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
-        ++interviewCount;
-    TBarProGuard progress(vexaldrin::Translate(QStringLiteral("Importando registros de datos")),
-                          interviewCount);
-    for (QDomElement interview = interviews.firstChildElement(); !interview.isNull();
-         interview = interview.nextSiblingElement()) {
-        const int record = study.AppendRecord(false);
-        if (record < 0)
-            break;
-        for (const int index : map) {
+    bool BeginInterview() override
+    {
+        m_record = m_study.AppendRecord(false);
+        if (m_record < 0)
+            return false;
+        for (const int index : m_map) {
             if (index >= 0)
-                study.SetCellText(record, index, QString());
+                m_study.SetCellText(m_record, index, QString());
         }
-        for (QDomElement answer = interview.firstChildElement(); !answer.isNull();
-             answer = answer.nextSiblingElement()) {
-            // Answers are known by the questionnaire's names, whatever name the study gave.
-            const int source = IndexOfAnswerVariable(answer.tagName());
-            const int index = source >= 0 ? map[std::size_t(source)] : -1;
-            if (index < 0)
-                continue;
-            SetImportedCell(study, record, index, AnswerText(answer, study.VariableAt(index)),
-                            refused);
-        }
-        TformBarPro::StepIt();
+        return true;
     }
-}
+
+    void Answer(const QString &elementName, const QString &text) override
+    {
+        int source = m_exact.value(elementName, -1);
+        if (source < 0)
+            source = m_folded.value(elementName.toCaseFolded(), -1);
+        const int index = source >= 0 ? m_map[std::size_t(source)] : -1;
+        if (index >= 0)
+            SetImportedCell(m_study, m_record, index, AnswerText(text, m_study.VariableAt(index)),
+                            m_refused);
+    }
+
+    void EndInterview() override { TformBarPro::StepIt(); }
+
+private:
+    TEstudi &m_study;
+    const VariableMap &m_map;
+    QStringList &m_refused;
+    QHash<QString, int> m_exact;
+    QHash<QString, int> m_folded;
+    int m_record = -1;
+};
 
 } // namespace
 
@@ -276,12 +328,15 @@ bool TEstudi::ImportXML(const QString &fileName)
     if (!CheckFileExists(fileName))
         return false;
     TQuestionnaireScope scope(QString(), 3);
-    QDomDocument document;
+    int interviewCount = -1;
     {
-        // The file is parsed and the questionnaire read before the study is touched.
+        // The whole file is checked and the questionnaire read before the study is touched;
+        // the interviews are read afterwards, as the file is read again, so that the file is
+        // never held whole.
         TBarProGuard progress(vexaldrin::Translate(QStringLiteral("Importar estructura")), 0);
+        QDomDocument document;
         QString error;
-        if (!ReadXmlDocument(fileName, document, error)) {
+        if (!ReadXmlDocument(fileName, document, error, &interviewCount)) {
             ShowXmlError(error);
             return false;
         }
@@ -294,10 +349,15 @@ bool TEstudi::ImportXML(const QString &fileName)
     const VariableMap map = BuildStructure(*this, RuleMessages::Xml, true);
 
     QStringList refused;
-    const QDomElement interviews =
-        document.documentElement().firstChildElement(QStringLiteral("entrevistas"));
-    if (!interviews.isNull())
-        ImportInterviews(*this, interviews, map, refused);
+    if (interviewCount >= 0) {
+        TBarProGuard progress(
+            vexaldrin::Translate(QStringLiteral("Importando registros de datos")), interviewCount);
+        TInterviewImport import(*this, map, refused);
+        QString error;
+        // The file was whole a moment ago: what is read before a change of it stays.
+        if (!ReadXmlInterviews(fileName, import, error))
+            ShowXmlError(error);
+    }
     FinishStructureImport(*this);
     if (!refused.isEmpty())
         ShowInformationMemo(refused);
@@ -311,19 +371,31 @@ bool TEstudi::ExportText(std::uint8_t format, const QString &fileName)
     QSaveFile file(fileName);
     bool written = file.open(QIODevice::WriteOnly);
     const int variables = VariableCount();
-    const QByteArray lineEnd("\r\n");
-    if (written) {
-        QStringList names;
-        for (int v = 0; v < variables; ++v)
-            names.append(GetVariableName(v));
-        written = file.write(vexaldrin::ToCp1252(names.join(Tab)) + lineEnd) >= 0;
-    }
+    // The lines are gathered and written a megabyte at a time.
+    constexpr std::size_t WriteBytes = 1 << 20;
+    std::string lines;
+    lines.reserve(WriteBytes + 4096);
+    const auto endLine = [&](bool last) {
+        lines += "\r\n";
+        if (lines.size() < WriteBytes && !last)
+            return;
+        written = written && file.write(lines.data(), qint64(lines.size())) == qint64(lines.size());
+        lines.clear();
+    };
     const int records = RecordCount();
+    for (int v = 0; written && v < variables; ++v) {
+        if (v > 0)
+            lines += '\t';
+        AppendField(lines, GetVariableName(v));
+    }
+    endLine(records == 0);
     for (int r = 0; written && r < records; ++r) {
-        QStringList fields;
-        for (int v = 0; v < variables; ++v)
-            fields.append(GetCellText(r, v));
-        written = file.write(vexaldrin::ToCp1252(fields.join(Tab)) + lineEnd) >= 0;
+        for (int v = 0; v < variables; ++v) {
+            if (v > 0)
+                lines += '\t';
+            AppendField(lines, GetCellText(r, v));
+        }
+        endLine(r == records - 1);
     }
     if (written && file.commit())
         return true;
@@ -357,12 +429,16 @@ bool TEstudi::ImportText(const QString &fileName, std::uint8_t format)
     };
     if (!reader.IsOpen())
         return refuse();
-    QString line;
+    QByteArrayView line;
     reader.ReadLine(line); // the names
     QStringList refused;
     const int variables = VariableCount();
+    QString field;
     while (reader.ReadLine(line)) {
-        if (TrimBlanks(line).isEmpty())
+        // A line with a field for every variable is a record even when they are all empty:
+        // that is how a record of empty cells is exported.
+        if (IsBlankLine(line) &&
+            std::count(line.begin(), line.end(), '\t') + 1 < std::max(variables, 1))
             continue;
         const int record = AppendRecord(false);
         if (record < 0) {
@@ -372,12 +448,13 @@ bool TEstudi::ImportText(const QString &fileName, std::uint8_t format)
             return false;
         }
         // Fields beyond the last variable are never cut out.
+        const char *data = line.data();
+        const qsizetype size = line.size();
         qsizetype start = 0;
-        for (int v = 0; v < variables && start <= line.size(); ++v) {
-            qsizetype end = line.indexOf(Tab, start);
-            if (end < 0)
-                end = line.size();
-            SetImportedCell(*this, record, v, TrimBlanks(line.mid(start, end - start)), refused);
+        for (int v = 0; v < variables && start <= size; ++v) {
+            const void *tab = std::memchr(data + start, '\t', std::size_t(size - start));
+            const qsizetype end = tab ? static_cast<const char *>(tab) - data : size;
+            SetImportedCell(*this, record, v, FieldText(data + start, end - start, field), refused);
             start = end + 1;
         }
     }

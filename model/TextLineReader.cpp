@@ -2,8 +2,10 @@
 
 #include "platform/Cp1252.h"
 
+#include <cstring>
+
 namespace {
-constexpr qint64 ChunkBytes = 64 * 1024;
+constexpr qint64 ChunkBytes = 256 * 1024;
 }
 
 TTextLineReader::TTextLineReader(const QString &fileName, qsizetype maxLineBytes)
@@ -17,17 +19,19 @@ bool TTextLineReader::Fill()
 {
     if (m_eof)
         return false;
-    const QByteArray chunk = m_file.read(ChunkBytes);
-    if (chunk.isEmpty()) {
-        m_eof = true;
-        return false;
-    }
     // Only the unread bytes are kept; positions relative to m_position stay valid.
     if (m_position > 0) {
         m_buffer.remove(0, m_position);
         m_position = 0;
     }
-    m_buffer.append(chunk);
+    const qsizetype kept = m_buffer.size();
+    m_buffer.resize(kept + ChunkBytes);
+    const qint64 read = m_file.read(m_buffer.data() + kept, ChunkBytes);
+    m_buffer.resize(kept + (read > 0 ? read : 0));
+    if (read <= 0) {
+        m_eof = true;
+        return false;
+    }
     return true;
 }
 
@@ -36,7 +40,7 @@ bool TTextLineReader::AtEnd()
     return m_position >= m_buffer.size() && !Fill();
 }
 
-bool TTextLineReader::ReadLine(QString &line)
+bool TTextLineReader::ReadLine(QByteArrayView &line)
 {
     if (m_tooLong || AtEnd())
         return false;
@@ -45,8 +49,13 @@ bool TTextLineReader::ReadLine(QString &line)
         const char *data = m_buffer.constData() + m_position;
         const qsizetype available = m_buffer.size() - m_position;
         qsizetype end = scanned;
-        while (end < available && data[end] != '\r' && data[end] != '\n')
-            ++end;
+        while (end < available && data[end] != '\r' && data[end] != '\n') {
+            // Long runs without a line end are searched a few bytes at a time.
+            const void *lf = std::memchr(data + end, '\n', std::size_t(available - end));
+            const qsizetype stop = lf ? static_cast<const char *>(lf) - data : available;
+            const void *cr = std::memchr(data + end, '\r', std::size_t(stop - end));
+            end = cr ? static_cast<const char *>(cr) - data : stop;
+        }
         if (end > m_maxLineBytes) {
             m_tooLong = true;
             return false;
@@ -57,7 +66,7 @@ bool TTextLineReader::ReadLine(QString &line)
                 scanned = end;
                 continue;
             }
-            line = vexaldrin::FromCp1252(data, end);
+            line = QByteArrayView(data, end);
             qsizetype next = end + 1;
             if (data[end] == '\r' && next < available && data[next] == '\n')
                 ++next;
@@ -66,9 +75,19 @@ bool TTextLineReader::ReadLine(QString &line)
         }
         scanned = end;
         if (!Fill()) {
-            line = vexaldrin::FromCp1252(data, available);
+            // Fill may have moved the unread bytes to the front of the buffer.
+            line = QByteArrayView(m_buffer.constData() + m_position, m_buffer.size() - m_position);
             m_position = m_buffer.size();
             return true;
         }
     }
+}
+
+bool TTextLineReader::ReadLine(QString &line)
+{
+    QByteArrayView bytes;
+    if (!ReadLine(bytes))
+        return false;
+    line = vexaldrin::FromCp1252(bytes.data(), bytes.size());
+    return true;
 }

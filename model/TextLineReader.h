@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QFile>
 #include <QString>
 
@@ -16,6 +17,8 @@ public:
     // False at the end of the file, on a read error and for a line over the limit (TooLong
     // tells which).
     bool ReadLine(QString &line);
+    // The same, giving the line's bytes without their end, valid until the reader is next used.
+    bool ReadLine(QByteArrayView &line);
     bool TooLong() const { return m_tooLong; }
 
 private:

@@ -150,13 +150,28 @@ int TVariableBooleana::CountTrue(int first, int last) const
     return static_cast<int>(count);
 }
 
+namespace {
+
+// The text in upper case (letters a-z only) is the upper-case word.
+bool IsWordInAnyCase(const QString &text, QLatin1String upperWord)
+{
+    if (text.size() != upperWord.size())
+        return false;
+    for (qsizetype i = 0; i < text.size(); ++i)
+        if (vexaldrin::UpperAsciiLetter(text.at(i)) != QLatin1Char(upperWord.at(i)))
+            return false;
+    return true;
+}
+
+} // namespace
+
 bool TVariableBooleana::IsValidText(const QString &text)
 {
     if (text.isEmpty() || text == QLatin1String("+") || text == QLatin1String("&") ||
         text == QLatin1String("-") || text == QLatin1String("1") || text == QLatin1String("0"))
         return true;
-    const QString upper = vexaldrin::UpperAsciiLetters(text);
-    return upper == QLatin1String("TRUE") || upper == QLatin1String("FALSE");
+    return IsWordInAnyCase(text, QLatin1String("TRUE")) ||
+           IsWordInAnyCase(text, QLatin1String("FALSE"));
 }
 
 void TVariableBooleana::SetValueFromText(int record, const QString &text)
@@ -172,8 +187,7 @@ void TVariableBooleana::SetValueFromText(int record, const QString &text)
         value = BoolFilteredByte;
     else if (text.isEmpty())
         value = BoolEmptyByte;
-    else if (text == QLatin1String("1") ||
-             vexaldrin::UpperAsciiLetters(text) == QLatin1String("TRUE"))
+    else if (text == QLatin1String("1") || IsWordInAnyCase(text, QLatin1String("TRUE")))
         value = BoolTrueByte;
     StoreByte(record, value);
 }

@@ -6,6 +6,7 @@
 #include "model/Lists.h"
 #include "model/Misc.h"
 #include "platform/ByteStream.h"
+#include "platform/RegionalSettings.h"
 
 #include <algorithm>
 #include <cmath>
@@ -255,12 +256,18 @@ bool TVariableTiempo::IsValidText(const QString &text) const
     return TextToValue(GetValueKind(), text, value);
 }
 
+bool TVariableTiempo::ValueOfText(const QString &text, double &value) const
+{
+    value = RealEmptyValue;
+    return m_Special.BuiltInValue(text, value) || TextToValue(GetValueKind(), text, value);
+}
+
 void TVariableTiempo::SetValueFromText(int record, const QString &text)
 {
     if (record < 0)
         return;
     double value = RealEmptyValue;
-    if (!m_Special.BuiltInValue(text, value) && !TextToValue(GetValueKind(), text, value))
+    if (!ValueOfText(text, value))
         return;
     WriteValue(record, value);
 }
@@ -468,7 +475,16 @@ void TVariableFecGrab::SetValue(int record, double)
 
 void TVariableFecGrab::SetValueFromText(int record, const QString &)
 {
-    TVariableTiempo::SetValueFromText(record, vexaldrin::DateToStr(Today()));
+    // The date's text, read back as any date text is.
+    const TDateTime today = Today();
+    const std::uint64_t generation = vexaldrin::FormatSettingsGeneration();
+    if (!m_Today.Holds(today, generation)) {
+        m_Today.Read = ValueOfText(vexaldrin::DateToStr(today), m_Today.Value);
+        m_Today.Reading = today;
+        m_Today.Generation = generation;
+    }
+    if (record >= 0 && m_Today.Read)
+        WriteValue(record, m_Today.Value);
 }
 
 TVariableHorGrab::TVariableHorGrab(const QString &name, int existingRecords)
@@ -485,5 +501,14 @@ void TVariableHorGrab::SetValue(int record, double)
 
 void TVariableHorGrab::SetValueFromText(int record, const QString &)
 {
-    TVariableTiempo::SetValueFromText(record, TimeToText(TimeOfDay()));
+    // The time's text, read back as any time text is. Making the text sets the time separator,
+    // which changes the settings' generation the first time only.
+    const TDateTime time = TimeOfDay();
+    if (!m_TimeOfDay.Holds(time, vexaldrin::FormatSettingsGeneration())) {
+        m_TimeOfDay.Read = ValueOfText(TimeToText(time), m_TimeOfDay.Value);
+        m_TimeOfDay.Reading = time;
+        m_TimeOfDay.Generation = vexaldrin::FormatSettingsGeneration();
+    }
+    if (record >= 0 && m_TimeOfDay.Read)
+        WriteValue(record, m_TimeOfDay.Value);
 }

@@ -88,6 +88,8 @@ public:
     // Stores the value the text stands for; nothing when it is not valid. Neither widens the
     // column nor sets Modified.
     void SetValueFromText(int record, const QString &text) override;
+    // The value a text stands for as SetValueFromText reads it; false when it is not valid.
+    bool ValueOfText(const QString &text, double &value) const;
     // Special answers (also the remapped codes) as signs; dates as the short date (also for a
     // date and time), times as the long time.
     TCellSign GetCellSign(int record) const override;
@@ -172,6 +174,21 @@ public:
     bool IsEnteredByUser() const override { return true; }
 };
 
+// What a recording kind's clock reading stores, kept while the reading and the regional
+// settings stay the same: the text of the reading is made and read back once.
+struct TClockReadingValue
+{
+    std::uint64_t Generation = 0;
+    double Reading = 0;
+    bool Read = false;
+    double Value = 0;
+
+    bool Holds(double reading, std::uint64_t generation) const
+    {
+        return Generation == generation && Reading == reading;
+    }
+};
+
 // Recording date (kind 11): every store writes today's date.
 class TVariableFecGrab : public TVariableFecha
 {
@@ -185,6 +202,9 @@ public:
     // Both ignore what they are given and store today's date.
     void SetValue(int record, double value) override;
     void SetValueFromText(int record, const QString &text) override;
+
+private:
+    TClockReadingValue m_Today;
 };
 
 // Recording time (kind 15): every store writes the time of day.
@@ -202,4 +222,7 @@ public:
     void SetValue(int record, double value) override;
     // Ignores the text: stores the current time to the second.
     void SetValueFromText(int record, const QString &text) override;
+
+private:
+    TClockReadingValue m_TimeOfDay;
 };

@@ -85,11 +85,15 @@ void TVariableEntera::SetCellNumber(int record, double value)
 
 void TVariableEntera::SetValueFromText(int record, const QString &text)
 {
-    if (record < 0 || !IsValidText(text))
+    if (record < 0)
         return;
+    // The texts IsValidText accepts, each read once.
     std::int32_t value = IntEmptyValue;
     if (text.size() >= 2) {
-        value = vexaldrin::StrToInt(text);
+        int number = 0;
+        if (!vexaldrin::TryStrToInt(text, number) || number < 0)
+            return;
+        value = number;
     } else if (text.size() == 1) {
         const QChar c = text.at(0);
         if (c == QLatin1Char('+'))
@@ -100,8 +104,10 @@ void TVariableEntera::SetValueFromText(int record, const QString &text)
             value = IntFilteredValue;
         else if (c == QLatin1Char(' '))
             value = IntEmptyValue;
-        else
+        else if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
             value = c.unicode() - '0';
+        else
+            return;
     }
     SetValue(record, value);
     GrowWidth(static_cast<int>(text.size()));

@@ -2,6 +2,7 @@
 
 #include "expr/CompExpAri.h"
 #include "expr/EjeCodComp.h"
+#include "expr/ExpressionTranslation.h"
 #include "expr/Keywords.h"
 #include "model/Codigo.h"
 #include "model/Estudi.h"

@@ -202,11 +202,13 @@ bool TVariableReal::IsValidText(const QString &text)
 
 void TVariableReal::SetValueFromText(int record, const QString &text)
 {
-    if (record < 0 || !IsValidText(text))
+    if (record < 0)
         return;
+    // The texts IsValidText accepts, each read once.
     double value = RealEmptyValue;
     if (text.size() >= 2) {
-        value = vexaldrin::StrToFloat(text);
+        if (!vexaldrin::TryStrToFloat(text, value))
+            return;
     } else if (text.size() == 1) {
         const QChar c = text.at(0);
         if (c == QLatin1Char('+'))
@@ -217,8 +219,10 @@ void TVariableReal::SetValueFromText(int record, const QString &text)
             value = RealFilteredValue;
         else if (c == QLatin1Char(' '))
             value = RealEmptyValue;
-        else
+        else if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
             value = c.unicode() - '0';
+        else
+            return;
     }
     SetValue(record, value);
     GrowWidth(static_cast<int>(text.size()));

@@ -4,13 +4,17 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QVarLengthArray>
 
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace vexaldrin {
 
@@ -48,8 +52,61 @@ struct DecimalDigits
 {
     bool negative = false;
     int exponent = 0;
-    std::string digits;
+    int count = 0;
+    char digits[20] = {};
+
+    char DigitAt(int index) const { return index >= 0 && index < count ? digits[index] : '0'; }
 };
+
+constexpr double PowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+
+// The digits of n > 0 without its trailing zeros; gives how many digits n has.
+int TakeWholeDigits(std::uint64_t n, DecimalDigits &result)
+{
+    char reversed[20];
+    int length = 0;
+    for (; n > 0; n /= 10)
+        reversed[length++] = char('0' + n % 10);
+    int zeros = 0;
+    while (zeros < length && reversed[zeros] == '0')
+        ++zeros;
+    result.count = 0;
+    for (int i = length - 1; i >= zeros; --i)
+        result.digits[result.count++] = reversed[i];
+    return length;
+}
+
+// The rounding below without going through the decimal text, where that gives the same digits:
+// a whole number of at most `precision` digits, or a value that times 10^decimals stays below
+// 2^31 and whose fraction there is clearly not a half (the product's error and the 18-digit
+// cut are both far below the margin).
+bool ToDecimalDirectly(double magnitude, int precision, int decimals, DecimalDigits &result)
+{
+    if (decimals >= 0 && magnitude < 1e15 && magnitude == std::floor(magnitude)) {
+        DecimalDigits whole;
+        const int length = TakeWholeDigits(std::uint64_t(magnitude), whole);
+        if (length > precision)
+            return false;
+        whole.negative = result.negative;
+        whole.exponent = length;
+        result = whole;
+        return true;
+    }
+    if (decimals < 0 || decimals > 9 || precision < 10)
+        return false;
+    const double scaled = magnitude * PowersOfTen[decimals];
+    if (!(scaled < 2147483648.0))
+        return false;
+    const double floor = std::floor(scaled);
+    const double fraction = scaled - floor;
+    if (std::fabs(fraction - 0.5) < 1e-6)
+        return false;
+    const std::uint64_t rounded = std::uint64_t(floor) + (fraction > 0.5 ? 1 : 0);
+    if (rounded == 0)
+        return true; // rounded to zero: no digits
+    result.exponent = TakeWholeDigits(rounded, result) - decimals;
+    return true;
+}
 
 // Rounds |value| to at most `precision` significant digits and at most `decimals` digits after
 // the decimal point, halves away from zero. The rounding works on the first 18 significant
@@ -60,47 +117,63 @@ DecimalDigits ToDecimal(double value, int precision, int decimals)
     result.negative = std::signbit(value);
     if (value == 0.0 || !std::isfinite(value))
         return result;
-
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.17e", std::fabs(value));
-    std::string digits;
-    const char *p = buffer;
-    for (; *p != 'e' && *p != '\0'; ++p) {
-        if (*p >= '0' && *p <= '9')
-            digits += *p;
-    }
-    const int exponent = (*p == 'e') ? std::atoi(p + 1) + 1 : 1;
-
     if (precision > 18)
         precision = 18;
+    if (ToDecimalDirectly(std::fabs(value), precision, decimals, result))
+        return result;
+
+    // d.ddddddddddddddddde+XX: 18 significant digits, exactly rounded.
+    char buffer[64];
+    const auto printed = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value),
+                                       std::chars_format::scientific, 17);
+    char digits[18];
+    int digitCount = 0;
+    const char *p = buffer;
+    for (; p < printed.ptr && *p != 'e'; ++p) {
+        if (*p >= '0' && *p <= '9' && digitCount < 18)
+            digits[digitCount++] = *p;
+    }
+    int exponent = 1;
+    if (p < printed.ptr && *p == 'e') {
+        int power = 0;
+        const char *first = p + 1 + (p[1] == '+' ? 1 : 0);
+        std::from_chars(first, printed.ptr, power);
+        exponent = power + 1;
+    }
+
     long long keep = precision;
     if (static_cast<long long>(exponent) + decimals < keep)
         keep = static_cast<long long>(exponent) + decimals;
     if (keep < 0)
         return result;
 
-    std::string kept = digits.substr(0, static_cast<std::size_t>(keep));
+    char kept[19];
+    int keptCount = int(std::min<long long>(keep, digitCount));
+    std::memcpy(kept + 1, digits, std::size_t(keptCount));
     int newExponent = exponent;
-    if (keep < static_cast<long long>(digits.size()) &&
-        digits[static_cast<std::size_t>(keep)] >= '5') {
-        int i = static_cast<int>(kept.size()) - 1;
-        while (i >= 0 && kept[static_cast<std::size_t>(i)] == '9') {
-            kept[static_cast<std::size_t>(i)] = '0';
+    int first = 1; // kept[0] takes a carry out of the first digit
+    if (keep < digitCount && digits[keep] >= '5') {
+        int i = keptCount;
+        while (i >= 1 && kept[i] == '9') {
+            kept[i] = '0';
             --i;
         }
-        if (i >= 0) {
-            ++kept[static_cast<std::size_t>(i)];
+        if (i >= 1) {
+            ++kept[i];
         } else {
-            kept.insert(kept.begin(), '1');
+            kept[0] = '1';
+            first = 0;
             ++newExponent;
         }
     }
-    while (!kept.empty() && kept.back() == '0')
-        kept.pop_back();
-    if (kept.empty())
+    int last = keptCount; // kept[first..last]
+    while (last >= first && kept[last] == '0')
+        --last;
+    if (last < first)
         return result;
     result.exponent = newExponent;
-    result.digits = kept;
+    result.count = last - first + 1;
+    std::memcpy(result.digits, kept + first, std::size_t(result.count));
     return result;
 }
 
@@ -188,41 +261,80 @@ SectionLayout ScanSection(const QString &s)
     return layout;
 }
 
+// A text built a character at a time without a heap allocation per character.
+class TextBuilder
+{
+public:
+    void Add(QChar c) { m_text.append(c.unicode()); }
+    void Add(QStringView text) { m_text.append(text.utf16(), text.size()); }
+    void AddLatin1(const char *text, qsizetype size)
+    {
+        for (qsizetype i = 0; i < size; ++i)
+            m_text.append(char16_t(static_cast<unsigned char>(text[i])));
+    }
+    // n in decimal, with zeros in front up to width digits.
+    void AddNumber(long long n, int width = 0)
+    {
+        char reversed[24];
+        int length = 0;
+        unsigned long long magnitude =
+            n < 0 ? 0ull - static_cast<unsigned long long>(n) : static_cast<unsigned long long>(n);
+        do {
+            reversed[length++] = char('0' + magnitude % 10);
+            magnitude /= 10;
+        } while (magnitude != 0);
+        if (n < 0)
+            m_text.append(u'-');
+        for (int pad = width - length; pad > 0; --pad)
+            m_text.append(u'0');
+        while (length > 0)
+            m_text.append(char16_t(reversed[--length]));
+    }
+    bool EndsWith(QChar c) const { return !m_text.isEmpty() && m_text.back() == c.unicode(); }
+    void AppendTo(QString &out) const
+    {
+        out.append(reinterpret_cast<const QChar *>(m_text.constData()), m_text.size());
+    }
+    QString Text() const
+    {
+        return QString(reinterpret_cast<const QChar *>(m_text.constData()), m_text.size());
+    }
+
+private:
+    QVarLengthArray<char16_t, 64> m_text;
+};
+
 // Writes one section for the digits given; `intDigits` is how many of them stand before the
 // decimal point (negative: zeros after the point before the first digit).
 QString ApplySection(const QString &s, const SectionLayout &layout, const DecimalDigits &number,
                      int intDigits, int exponentOut, bool minus)
 {
     const FormatSettings &fs = CurrentFormatSettings();
-    const int len = static_cast<int>(number.digits.size());
+    const int len = number.count;
     const int d = layout.decimalIndex;
     const int sigDecimals = std::max(0, len - intDigits);
     const int shownDecimals =
         std::min(layout.placeholders - d, std::max(layout.requiredDec, sigDecimals));
     const bool group = layout.thousands && !fs.thousandSeparator.isNull();
 
-    QString out;
+    TextBuilder out;
     if (minus)
-        out += QLatin1Char('-');
+        out.Add(QLatin1Char('-'));
     bool extrasDone = false;
     int placeholder = 0;
 
-    auto digitAt = [&](int index) -> QChar {
-        if (index >= 0 && index < len)
-            return QLatin1Char(number.digits[static_cast<std::size_t>(index)]);
-        return QLatin1Char('0');
-    };
+    auto digitAt = [&](int index) { return QLatin1Char(number.DigitAt(index)); };
     // Integer position pos (1 = units) of the value.
     auto emitIntPosition = [&](int pos) {
         if (pos <= intDigits) {
-            out += digitAt(intDigits - pos);
+            out.Add(digitAt(intDigits - pos));
         } else if (pos <= layout.requiredInt) {
-            out += QLatin1Char('0');
+            out.Add(QLatin1Char('0'));
         } else {
             return;
         }
         if (group && pos > 1 && (pos - 1) % 3 == 0)
-            out += fs.thousandSeparator;
+            out.Add(fs.thousandSeparator);
     };
     auto emitExtras = [&]() {
         if (extrasDone)
@@ -237,11 +349,11 @@ QString ApplySection(const QString &s, const SectionLayout &layout, const Decima
         if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
             const qsizetype close = s.indexOf(c, i + 1);
             const qsizetype stop = close < 0 ? s.size() : close;
-            out += s.mid(i + 1, stop - i - 1);
+            out.Add(QStringView(s).mid(i + 1, stop - i - 1));
             i = stop;
         } else if (c == QLatin1Char('#') || c == QLatin1Char('0')) {
             if (layout.scientific && placeholder >= layout.placeholders) {
-                out += c;
+                out.Add(c);
                 continue;
             }
             emitExtras();
@@ -250,18 +362,18 @@ QString ApplySection(const QString &s, const SectionLayout &layout, const Decima
             } else {
                 const int j = placeholder - d + 1;
                 if (j <= shownDecimals)
-                    out += digitAt(intDigits + j - 1);
+                    out.Add(digitAt(intDigits + j - 1));
             }
             ++placeholder;
         } else if (c == QLatin1Char('.')) {
             emitExtras();
-            if (placeholder == d && shownDecimals > 0 && !out.endsWith(fs.decimalSeparator))
-                out += fs.decimalSeparator;
+            if (placeholder == d && shownDecimals > 0 && !out.EndsWith(fs.decimalSeparator))
+                out.Add(fs.decimalSeparator);
         } else if (c == QLatin1Char(',')) {
             // Grouping is a property of the whole section.
         } else if (layout.scientific && IsExponentAt(s, i) && placeholder >= layout.placeholders) {
             emitExtras();
-            out += c;
+            out.Add(c);
             const bool plus = s.at(i + 1) == QLatin1Char('+');
             ++i;
             int minDigits = 0;
@@ -270,36 +382,66 @@ QString ApplySection(const QString &s, const SectionLayout &layout, const Decima
                 ++i;
             }
             if (exponentOut < 0)
-                out += QLatin1Char('-');
+                out.Add(QLatin1Char('-'));
             else if (plus)
-                out += QLatin1Char('+');
-            QString digits = QString::number(std::abs(exponentOut));
-            while (digits.size() < std::min(minDigits, 4))
-                digits.prepend(QLatin1Char('0'));
-            out += digits;
+                out.Add(QLatin1Char('+'));
+            out.AddNumber(std::abs(exponentOut), std::min(minDigits, 4));
             placeholder = layout.placeholders + 1; // only one exponent
         } else {
-            out += c;
+            out.Add(c);
         }
     }
     emitExtras();
-    return out;
+    return out.Text();
 }
 
-QString FormatSection(const QString &s, double value, bool minus, bool &roundedToZero)
+QString FormatSection(const QString &s, const SectionLayout &layout, double value, bool minus,
+                      bool &roundedToZero)
 {
-    const SectionLayout layout = ScanSection(s);
     if (layout.scientific) {
         const int precision = std::max(1, layout.placeholders);
         const DecimalDigits number = ToDecimal(value, precision, 9999);
-        roundedToZero = number.digits.empty();
+        roundedToZero = number.count == 0;
         const int exponentOut = roundedToZero ? 0 : number.exponent - layout.decimalIndex;
         const int intDigits = roundedToZero ? 0 : layout.decimalIndex;
         return ApplySection(s, layout, number, intDigits, exponentOut, minus && !roundedToZero);
     }
     const DecimalDigits number = ToDecimal(value, 15, layout.placeholders - layout.decimalIndex);
-    roundedToZero = number.digits.empty();
+    roundedToZero = number.count == 0;
     return ApplySection(s, layout, number, number.exponent, 0, minus && !roundedToZero);
+}
+
+// A mask split into its sections and their layouts. The masks in use are few (one per
+// variable's decimals), so the last one read is kept.
+struct ParsedMask
+{
+    QString mask;
+    QList<QString> sections;
+    std::vector<SectionLayout> layouts;
+};
+
+const ParsedMask &ParseMask(const QString &mask)
+{
+    // The masks of a run over many variables alternate, so a few are kept, the oldest going
+    // first.
+    constexpr std::size_t Kept = 8;
+    thread_local std::vector<ParsedMask> kept;
+    thread_local std::size_t next = 0;
+    for (const ParsedMask &parsed : kept)
+        if (parsed.mask == mask)
+            return parsed;
+    if (kept.size() < Kept) {
+        kept.emplace_back();
+        next = kept.size() - 1;
+    }
+    ParsedMask &parsed = kept[next];
+    next = (next + 1) % Kept;
+    parsed.mask = mask;
+    parsed.sections = SplitSections(mask);
+    parsed.layouts.clear();
+    for (const QString &section : parsed.sections)
+        parsed.layouts.push_back(ScanSection(section));
+    return parsed;
 }
 
 // ---- Dates ----
@@ -337,90 +479,156 @@ bool ToTimeStamp(double value, TimeStamp &stamp)
 constexpr int kMonthDays[2][12] = {{31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31},
                                    {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31}};
 
-QString Padded(long long number, int width)
+// One piece of a date and time pattern, as FormatDateTime reads it.
+struct DateToken
 {
-    QString text = QString::number(number);
-    while (text.size() < width)
-        text.prepend(QLatin1Char('0'));
-    return text;
-}
+    char16_t kind = 0;    // the pattern letter upper-cased, '/' or ':'; 0 for literal text
+    qsizetype count = 1;  // how many times the letter stands
+    bool minutes = false; // an "m" right after an hour
+    QString text;         // literal text; for a "t" that is no long time, the letters
+};
 
-void AppendDateTimeFormat(QString &out, const QString &format, double value, int depth)
+// Splits a pattern into its pieces. Letters are compared without their case; only characters
+// past ASCII need the tables.
+std::vector<DateToken> TokenizeDatePattern(const QString &format)
 {
-    const FormatSettings fs = CurrentFormatSettings();
-    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, msec = 0;
-    DecodeDate(value, year, month, day);
-    DecodeTime(value, hour, minute, second, msec);
-
+    const auto folded = [](QChar c) {
+        const char16_t u = c.unicode();
+        if (u >= 'A' && u <= 'Z')
+            return char16_t(u + 32);
+        return u < 128 ? u : c.toLower().unicode();
+    };
+    std::vector<DateToken> tokens;
+    const auto literal = [&tokens](QStringView text) {
+        if (tokens.empty() || tokens.back().kind != 0)
+            tokens.emplace_back();
+        tokens.back().text += text;
+    };
     QChar lastToken;
     for (qsizetype i = 0; i < format.size();) {
         const QChar c = format.at(i);
         const QChar upper = c.toLatin1() >= 'a' && c.toLatin1() <= 'z'
                                 ? QChar(static_cast<char16_t>(c.unicode() - 32))
                                 : c;
+        const char16_t foldedC = folded(c);
         qsizetype count = 1;
-        while (i + count < format.size() && format.at(i + count).toLower() == c.toLower())
+        while (i + count < format.size() && folded(format.at(i + count)) == foldedC)
             ++count;
+        DateToken token;
+        token.kind = upper.unicode();
         switch (upper.unicode()) {
         case '"':
         case '\'': {
             const qsizetype close = format.indexOf(c, i + 1);
             const qsizetype stop = close < 0 ? format.size() : close;
-            out += format.mid(i + 1, stop - i - 1);
+            literal(QStringView(format).mid(i + 1, stop - i - 1));
             i = stop + 1;
             continue;
         }
+        case 'C': count = 1; break;
+        case 'M': token.minutes = lastToken == QLatin1Char('H') && count <= 2; break;
+        case 'D':
+        case 'Y':
+        case 'H':
+        case 'N':
+        case 'S':
+        case 'Z': break;
+        case 'T': token.text = format.mid(i, count); break;
+        case '/':
+        case ':':
+            tokens.push_back(token);
+            i += 1;
+            continue;
+        default:
+            literal(QStringView(&c, 1));
+            i += 1;
+            continue;
+        }
+        token.count = count;
+        tokens.push_back(std::move(token));
+        lastToken = upper;
+        i += count;
+    }
+    return tokens;
+}
+
+using DateTokens = std::shared_ptr<const std::vector<DateToken>>;
+
+// The pieces of a pattern; the patterns in use are few, so a few are kept, the oldest going
+// first. The caller's share keeps them while a pattern formatted inside pushes them out.
+DateTokens DatePatternTokens(const QString &format)
+{
+    constexpr std::size_t Kept = 8;
+    thread_local std::vector<std::pair<QString, DateTokens>> kept;
+    thread_local std::size_t next = 0;
+    // The settings' patterns and the literal ones come back as the same text each time.
+    for (const auto &[pattern, tokens] : kept)
+        if (pattern.constData() == format.constData() && pattern.size() == format.size())
+            return tokens;
+    for (const auto &[pattern, tokens] : kept)
+        if (pattern == format)
+            return tokens;
+    if (kept.size() < Kept) {
+        kept.emplace_back();
+        next = kept.size() - 1;
+    }
+    auto &entry = kept[next];
+    next = (next + 1) % Kept;
+    entry.first = format;
+    entry.second = std::make_shared<const std::vector<DateToken>>(TokenizeDatePattern(format));
+    return entry.second;
+}
+
+void AppendDateTimeFormat(TextBuilder &out, const QString &format, double value, int depth)
+{
+    const FormatSettings &fs = CurrentFormatSettings();
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, msec = 0;
+    DecodeDate(value, year, month, day);
+    DecodeTime(value, hour, minute, second, msec);
+
+    const DateTokens tokens = DatePatternTokens(format);
+    for (const DateToken &token : *tokens) {
+        const qsizetype count = token.count;
+        switch (token.kind) {
+        case 0: out.Add(token.text); break;
         case 'C':
-            count = 1;
             if (depth < 2) {
                 AppendDateTimeFormat(out, fs.shortDateFormat, value, depth + 1);
                 if (hour != 0 || minute != 0 || second != 0) {
-                    out += QLatin1Char(' ');
+                    out.Add(QLatin1Char(' '));
                     AppendDateTimeFormat(out, fs.longTimeFormat, value, depth + 1);
                 }
             }
             break;
         case 'D':
             if (count == 1)
-                out += QString::number(day);
+                out.AddNumber(day);
             else if (count <= 4)
-                out += Padded(day, 2);
+                out.AddNumber(day, 2);
             else if (depth < 2)
                 AppendDateTimeFormat(out, fs.shortDateFormat, value, depth + 1);
             break;
-        case 'M': {
-            const bool minutes = lastToken == QLatin1Char('H') && count <= 2;
-            const int number = minutes ? minute : month;
-            out += count == 1 ? QString::number(number) : Padded(number, 2);
+        case 'M': out.AddNumber(token.minutes ? minute : month, count == 1 ? 0 : 2); break;
+        case 'Y':
+            if (count <= 2)
+                out.AddNumber(year % 100, 2);
+            else
+                out.AddNumber(year, 4);
             break;
-        }
-        case 'Y': out += count <= 2 ? Padded(year % 100, 2) : Padded(year, 4); break;
-        case 'H': out += count == 1 ? QString::number(hour) : Padded(hour, 2); break;
-        case 'N': out += count == 1 ? QString::number(minute) : Padded(minute, 2); break;
-        case 'S': out += count == 1 ? QString::number(second) : Padded(second, 2); break;
-        case 'Z': out += count <= 2 ? QString::number(msec) : Padded(msec, 3); break;
+        case 'H': out.AddNumber(hour, count == 1 ? 0 : 2); break;
+        case 'N': out.AddNumber(minute, count == 1 ? 0 : 2); break;
+        case 'S': out.AddNumber(second, count == 1 ? 0 : 2); break;
+        case 'Z': out.AddNumber(msec, count <= 2 ? 0 : 3); break;
         case 'T':
             if (count >= 2 && depth < 2)
                 AppendDateTimeFormat(out, fs.longTimeFormat, value, depth + 1);
             else
-                out += format.mid(i, count);
+                out.Add(token.text);
             break;
-        case '/':
-            out += fs.dateSeparator;
-            i += 1;
-            continue;
-        case ':':
-            out += fs.timeSeparator;
-            i += 1;
-            continue;
-        default:
-            count = 1;
-            out += c;
-            i += 1;
-            continue;
+        case '/': out.Add(fs.dateSeparator); break;
+        case ':': out.Add(fs.timeSeparator); break;
+        default: break;
         }
-        lastToken = upper;
-        i += count;
     }
 }
 
@@ -484,7 +692,15 @@ bool ScanChar(const QString &s, qsizetype &pos, QChar ch)
 bool ScanString(const QString &s, qsizetype &pos, const QString &symbol)
 {
     ScanBlanks(s, pos);
-    if (s.mid(pos, symbol.size()).compare(symbol, Qt::CaseInsensitive) == 0) {
+    // A first character that is no letter, or no ASCII one other than the symbol's, cannot
+    // start it.
+    if (pos >= s.size() || symbol.isEmpty())
+        return symbol.isEmpty();
+    const char16_t first = s.at(pos).unicode();
+    const char16_t wanted = symbol.at(0).unicode();
+    if (first < 128 && wanted < 128 && (first | 0x20) != (wanted | 0x20))
+        return false;
+    if (QStringView(s).mid(pos, symbol.size()).compare(symbol, Qt::CaseInsensitive) == 0) {
         pos += symbol.size();
         return true;
     }
@@ -493,7 +709,7 @@ bool ScanString(const QString &s, qsizetype &pos, const QString &symbol)
 
 bool ScanDate(const QString &s, qsizetype &pos, TDateTime &date)
 {
-    const FormatSettings fs = CurrentFormatSettings();
+    const FormatSettings &fs = CurrentFormatSettings();
     const DateOrder order = OrderOfFormat(fs.shortDateFormat);
     int n1 = 0, n2 = 0, n3 = 0, l1 = 0, l2 = 0, l3 = 0;
     int year = 0, month = 0, day = 0;
@@ -546,7 +762,7 @@ bool ScanDate(const QString &s, qsizetype &pos, TDateTime &date)
 
 bool ScanTime(const QString &s, qsizetype &pos, TDateTime &time)
 {
-    const FormatSettings fs = CurrentFormatSettings();
+    const FormatSettings &fs = CurrentFormatSettings();
     int baseHour = -1;
     if (ScanString(s, pos, QStringLiteral("AM")))
         baseHour = 0;
@@ -675,21 +891,33 @@ bool TryStrToFloat(const QString &text, double &value)
         negative = text.at(i) == QLatin1Char('-');
         ++i;
     }
-    std::string digits;
+    // Independent of the C library's locale: the digits, a point and the exponent, written
+    // where from_chars reads them. The text is at most as long as the digits and the point.
+    constexpr qsizetype OnStack = 64;
+    char stack[OnStack + 24];
+    std::string onHeap;
+    char *number = stack;
+    if (n > OnStack) {
+        onHeap.resize(std::size_t(n) + 24);
+        number = onHeap.data();
+    }
+    qsizetype length = 0;
     qsizetype integerDigits = 0;
     while (i < n && IsDigitChar(text.at(i))) {
-        digits += static_cast<char>(text.at(i).unicode());
+        number[length++] = static_cast<char>(text.at(i).unicode());
         ++integerDigits;
         ++i;
     }
+    number[length++] = '.';
     if (i < n && text.at(i) == separator) {
         ++i;
         while (i < n && IsDigitChar(text.at(i))) {
-            digits += static_cast<char>(text.at(i).unicode());
+            number[length++] = static_cast<char>(text.at(i).unicode());
             ++i;
         }
     }
-    if (digits.empty())
+    const qsizetype digitCount = length - 1;
+    if (digitCount == 0)
         return false;
     long exponent = 0;
     if (i < n && (text.at(i) == QLatin1Char('E') || text.at(i) == QLatin1Char('e'))) {
@@ -715,24 +943,48 @@ bool TryStrToFloat(const QString &text, double &value)
     if (i != n)
         return false;
 
-    // Independent of the C library's locale: digits, a point and the exponent.
-    std::string number = digits.substr(0, static_cast<std::size_t>(integerDigits));
-    number += '.';
-    number += digits.substr(static_cast<std::size_t>(integerDigits));
-    number += 'e';
-    number += std::to_string(exponent);
+    // At most 15 significant digits and a power of ten of at most 22 are read exactly by one
+    // multiplication or division of exact doubles, with the rounding from_chars would give.
+    {
+        constexpr double Powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                     1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                     1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+        std::uint64_t mantissa = 0;
+        int significant = 0;
+        for (qsizetype k = 0; k < length && significant <= 15; ++k) {
+            const char digit = number[k];
+            if (digit == '.' || (significant == 0 && digit == '0'))
+                continue;
+            ++significant;
+            mantissa = mantissa * 10 + std::uint64_t(digit - '0');
+        }
+        const long long power = exponent - static_cast<long long>(digitCount - integerDigits);
+        if (significant <= 15 && power >= -22 && power <= 22) {
+            double parsed = double(mantissa);
+            parsed = power < 0 ? parsed / Powers[-power] : parsed * Powers[power];
+            value = negative ? -parsed : parsed;
+            return true;
+        }
+    }
+    number[length++] = 'e';
+    length = std::to_chars(number + length, number + length + 16, exponent).ptr - number;
     double parsed = 0;
-    const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), parsed);
+    const auto [end, error] = std::from_chars(number, number + length, parsed);
     if (error == std::errc::result_out_of_range) {
         // Too small gives zero, too large is no number.
-        const std::size_t firstSignificant = digits.find_first_not_of('0');
-        const long long magnitude = static_cast<long long>(integerDigits) -
-                                    static_cast<long long>(firstSignificant) + exponent;
+        qsizetype firstSignificant = 0;
+        while (firstSignificant < length &&
+               (number[firstSignificant] == '0' || number[firstSignificant] == '.'))
+            ++firstSignificant;
+        // Digits before the first significant one, the point not counted.
+        const qsizetype leading =
+            firstSignificant > integerDigits ? firstSignificant - 1 : firstSignificant;
+        const long long magnitude =
+            static_cast<long long>(integerDigits) - static_cast<long long>(leading) + exponent;
         if (magnitude > 0)
             return false;
         parsed = 0;
-    } else if (error != std::errc() || end != number.data() + number.size() ||
-               !std::isfinite(parsed)) {
+    } else if (error != std::errc() || end != number + length || !std::isfinite(parsed)) {
         return false;
     }
     value = negative ? -parsed : parsed;
@@ -752,27 +1004,38 @@ QString FloatToStr(double value)
     if (!std::isfinite(value))
         return NonFiniteText(value);
     const DecimalDigits number = ToDecimal(value, 15, 9999);
-    if (number.digits.empty())
+    if (number.count == 0)
         return QStringLiteral("0");
     const QChar separator = CurrentFormatSettings().decimalSeparator;
-    const QString digits = QString::fromLatin1(number.digits.c_str());
-    QString out;
+    const char *digits = number.digits;
+    const int count = number.count;
+    TextBuilder out;
     if (number.negative)
-        out += QLatin1Char('-');
+        out.Add(QLatin1Char('-'));
     if (number.exponent > 15 || number.exponent < -3) {
-        out += digits.at(0);
-        if (digits.size() > 1)
-            out += separator + digits.mid(1);
-        out += QLatin1Char('E') + QString::number(number.exponent - 1);
+        out.Add(QLatin1Char(digits[0]));
+        if (count > 1) {
+            out.Add(separator);
+            out.AddLatin1(digits + 1, count - 1);
+        }
+        out.Add(QLatin1Char('E'));
+        out.AddNumber(number.exponent - 1);
     } else if (number.exponent <= 0) {
-        out += QLatin1Char('0') + QString(separator) + QString(-number.exponent, QLatin1Char('0')) +
-               digits;
-    } else if (digits.size() <= number.exponent) {
-        out += digits + QString(number.exponent - digits.size(), QLatin1Char('0'));
+        out.Add(QLatin1Char('0'));
+        out.Add(separator);
+        for (int zero = 0; zero < -number.exponent; ++zero)
+            out.Add(QLatin1Char('0'));
+        out.AddLatin1(digits, count);
+    } else if (count <= number.exponent) {
+        out.AddLatin1(digits, count);
+        for (int zero = count; zero < number.exponent; ++zero)
+            out.Add(QLatin1Char('0'));
     } else {
-        out += digits.left(number.exponent) + separator + digits.mid(number.exponent);
+        out.AddLatin1(digits, number.exponent);
+        out.Add(separator);
+        out.AddLatin1(digits + number.exponent, count - number.exponent);
     }
-    return out;
+    return out.Text();
 }
 
 QString FormatFloat(const QString &mask, double value)
@@ -781,9 +1044,13 @@ QString FormatFloat(const QString &mask, double value)
         return NonFiniteText(value);
     if (mask.isEmpty())
         return FloatToStr(value);
-    const QList<QString> sections = SplitSections(mask);
-    auto section = [&](int index) -> QString {
-        return index < sections.size() ? sections.at(index) : QString();
+    const ParsedMask &parsed = ParseMask(mask);
+    const auto section = [&](qsizetype index) {
+        return index < parsed.sections.size() ? parsed.sections.at(index) : QString();
+    };
+    const auto layout = [&](qsizetype index) {
+        return index < qsizetype(parsed.layouts.size()) ? parsed.layouts[std::size_t(index)]
+                                                        : ScanSection(QString());
     };
 
     bool roundedToZero = false;
@@ -791,16 +1058,16 @@ QString FormatFloat(const QString &mask, double value)
         const bool negative = value < 0;
         QString text;
         if (negative && !section(1).isEmpty())
-            text = FormatSection(section(1), std::fabs(value), false, roundedToZero);
+            text = FormatSection(section(1), layout(1), std::fabs(value), false, roundedToZero);
         else
-            text = FormatSection(section(0), std::fabs(value), negative, roundedToZero);
+            text = FormatSection(section(0), layout(0), std::fabs(value), negative, roundedToZero);
         if (!roundedToZero)
             return text;
     }
     // Zero, or a value too small to show a digit: never with a minus sign.
     if (!section(2).isEmpty())
-        return FormatSection(section(2), 0.0, false, roundedToZero);
-    return FormatSection(section(0), 0.0, false, roundedToZero);
+        return FormatSection(section(2), layout(2), 0.0, false, roundedToZero);
+    return FormatSection(section(0), layout(0), 0.0, false, roundedToZero);
 }
 
 std::int64_t Round(double value)
@@ -828,11 +1095,24 @@ double Frac(double value)
 
 TDateTime Now()
 {
-    const QDateTime now = QDateTime::currentDateTime();
-    const QDate date = now.date();
-    const QTime time = now.time();
-    return EncodeDate(date.year(), date.month(), date.day()) +
-           EncodeTime(time.hour(), time.minute(), time.second(), time.msec());
+    // The local time is the clock plus the zone's offset; the offset is asked for again only when
+    // the second changes (zones change their offsets on whole seconds).
+    constexpr qint64 MSecsPerSecond = 1000;
+    constexpr qint64 DaysFrom1899To1970 = 25569;
+    thread_local qint64 offsetSecond = std::numeric_limits<qint64>::min();
+    thread_local qint64 offsetMSecs = 0;
+    const qint64 utc = QDateTime::currentMSecsSinceEpoch();
+    const qint64 second = utc >= 0 ? utc / MSecsPerSecond : -((-utc - 1) / MSecsPerSecond) - 1;
+    if (second != offsetSecond) {
+        offsetMSecs = qint64(QDateTime::fromMSecsSinceEpoch(second * MSecsPerSecond, Qt::LocalTime)
+                                 .offsetFromUtc()) *
+                      MSecsPerSecond;
+        offsetSecond = second;
+    }
+    const qint64 local = utc + offsetMSecs;
+    const qint64 day = local >= 0 ? local / kMSecsPerDay : -((-local - 1) / kMSecsPerDay) - 1;
+    const qint64 msOfDay = local - day * kMSecsPerDay;
+    return double(day + DaysFrom1899To1970) + double(msOfDay) / double(kMSecsPerDay);
 }
 
 bool IsLeapYear(int year)
@@ -852,9 +1132,10 @@ bool TryEncodeDate(int year, int month, int day, TDateTime &date)
     if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 ||
         day > DaysInMonth(year, month))
         return false;
-    long long dayOfYear = day;
-    for (int m = 1; m < month; ++m)
-        dayOfYear += DaysInMonth(year, m);
+    constexpr int DaysBeforeMonth[2][12] = {
+        {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334},
+        {0, 31, 60, 91, 121, 152, 182, 213, 244, 274, 305, 335}};
+    const long long dayOfYear = day + DaysBeforeMonth[IsLeapYear(year) ? 1 : 0][month - 1];
     const long long y = year - 1;
     date = static_cast<double>(y * 365 + y / 4 - y / 100 + y / 400 + dayOfYear - kDateDelta);
     return true;
@@ -943,9 +1224,9 @@ void DecodeTime(TDateTime time, int &hour, int &minute, int &second, int &msec)
 
 QString FormatDateTime(const QString &format, TDateTime value)
 {
-    QString out;
+    TextBuilder out;
     AppendDateTimeFormat(out, format, value, 0);
-    return out;
+    return out.Text();
 }
 
 QString DateToStr(TDateTime date)

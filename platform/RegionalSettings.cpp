@@ -10,6 +10,7 @@
 #include <QMutex>
 #include <QMutexLocker>
 
+#include <atomic>
 #include <optional>
 
 namespace vexaldrin {
@@ -51,7 +52,8 @@ QMutex g_iniMutex;
 std::optional<IniCache> g_ini;
 std::uint64_t g_iniReads = 0;
 
-std::optional<QString> FindIniValue(const QString &section, const QString &key)
+// The keys of one section of the file as it is now, read again when it changed.
+QHash<QString, QString> CurrentSection(const QString &section)
 {
     const QString path = ConfigFilePath(QStringLiteral("win.ini"));
     const FileStamp stamp = FileStamp::Of(path);
@@ -65,11 +67,14 @@ std::optional<QString> FindIniValue(const QString &section, const QString &key)
             fresh.values = ParseIni(FromCp1252(file.read(kMaxIniBytes)));
         g_ini = std::move(fresh);
     }
-    const auto found = g_ini->values.constFind(UpperAsciiLetters(section));
-    if (found == g_ini->values.cend())
-        return std::nullopt;
-    const auto value = found->constFind(UpperAsciiLetters(key));
-    if (value == found->cend())
+    return g_ini->values.value(UpperAsciiLetters(section));
+}
+
+std::optional<QString> FindIniValue(const QString &section, const QString &key)
+{
+    const QHash<QString, QString> keys = CurrentSection(section);
+    const auto value = keys.constFind(UpperAsciiLetters(key));
+    if (value == keys.cend())
         return std::nullopt;
     return *value;
 }
@@ -133,6 +138,7 @@ FormatSettings LoadFormatSettings()
 
 QMutex g_mutex;
 std::optional<FormatSettings> g_settings;
+std::atomic<std::uint64_t> g_generation{1};
 
 } // namespace
 
@@ -147,11 +153,18 @@ QString ReadWinIniString(const QString &section, const QString &key, const QStri
     return FindIniValue(section, key).value_or(defaultValue);
 }
 
+QHash<QString, QString> ReadWinIniSection(const QString &section)
+{
+    return CurrentSection(section);
+}
+
 const FormatSettings &CurrentFormatSettings()
 {
     QMutexLocker lock(&g_mutex);
-    if (!g_settings)
+    if (!g_settings) {
         g_settings = LoadFormatSettings();
+        ++g_generation;
+    }
     return *g_settings;
 }
 
@@ -160,19 +173,29 @@ void ReloadFormatSettings()
     FormatSettings loaded = LoadFormatSettings();
     QMutexLocker lock(&g_mutex);
     g_settings = std::move(loaded);
+    ++g_generation;
 }
 
 void SetFormatSettings(const FormatSettings &settings)
 {
     QMutexLocker lock(&g_mutex);
     g_settings = settings;
+    ++g_generation;
 }
 
 void SetTimeSeparator(QChar separator)
 {
     CurrentFormatSettings();
     QMutexLocker lock(&g_mutex);
+    if (g_settings->timeSeparator == separator)
+        return;
     g_settings->timeSeparator = separator;
+    ++g_generation;
+}
+
+std::uint64_t FormatSettingsGeneration()
+{
+    return g_generation.load(std::memory_order_acquire);
 }
 
 } // namespace vexaldrin

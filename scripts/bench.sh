@@ -10,8 +10,12 @@
 #        scripts/bench.sh records [RECORDS[:VARIABLES] ...] [--folder DIR]
 #                         (record actions right after an open; default 100k, 1M and 4M records)
 #        scripts/bench.sh grid [--scale F]   (the data grid over 1,000,000 records)
+#        scripts/bench.sh interchange [--records N] [--variables V] [--folder DIR]
+#                         (records to and from tab-separated text; PSPP's GET DATA beside it)
 #        scripts/bench.sh entry [--records N]   (record entry steps against the keystroke budget)
 #        scripts/bench.sh forms [--variables N]   (building the page-style entry form)
+#        scripts/bench.sh hostile [--scale F] [--runs N] [SHAPE ...]   (opening files of hostile
+#                         shapes at two sizes: growth with the file's size, XML peak memory)
 #        scripts/bench.sh startup [--scale F]   (the program's start to a 1,000,000-record study
 #                         shown, against the core open; the memory the study adds)
 # BENCH_BUILD_DIR chooses the build folder (default build-bench).
@@ -23,9 +27,11 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVEXALDRIN_TESTS=OFF
 program=study_bench
 case "${1:-}" in
   grid) program=grid_bench; shift ;;
+  interchange) program=interchange_bench; shift ;;
   entry) program=entry_bench; shift ;;
   forms) program=entry_forms_bench; shift ;;
   records) program=record_bench; shift ;;
+  hostile) program=hostile_files_bench; shift ;;
   startup) program=startup_bench; shift ;;
 esac
 cmake --build "$build" --target "$program"

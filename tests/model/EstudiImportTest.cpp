@@ -8,6 +8,7 @@
 #include "model/Questionnaire.h"
 #include "model/QuestionnaireXml.h"
 #include "model/Variable.h"
+#include "model/VariableAlfanumerica.h"
 #include "model/VariableBooleana.h"
 #include "platform/Cp1252.h"
 #include "platform/RegionalSettings.h"
@@ -19,6 +20,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -378,6 +381,44 @@ TEST(ImportXML, MalformedOrRefusedFileLeavesTheStudyAndClosesTheProgress)
     }
 }
 
+TEST(ImportXML, AnswersAreTheDirectTextOfTheFirstInterviewsElementWhereverItStands)
+{
+    // The interviews before the questionnaire, a second interviews element, elements and
+    // comments inside answers, blanks alone, blanks in a character-data section, entities, and
+    // answer names in another letter case.
+    const QByteArray bytes =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><r>"
+        "<entrevistas>"
+        "<e><A>uno<x>no</x> dos</A><B>  </B></e>"
+        "<e><a>t<!-- c -->res</a><B><![CDATA[ ]]></B><C>ignorada</C></e>"
+        "<e/>"
+        "<e><B>a &amp; b</B><A><![CDATA['cuatro']]></A></e>"
+        "</entrevistas>"
+        "<cuestionario><variables>" +
+        (XmlVariable(0, QStringLiteral("A"), 5) + XmlVariable(1, QStringLiteral("B"), 5))
+            .toUtf8() +
+        "</variables></cuestionario>"
+        "<entrevistas><e><A>otra</A></e></entrevistas></r>";
+    const ProgressRecorder progress;
+    TEstudi study;
+    ASSERT_TRUE(study.ImportXML(WriteFile(QStringLiteral("orden.xml"), bytes)));
+    ASSERT_EQ(study.VariableCount(), 2);
+    ASSERT_EQ(study.RecordCount(), 4);
+    const std::vector<std::pair<const char *, const char *>> cells = {
+        {"uno dos", ""}, {"tres", "<![CDATA[ ]]>"}, {"", ""}, {"cuatro", "a & b"}};
+    for (int r = 0; r < 4; ++r) {
+        EXPECT_EQ(study.GetCellText(r, 0), QString::fromUtf8(cells[std::size_t(r)].first)) << r;
+        EXPECT_EQ(study.GetCellText(r, 1), QString::fromUtf8(cells[std::size_t(r)].second)) << r;
+    }
+    int interviewsMaximum = -1;
+    for (const auto &event : progress.Events()) {
+        if (event.kind == vexaldrin::test::ProgressEvent::Kind::Show &&
+            event.caption == QStringLiteral("Importando registros de datos"))
+            interviewsMaximum = event.maximum;
+    }
+    EXPECT_EQ(interviewsMaximum, 4);
+}
+
 TEST(ImportXML, VariableOfUnknownTypeIsSkippedAndItsAnswersDropped)
 {
     const MemoRecorder memo;
@@ -447,28 +488,32 @@ TEST(ImportText, ShortLongBlankAndBadLinesAreHandledOneByOne)
     study.AddVariable(QStringLiteral("F"), VarKind::Fecha);
     study.AddVariable(QStringLiteral("T"), VarKind::Alfanumerica);
     study.AppendRecord(true);
-    const QString path = WriteFile(QStringLiteral("in.txt"),
-                                   "A\tF\tT\r\n"
-                                   "1\r\n"
-                                   "\t\t\r\n"
-                                   "2\t31/02/2003\t  dos  \textra\r"
-                                   "3\t01/02/2003\tx\n"
-                                   " \x01\r\n"
-                                   "\t\ty");
+    const QString path = WriteFile(QStringLiteral("in.txt"), "A\tF\tT\r\n"
+                                                             "1\r\n"
+                                                             "\t\t\r\n"
+                                                             "2\t31/02/2003\t  dos  \textra\r"
+                                                             "3\t01/02/2003\tx\n"
+                                                             " \x01\r\n"
+                                                             "\t \r\n"
+                                                             "\t\ty");
     ASSERT_TRUE(study.ImportText(path, 15));
-    ASSERT_EQ(study.RecordCount(), 5);
+    // A line with a field for every variable is a record even when they are all empty; a blank
+    // line with fewer fields is skipped.
+    ASSERT_EQ(study.RecordCount(), 6);
     EXPECT_EQ(study.GetCellText(1, 0), QStringLiteral("1"));
     EXPECT_EQ(study.GetCellText(1, 2), QString());
-    EXPECT_EQ(study.GetCellText(2, 0), QStringLiteral("2"));
-    EXPECT_EQ(study.GetCellText(2, 1), QString());
-    EXPECT_EQ(study.GetCellText(2, 2), QStringLiteral("dos"));
-    EXPECT_EQ(study.GetCellText(3, 1), QStringLiteral("01/02/2003"));
-    EXPECT_EQ(study.GetCellText(4, 2), QStringLiteral("y"));
-    EXPECT_EQ(study.SelectedCount(), 5);
+    EXPECT_EQ(study.GetCellText(2, 0), QString());
+    EXPECT_EQ(study.GetCellText(2, 2), QString());
+    EXPECT_EQ(study.GetCellText(3, 0), QStringLiteral("2"));
+    EXPECT_EQ(study.GetCellText(3, 1), QString());
+    EXPECT_EQ(study.GetCellText(3, 2), QStringLiteral("dos"));
+    EXPECT_EQ(study.GetCellText(4, 1), QStringLiteral("01/02/2003"));
+    EXPECT_EQ(study.GetCellText(5, 2), QStringLiteral("y"));
+    EXPECT_EQ(study.SelectedCount(), 6);
     ASSERT_EQ(memo.Shown().size(), 1u);
-    EXPECT_EQ(memo.Shown()[0], QStringList{QStringLiteral("Valor incorrecto:\tF\t3\t31/02/2003")});
+    EXPECT_EQ(memo.Shown()[0], QStringList{QStringLiteral("Valor incorrecto:\tF\t4\t31/02/2003")});
     EXPECT_TRUE(study.ImportText(path, 14)); // other codes do nothing
-    EXPECT_EQ(study.RecordCount(), 5);
+    EXPECT_EQ(study.RecordCount(), 6);
 }
 
 TEST(ImportText, ExportedHouseholdImportsBackToTheSameShownValues)
@@ -495,6 +540,105 @@ TEST(ImportText, ExportedHouseholdImportsBackToTheSameShownValues)
     // get their own.
     EXPECT_EQ(differing, (QStringList{QStringLiteral("NUMREG"), QStringLiteral("FEC_GRAB"),
                                       QStringLiteral("HORA_GRAB")}));
+}
+
+// The shown value of every cell, record by record.
+std::vector<QStringList> ShownValues(const TEstudi &study)
+{
+    std::vector<QStringList> records;
+    for (int r = 0; r < study.RecordCount(); ++r) {
+        QStringList values;
+        for (int v = 0; v < study.VariableCount(); ++v)
+            values.append(study.GetCellText(r, v));
+        records.push_back(values);
+    }
+    return records;
+}
+
+void AddNumberTextAndCodeVariables(TEstudi &study)
+{
+    study.AddVariable(QStringLiteral("A"), VarKind::NumMet);
+    study.AddVariable(QStringLiteral("B"), VarKind::Alfanumerica);
+    study.AddVariable(QStringLiteral("C"), VarKind::CatNom);
+}
+
+TEST(TextRoundTrip, RecordWithEveryCellEmptyComesBackAsARecord)
+{
+    TEstudi study;
+    AddNumberTextAndCodeVariables(study);
+    for (int r = 0; r < 3; ++r)
+        study.AppendRecord(true);
+    study.SetCellText(0, 0, QStringLiteral("1"));
+    study.SetCellText(0, 1, QStringLiteral("uno"));
+    study.SetCellText(0, 2, QStringLiteral("1"));
+    study.SetCellText(2, 0, QStringLiteral("3"));
+    study.SetCellText(2, 1, QStringLiteral("tres"));
+    study.SetCellText(2, 2, QStringLiteral("2"));
+    const QString path = vexaldrin::test::TestConfigDir() + QStringLiteral("/empty-record.txt");
+    ASSERT_TRUE(study.ExportText(15, path));
+    EXPECT_EQ(ReadAll(path), QByteArray("A\tB\tC\r\n1\tuno\t1\r\n\t\t\r\n3\ttres\t2\r\n"));
+
+    TEstudi again;
+    AddNumberTextAndCodeVariables(again);
+    ASSERT_TRUE(again.ImportText(path, 15));
+    ASSERT_EQ(again.RecordCount(), 3);
+    EXPECT_EQ(ShownValues(again), ShownValues(study));
+    EXPECT_EQ(ShownValues(again)[1], (QStringList{QString(), QString(), QString()}));
+}
+
+TEST(TextRoundTrip, TabCrAndLfInsideAValueExportAsBlanksAndKeepTheFieldsInPlace)
+{
+    TEstudi study;
+    study.AddVariable(QStringLiteral("T"), VarKind::Alfanumerica);
+    study.AddVariable(QStringLiteral("N"), VarKind::CatNom);
+    for (int r = 0; r < 3; ++r)
+        study.AppendRecord(true);
+    auto *text = dynamic_cast<TVariableAlfanumerica *>(study.VariableAt(0));
+    ASSERT_NE(text, nullptr);
+    // A typed cell keeps its TABs; a study file may hold lines with CR and LF in them.
+    study.SetCellText(0, 0, QStringLiteral("a\tb"));
+    text->SetValue(1, QStringLiteral("c\r\nd"));
+    text->SetValue(2, QStringLiteral("e\nf\rg\t"));
+    for (int r = 0; r < 3; ++r)
+        study.SetCellText(r, 1, QString::number(r + 1));
+    const QString path = vexaldrin::test::TestConfigDir() + QStringLiteral("/breaks.txt");
+    ASSERT_TRUE(study.ExportText(15, path));
+    EXPECT_EQ(ReadAll(path), QByteArray("T\tN\r\na b\t1\r\nc  d\t2\r\ne f g \t3\r\n"));
+
+    TEstudi again;
+    again.AddVariable(QStringLiteral("T"), VarKind::Alfanumerica);
+    again.AddVariable(QStringLiteral("N"), VarKind::CatNom);
+    ASSERT_TRUE(again.ImportText(path, 15));
+    const std::vector<QStringList> expected = {
+        {QStringLiteral("a b"), QStringLiteral("1")},
+        {QStringLiteral("c  d"), QStringLiteral("2")},
+        {QStringLiteral("e f g"), QStringLiteral("3")},
+    };
+    EXPECT_EQ(ShownValues(again), expected);
+}
+
+TEST(ImportText, LastLineWithoutAnEndKeepsItsOwnValues)
+{
+    // A long last line without an end (its extra field is never read), after a short one and
+    // after enough lines that the file is read in several pieces.
+    const QByteArray tail = "ultimo\tfin\t" + QByteArray(100 * 1024, 'z');
+    QByteArray many("A\tB\r\n");
+    constexpr int Lines = 60000;
+    for (int i = 0; i < Lines; ++i)
+        many += "abcdefgh\t" + QByteArray::number(i) + "\r\n";
+    const struct {
+        QByteArray text;
+        int records;
+    } cases[] = {{"A\tB\r\n" + tail, 1}, {"A\tB\r\nuno\tdos\r\n" + tail, 2}, {many + tail, Lines + 1}};
+    for (const auto &c : cases) {
+        TEstudi again;
+        again.AddVariable(QStringLiteral("A"), VarKind::Alfanumerica);
+        again.AddVariable(QStringLiteral("B"), VarKind::Alfanumerica);
+        ASSERT_TRUE(again.ImportText(WriteFile(QStringLiteral("unended.txt"), c.text), 15));
+        ASSERT_EQ(again.RecordCount(), c.records);
+        EXPECT_EQ(again.GetCellText(c.records - 1, 0), QStringLiteral("ultimo"));
+        EXPECT_EQ(again.GetCellText(c.records - 1, 1), QStringLiteral("fin"));
+    }
 }
 
 TEST(ImportText, OverlongLineAddsNothing)

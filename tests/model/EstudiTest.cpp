@@ -17,6 +17,8 @@
 #include "support/MessageBoxRecorder.h"
 #include "support/ProgressRecorder.h"
 
+#include <QSet>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -242,6 +244,94 @@ TEST_F(Study, IndexOfVariableTrimsAndIgnoresLetterCase)
     EXPECT_EQ(study.IndexOfVariable(QStringLiteral("SEXO")), 1);
     EXPECT_EQ(study.IndexOfVariable(QStringLiteral("PESO")), -1);
     EXPECT_EQ(study.IndexOfVariable(QString()), -1);
+}
+
+TEST_F(Study, NamesAreFoundAndMadeUniqueAfterEveryChangeOfTheList)
+{
+    for (int i = 0; i < 4; ++i)
+        study.AddVariable(QStringLiteral("A"), VarKind::CatNom);
+    EXPECT_EQ(study.GetVariableName(3), QStringLiteral("A_3"));
+    // A freed name is the first free one again.
+    study.DeleteVariable(1);
+    EXPECT_EQ(study.IndexOfVariable(QStringLiteral("A_1")), -1);
+    EXPECT_EQ(study.IndexOfVariable(QStringLiteral("a_2")), 1);
+    EXPECT_EQ(study.GetVariableName(study.AddVariable(QStringLiteral("A"), VarKind::CatNom)),
+              QStringLiteral("A_1"));
+    EXPECT_EQ(study.GetVariableName(study.AddVariable(QStringLiteral("A"), VarKind::CatNom)),
+              QStringLiteral("A_4"));
+    // Moves, renames by the study and by the variable itself.
+    study.MoveVariable(0, 4, false);
+    EXPECT_EQ(study.IndexOfVariable(QStringLiteral("A")), 4);
+    ASSERT_TRUE(study.RenameVariable(4, QStringLiteral("B")));
+    EXPECT_EQ(study.IndexOfVariable(QStringLiteral("A")), -1);
+    EXPECT_EQ(study.IndexOfVariable(QStringLiteral("B")), 4);
+    study.VariableAt(4)->SetName(QStringLiteral("C"));
+    EXPECT_EQ(study.IndexOfVariable(QStringLiteral("B")), -1);
+    EXPECT_EQ(study.IndexOfVariable(QStringLiteral("C")), 4);
+    EXPECT_EQ(study.GetVariableName(study.AddVariable(QStringLiteral("A"), VarKind::CatNom)),
+              QStringLiteral("A"));
+    // Names kept as a file stored them: the first in any case is found, the compiler takes the
+    // first spelt exactly.
+    study.VariableAt(0)->SetStoredName(QStringLiteral("c"));
+    EXPECT_EQ(study.IndexOfVariable(QStringLiteral("C")), 0);
+    int index = -9;
+    int operandClass = 0;
+    ASSERT_TRUE(study.FindVariable(QStringLiteral("c"), index, operandClass));
+    EXPECT_EQ(index, 4);
+    // Another study's list swapped in, and the list emptied.
+    TEstudi other;
+    other.AddVariable(QStringLiteral("Z"), VarKind::CatNom);
+    study.ReplaceWith(other);
+    EXPECT_EQ(study.IndexOfVariable(QStringLiteral("Z")), 0);
+    EXPECT_EQ(study.IndexOfVariable(QStringLiteral("A")), -1);
+    EXPECT_EQ(other.IndexOfVariable(QStringLiteral("A")), 5);
+    ASSERT_TRUE(study.Clear());
+    EXPECT_EQ(study.IndexOfVariable(QStringLiteral("Z")), -1);
+    EXPECT_EQ(study.GetVariableName(study.AddVariable(QStringLiteral("Z"), VarKind::CatNom)),
+              QStringLiteral("Z"));
+}
+
+TEST_F(Study, ManyEqualNamesTakeEveryFreeSuffixInTurn)
+{
+    // Names a user gave before (any letter case) are skipped; a long name is cut to make
+    // room for its suffix, shorter as the suffix grows.
+    const QString twenty = QStringLiteral("ABCDEFGHIJKLMNOPQRST");
+    const struct
+    {
+        QStringList existing;
+        QString requested;
+        int count;
+    } cases[] = {
+        {{}, QStringLiteral("a"), 1500},
+        {{QStringLiteral("A_3"), QStringLiteral("a_10"), QStringLiteral("A_1499")},
+         QStringLiteral("A"),
+         1500},
+        {{QStringLiteral("ABCDEFGHIJKLMNOPQ_10")}, twenty, 150},
+    };
+    for (const auto &c : cases) {
+        TEstudi s;
+        for (const QString &name : c.existing)
+            s.AddVariable(name, VarKind::CatNom);
+        QSet<QString> taken;
+        for (const QString &name : c.existing)
+            taken.insert(name.toUpper());
+        const QString base = c.requested.toUpper();
+        QStringList expected;
+        for (int n = 0; expected.size() < c.count; ++n) {
+            const QString suffix = n == 0 ? QString() : QLatin1Char('_') + QString::number(n);
+            const QString name = base.left(20 - suffix.size()) + suffix;
+            if (!taken.contains(name))
+                expected.append(name);
+        }
+        for (int i = 0; i < c.count; ++i)
+            s.AddVariable(c.requested, VarKind::CatNom);
+        ASSERT_EQ(s.VariableCount(), c.existing.size() + c.count);
+        for (int i = 0; i < c.count; ++i) {
+            const int index = int(c.existing.size()) + i;
+            ASSERT_EQ(s.GetVariableName(index), expected[i]) << c.requested.toStdString() << i;
+            ASSERT_EQ(s.IndexOfVariable(expected[i]), index) << c.requested.toStdString() << i;
+        }
+    }
 }
 
 TEST_F(Study, FindVariableKnowsTheSelectionColumnAndTheResult)

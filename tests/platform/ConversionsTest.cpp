@@ -5,8 +5,14 @@
 #include <QDate>
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
+#include <random>
+#include <string>
 
 using namespace vexaldrin;
 
@@ -300,6 +306,125 @@ TEST(FormatFloatConversion, AppliesMasksAndRoundsHalvesAwayFromZero)
     };
     for (const Case &c : cases)
         EXPECT_EQ(FormatFloat(U(c.mask), c.value), U(c.text)) << c.mask << " " << c.value;
+}
+
+namespace {
+
+// The text "0.###" (as many '#' as decimals) gives for a value, worked out the slow way: the
+// first 18 significant digits of the exact binary value, rounded half away from zero at the
+// 15th digit or the last decimal, whichever comes first.
+std::string ExpandedAndRounded(double value, int decimals)
+{
+    char printed[64];
+    std::snprintf(printed, sizeof printed, "%.17e", std::fabs(value));
+    std::string digits;
+    const char *p = printed;
+    for (; *p != 'e'; ++p)
+        if (*p >= '0' && *p <= '9')
+            digits += *p;
+    int exponent = std::atoi(p + 1) + 1;
+    const long long keep = std::min<long long>(15, exponent + decimals);
+    if (keep < 0)
+        return "0";
+    std::string kept = digits.substr(0, std::size_t(keep));
+    if (std::size_t(keep) < digits.size() && digits[std::size_t(keep)] >= '5') {
+        int i = int(kept.size()) - 1;
+        while (i >= 0 && kept[std::size_t(i)] == '9')
+            kept[std::size_t(i--)] = '0';
+        if (i >= 0) {
+            ++kept[std::size_t(i)];
+        } else {
+            kept.insert(kept.begin(), '1');
+            ++exponent;
+        }
+    }
+    while (!kept.empty() && kept.back() == '0')
+        kept.pop_back();
+    if (kept.empty())
+        return "0";
+    const int count = int(kept.size());
+    std::string whole = "0";
+    std::string fraction;
+    if (exponent <= 0) {
+        fraction = std::string(std::size_t(-exponent), '0') + kept;
+    } else if (exponent >= count) {
+        whole = kept + std::string(std::size_t(exponent - count), '0');
+    } else {
+        whole = kept.substr(0, std::size_t(exponent));
+        fraction = kept.substr(std::size_t(exponent));
+    }
+    return (std::signbit(value) ? "-" : "") + whole + (fraction.empty() ? "" : "," + fraction);
+}
+
+} // namespace
+
+TEST(FormatFloatConversion, AgreesWithTheRoundedDecimalExpansionOnManyValues)
+{
+    std::mt19937_64 random(20240517);
+    std::uniform_int_distribution<int> decimalsOf(0, 9);
+    std::uniform_int_distribution<long long> whole(-2000000000LL, 2000000000LL);
+    std::uniform_int_distribution<std::uint64_t> bits;
+    int checked = 0;
+    for (int i = 0; i < 200000; ++i) {
+        const int decimals = decimalsOf(random);
+        double value = 0;
+        switch (i % 5) {
+        case 0: value = double(whole(random)) / std::pow(10.0, decimalsOf(random)); break;
+        // Halves at the last decimal shown, and their neighbours.
+        case 1:
+            value = (double(whole(random) / 1000) + 0.5) / std::pow(10.0, decimals);
+            value = std::nextafter(value, i % 3 == 0 ? 0.0 : value * 2);
+            break;
+        case 2: value = double(whole(random)) * 1e6 + 0.25; break;
+        case 3: {
+            const std::uint64_t pattern = bits(random);
+            std::memcpy(&value, &pattern, sizeof value);
+            if (!std::isfinite(value) || std::fabs(value) > 1e30 || std::fabs(value) < 1e-30)
+                value = 1.0 / double(1 + (pattern % 1000));
+            break;
+        }
+        default: value = double(whole(random)); break;
+        }
+        const QString mask =
+            QStringLiteral("0") +
+            (decimals > 0 ? QLatin1Char('.') + QString(decimals, QLatin1Char('#')) : QString());
+        std::string expected = ExpandedAndRounded(value, decimals);
+        if (expected == "-0")
+            expected = "0";
+        ASSERT_EQ(FormatFloat(mask, value).toStdString(), expected)
+            << std::hexfloat << value << " with " << decimals << " decimals";
+        ++checked;
+    }
+    EXPECT_EQ(checked, 200000);
+}
+
+TEST(StrToFloatConversion, ReadsAsFromCharsDoesOnManyTexts)
+{
+    std::mt19937_64 random(77);
+    std::uniform_int_distribution<int> digitOf(0, 9);
+    std::uniform_int_distribution<int> lengthOf(1, 24);
+    std::uniform_int_distribution<int> exponentOf(-40, 40);
+    for (int i = 0; i < 100000; ++i) {
+        std::string integer, fraction;
+        for (int n = lengthOf(random) % 12; n > 0; --n)
+            integer += char('0' + digitOf(random));
+        for (int n = i % 3 == 0 ? 0 : lengthOf(random); n > 0; --n)
+            fraction += char('0' + digitOf(random));
+        if (integer.empty() && fraction.empty())
+            integer = "0";
+        const int exponent = i % 4 == 0 ? exponentOf(random) : 0;
+        const std::string reference = integer + "." + fraction + "e" + std::to_string(exponent);
+        double expected = 0;
+        std::from_chars(reference.data(), reference.data() + reference.size(), expected);
+        QString text = QString::fromStdString(integer);
+        if (!fraction.empty())
+            text += QLatin1Char(',') + QString::fromStdString(fraction);
+        if (exponent != 0)
+            text += QStringLiteral("E%1").arg(exponent);
+        double value = -1;
+        ASSERT_TRUE(TryStrToFloat(text, value)) << text.toStdString();
+        ASSERT_EQ(value, expected) << text.toStdString();
+    }
 }
 
 TEST(FormatFloatConversion, UsesTheSeparatorsInForce)

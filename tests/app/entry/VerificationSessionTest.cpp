@@ -109,9 +109,11 @@ TEST_F(Verification, GridRowsStartUnverifiedWithTheDefaultsAndSeparatorsNumberPa
     EXPECT_EQ(rows[1].Variable, -1);
     EXPECT_EQ(rows[1].Text, QStringLiteral(" PÁGINA 2 "));
     EXPECT_EQ(rows[5].Text, QStringLiteral(" PÁGINA 3 "));
-    for (const TVerificationRow &row : rows)
-        if (row.Variable >= 0)
+    for (const TVerificationRow &row : rows) {
+        if (row.Variable >= 0) {
             EXPECT_FALSE(row.Verified);
+        }
+    }
     EXPECT_EQ(Current(), QStringLiteral("NUM"));
     EXPECT_EQ(verification->RecordNumberText(), QStringLiteral("1/3"));
     EXPECT_EQ(verification->StoredText(0), QStringLiteral("10"));
