@@ -440,4 +440,3 @@ bool TEjeCodComp::ExecuteInstructions()
     StoreTarget();
     return true;
 }
-

@@ -3,7 +3,9 @@
 // What the executor's parts share about the opcodes: which family an opcode belongs to, how a
 // comparison or a function of numbers is worked out (templates, so that the loops over many
 // records decide the opcode once and keep the work inline), and the markers of the special
-// answers inside a list of codes. Only the executor's own source files include it.
+// answers inside a list of codes. Only the executor's own source files include it. Each of them
+// gets its own copy, as when these lived in one file: the compiler then keeps them inline in the
+// run loop.
 
 #include "expr/CodComp.h"
 #include "expr/Funciones.h"
@@ -14,6 +16,7 @@
 #include <limits>
 
 namespace executor {
+namespace {
 
 inline constexpr double NoValue = MissingResult;
 // Markers of the special answers inside a list of codes.
@@ -132,4 +135,5 @@ inline bool IsColumnStatistic(std::uint8_t opcode)
     return opcode >= Op::VMEDIA && opcode <= Op::CVARI;
 }
 
+} // namespace
 } // namespace executor
