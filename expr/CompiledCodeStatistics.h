@@ -4,7 +4,7 @@
 // record conditions the conditional statistics evaluate.
 
 #include "expr/CodComp.h"
-#include "model/Estudi.h"
+#include "model/study/Estudi.h"
 #include "platform/ScopedService.h"
 
 #include <QString>

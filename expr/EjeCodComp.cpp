@@ -4,8 +4,8 @@
 #include "expr/EjeCodComp.h"
 
 #include "expr/OpcodeSemantics.h"
-#include "model/BarPro.h"
-#include "model/MessageTable.h"
+#include "model/support/BarPro.h"
+#include "model/support/MessageTable.h"
 
 #include <cmath>
 #include <exception>

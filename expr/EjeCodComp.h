@@ -8,8 +8,8 @@
 #include "expr/CodComp.h"
 #include "expr/CompiledCodeStatistics.h"
 #include "expr/SymbolBinder.h"
-#include "model/Estudi.h"
-#include "model/Variable.h"
+#include "model/study/Estudi.h"
+#include "model/kinds/Variable.h"
 #include "platform/ScopedService.h"
 
 #include <QString>

@@ -5,10 +5,10 @@
 #include "expr/EjeCodComp.h"
 
 #include "expr/OpcodeSemantics.h"
-#include "model/Codigo.h"
-#include "model/Globals.h"
-#include "model/Misc.h"
-#include "model/StrUtils.h"
+#include "model/rules/Codigo.h"
+#include "model/support/Globals.h"
+#include "model/support/Misc.h"
+#include "model/support/StrUtils.h"
 #include "platform/Conversions.h"
 #include "platform/Cp1252.h"
 

@@ -5,7 +5,7 @@
 #include "expr/EjeCodComp.h"
 
 #include "expr/OpcodeSemantics.h"
-#include "model/VariableBooleana.h"
+#include "model/kinds/VariableBooleana.h"
 
 using namespace executor;
 
