@@ -8,8 +8,8 @@
 #include "expr/CodComp.h"
 #include "expr/CompiledCodeStatistics.h"
 #include "expr/SymbolBinder.h"
-#include "model/study/Estudi.h"
 #include "model/kinds/Variable.h"
+#include "model/study/Estudi.h"
 #include "platform/ScopedService.h"
 
 #include <QString>
