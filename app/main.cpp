@@ -8,7 +8,7 @@
 #include "app/QtPictureDecoder.h"
 #include "app/QtSound.h"
 #include "expr/Evaluador.h"
-#include "model/Estudi.h"
+#include "model/study/Estudi.h"
 #include "platform/CommandLine.h"
 
 #include <QApplication>

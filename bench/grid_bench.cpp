@@ -7,8 +7,8 @@
 
 #include "BenchStudies.h"
 #include "app/FRRejilla.h"
-#include "model/CurrentStudy.h"
-#include "model/Estudi.h"
+#include "model/study/CurrentStudy.h"
+#include "model/study/Estudi.h"
 
 #include <QApplication>
 #include <QImage>

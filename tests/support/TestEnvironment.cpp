@@ -3,8 +3,8 @@
 #include "platform/RegionalSettings.h"
 
 #include "expr/Keywords.h"
-#include "model/BarPro.h"
-#include "model/MessageTable.h"
+#include "model/support/BarPro.h"
+#include "model/support/MessageTable.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -1,7 +1,7 @@
 #include "support/TestEnvironment.h"
 
 #include "expr/Evaluador.h"
-#include "model/Estudi.h"
+#include "model/study/Estudi.h"
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>
