@@ -621,7 +621,7 @@ void RunScenario(const char *name, const std::function<void(TEstudi &, int)> &bu
 int main(int argc, char **argv)
 {
     QCoreApplication application(argc, argv);
-    InstallRecordFilterEvaluator();
+    TScopedRecordConditionFactory recordFilter(&NewRecordFilterCondition);
     const QStringList arguments = application.arguments();
     if (arguments.size() == 3 && arguments.at(1) == QLatin1String("--open-only"))
         return OpenOnly(arguments.at(2));
