@@ -2,6 +2,7 @@
 
 #include "app/FRPrinc.h"
 #include "app/Languages.h"
+#include "app/WindowActivation.h"
 #include "model/CurrentStudy.h"
 #include "model/Estudi.h"
 #include "model/Misc.h"
@@ -262,6 +263,8 @@ TEntryFormBase::TEntryFormBase(QWidget *owner, TFormSession &session, bool withS
     btnIrAnt->setEnabled(false);
 
     connect(&m_session, &TFormSession::RequestsRan, this, [this] { Sync(); });
+    // The form is active again, its editor with the keys, after each box it shows.
+    KeepActivationAfterModalWindows();
     TranslateWidgetTree(this);
 }
 
@@ -349,16 +352,10 @@ void TEntryFormBase::Sync()
     etiCol->setVisible(m_session.KeypadColumnVisible());
     etiCol->setText(m_session.KeypadColumnLabel());
     etiCol->adjustSize();
-    // The editor takes the keys, also before the form is first shown (the focus it is given then
-    // is the one the form opens with) and after a box of the form closed, which leaves no window
-    // active where the desktop does not hand the activation back.
-    if (TEntryEditorEdit *editor = CurrentEditor(); editor && editor->isVisibleTo(this)) {
-        const QWidget *modal = QApplication::activeModalWidget();
-        if (isVisible() && !isActiveWindow() && (!modal || modal == this))
-            activateWindow();
-        if (!editor->hasFocus())
-            editor->setFocus();
-    }
+    // The editor takes the keys, also before the form is first shown: the focus it is given then
+    // is the one the form opens with.
+    if (TEntryEditorEdit *editor = CurrentEditor(); editor && editor->isVisibleTo(this) && !editor->hasFocus())
+        editor->setFocus();
     m_syncing = false;
     emit Synced();
 }

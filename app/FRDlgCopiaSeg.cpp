@@ -4,11 +4,13 @@
 #include "app/StudyFileNames.h"
 #include "model/Messages.h"
 #include "platform/Clock.h"
+#include "platform/Conversions.h"
 #include "platform/LanguageDictionary.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -56,6 +58,22 @@ QString KeptBackupCopyName(const QString &backupCopy, const QDateTime &when)
                .arg(time.second());
 }
 
+QString FileModificationText(const QString &fileName)
+{
+    const QFileInfo info(fileName);
+    if (!info.exists())
+        return QString();
+    const QDateTime when = info.lastModified();
+    vexaldrin::TDateTime date = 0;
+    vexaldrin::TDateTime time = 0;
+    if (!vexaldrin::TryEncodeDate(when.date().year(), when.date().month(), when.date().day(),
+                                  date) ||
+        !vexaldrin::TryEncodeTime(when.time().hour(), when.time().minute(), when.time().second(), 0,
+                                  time))
+        return QString();
+    return vexaldrin::DateToStr(date) + QLatin1Char(' ') + vexaldrin::TimeToStr(time);
+}
+
 TFormDlgCopiaSeg::TFormDlgCopiaSeg(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FormDlgCopiaSeg"));
@@ -69,6 +87,25 @@ TFormDlgCopiaSeg::TFormDlgCopiaSeg(QWidget *parent) : QDialog(parent)
         label->setWordWrap(true);
         layout->addWidget(label);
     }
+    // The two files, each with its modification date and time; the names are shown as they
+    // are.
+    auto *files = new QGridLayout;
+    const auto addLabel = [&](const char *name, const QString &text, int row, int column) {
+        auto *label = new QLabel(text, this);
+        label->setObjectName(QString::fromLatin1(name));
+        label->setTextFormat(Qt::PlainText);
+        files->addWidget(label, row, column);
+        return label;
+    };
+    addLabel("labelEstudio", QStringLiteral("Estudio:"), 0, 0);
+    m_studyFile = addLabel("labelFicheroEstudio", QString(), 0, 1);
+    m_studyDate = addLabel("labelFechaEstudio", QString(), 0, 2);
+    addLabel("labelCopia", QStringLiteral("Copia de seguridad:"), 1, 0);
+    m_copyFile = addLabel("labelFicheroCopia", QString(), 1, 1);
+    m_copyDate = addLabel("labelFechaCopia", QString(), 1, 2);
+    files->setColumnStretch(1, 1);
+    layout->addLayout(files);
+
     auto *buttons = new QHBoxLayout;
     const auto addButton = [&](const char *name, const QString &caption, auto onClick) {
         auto *button = new QPushButton(caption, this);
@@ -76,9 +113,10 @@ TFormDlgCopiaSeg::TFormDlgCopiaSeg(QWidget *parent) : QDialog(parent)
         button->setAutoDefault(false);
         connect(button, &QPushButton::clicked, this, onClick);
         buttons->addWidget(button);
+        return button;
     };
-    addButton("botoSi", QStringLiteral("&Sí"), [this] { Choose(LoadCopy); });
-    addButton("botoNO", QStringLiteral("&No"), [this] { Choose(IgnoreCopy); });
+    m_yes = addButton("botoSi", QStringLiteral("&Sí"), [this] { Choose(LoadCopy); });
+    m_no = addButton("botoNO", QStringLiteral("&No"), [this] { Choose(IgnoreCopy); });
     addButton("botoCancel", QStringLiteral("&Cancelar"), [this] { Choose(CancelOpen); });
     addButton("botoGuardar", QStringLiteral("&Guardar Copia"), [this] { KeepCopyUnderNewName(); });
     layout->addLayout(buttons);
@@ -89,8 +127,25 @@ int TFormDlgCopiaSeg::Execute(const QString &studyFileName)
 {
     m_answer = NoAnswer;
     m_studyFileName = studyFileName;
+    ShowFiles();
     exec();
     return m_answer;
+}
+
+void TFormDlgCopiaSeg::ShowFiles()
+{
+    const QString copy = BackupCopyName(m_studyFileName);
+    m_studyFile->setText(QDir::toNativeSeparators(m_studyFileName));
+    m_studyDate->setText(FileModificationText(m_studyFileName));
+    m_copyFile->setText(QDir::toNativeSeparators(copy));
+    m_copyDate->setText(FileModificationText(copy));
+    // Saved since the copy was made: loading the copy would undo that work.
+    const bool studyNewer =
+        QFileInfo(m_studyFileName).lastModified() > QFileInfo(copy).lastModified();
+    QPushButton *preferred = studyNewer ? m_no : m_yes;
+    m_yes->setDefault(!studyNewer);
+    m_no->setDefault(studyNewer);
+    preferred->setFocus();
 }
 
 void TFormDlgCopiaSeg::Choose(int answer)

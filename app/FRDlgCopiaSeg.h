@@ -4,12 +4,22 @@
 #include <QDialog>
 #include <QString>
 
+class QLabel;
+class QPushButton;
+
 // The name a kept backup copy gets: the copy's folder and base name, "-", day, month and year,
 // "-", hour, minute and second (each without leading zeros), ".kvt".
 QString KeptBackupCopyName(const QString &backupCopy, const QDateTime &when);
 
+// How the dialog shows a file's modification date and time: by the regional settings, date
+// then time; "" for a file that is not there.
+QString FileModificationText(const QString &fileName);
+
 // "Copia de seguridad": asked when a study is opened while its backup copy (".cps") still
-// exists, that is when the program did not end normally.
+// exists, that is when the program did not end normally. It shows both files with their
+// modification date and time; when the study file is newer than the copy, the study was saved
+// after the copy was made and loading the copy would undo that work, so "&No" is the default
+// button (Enter), else "&Sí".
 class TFormDlgCopiaSeg final : public QDialog
 {
     Q_OBJECT
@@ -34,7 +44,15 @@ public:
 private:
     void Choose(int answer);
     void KeepCopyUnderNewName();
+    // Fills in the two files and picks the default button.
+    void ShowFiles();
 
     QString m_studyFileName;
     int m_answer = NoAnswer;
+    QLabel *m_studyFile = nullptr;
+    QLabel *m_studyDate = nullptr;
+    QLabel *m_copyFile = nullptr;
+    QLabel *m_copyDate = nullptr;
+    QPushButton *m_yes = nullptr;
+    QPushButton *m_no = nullptr;
 };

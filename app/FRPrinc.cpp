@@ -13,6 +13,7 @@
 #include "app/StudyFileNames.h"
 #include "app/UpdateVariablesCommand.h"
 #include "app/VerificationForms.h"
+#include "app/WindowActivation.h"
 #include "expr/Keywords.h"
 #include "model/BarPro.h"
 #include "model/CurrentStudy.h"
@@ -21,8 +22,10 @@
 #include "model/Messages.h"
 #include "model/Propietats.h"
 #include "model/Registry.h"
+#include "model/StudyFileError.h"
 #include "model/VarCell.h"
 #include "model/Variable.h"
+#include "platform/CommandLine.h"
 #include "platform/Cp1252.h"
 #include "platform/FileCopy.h"
 #include "platform/FileDialogs.h"
@@ -262,6 +265,8 @@ TFormPrinc::TFormPrinc(const QStringList &arguments, const QString &startFolder,
 
     // F1 anywhere in the program asks for help; the key still reaches its widget.
     qApp->installEventFilter(this);
+    // The keys typed after a form or a box closes reach the window under it.
+    KeepActivationAfterModalWindows();
     InstallDir = ProgramFolder();
     try {
         if (!ReadRegistryBool(kInternes, QStringLiteral("reg")))
@@ -302,6 +307,13 @@ TFormPrinc::~TFormPrinc()
     // A backup copy still being made is stopped before the window goes.
     m_backupCopy.reset();
     qApp->removeEventFilter(this);
+    // The children go after this part of the window: what they say then is not for it.
+    for (QObject *child : {static_cast<QObject *>(m_mdiArea),
+                           static_cast<QObject *>(m_dataGridWindow),
+                           static_cast<QObject *>(m_variableTableWindow)}) {
+        if (child)
+            child->disconnect(this);
+    }
     if (g_formPrinc == this)
         g_formPrinc = nullptr;
 }
@@ -456,6 +468,8 @@ void TFormPrinc::CreatePermanentWindows()
     connect(m_dataGrid, &TformRejilla::StudyStructureChanged, this,
             [this] { BuildStudyTree(true); });
     m_dataGridWindow->showMaximized();
+    connect(m_dataGridWindow, &QMdiSubWindow::windowStateChanged, this,
+            &TFormPrinc::QueueTitleCheck);
 
     m_variableTable = new TformInfEst(*CurrentStudy());
     m_variableTableWindow = m_mdiArea->addSubWindow(
@@ -463,6 +477,9 @@ void TFormPrinc::CreatePermanentWindows()
     m_variableTableWindow->setObjectName(QStringLiteral("formInfEst"));
     m_variableTable->RefreshTable();
     m_variableTableWindow->showMaximized();
+    connect(m_variableTableWindow, &QMdiSubWindow::windowStateChanged, this,
+            &TFormPrinc::QueueTitleCheck);
+    connect(m_mdiArea, &QMdiArea::subWindowActivated, this, &TFormPrinc::QueueTitleCheck);
 }
 
 void TFormPrinc::SetWindowFile(const QString &fileName)
@@ -470,7 +487,40 @@ void TFormPrinc::SetWindowFile(const QString &fileName)
     m_windowFileName = fileName;
     m_caption = QStringLiteral("Zelvan Vexaldrin - ") +
                 (fileName == kUntitled ? Translate(kUntitled) : QFileInfo(fileName).fileName());
-    setWindowTitle(m_caption);
+    UpdateWindowTitle();
+    if (fileName == kUntitled)
+        return;
+    // The open dialog starts where the study is, and so does the next start (UltimDir).
+    const QString folder = QFileInfo(fileName).absolutePath();
+    if (QFileInfo(folder).isDir())
+        QDir::setCurrent(folder);
+}
+
+QString TFormPrinc::FrameTitle() const
+{
+    // A maximised child adds its own title, as MDI frames show it.
+    const QMdiSubWindow *child = m_mdiArea ? m_mdiArea->activeSubWindow() : nullptr;
+    if (!child || !child->isMaximized() || child->windowTitle().isEmpty())
+        return m_caption;
+    return m_caption + QStringLiteral(" - [") + child->windowTitle() + QLatin1Char(']');
+}
+
+void TFormPrinc::UpdateWindowTitle()
+{
+    m_titleCheckQueued = false;
+    const QString title = FrameTitle();
+    if (windowTitle() != title)
+        setWindowTitle(title);
+}
+
+void TFormPrinc::QueueTitleCheck()
+{
+    // The MDI area writes the frame's title itself, from what the title was when a child was
+    // first maximised; the title is put right once the area is done.
+    if (m_titleCheckQueued)
+        return;
+    m_titleCheckQueued = true;
+    QMetaObject::invokeMethod(this, &TFormPrinc::UpdateWindowTitle, Qt::QueuedConnection);
 }
 
 void TFormPrinc::SetCurrentFolder()
@@ -499,9 +549,13 @@ void TFormPrinc::StartTimerTick()
     // A file that does not exist is ignored without a word.
     if (command.file.isEmpty() || !QFileInfo(command.file).isFile())
         return;
-    if (QFileInfo(command.file).suffix().toUpper() == QStringLiteral("KVT"))
+    // A file whose name no text spells is read through its descriptor: its kind comes from
+    // the name it was given.
+    const QString unspelt = vexaldrin::UnspellableArgumentName(command.file);
+    const QString name = unspelt.isEmpty() ? command.file : unspelt;
+    if (QFileInfo(name).suffix().toUpper() == QStringLiteral("KVT"))
         m_openFilterIndex = 1;
-    OpenStudyFile(command.file, 0);
+    OpenStudyFile(command.file, unspelt.isEmpty() ? 0 : FileKind(unspelt));
 }
 
 void TFormPrinc::UpdateMenus()
@@ -552,6 +606,8 @@ bool TFormPrinc::event(QEvent *event)
         m_hintPanel->setText(static_cast<QStatusTipEvent *>(event)->tip());
         return true;
     }
+    if (event->type() == QEvent::WindowTitleChange)
+        QueueTitleCheck();
     return QMainWindow::event(event);
 }
 
@@ -651,7 +707,11 @@ bool TFormPrinc::OpenStudyFile(const QString &fileName, int kind)
         kind = FileKind(fileName);
     const bool studyFile = kind == 1 || kind == 2;
     const QString backupCopy = BackupCopyName(fileName);
-    if (studyFile) {
+    // A file read through its descriptor because no text spells its name opens without a
+    // name, so that a save asks for one: nothing of this program lies beside it, it gets no
+    // backup copy and no place in the recent list.
+    const bool unnamed = !vexaldrin::UnspellableArgumentName(fileName).isEmpty();
+    if (studyFile && !unnamed) {
         // What saves and backup copies of this study killed on the way left beside it.
         vexaldrin::SavingFile::RemoveLeftovers(fileName);
         vexaldrin::SavingFile::RemoveLeftovers(backupCopy);
@@ -676,11 +736,15 @@ bool TFormPrinc::OpenStudyFile(const QString &fileName, int kind)
         default: break;
         }
     }
-    const QString openFailed =
-        Translate(QStringLiteral("No se puede abrir el estudio")) + QLatin1Char('\n') + fileName;
+    // The file, and on a line of its own why the reader could not take it.
+    const auto openFailed = [&fileName](const EStudyFileError &reason) {
+        ShowErrorBox(Translate(QStringLiteral("No se puede abrir el estudio")) + QLatin1Char('\n') +
+                         fileName + QLatin1Char('\n') + StudyFileErrorReason(reason),
+                     OpenStudyCaption());
+    };
     if (!studyFile) {
         // Only study files are opened here; the open study stays as it is.
-        ShowErrorBox(openFailed, OpenStudyCaption());
+        openFailed(EStudyFileError(QString(), 0, EStudyFileError::Kind::UnknownFormat));
         return false;
     }
     // Read into a study of its own: the open study is replaced only by a whole one.
@@ -694,7 +758,7 @@ bool TFormPrinc::OpenStudyFile(const QString &fileName, int kind)
         loaded = false;
     }
     if (!loaded) {
-        ShowErrorBox(openFailed, OpenStudyCaption());
+        openFailed(read->ReadError() ? *read->ReadError() : EStudyFileError(QString()));
         return false;
     }
     if (m_windowFileName != kUntitled)
@@ -702,12 +766,20 @@ bool TFormPrinc::OpenStudyFile(const QString &fileName, int kind)
     CurrentStudy()->ReplaceWith(*read);
     read.reset();
 
+    if (unnamed)
+        CurrentStudy()->SetFilePath(kUntitled);
     m_cachedRecordingType = CurrentStudy()->Properties().TipusGrav;
     RefreshAll();
-    AddRecentFile(fileName);
+    if (unnamed) {
+        SetWindowFile(kUntitled);
+        SetStudyFonts();
+    } else {
+        AddRecentFile(fileName);
+    }
     if (m_variablesNode)
         m_variablesNode->setExpanded(false);
-    MakeBackupCopy(fileName, false);
+    if (!unnamed)
+        MakeBackupCopy(fileName, false);
     QMetaObject::invokeMethod(this, &TFormPrinc::UpdateWeightingColour, Qt::QueuedConnection);
     SetTextColour(m_calculationGroupPanel,
                   StudyCalculationGroupFlag1() || StudyCalculationGroupFlag2() ? kBlackBgr
@@ -854,7 +926,8 @@ void TFormPrinc::AddRecentFile(const QString &fileName)
         const QString value = ReadRegistryString(kInternes, RecentValueName(position));
         if (value.isEmpty())
             gap = true;
-        else if (vexaldrin::UpperAsciiLetters(value) == vexaldrin::UpperAsciiLetters(fileName))
+        // File names differ by their letter case here: only the same path is the same file.
+        else if (value == fileName)
             found = true;
         else
             others.append(value);
@@ -1063,8 +1136,10 @@ bool TFormPrinc::SaveStudyAs()
                 filter == 2 ? TPropietats::OriginKvt15 : TPropietats::OriginKvt10;
         } else {
             if (!SaveInStreamFormat(fileName)) {
-                ShowErrorBox(Translate(QStringLiteral("No se puede guardar el estudio")),
-                             SaveStudyCaption());
+                // The user's own No to the table-library question is no failure.
+                if (!study->SaveDeclined())
+                    ShowErrorBox(Translate(QStringLiteral("No se puede guardar el estudio")),
+                                 SaveStudyCaption());
                 return false;
             }
             study->Properties().FileOrigin = TPropietats::OriginStream;

@@ -79,6 +79,9 @@ public:
     // "Zelvan Vexaldrin - " and the file's name. The frame's title adds the maximised child's
     // title to it, as MDI frames do.
     const QString &Caption() const { return m_caption; }
+    // What the frame's title is to be: the caption, and " - [" + the active child's title + "]"
+    // while that child is maximised.
+    QString FrameTitle() const;
     std::uint8_t CachedRecordingType() const { return m_cachedRecordingType; }
     bool ColumnCodeSwitch() const { return m_columnCodeSwitch; }
     // The filter chosen in the open dialog by the last command-line open (0 when none).
@@ -156,6 +159,8 @@ private:
     QToolButton *AddToolImage(const QString &name, const QString &hint, int standardPixmap,
                               void (TFormPrinc::*command)());
     void SetCurrentFolder();
+    void UpdateWindowTitle();
+    void QueueTitleCheck();
     void StartTimerTick();
     void UpdatePanelHints();
 
@@ -202,6 +207,7 @@ private:
     void RebuildWindowsNode();
 
     int m_busy = 0;
+    bool m_titleCheckQueued = false;
     std::unique_ptr<vexaldrin::BackgroundFileCopy> m_backupCopy;
     QString m_backupCopyFailure; // the error box's text should m_backupCopy fail
     QString m_windowFileName;

@@ -828,8 +828,7 @@ void TRejillaView::SelectRows(int anchorRow, int row)
     if (!model() || !selectionModel() || !m_columns || ColumnCount() == 0)
         return;
     const int leftColumn = std::max(ColumnAt(0), 0);
-    selectionModel()->setCurrentIndex(model()->index(row, leftColumn, rootIndex()),
-                                      QItemSelectionModel::NoUpdate);
+    MoveCurrentFromAnchor(model()->index(row, leftColumn, rootIndex()), anchorRow, leftColumn);
     selectionModel()->select(CellsBetween(anchorRow, m_columns->logicalIndex(0), row,
                                           m_columns->logicalIndex(ColumnCount() - 1)),
                              QItemSelectionModel::ClearAndSelect);
@@ -840,8 +839,8 @@ void TRejillaView::SelectColumns(int anchorColumn, int column)
 {
     if (!model() || !selectionModel() || RowCount() == 0)
         return;
-    selectionModel()->setCurrentIndex(model()->index(FirstVisibleRow(), column, rootIndex()),
-                                      QItemSelectionModel::NoUpdate);
+    MoveCurrentFromAnchor(model()->index(FirstVisibleRow(), column, rootIndex()),
+                          FirstVisibleRow(), anchorColumn);
     selectionModel()->select(CellsBetween(0, anchorColumn, RowCount() - 1, column),
                              QItemSelectionModel::ClearAndSelect);
 }
@@ -860,6 +859,40 @@ void TRejillaView::keyPressEvent(QKeyEvent *event)
         return;
     }
     QAbstractItemView::keyPressEvent(event);
+}
+
+void TRejillaView::SetAnchor(int row, int column)
+{
+    if (row == m_anchorRow && column == m_anchorColumn)
+        return;
+    m_anchorRow = row;
+    m_anchorColumn = column;
+    emit AnchorMoved();
+}
+
+void TRejillaView::MoveCurrentFromAnchor(const QModelIndex &index, int anchorRow, int anchorColumn)
+{
+    SetAnchor(anchorRow, anchorColumn);
+    m_extendedTo = index;
+    selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+    m_extendedTo = QPersistentModelIndex();
+}
+
+QItemSelectionModel::SelectionFlags TRejillaView::selectionCommand(const QModelIndex &index,
+                                                                   const QEvent *event) const
+{
+    const QItemSelectionModel::SelectionFlags command = QAbstractItemView::selectionCommand(index, event);
+    m_extendedTo = command & QItemSelectionModel::Current ? QPersistentModelIndex(index)
+                                                          : QPersistentModelIndex();
+    return command;
+}
+
+void TRejillaView::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    if (current.isValid() && current != m_extendedTo)
+        SetAnchor(current.row(), current.column());
+    m_extendedTo = QPersistentModelIndex();
+    QAbstractItemView::currentChanged(current, previous);
 }
 
 // ---- window ---------------------------------------------------------------------------------
@@ -901,9 +934,8 @@ TformRejilla::TformRejilla(QWidget *parent)
 
     m_view->KeyHandler = [this](QKeyEvent *event) { return HandleGridKey(event); };
     connect(m_view->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex &current) {
-                UpdateButtons(current.column() + 1, current.row() + 1);
-            });
+            &TformRejilla::UpdateButtonsForAnchor);
+    connect(m_view, &TRejillaView::AnchorMoved, this, &TformRejilla::UpdateButtonsForAnchor);
     connect(columns, &QHeaderView::sectionMoved, this, &TformRejilla::ColumnMoved);
     connect(m_view, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
         if (index.column() == 0)
@@ -925,7 +957,7 @@ TformRejilla::TformRejilla(QWidget *parent)
     };
 
     SetCurrentCell(0, 0);
-    UpdateButtonsForCurrent();
+    UpdateButtonsForAnchor();
     SetGridFontName(CurrentStudy()->Properties().FontNom);
     StartWidthJob();
 }
@@ -993,6 +1025,7 @@ void TformRejilla::SetCurrentCell(int row, int column)
 {
     row = std::clamp(row, 0, m_model->rowCount() - 1);
     column = std::clamp(column, 0, m_model->columnCount() - 1);
+    m_view->SetAnchor(row, column);
     m_view->selectionModel()->setCurrentIndex(m_model->index(row, column),
                                               QItemSelectionModel::ClearAndSelect);
 }
@@ -1027,10 +1060,11 @@ int TformRejilla::LastRecordRow() const
     return records > 0 ? records - 1 : m_model->rowCount() - 1;
 }
 
-void TformRejilla::UpdateButtonsForCurrent()
+void TformRejilla::UpdateButtonsForAnchor()
 {
-    const QModelIndex current = m_view->currentIndex();
-    UpdateButtons(current.column() + 1, current.row() + 1);
+    // The selection may have grown past the last record from a row that holds one: its
+    // existing records can still be deleted.
+    UpdateButtons(m_view->AnchorColumn() + 1, m_view->AnchorRow() + 1);
 }
 
 void TformRejilla::UpdateButtons(int, int row)
@@ -1056,7 +1090,7 @@ void TformRejilla::RebuildGrid(bool allColumns)
         m_view->horizontalScrollBar()->setValue(0);
         m_view->setFocus();
         m_view->viewport()->update();
-        UpdateButtonsForCurrent();
+        UpdateButtonsForAnchor();
         return;
     }
     if (allColumns)
@@ -1068,7 +1102,7 @@ void TformRejilla::RebuildGrid(bool allColumns)
     m_view->horizontalScrollBar()->setValue(0);
     m_view->viewport()->update();
     m_searchCondition.clear();
-    UpdateButtonsForCurrent();
+    UpdateButtonsForAnchor();
     emit SelectionStatusChanged();
     StartWidthJob();
 }
@@ -1148,7 +1182,7 @@ void TformRejilla::DeleteSelectedRecords()
     SetStudyModified(true);
     m_model->StudyChanged();
     emit SelectionStatusChanged();
-    UpdateButtonsForCurrent();
+    UpdateButtonsForAnchor();
 }
 
 void TformRejilla::ToggleCodeNames()
@@ -1178,7 +1212,7 @@ void TformRejilla::AskAndSearch()
     m_searchStart = answer.start;
     m_searchForward = answer.forward;
     SearchNext();
-    UpdateButtonsForCurrent();
+    UpdateButtonsForAnchor();
 }
 
 void TformRejilla::SearchNext()
@@ -1275,12 +1309,12 @@ bool TformRejilla::HandleGridKey(QKeyEvent *event)
         m_view->scrollTo(m_view->currentIndex());
         return true;
     }
-    // The current cell is the anchor; the selection reaches from it to the column or row.
+    // The selection reaches from its anchor to the column or row.
     const QRect bounds = SelectionBounds();
     int top = bounds.top(), bottom = bounds.bottom();
     int left = bounds.left(), right = bounds.right();
-    const int anchorRow = std::max(current.row(), 0);
-    const int anchorColumn = std::max(current.column(), 0);
+    const int anchorRow = m_view->AnchorRow();
+    const int anchorColumn = m_view->AnchorColumn();
     if (event->key() == Qt::Key_Left || event->key() == Qt::Key_Right) {
         left = std::min(anchorColumn, column);
         right = std::max(anchorColumn, column);

@@ -188,6 +188,16 @@ public:
     void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
     QModelIndex indexAt(const QPoint &point) const override;
 
+    // The cell where the selection began (model row and column). It follows the current cell,
+    // except while the user extends the selection (Shift+click, a drag, Shift+moves): the
+    // current cell then moves to the selection's other end and the anchor stays.
+    int AnchorRow() const { return m_anchorRow; }
+    int AnchorColumn() const { return m_anchorColumn; }
+    void SetAnchor(int row, int column);
+
+signals:
+    void AnchorMoved();
+
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
@@ -200,6 +210,11 @@ protected:
     bool isIndexHidden(const QModelIndex &index) const override;
     void setSelection(const QRect &rect, QItemSelectionModel::SelectionFlags command) override;
     QRegion visualRegionForSelection(const QItemSelection &selection) const override;
+    // Every selection the user makes passes here first: notes the cell a selection is extended
+    // to, which does not move the anchor when it becomes current.
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex &index,
+                                                         const QEvent *event) const override;
+    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
 
 private:
     int RowCount() const;
@@ -211,6 +226,8 @@ private:
     // The selection of the cells between two corners, column by column where the header's
     // order differs from the model's.
     QItemSelection CellsBetween(int row1, int column1, int row2, int column2) const;
+    // Makes the index current with the anchor where the selection began.
+    void MoveCurrentFromAnchor(const QModelIndex &index, int anchorRow, int anchorColumn);
 
     TRejillaHeader *m_columns = nullptr;
     TRejillaRowNumbers *m_rowNumbers = nullptr;
@@ -218,6 +235,11 @@ private:
     int m_rowNumbersWidth = 64;
     int m_headerHeight = 18;
     int m_columnAnchor = 0;
+    int m_anchorRow = 0;
+    int m_anchorColumn = 0;
+    // Set from the const selectionCommand, which is where the view decides how a selection is
+    // made.
+    mutable QPersistentModelIndex m_extendedTo;
 };
 
 // The "Tabla de datos" window: the grid of the current study's data with its button panel. The
@@ -292,8 +314,10 @@ private:
     void Search(bool forward);
     // The bounds of the selection in model rows and columns (the current cell when none).
     QRect SelectionBounds() const;
+    // Makes the cell current and the anchor, alone in the selection.
     void SetCurrentCell(int row, int column);
-    void UpdateButtonsForCurrent();
+    // The buttons for the selection's anchor, where the selection began.
+    void UpdateButtonsForAnchor();
     int LastVariableColumn() const;
     int LastRecordRow() const;
 

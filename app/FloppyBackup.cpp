@@ -7,6 +7,7 @@
 #include "model/Messages.h"
 #include "model/Registry.h"
 #include "platform/FileCopy.h"
+#include "platform/FileDialogs.h"
 #include "platform/LanguageDictionary.h"
 #include "platform/MessageBoxes.h"
 #include "platform/ProcessRunner.h"
@@ -31,12 +32,22 @@ QString &CachedArchiverCommand()
     return command;
 }
 
-// The folder that stands for drive "A:"; "" when none is set or it does not exist, which is a
-// drive without a disk.
-QString FloppyFolder()
+// The folder that stands for drive "A:", the settings value "UnidadA". The first time, when it
+// is not set, the user chooses it once and it is kept; "" when the user cancelled.
+QString FloppySetting()
 {
-    const QString folder = ReadRegistryString(QStringLiteral("Internes"), QStringLiteral("UnidadA"));
-    return !folder.isEmpty() && QFileInfo(folder).isDir() ? folder : QString();
+    const QString internes = QStringLiteral("Internes");
+    const QString unidadA = QStringLiteral("UnidadA");
+    QString folder = ReadRegistryString(internes, unidadA);
+    if (!folder.isEmpty())
+        return folder;
+    vexaldrin::FileDialogRequest request;
+    request.title = vexaldrin::Translate(QStringLiteral("Carpeta del disco extraíble (unidad A:)"));
+    request.folder = QDir::homePath();
+    folder = vexaldrin::CurrentFileDialogService().FolderName(request);
+    if (!folder.isEmpty())
+        WriteRegistryString(internes, unidadA, folder);
+    return folder;
 }
 
 // The study's name for the copy: the path cut before its last ".", then its file-name part. A
@@ -116,10 +127,14 @@ void BackupToFloppy()
     study->SetModified(modified);
 
     const QString name = CopyBaseName(studyPath);
-    const QString floppy = FloppyFolder();
-    if (!CheckDiskSpace(floppy, LoadMessageText(MessageId::DriveA), 0))
+    const QString setting = FloppySetting();
+    if (setting.isEmpty())
         return;
-    const QString target = QDir(floppy).filePath(name);
+    // A folder that is not there is a drive without a disk: the user is asked to put it in,
+    // and the folder is looked at again after each Yes.
+    if (!CheckDiskSpace(setting, LoadMessageText(MessageId::DriveA), 0))
+        return;
+    const QString target = QDir(setting).filePath(name);
 
     QString &archiver = CachedArchiverCommand();
     if (archiver.isEmpty())

@@ -3,8 +3,9 @@
 #include <QString>
 
 // Offers to copy the current study, with its data, to removable media (drive "A:", the folder
-// of the settings value "UnidadA" of "Internes"): archived as "<study>.zip" when an archiver is
-// registered, else as "<study>.bak". The entry forms' save-now command calls it.
+// of the settings value "UnidadA" of "Internes", chosen in a folder dialog the first time):
+// archived as "<study>.zip" when an archiver is registered, else as "<study>.bak". The entry
+// forms' save-now command calls it.
 void BackupToFloppy();
 
 // The archiver registered in the settings (the command of "WinZip\shell\open\command" of the

@@ -1,9 +1,13 @@
 #include "app/Help.h"
 
 #include "model/Globals.h"
+#include "model/Messages.h"
+#include "platform/LanguageDictionary.h"
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
 #include <QUrl>
 
 QString HelpFileName()
@@ -13,14 +17,20 @@ QString HelpFileName()
 
 void ShowHelp(int /*context*/)
 {
+    const QString file = HelpFileName();
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    vexaldrin::CurrentHelpViewer().ShowHelpFile(HelpFileName());
+    const bool shown = vexaldrin::CurrentHelpViewer().ShowHelpFile(file);
     QApplication::restoreOverrideCursor();
+    if (!shown)
+        ShowErrorBox(
+            vexaldrin::Translate(QStringLiteral("No se ha podido mostrar la página de ayuda")) +
+                QLatin1Char('\n') + QDir::toNativeSeparators(file),
+            vexaldrin::Translate(QStringLiteral("Ayuda")));
 }
 
-void QtHelpViewer::ShowHelpFile(const QString &file)
+bool QtHelpViewer::ShowHelpFile(const QString &file)
 {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(file));
+    return QFileInfo(file).isFile() && QDesktopServices::openUrl(QUrl::fromLocalFile(file));
 }
 
 void QtHelpViewer::Install()

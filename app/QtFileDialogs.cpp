@@ -41,6 +41,16 @@ QString QtFileDialogs::SaveFileName(const vexaldrin::FileDialogRequest &request,
     return RunDialog(request, QFileDialog::AcceptSave, chosenFilter);
 }
 
+QString QtFileDialogs::FolderName(const vexaldrin::FileDialogRequest &request)
+{
+    QFileDialog dialog(QApplication::activeWindow(), request.title, request.folder);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().constFirst();
+}
+
 void QtFileDialogs::Install()
 {
     static QtFileDialogs dialogs;

@@ -2,12 +2,13 @@
 
 #include "platform/FileDialogs.h"
 
-// The open and save dialogs of Qt.
+// The open, save and folder dialogs of Qt.
 class QtFileDialogs final : public vexaldrin::FileDialogService
 {
 public:
     QString OpenFileName(const vexaldrin::FileDialogRequest &request) override;
     QString SaveFileName(const vexaldrin::FileDialogRequest &request, int &chosenFilter) override;
+    QString FolderName(const vexaldrin::FileDialogRequest &request) override;
     // Installs one program-wide instance; the program calls it at start-up.
     static void Install();
 };

@@ -8,6 +8,7 @@
 #include "app/QtPictureDecoder.h"
 #include "app/QtSound.h"
 #include "expr/Evaluador.h"
+#include "platform/CommandLine.h"
 
 #include <QApplication>
 #include <QDir>
@@ -55,10 +56,8 @@ int main(int argc, char **argv)
     QtSoundService sound;
     vexaldrin::ScopedSoundService soundInstalled(&sound);
 
-    QStringList arguments = QCoreApplication::arguments();
-    if (!arguments.isEmpty())
-        arguments.removeFirst();
-    TFormPrinc mainWindow(arguments, startFolder);
+    // A study file named by bytes that are not UTF-8 is opened while its name is at hand.
+    TFormPrinc mainWindow(vexaldrin::ProgramArguments(argc, argv), startFolder);
     mainWindow.showMaximized();
     return app.exec();
 }

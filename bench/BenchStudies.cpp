@@ -10,12 +10,17 @@
 #include "model/VariableReal.h"
 #include "platform/RegionalSettings.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QProcess>
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <fstream>
 #include <iterator>
 #include <algorithm>
 
@@ -26,6 +31,83 @@ double Median(std::vector<double> figures)
     const auto middle = figures.begin() + std::ptrdiff_t(figures.size() / 2);
     std::nth_element(figures.begin(), middle, figures.end());
     return *middle;
+}
+
+std::vector<char> ReadBytes(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    std::vector<char> bytes(static_cast<std::size_t>(in.tellg()));
+    in.seekg(0);
+    in.read(bytes.data(), std::streamsize(bytes.size()));
+    return bytes;
+}
+
+void WriteBytes(const std::string &path, const std::vector<char> &bytes)
+{
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), std::streamsize(bytes.size()));
+    }
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    if (fd >= 0) {
+        ::fdatasync(fd);
+        ::close(fd);
+    }
+}
+
+double MedianRatio(const Paired &paired)
+{
+    std::vector<double> ratios;
+    for (std::size_t run = 0; run < paired.program.size(); ++run)
+        ratios.push_back(paired.limit[run] > 0 ? paired.program[run] / paired.limit[run] : 0);
+    return Median(ratios);
+}
+
+const char *Verdict(double figure, double goal)
+{
+    return figure <= goal ? "met" : "MISSED";
+}
+
+ChildFigures RunMeasuredChild(const QStringList &arguments)
+{
+    ChildFigures figures;
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), arguments);
+    if (!child.waitForFinished(-1))
+        return figures;
+    const QByteArray out = child.readAllStandardOutput();
+    int ok = 0;
+    int alone = 0;
+    if (std::sscanf(out.constData(), "FIGURES %d %lf %ld %ld %ld %d %lf", &ok, &figures.seconds,
+                    &figures.baselineKb, &figures.studyKb, &figures.peakKb, &alone,
+                    &figures.cpuSeconds) >= 6) {
+        figures.ok = ok != 0;
+        figures.peakOfSaveAlone = alone != 0;
+    }
+    return figures;
+}
+
+void PrintChildFigures(bool ok, double seconds, long baseline, long study, long peak, bool alone,
+                       double cpuSeconds)
+{
+    std::printf("FIGURES %d %.6f %ld %ld %ld %d %.6f\n", ok ? 1 : 0, seconds, baseline, study,
+                peak, alone ? 1 : 0, cpuSeconds);
+    std::fflush(stdout);
+}
+
+double ProcessCpuSeconds()
+{
+    timespec now{};
+    if (clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now) != 0)
+        return 0;
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+bool ResetPeakRss()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
 }
 
 double SecondsSince(Clock::time_point start)
@@ -119,17 +201,17 @@ void FillCategorical(TVariable *variable, int records, Random &random, int codes
         column->SetValue(r, random.Below(1000) < 20 ? -4 : 1 + random.Below(codes));
 }
 
-void BuildA(TEstudi &study, int records)
+void BuildA(TEstudi &study, int records, int variables)
 {
     Random random;
     study.AddVariable(QStringLiteral("EDAD"), VarKind::NumMet);
     study.AddVariable(QStringLiteral("SEXO"), VarKind::CatNom);
-    for (int v = 2; v < 1000; ++v)
+    for (int v = 2; v < variables; ++v)
         study.AddVariable(QStringLiteral("V%1").arg(v),
                           v % 2 == 0 ? VarKind::NumMet : VarKind::CatNom);
     FillNumeric(study.VariableAt(0), records, random, 90);
     FillCategorical(study.VariableAt(1), records, random, 2);
-    for (int v = 2; v < 1000; ++v) {
+    for (int v = 2; v < variables; ++v) {
         if (v % 2 == 0)
             FillNumeric(study.VariableAt(v), records, random, 1000);
         else

@@ -5,11 +5,13 @@
 
 #include "platform/MessageBoxes.h"
 
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class TEstudi;
@@ -77,11 +79,69 @@ void FillNumeric(TVariable *variable, int records, Random &random, int spread);
 void FillCategorical(TVariable *variable, int records, Random &random, int codes);
 
 // (a): EDAD numeric and SEXO categorical first, then numeric and categorical in turn (V2 is
-// numeric); 1,000 variables.
-void BuildA(TEstudi &study, int records);
+// numeric); 1,000 variables. Fewer variables give the same first variables with the same values.
+void BuildA(TEstudi &study, int records, int variables = 1000);
 // (b): EDAD and SEXO first, then every stored kind in turn up to 100 variables (or fewer, for
 // the largest record counts).
 void BuildB(TEstudi &study, int records, int variables = 100);
 
 // The middle one of the figures (the upper middle of an even count); 0 for none.
 double Median(std::vector<double> figures);
+
+// The whole bytes of a file: the limit an open is measured against.
+std::vector<char> ReadBytes(const std::string &path);
+// Written and put on the disk (fdatasync), as a save or an export puts its file there.
+void WriteBytes(const std::string &path, const std::vector<char> &bytes);
+
+// The program's runs and the limit's, taken in turn, so that both see the same machine.
+struct Paired
+{
+    std::vector<double> program;
+    std::vector<double> limit;
+    bool ok = true;
+};
+
+// Runs program() and limit() in turn, each giving its seconds (a negative figure: it failed).
+template <class Program, class Limit> Paired InTurn(Program program, Limit limit, int runs = 5)
+{
+    Paired paired;
+    for (int run = 0; run < runs && paired.ok; ++run) {
+        const double mine = program();
+        const double theirs = limit();
+        paired.ok = mine >= 0 && theirs >= 0;
+        paired.program.push_back(mine);
+        paired.limit.push_back(theirs);
+    }
+    return paired;
+}
+
+// The median of the runs' own ratios, program over limit.
+double MedianRatio(const Paired &paired);
+
+const char *Verdict(double figure, double goal);
+
+// What a run of this program in a fresh process measured (see RunMeasuredChild).
+struct ChildFigures
+{
+    bool ok = false;
+    double seconds = 0;
+    long baselineKb = 0; // before the study existed
+    long studyKb = 0;    // with the study opened, before the save
+    long peakKb = 0;     // the peak of the open, or of the save alone
+    bool peakOfSaveAlone = false;
+    double cpuSeconds = -1; // the processor time of the open or save; -1 when not measured
+};
+
+// Runs this program again with the arguments, so that the peak memory is the open's or the
+// save's own, and reads the line the child printed with PrintChildFigures.
+ChildFigures RunMeasuredChild(const QStringList &arguments);
+void PrintChildFigures(bool ok, double seconds, long baseline, long study, long peak, bool alone,
+                       double cpuSeconds = -1);
+
+// The processor time this process has used: on a loaded machine it grows with the work done
+// where the clock on the wall grows with the others' work too.
+double ProcessCpuSeconds();
+
+// Starts the peak memory figure again from what the process holds now; false where the kernel
+// does not allow it.
+bool ResetPeakRss();

@@ -42,34 +42,6 @@ constexpr double PsppGoal = 1.0;
 constexpr double LinearGoal = 1.2;
 constexpr double PeakGoal = 1.5;
 
-const char *Verdict(double figure, double goal)
-{
-    return figure <= goal ? "met" : "MISSED";
-}
-
-std::vector<char> ReadBytes(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    std::vector<char> bytes(static_cast<std::size_t>(in.tellg()));
-    in.seekg(0);
-    in.read(bytes.data(), std::streamsize(bytes.size()));
-    return bytes;
-}
-
-// Written and put on the disk, as the export puts its file there.
-void WriteBytes(const std::string &path, const std::vector<char> &bytes)
-{
-    {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), std::streamsize(bytes.size()));
-    }
-    const int fd = ::open(path.c_str(), O_RDONLY);
-    if (fd >= 0) {
-        ::fdatasync(fd);
-        ::close(fd);
-    }
-}
-
 struct ImportFigures
 {
     bool ok = false;

@@ -38,11 +38,6 @@ constexpr int Runs = 5;
 constexpr double ShownGoal = 1.2;  // the study shown, against the core open
 constexpr double MemoryGoal = 1.2; // what the study adds to the program, against the file
 
-const char *Verdict(double figure, double goal)
-{
-    return figure <= goal ? "met" : "MISSED";
-}
-
 QString BackupCopyOf(const QString &study)
 {
     const QFileInfo info(study);

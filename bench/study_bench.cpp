@@ -4,11 +4,14 @@
 // memory of a save and of an open, each in a fresh process; and, where PSPP is installed, PSPP
 // reading and saving the same data.
 //
-// Usage: study_bench [a|b|e|all] [--scale F] [--folder DIR]
+// Usage: study_bench [a|b|e|v|all] [--scale F] [--folder DIR]
 //   a    1,000 numeric and categorical variables x 100,000 records
 //   b    100 variables, every stored kind in turn, x 1,000,000 records
 //   e    the expressions of b (record filter, computed variable) on its first three variables
 //        alone, without files
+//   v    conditions run one record at a time (record filter, conditional statistic, a control
+//        on each record) on 1,000 variables in turn with the same on 100, x 50,000 records
+// "all" runs a, b and v.
 // Each scenario also reads one screen of cell texts from the middle of the study and times the
 // change notices a listening view adds to a filter and to a computed column.
 //   --scale multiplies the record counts (for a quick run); --folder holds the study files
@@ -21,7 +24,9 @@
 #include "PsppComparison.h"
 #include "expr/CompExpAri.h"
 #include "expr/Evaluador.h"
+#include "model/CurrentStudy.h"
 #include "model/Estudi.h"
+#include "model/Salto.h"
 #include "model/StudyObserver.h"
 #include "model/Variable.h"
 #include "model/VariableAlfanumerica.h"
@@ -43,8 +48,12 @@
 #include <QTemporaryDir>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <algorithm>
 #include <chrono>
@@ -52,39 +61,18 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
 
 // ---- the limits: plain file input and output --------------------------------------------------
-
-std::vector<char> ReadBytes(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    std::vector<char> bytes(static_cast<std::size_t>(in.tellg()));
-    in.seekg(0);
-    in.read(bytes.data(), std::streamsize(bytes.size()));
-    return bytes;
-}
-
-// Written and put on the disk, as a save puts its file there.
-void WriteBytes(const std::string &path, const std::vector<char> &bytes)
-{
-    {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), std::streamsize(bytes.size()));
-    }
-    const int fd = ::open(path.c_str(), O_RDONLY);
-    if (fd >= 0) {
-        ::fdatasync(fd);
-        ::close(fd);
-    }
-}
 
 // ---- the figures ------------------------------------------------------------------------------
 
@@ -94,50 +82,27 @@ constexpr int Runs = 5;
 constexpr double SaveGoal = 1.5;
 constexpr double OpenGoal = 1.5;
 constexpr double PeakGoal = 1.2;
-constexpr double FilterGoal = 3.0;
-constexpr double ComputedGoal = 10.0;
+constexpr double FilterGoal = 2.5;
+constexpr double ComputedGoal = 6.0;
+// The computed column's ratio with the machine loaded, against its ratio without.
+constexpr double LoadedComputedGoal = 1.5;
+// A condition run record by record on a 1,000-variable study, against the same on 100 variables.
+constexpr double VariableCountGoal = 1.2;
 
-// The program's runs and the limit's, taken in turn, so that both see the same machine.
-struct Paired
-{
-    std::vector<double> program;
-    std::vector<double> limit;
-    bool ok = true;
-};
-
-// Runs program() and limit() in turn, each giving its seconds (a negative figure: it failed).
-template <class Program, class Limit> Paired InTurn(Program program, Limit limit)
-{
-    Paired paired;
-    for (int run = 0; run < Runs && paired.ok; ++run) {
-        const double mine = program();
-        const double theirs = limit();
-        paired.ok = mine >= 0 && theirs >= 0;
-        paired.program.push_back(mine);
-        paired.limit.push_back(theirs);
-    }
-    return paired;
-}
-
-const char *Verdict(double figure, double goal)
-{
-    return figure <= goal ? "met" : "MISSED";
-}
-
-// The medians of both and the median of the runs' own ratios beside the goal.
+// The medians of both and the median of the runs' own ratios beside the goal (none for a goal
+// of 0: a figure shown for information).
 void PrintPaired(const char *what, const Paired &paired, const char *limitName, double goal)
 {
     if (!paired.ok) {
         std::printf("  %-34s failed\n", what);
         return;
     }
-    std::vector<double> ratios;
-    for (std::size_t run = 0; run < paired.program.size(); ++run)
-        ratios.push_back(paired.limit[run] > 0 ? paired.program[run] / paired.limit[run] : 0);
-    const double ratio = Median(ratios);
-    std::printf("  %-34s %9.4f s | %-24s %9.4f s | ratio %6.2f | goal <= %4.1f  %s\n", what,
-                Median(paired.program), limitName, Median(paired.limit), ratio, goal,
-                Verdict(ratio, goal));
+    const double ratio = MedianRatio(paired);
+    std::printf("  %-34s %9.4f s | %-24s %9.4f s | ratio %6.2f", what, Median(paired.program),
+                limitName, Median(paired.limit), ratio);
+    if (goal > 0)
+        std::printf(" | goal <= %4.1f  %s", goal, Verdict(ratio, goal));
+    std::printf("\n");
 }
 
 void PrintPeak(const char *what, double bytes, long long fileSize)
@@ -145,51 +110,6 @@ void PrintPeak(const char *what, double bytes, long long fileSize)
     const double ratio = fileSize > 0 ? bytes / double(fileSize) : 0;
     std::printf("  %-34s %9.1f MB = %4.2f x the file              | goal <= %4.1f  %s\n", what,
                 bytes / 1e6, ratio, PeakGoal, Verdict(ratio, PeakGoal));
-}
-
-struct ChildFigures
-{
-    bool ok = false;
-    double seconds = 0;
-    long baselineKb = 0; // before the study existed
-    long studyKb = 0;    // with the study opened, before the save
-    long peakKb = 0;     // the peak of the open, or of the save alone
-    bool peakOfSaveAlone = false;
-};
-
-// Runs this program again with the arguments, so that the peak memory is the open's or the
-// save's own, and reads the line it prints.
-ChildFigures RunChild(const QStringList &arguments)
-{
-    ChildFigures figures;
-    QProcess child;
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(), arguments);
-    if (!child.waitForFinished(-1))
-        return figures;
-    const QByteArray out = child.readAllStandardOutput();
-    int ok = 0;
-    int alone = 0;
-    if (std::sscanf(out.constData(), "FIGURES %d %lf %ld %ld %ld %d", &ok, &figures.seconds,
-                    &figures.baselineKb, &figures.studyKb, &figures.peakKb, &alone) == 6) {
-        figures.ok = ok != 0;
-        figures.peakOfSaveAlone = alone != 0;
-    }
-    return figures;
-}
-
-void PrintChildFigures(bool ok, double seconds, long baseline, long study, long peak, bool alone)
-{
-    std::printf("FIGURES %d %.6f %ld %ld %ld %d\n", ok ? 1 : 0, seconds, baseline, study, peak,
-                alone ? 1 : 0);
-}
-
-// Starts the peak memory figure again from what the process holds now; false where the kernel
-// does not allow it.
-bool ResetPeakRss()
-{
-    QFile refs(QStringLiteral("/proc/self/clear_refs"));
-    return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
 }
 
 int OpenOnly(const QString &path)
@@ -296,6 +216,8 @@ void RunFilter(TEstudi &study, int records)
     int studyCount = -1;
     const Paired filter = InTurn(
         [&] {
+            // Every run filters the study unfiltered, as a user's first filter does.
+            study.SetSelection(QString(), QString());
             const double seconds =
                 Time([&] { study.SetSelection(condition, QStringLiteral("bench")); });
             studyCount = study.SelectedCount();
@@ -327,11 +249,58 @@ void RunFilter(TEstudi &study, int records)
         loop);
 
     PrintPaired("record filter \"EDAD>30 Y SEXO=1\"", filter, "hand-written loop", FilterGoal);
-    PrintPaired("  the executor, record by record", executor, "hand-written loop", FilterGoal);
+    PrintPaired("  the executor, record by record", executor, "hand-written loop", 0);
     std::printf("  selected records: loop %d, study %d, executor %d\n", loopCount, studyCount,
                 executorCount);
     study.SetSelection(QString(), QString());
 }
+
+// Busy processes on half the processors, each mapping, writing and unmapping memory over and
+// over, as the compilers of a shared machine do: what a run's own page faults and memory
+// traffic cost then shows, while the run still has a processor of its own. Processes, not
+// threads: threads of this process would also contend for its own memory map, which compilers
+// running beside it do not. Stops them when destroyed.
+class BackgroundLoad
+{
+public:
+    BackgroundLoad()
+    {
+        std::fflush(stdout);
+        for (unsigned p = 0; p < Processes(); ++p) {
+            const pid_t child = ::fork();
+            if (child == 0)
+                Churn();
+            if (child > 0)
+                m_children.push_back(child);
+        }
+    }
+    ~BackgroundLoad()
+    {
+        for (const pid_t child : m_children)
+            ::kill(child, SIGKILL);
+        for (const pid_t child : m_children)
+            ::waitpid(child, nullptr, 0);
+    }
+    BackgroundLoad(const BackgroundLoad &) = delete;
+    BackgroundLoad &operator=(const BackgroundLoad &) = delete;
+
+    static unsigned Processes() { return std::max(1u, std::thread::hardware_concurrency() / 2); }
+
+private:
+    [[noreturn]] static void Churn()
+    {
+        constexpr std::size_t Bytes = std::size_t(32) << 20;
+        for (unsigned round = 0;; ++round) {
+            void *memory =
+                ::mmap(nullptr, Bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (memory == MAP_FAILED)
+                ::_exit(0);
+            std::memset(memory, int(round & 0xff), Bytes);
+            ::munmap(memory, Bytes);
+        }
+    }
+    std::vector<pid_t> m_children;
+};
 
 // An arithmetic-expression variable computed for every record, in turn with the same sum in C++.
 void RunRecomputation(TEstudi &study, int records)
@@ -357,20 +326,28 @@ void RunRecomputation(TEstudi &study, int records)
         others[std::size_t(r)] = other->GetValue(r);
     }
     std::vector<double> values(static_cast<std::size_t>(records));
-    const Paired recompute = InTurn(
-        [&] {
-            const double seconds = Time([&] { computed->SetValueCache(true, records); });
-            computed->SetValueCache(false, 0);
-            return seconds;
-        },
-        [&] {
-            return Time([&] {
-                for (std::size_t r = 0; r < std::size_t(records); ++r)
-                    values[r] = ages[r] <= RealSpecialLimit || others[r] <= RealSpecialLimit
-                                    ? -1e300
-                                    : ages[r] * 2 + others[r];
-            });
+    std::vector<double> faults;
+    const auto program = [&] {
+        const long before = MinorPageFaults();
+        const double seconds = Time([&] { computed->SetValueCache(true, records); });
+        faults.push_back(double(MinorPageFaults() - before));
+        computed->SetValueCache(false, 0);
+        return seconds;
+    };
+    const auto limit = [&] {
+        return Time([&] {
+            for (std::size_t r = 0; r < std::size_t(records); ++r)
+                values[r] = ages[r] <= RealSpecialLimit || others[r] <= RealSpecialLimit
+                                ? -1e300
+                                : ages[r] * 2 + others[r];
         });
+    };
+    const Paired recompute = InTurn(program, limit);
+    Paired loaded;
+    {
+        const BackgroundLoad load;
+        loaded = InTurn(program, limit);
+    }
     computed->SetValueCache(true, records);
     int differences = 0;
     for (int r = 0; r < records; ++r) {
@@ -381,8 +358,115 @@ void RunRecomputation(TEstudi &study, int records)
     computed->SetValueCache(false, 0);
     PrintPaired("computed variable \"EDAD * 2 + V2\"", recompute, "hand-written loop",
                 ComputedGoal);
+    std::printf("  page faults of a computation: %.0f (median)\n", Median(faults));
+    PrintPaired("  the same under load", loaded, "hand-written loop", 0);
+    if (recompute.ok && loaded.ok) {
+        const double growth = MedianRatio(loaded) / std::max(MedianRatio(recompute), 1e-9);
+        std::printf("  ratio under load / ratio without: %.2f (%u processes writing fresh memory) "
+                    "| goal <= %4.1f  %s\n",
+                    growth, BackgroundLoad::Processes(),
+                    LoadedComputedGoal, Verdict(growth, LoadedComputedGoal));
+    }
     std::printf("  computed values differing from the loop: %d\n", differences);
     study.DeleteVariable(index);
+}
+
+// A condition asked one record at a time, the way the record filter's default SelectRecords,
+// the conditional statistics and the searches ask it.
+class RecordByRecordCondition final : public TRecordCondition
+{
+public:
+    explicit RecordByRecordCondition(TEstudi &study) : m_compiler(&study, QString())
+    {
+        m_compiler.SetShowProgress(false);
+    }
+    bool Compile(const QString &condition) override
+    {
+        m_compiler.SetExpression(QStringLiteral("RESULT:=") + condition + QLatin1Char(';'));
+        m_compiler.Compile();
+        return !m_compiler.Failed() && m_compiler.ResultType() == ExprType::Logical;
+    }
+    bool Evaluate(int record, double &value) override
+    {
+        if (!m_compiler.Code().Run(record, TEjeCodComp::rmGivenRecord))
+            return false;
+        value = m_compiler.GetResult();
+        return true;
+    }
+
+private:
+    TCompExpAri m_compiler;
+};
+
+// The paths that run a condition one record at a time, on a study of 1,000 variables in turn
+// with the same records on its first 100 variables: the cost per record must not grow with
+// the variables the condition does not name.
+void RunConditionsByVariableCount(int records)
+{
+    std::printf("\n(v) %d records: conditions one record at a time, 1,000 variables in turn with "
+                "100\n",
+                records);
+    std::fflush(stdout);
+    TEstudi wide;
+    BuildA(wide, records, 1000);
+    TEstudi narrow;
+    BuildA(narrow, records, 100);
+    const QString condition = QStringLiteral("EDAD>30 Y SEXO=1");
+
+    const auto filterOn = [&](TEstudi &study) {
+        const TScopedRecordConditionFactory factory([](TEstudi &on) {
+            return std::unique_ptr<TRecordCondition>(std::make_unique<RecordByRecordCondition>(on));
+        });
+        study.SetSelection(QString(), QString());
+        const double seconds =
+            Time([&] { study.SetSelection(condition, QStringLiteral("bench")); });
+        const bool filtered = study.FilterText() == condition;
+        study.SetSelection(QString(), QString());
+        return filtered ? seconds : -1.0;
+    };
+    PrintPaired("record filter, record by record", InTurn([&] { return filterOn(wide); },
+                                                          [&] { return filterOn(narrow); }),
+                "the same on 100 variables", VariableCountGoal);
+    std::fflush(stdout);
+
+    const QString statistic =
+        QStringLiteral("RESULT:=COND.MEDIA(V2; \"") + condition + QStringLiteral("\");");
+    const auto statisticOn = [&](TEstudi &study) {
+        TEvaluador evaluator(study);
+        double mean = MissingResult;
+        bool evaluated = false;
+        const double seconds = Time([&] {
+            evaluated = evaluator.Evaluate(statistic, mean, TEjeCodComp::rmCurrentRecord);
+        });
+        return evaluated && mean > MissingResult ? seconds : -1.0;
+    };
+    PrintPaired("COND.MEDIA under the condition", InTurn([&] { return statisticOn(wide); },
+                                                         [&] { return statisticOn(narrow); }),
+                "the same on 100 variables", VariableCountGoal);
+    std::fflush(stdout);
+
+    // A control rule's stored condition checked on every record in turn, as the verification
+    // form checks the stored record.
+    const auto checksOn = [&](TEstudi &study) {
+        const TCurrentStudyScope current(&study);
+        if (study.ControlCount(2) == 0 &&
+            !study.AddControl(2, condition, QStringLiteral("bench"), false, true))
+            return -1.0;
+        const QByteArray code = study.GetControl(2, 0)->Bytes();
+        bool checked = true;
+        const double seconds = Time([&] {
+            for (int record = 0; record < records && checked; ++record) {
+                study.SetCurrentRecord(record);
+                bool holds = false;
+                checked = CheckStoredCondition(code, holds);
+            }
+        });
+        return checked ? seconds : -1.0;
+    };
+    PrintPaired("a control checked on each record", InTurn([&] { return checksOn(wide); },
+                                                           [&] { return checksOn(narrow); }),
+                "the same on 100 variables", VariableCountGoal);
+    std::fflush(stdout);
 }
 
 // Counts the notices it hears, as a data grid's model would forward them.
@@ -509,7 +593,7 @@ void RunScenario(const char *name, const std::function<void(TEstudi &, int)> &bu
     std::vector<double> openPeaks;
     const Paired open = InTurn(
         [&] {
-            const ChildFigures child = RunChild({QStringLiteral("--open-only"), path});
+            const ChildFigures child = RunMeasuredChild({QStringLiteral("--open-only"), path});
             if (!child.ok)
                 return -1.0;
             openPeaks.push_back((child.peakKb - child.baselineKb) * 1024.0);
@@ -523,7 +607,7 @@ void RunScenario(const char *name, const std::function<void(TEstudi &, int)> &bu
     PrintPaired("open", open, "read into one buffer", OpenGoal);
 
     const QString target = path + QStringLiteral(".saved.kvt");
-    const ChildFigures saving = RunChild({QStringLiteral("--save-only"), path, target});
+    const ChildFigures saving = RunMeasuredChild({QStringLiteral("--save-only"), path, target});
     QFile::remove(target);
     if (saving.ok) {
         PrintPeak("peak memory of the save", (saving.peakKb - saving.baselineKb) * 1024.0, size);
@@ -579,7 +663,7 @@ int main(int argc, char **argv)
         else if (!argument.startsWith(QLatin1Char('-')))
             which = argument;
         else {
-            std::fprintf(stderr, "usage: study_bench [a|b|e|all] [--scale F] [--folder DIR]\n");
+            std::fprintf(stderr, "usage: study_bench [a|b|e|v|all] [--scale F] [--folder DIR]\n");
             return 2;
         }
     }
@@ -597,10 +681,13 @@ int main(int argc, char **argv)
                 qPrintable(files), Runs);
 
     if (which == QLatin1String("a") || which == QLatin1String("all"))
-        RunScenario("a", BuildA, std::max(1, int(100000 * scale)), files);
+        RunScenario("a", [](TEstudi &study, int records) { BuildA(study, records); },
+                    std::max(1, int(100000 * scale)), files);
     if (which == QLatin1String("b") || which == QLatin1String("all"))
         RunScenario("b", [](TEstudi &study, int records) { BuildB(study, records); },
                     std::max(1, int(1000000 * scale)), files);
+    if (which == QLatin1String("v") || which == QLatin1String("all"))
+        RunConditionsByVariableCount(std::max(1, int(50000 * scale)));
     if (which == QLatin1String("e"))
         RunExpressionScenario(std::max(1, int(1000000 * scale)));
     return 0;

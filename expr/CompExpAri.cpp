@@ -371,7 +371,12 @@ void TCompExpAri::SetKeepStatistics(bool on)
 
 QString TCompExpAri::GetMissingValueCode(const QString &text) const
 {
-    return MissingValueCodeAt(MissingValueInputs(text), FStudy ? FStudy->CurrentRecord() : -1);
+    return MissingCodeText(GetMissingCode(text));
+}
+
+TMissingCode TCompExpAri::GetMissingCode(const QString &text) const
+{
+    return MissingCodeAt(MissingValueInputs(text), FStudy ? FStudy->CurrentRecord() : -1);
 }
 
 std::vector<std::int32_t> TCompExpAri::MissingValueInputs(const QString &text) const
@@ -402,22 +407,21 @@ std::vector<std::int32_t> TCompExpAri::MissingValueInputs(const QString &text) c
     return inputs;
 }
 
-QString TCompExpAri::MissingValueCodeAt(const std::vector<std::int32_t> &inputs, int record) const
+QString MissingCodeText(TMissingCode code)
 {
-    bool allFiltered = true;
-    bool anyValue = false;
-    if (FStudy) {
-        for (const std::int32_t input : inputs) {
-            const TCellSign sign = FStudy->GetCellSign(record, input);
-            if (sign != TCellSign::Filtered)
-                allFiltered = false;
-            if (sign != TCellSign::Empty)
-                anyValue = true;
-        }
+    switch (code) {
+    case TMissingCode::Filtered: return QStringLiteral("-");
+    case TMissingCode::NoAnswer: return QStringLiteral("&");
+    default: return QString();
     }
-    if (allFiltered)
-        return QStringLiteral("-");
-    return anyValue ? QStringLiteral("&") : QString();
+}
+
+TMissingCode TCompExpAri::MissingCodeAt(const std::vector<std::int32_t> &inputs, int record) const
+{
+    if (!FStudy)
+        return TMissingCode::Filtered;
+    return MissingCodeOf(inputs,
+                         [&](std::int32_t input) { return FStudy->GetCellSign(record, input); });
 }
 
 QString TCompExpAri::ConvertToOldFormat(const QString &text) const
@@ -433,12 +437,12 @@ QString TCompExpAri::ConvertToOldFormat(const QString &text) const
             lexer.Text().mid(lexer.TokenStart(), lexer.TokenEnd() - lexer.TokenStart());
         bool quote = false;
         switch (lexer.Token()) {
+        // "|", the empty text, stays as it is: quoted it would read back as the text "|".
         case tkIdentifier:
         case tkNoAnswer:
         case tkEmpty:
         case tkFiltered:
-        case tkDontKnow:
-        case tkBar: quote = true; break;
+        case tkDontKnow: quote = true; break;
         default: break;
         }
         // An empty value written as a quoted text is quoted already.

@@ -64,6 +64,35 @@ struct TExprValue
 // executor, by recursive descent with one routine per grammar rule, backpatched jump lists for
 // logical values and start/follow token sets for error recovery. Keywords are read in the
 // interface language unless the keyword table is switched (TKeywordTableGuard).
+// How a missing result reads from the signs of its inputs' cells: filtered when every input is
+// filtered (also when there is none), empty when no input holds anything, no answer otherwise.
+enum class TMissingCode : std::uint8_t
+{
+    Filtered,
+    Empty,
+    NoAnswer,
+};
+
+// The code from the sign of each input's cell, asked through signOf(input).
+template <class Inputs, class SignOf> TMissingCode MissingCodeOf(const Inputs &inputs, SignOf signOf)
+{
+    bool allFiltered = true;
+    bool anyValue = false;
+    for (const auto &input : inputs) {
+        const TCellSign sign = signOf(input);
+        if (sign != TCellSign::Filtered)
+            allFiltered = false;
+        if (sign != TCellSign::Empty)
+            anyValue = true;
+    }
+    if (allFiltered)
+        return TMissingCode::Filtered;
+    return anyValue ? TMissingCode::NoAnswer : TMissingCode::Empty;
+}
+
+// The code as GetMissingValueCode gives it: "-", "" or "&".
+QString MissingCodeText(TMissingCode code);
+
 class TCompExpAri : public TAnaLex
 {
 public:
@@ -106,11 +135,12 @@ public:
     // record: "-" when every input is filtered (also when there is none), "" when no input has
     // a value, "&" otherwise.
     QString GetMissingValueCode(const QString &text) const;
+    TMissingCode GetMissingCode(const QString &text) const;
     // The inputs of the condition text that decide how a missing result reads: the study's
     // variables, -1 for a name that is none (it reads as empty).
     std::vector<std::int32_t> MissingValueInputs(const QString &text) const;
     // How a missing result reads from those inputs on a record, as GetMissingValueCode.
-    QString MissingValueCodeAt(const std::vector<std::int32_t> &inputs, int record) const;
+    TMissingCode MissingCodeAt(const std::vector<std::int32_t> &inputs, int record) const;
     // The old study format's notation of a condition, and back.
     QString ConvertToOldFormat(const QString &text) const;
     QString ConvertFromOldFormat(const QString &text) const;

@@ -166,19 +166,24 @@ template <class Work> void WithNumberFunction(std::uint8_t opcode, Work work)
             return std::isfinite(result) ? result : MissingResult;
         });
     };
+    // The same for the assignment and the arithmetic, which may compute on any operands: the
+    // value is computed and then kept or not, with no branch. The smaller operand is NaN only
+    // when x is (std::min gives x then), and a NaN y makes the result NaN.
+    const auto arithmetic = [&work](auto function) {
+        work([function](double x, double y) {
+            const double result = function(x, y);
+            const bool kept = (std::min(x, y) > MissingResult) &
+                              (std::fabs(result) <= std::numeric_limits<double>::max());
+            return kept ? result : MissingResult;
+        });
+    };
     switch (opcode) {
-    case Op::RASIG: applied([](double x, double) { return x; }); break;
-    case Op::RSUM:
-        applied([](double x, double y) { return BasicArithmetic(Op::RSUM, x, y); });
-        break;
-    case Op::RDIF:
-        applied([](double x, double y) { return BasicArithmetic(Op::RDIF, x, y); });
-        break;
-    case Op::RMULT:
-        applied([](double x, double y) { return BasicArithmetic(Op::RMULT, x, y); });
-        break;
+    case Op::RASIG: arithmetic([](double x, double) { return x; }); break;
+    case Op::RSUM: arithmetic([](double x, double y) { return x + y; }); break;
+    case Op::RDIF: arithmetic([](double x, double y) { return x - y; }); break;
+    case Op::RMULT: arithmetic([](double x, double y) { return x * y; }); break;
     case Op::RDIVI:
-        applied([](double x, double y) { return BasicArithmetic(Op::RDIVI, x, y); });
+        arithmetic([](double x, double y) { return BasicArithmetic(Op::RDIVI, x, y); });
         break;
     default:
         applied([opcode](double x, double y) {
@@ -648,7 +653,33 @@ void TEjeCodComp::PlanBlockRun()
             arrive(i + 1, values);
     }
     m_rowCount = rows;
+    ThreadBlockSuccessors();
     m_blockRunnable = true;
+}
+
+void TEjeCodComp::ThreadBlockSuccessors()
+{
+    const int count = static_cast<int>(m_prepared.size());
+    // Every jump goes forward, so each chain of NADA and GOTOS ends, at the latest at the FIN
+    // that closes the code.
+    const auto resolve = [this, count](std::int32_t at) {
+        while (at >= 0 && at < count) {
+            const TPreparedInstruction &instruction = m_prepared[static_cast<std::size_t>(at)];
+            if (instruction.Step == isNothing)
+                ++at;
+            else if (instruction.Step == isGoto)
+                at = instruction.Jump;
+            else
+                break;
+        }
+        return at;
+    };
+    for (int i = 0; i < count; ++i) {
+        TPreparedInstruction &instruction = m_prepared[static_cast<std::size_t>(i)];
+        instruction.BlockNext = resolve(i + 1);
+        instruction.BlockJump = instruction.Jump >= 0 ? resolve(instruction.Jump) : -1;
+    }
+    m_blockEntry = resolve(0);
 }
 
 namespace {
@@ -683,6 +714,8 @@ void TEjeCodComp::ChooseInlineStep(TPreparedInstruction &prepared)
             prepared.Step = isNumberFunction;
             prepared.X = numberOf(prepared.First);
             prepared.Y = numberOf(prepared.Second);
+            prepared.ConstantOperands =
+                prepared.First.Kind != okVariable && prepared.Second.Kind != okVariable;
         }
     }
 }
@@ -741,8 +774,6 @@ bool TEjeCodComp::Run(std::int32_t record, std::int32_t mode)
     TEstudi &study = *FStudy;
 
     const bool overRecords = mode == rmAllRecords || mode == rmSelectedRecords;
-    // Only the runs over records need the count, which visits every variable: a run on one
-    // record, repeated for each record by computed variables, does without it.
     const int recordCount = overRecords ? study.RecordCount() : 0;
     switch (mode) {
     case rmAllRecords:
@@ -844,6 +875,7 @@ bool TEjeCodComp::RunInBlocks(std::int32_t mode, int recordCount, bool stepProgr
         std::fill_n(m_lanes.begin() + static_cast<std::ptrdiff_t>(row * B), B, value);
     m_laneRecords.resize(B);
     m_laneCounters.resize(B);
+    m_laneArrivals.resize(m_prepared.size() + 1);
     TSimbolo &target = FVariables.front();
     int lanes = 0;
     int from = m_record;
@@ -915,32 +947,76 @@ void TEjeCodComp::StoreLanes(int lanes)
 
 namespace {
 
-// Moves the lanes standing at an instruction to another.
-void MoveLanes(std::int32_t *counters, int lanes, std::int32_t at, std::int32_t to)
+// The lane loops of a block run. While the lanes are parted, each lane's counter holds the
+// instruction it stands at, as a double: every value a loop touches is then of one width, and
+// the loops are written so that the compiler can take several lanes at once (each value
+// computed, then chosen, then stored, with no branch).
+
+// Every lane stands at the comparison: each goes to the jump where it holds, else to next.
+// Gives how many hold.
+template <class Holds>
+int CompareAllLanes(Holds holds, const double *x, const double *y, double *counters, int lanes,
+                    double next, double jump)
 {
-    for (int lane = 0; lane < lanes; ++lane)
-        counters[lane] = counters[lane] == at ? to : counters[lane];
+    double held = 0;
+    for (int lane = 0; lane < lanes; ++lane) {
+        const bool h = holds(x[lane], y[lane]);
+        const double counter = h ? jump : next;
+        counters[lane] = counter;
+        held += h ? 1.0 : 0.0;
+    }
+    return static_cast<int>(held);
 }
 
+// The same for the lanes standing at the comparison only.
 template <class Holds>
-void CompareLanes(Holds holds, const double *x, const double *y, std::int32_t *counters, int lanes,
-                  std::int32_t at, std::int32_t jump)
+int CompareLanesAt(Holds holds, const double *x, const double *y, double *counters, int lanes,
+                   double at, double next, double jump)
 {
+    double held = 0;
     for (int lane = 0; lane < lanes; ++lane) {
-        const std::int32_t next = holds(x[lane], y[lane]) ? jump : at + 1;
-        counters[lane] = counters[lane] == at ? next : counters[lane];
+        const double stands = counters[lane];
+        const bool here = stands == at;
+        const bool h = holds(x[lane], y[lane]);
+        const bool jumps = here && h;
+        const double counter = jumps ? jump : (here ? next : stands);
+        counters[lane] = counter;
+        held += jumps ? 1.0 : 0.0;
     }
+    return static_cast<int>(held);
 }
 
 template <class Compute>
-void ComputeLanes(Compute compute, const double *x, const double *y, double *target,
-                  std::int32_t *counters, int lanes, std::int32_t at)
+void ComputeAllLanes(Compute compute, const double *x, const double *y, double *target, int lanes)
 {
+    for (int lane = 0; lane < lanes; ++lane)
+        target[lane] = compute(x[lane], y[lane]);
+}
+
+// The lanes standing at the instruction take its result and go on to next; with `moves`
+// false their counters stay (nothing after the instruction looks at them).
+template <class Compute>
+void ComputeLanesAt(Compute compute, const double *x, const double *y, double *target,
+                    double *counters, int lanes, double at, double next, bool moves)
+{
+    if (!moves) {
+        for (int lane = 0; lane < lanes; ++lane) {
+            const double result = compute(x[lane], y[lane]);
+            const double kept = target[lane];
+            const double value = counters[lane] == at ? result : kept;
+            target[lane] = value;
+        }
+        return;
+    }
     for (int lane = 0; lane < lanes; ++lane) {
-        const bool here = counters[lane] == at;
+        const double stands = counters[lane];
+        const bool here = stands == at;
         const double result = compute(x[lane], y[lane]);
-        target[lane] = here ? result : target[lane];
-        counters[lane] = here ? at + 1 : counters[lane];
+        const double kept = target[lane];
+        const double value = here ? result : kept;
+        const double counter = here ? next : stands;
+        target[lane] = value;
+        counters[lane] = counter;
     }
 }
 
@@ -950,49 +1026,65 @@ void TEjeCodComp::ExecuteBlock(int lanes)
 {
     constexpr std::size_t B = BlockSize;
     const int count = static_cast<int>(m_prepared.size());
-    std::int32_t *counters = m_laneCounters.data();
+    double *counters = m_laneCounters.data();
     double *rows = m_lanes.data();
     const auto row = [rows](std::int32_t index) {
         return index >= 0 ? rows + static_cast<std::size_t>(index) * B : nullptr;
     };
-    // Until the first jump every lane stands at the same instruction: the lanes then go
-    // without counters, which are set when the first jump may part them.
-    bool together = true;
-    for (int i = 0; i < count; ++i) {
+    // The lanes go from instruction to instruction in order (every jump goes forward), each
+    // instruction taking the lanes that stand at it; one no lane reaches is passed over. Where
+    // every lane stands at once, no lane needs its counter looked at: they start so, and come
+    // together again wherever their ways meet.
+    std::int32_t *arrivals = m_laneArrivals.data();
+    std::fill_n(arrivals, count + 1, 0);
+    arrivals[m_blockEntry] = lanes;
+    for (int i = m_blockEntry; i < count; ++i) {
+        const int here = arrivals[i];
+        if (here == 0)
+            continue;
         const TPreparedInstruction &instruction = m_prepared[static_cast<std::size_t>(i)];
+        const bool together = here == lanes;
         const double *x = row(instruction.XRow);
         const double *y = row(instruction.YRow);
-        if (together) {
-            if (instruction.Step == isEnd)
-                return;
-            if (instruction.Step == isNothing)
-                continue;
-            if (instruction.Step == isNumberFunction) {
-                double *target = row(instruction.TargetRow);
-                WithNumberFunction(instruction.Opcode, [&](auto function) {
-                    for (int lane = 0; lane < lanes; ++lane)
-                        target[lane] = function(x[lane], y[lane]);
-                });
-                continue;
-            }
-            together = false;
-            std::fill_n(counters, lanes, i);
-        }
+        const std::int32_t next = instruction.BlockNext;
         switch (instruction.Step) {
-        case isNothing: MoveLanes(counters, lanes, i, i + 1); break;
-        case isGoto: MoveLanes(counters, lanes, i, instruction.Jump); break;
-        case isEnd: MoveLanes(counters, lanes, i, count); break;
-        case isCompareNumbers:
+        case isCompareNumbers: {
+            const std::int32_t jump = instruction.BlockJump;
+            int held = 0;
             WithComparison(instruction.Opcode, [&](auto holds) {
-                CompareLanes(holds, x, y, counters, lanes, i, instruction.Jump);
+                held = together ? CompareAllLanes(holds, x, y, counters, lanes, next, jump)
+                                : CompareLanesAt(holds, x, y, counters, lanes, i, next, jump);
             });
+            arrivals[jump] += held;
+            arrivals[next] += here - held;
             break;
-        case isNumberFunction:
+        }
+        case isNumberFunction: {
+            double *target = row(instruction.TargetRow);
+            // Lanes that all stand here all go on to the next together, counters untouched;
+            // lanes going on to the end need no counter either.
+            const bool moves = m_prepared[static_cast<std::size_t>(next)].Step != isEnd;
             WithNumberFunction(instruction.Opcode, [&](auto function) {
-                ComputeLanes(function, x, y, row(instruction.TargetRow), counters, lanes, i);
+                if (instruction.ConstantOperands) {
+                    // The same result on every lane, computed once.
+                    const double result = function(*instruction.X, *instruction.Y);
+                    const auto constant = [result](double, double) { return result; };
+                    if (together)
+                        std::fill_n(target, lanes, result);
+                    else
+                        ComputeLanesAt(constant, x, y, target, counters, lanes, i, next, moves);
+                } else if (together) {
+                    ComputeAllLanes(function, x, y, target, lanes);
+                } else {
+                    ComputeLanesAt(function, x, y, target, counters, lanes, i, next, moves);
+                }
             });
+            arrivals[next] += here;
             break;
-        case isHandler: break; // never planned for a block run
+        }
+        default:
+            // FIN ends the lanes' way; NADA and GOTOS are passed over by every way into them.
+            break;
         }
     }
 }

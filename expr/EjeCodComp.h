@@ -194,6 +194,12 @@ private:
         std::int32_t TargetRow = -1;
         std::int32_t Jump = -1;    // 0-based
         std::int32_t Carriers = 0; // argument carriers following a list function
+        // In a block run, where the lanes go on after the instruction and where its jump takes
+        // them, past the instructions that only pass them on (NADA, GOTOS).
+        std::int32_t BlockNext = -1;
+        std::int32_t BlockJump = -1;
+        // A number function of two constants.
+        bool ConstantOperands = false;
     };
 
     bool PrepareCheckedCode();
@@ -204,6 +210,8 @@ private:
     // symbol is given a value before it is read and the target before the end. Each record
     // then computes exactly what it computes on its own. Gives the constants rows of their own.
     void PlanBlockRun();
+    // Sets each instruction's BlockNext and BlockJump and the block run's entry.
+    void ThreadBlockSuccessors();
     bool CheckInstruction(int index) const;
     bool CheckOperandReference(const TOperando &operand) const;
     void PrepareOperand(const TOperando &operand, bool textForm, TPreparedOperand &prepared);
@@ -263,7 +271,11 @@ private:
     std::vector<std::uint8_t> m_rowsRead; // by symbol row: an instruction reads the symbol
     std::vector<std::pair<std::int32_t, double>> m_constantRows;
     std::vector<double> m_lanes; // row * BlockSize + lane
-    std::vector<std::int32_t> m_laneCounters;
+    std::vector<double> m_laneCounters;
+    // By instruction, how many lanes of the block stand there or will; the first instruction
+    // a block run executes.
+    std::vector<std::int32_t> m_laneArrivals;
+    std::int32_t m_blockEntry = 0;
     std::vector<std::int32_t> m_laneRecords;
     std::vector<std::uint8_t> m_laneFlags;
     const TPreparedInstruction *m_current = nullptr;

@@ -8,9 +8,9 @@
 #include <vector>
 
 // Language constants of the expression language: the 175 texts of the internal (Spanish) form
-// and of the interface language, the keyword tables the lexer matches against, the function
-// usage hints, and the translation of expression texts between the interface language and the
-// internal form in which study files keep them.
+// and of the interface language, the keyword tables the lexer matches against and the function
+// usage hints. Translating whole expression texts, which runs the lexer, is in
+// expr/ExpressionTranslation.h.
 
 inline constexpr int LanguageTextCount = 175;
 
@@ -70,15 +70,6 @@ void InitLanguageTables(const QString &code);
 // The first index from 19 to 93 whose text in LanguageTexts (current true) or InternalTexts is
 // exactly the text; 0 when none.
 int FindKeywordIndex(const QString &text, bool current);
-
-// From the interface language to the internal form, and back. Keywords and the date and time
-// part words are exchanged; everything else is copied as it is.
-QString CanonicalizeExpression(const QString &text);
-QString LocalizeExpression(const QString &text);
-
-// True when the first token of the text, read with the internal keywords, is an identifier: the
-// text begins with a name that is not a keyword, a number, a quote or a sign.
-bool StartsWithIdentifier(const QString &text);
 
 // Upper-cases the letters a-z outside double-quoted literals; a quote with no partner leaves the
 // rest as it is. Conditions are kept upper-cased around their literals, whose case is the user's.

@@ -1,12 +1,17 @@
 // Writes a handful of small "KVT4.0" study files that together reach every block of the format:
 // every kind of variable with values and missing answers, codes, rules, bases, groups, record
 // lists, computed variables, compact and plain columns, a study written with another decimal
-// character; each also in the two older formats. They are the starting corpus of the readers'
-// fuzzers.
+// character; each also in the two older formats. Small files of the shapes that once took
+// minutes to open (many variables of one name, many controls or codes on one variable, many
+// variables, records without a stored variable) join them, and one of what the older formats
+// once read back wrong (the empty text in a condition, equal controls, range bounds). They are
+// the starting corpus of the readers' fuzzers.
 //
 // Usage: kvt_seed_generator <folder>
 
 #include "fuzz/FuzzEnvironment.h"
+
+#include "HostileFiles.h"
 
 #include "model/CodigoVir.h"
 #include "model/CurrentStudy.h"
@@ -197,7 +202,31 @@ void BuildOtherDecimalCharacter(TEstudi &study)
     study.AddFilter(0, QStringLiteral("B"), false, QStringLiteral("Filtra"),
                     QStringLiteral("A = 2.25 O B = \"1.5\""));
     study.AddControl(0, QStringLiteral("A < 3.75 Y A > 0.5"), QStringLiteral("Fuera"), true, false);
+    // Both bounds of a range are numbers to rewrite.
+    study.AddControl(0, QStringLiteral("A = (1.5_2.5;3.25_)"), QStringLiteral("Rango"), false,
+                     false);
     study.SetBase(QStringLiteral("B2"), QStringLiteral("A >= 0.75"), false);
+}
+
+// What the older formats once read back wrong: the empty text in a condition, and stored
+// controls equal to each other beside the one a values text builds.
+void BuildOlderFormatTraps(TEstudi &study)
+{
+    const CurrentScope current(study);
+    const int name = study.AddVariable(QStringLiteral("NOMBRE"), VarKind::Alfanumerica);
+    const int number = study.AddVariable(QStringLiteral("V"), VarKind::NumMet);
+    study.VariableAt(number)->SetValuesText(QStringLiteral("1_5"));
+    for (int i = 0; i < 2; ++i)
+        Check(study.AddControl(number, QStringLiteral("V > 7"), QString(), false, true),
+              "control");
+    Check(study.AddJump(name, QStringLiteral("V"), true, QString(), QStringLiteral("NOMBRE = |")),
+          "jump");
+    const char *names[] = {"", "|", "Ana"};
+    for (int record = 0; record < 3; ++record) {
+        Check(study.AppendRecord(true) == record, "record");
+        study.SetCellText(record, name, QString::fromLatin1(names[record]));
+        study.SetCellText(record, number, QString::number(record + 1));
+    }
 }
 
 } // namespace
@@ -233,5 +262,22 @@ int main(int argc, char **argv)
         BuildOtherDecimalCharacter(study);
         Save(study, folder, "decimal-point.kvt", true);
     }
+    {
+        TEstudi study;
+        BuildOlderFormatTraps(study);
+        Save(study, folder, "older-format-traps.kvt", true);
+    }
+    const auto path = [&folder](const char *name) {
+        return folder + QLatin1Char('/') + QString::fromLatin1(name);
+    };
+    Check(WriteEqualNamesFile(path("hostile-equal-names.kvt"), 64), "equal names");
+    Check(WriteManyControlsFile(path("hostile-many-controls.kvt"), 64), "many controls");
+    Check(WriteDistinctVariablesFile(path("hostile-many-variables.kvt"), 256, false),
+          "many variables");
+    Check(WriteDistinctVariablesFile(path("hostile-many-variables-4.kvt"), 256, true),
+          "many variables");
+    Check(WriteManyCodesFile(path("hostile-many-codes.kvt"), 256, false), "many codes");
+    Check(WriteManyCodesFile(path("hostile-many-codes-4.kvt"), 256, true), "many codes");
+    Check(WriteComputedOnlyFile(path("hostile-computed-only.kvt"), 16), "computed only");
     return g_failed ? 1 : 0;
 }

@@ -78,23 +78,10 @@ QByteArray StudyMimePackage()
         "</mime-info>\n");
 }
 
-QString DesktopExecValue(const QString &programPath)
+QString DesktopStringValue(const QString &text)
 {
-    // Inside a quoted argument '"', '`', '$' and '\' take a backslash; '%' is doubled for
-    // field codes. Then the string escapes of the file format apply to the whole value.
-    QString quoted = QStringLiteral("\"");
-    for (const QChar c : programPath) {
-        if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') ||
-            c == QLatin1Char('\\'))
-            quoted += QLatin1Char('\\');
-        else if (c == QLatin1Char('%'))
-            quoted += QLatin1Char('%');
-        quoted += c;
-    }
-    quoted += QStringLiteral("\" %f");
-
     QString value;
-    for (const QChar c : quoted) {
+    for (const QChar c : text) {
         if (c == QLatin1Char('\\'))
             value += QStringLiteral("\\\\");
         else if (c == QLatin1Char('\n'))
@@ -109,14 +96,39 @@ QString DesktopExecValue(const QString &programPath)
     return value;
 }
 
+QString ProgramIconPath(const QString &programPath)
+{
+    return programPath.left(programPath.lastIndexOf(QLatin1Char('/')) + 1) +
+           QStringLiteral("vexaldrin.svg");
+}
+
+QString DesktopExecValue(const QString &programPath)
+{
+    // Inside a quoted argument '"', '`', '$' and '\' take a backslash; '%' is doubled for
+    // field codes. Then the string escapes of the file format apply to the whole value.
+    QString quoted = QStringLiteral("\"");
+    for (const QChar c : programPath) {
+        if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') ||
+            c == QLatin1Char('\\'))
+            quoted += QLatin1Char('\\');
+        else if (c == QLatin1Char('%'))
+            quoted += QLatin1Char('%');
+        quoted += c;
+    }
+    quoted += QStringLiteral("\" %f");
+    return DesktopStringValue(quoted);
+}
+
 QByteArray DesktopEntry(const QString &programPath)
 {
     return QByteArrayLiteral("[Desktop Entry]\n"
                              "Type=Application\n"
                              "Name=Zelvan Vexaldrin\n"
-                             "Comment=Archivos Zelvan Vexaldrin 6.0\n"
-                             "Exec=") +
-           DesktopExecValue(programPath).toUtf8() +
+                             "Comment=Keying and verification of survey data\n"
+                             "Comment[es]=Grabación y verificación de los datos de encuestas\n"
+                             "Icon=") +
+           DesktopStringValue(ProgramIconPath(programPath)).toUtf8() +
+           QByteArrayLiteral("\nExec=") + DesktopExecValue(programPath).toUtf8() +
            QByteArrayLiteral("\n"
                              "MimeType=application/x-vexaldrin-study;\n"
                              "Terminal=false\n"

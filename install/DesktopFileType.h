@@ -18,12 +18,17 @@ QString StudyMimePackagePath(const QString &dataDir);
 QString DesktopEntryPath(const QString &dataDir);
 
 // The file contents. The program's path is quoted in Exec as the Desktop Entry rules say, so
-// blanks, quotes, "$" and "%" in the folder reach the program unchanged.
+// blanks, quotes, "$" and "%" in the folder reach the program unchanged; the entry's icon is
+// the one installed beside the program.
 QByteArray StudyMimePackage();
 QByteArray DesktopEntry(const QString &programPath);
 
 // The Exec value for the program's path followed by the file field code.
 QString DesktopExecValue(const QString &programPath);
+// A text as a string value of the file format (backslash, line breaks and tabs escaped).
+QString DesktopStringValue(const QString &text);
+// The program's icon, installed beside the program.
+QString ProgramIconPath(const QString &programPath);
 
 // Writes the two files (atomically, folders created as needed); false when one could not be
 // written.

@@ -1,12 +1,14 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 // The capacity a column read from a file takes for its n records: room to grow, so that the
@@ -16,6 +18,26 @@ constexpr std::size_t WithGrowthHeadroom(std::size_t n)
 {
     return n + n / 4 + 256;
 }
+
+// Changes whenever a value column anywhere changes its length. A study keeps its record count
+// (the length of its longest column) and counts again only when this number or its variable
+// list changed, so that asking for the count costs the same however many variables it has. One
+// number for every column: a column does not know its study, and a change of another study's
+// columns only makes a study count once more.
+class TColumnLengths
+{
+public:
+    static std::uint64_t Stamp() { return s_Stamp.load(std::memory_order_relaxed); }
+    // A plain increment: columns change on one thread at a time, and a change lost to a race
+    // with another thread would still have moved the number past what a study saw before it.
+    static void Changed()
+    {
+        s_Stamp.store(s_Stamp.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    }
+
+private:
+    static inline std::atomic<std::uint64_t> s_Stamp{0};
+};
 
 // The store of one value per record behind the value columns: a sequence of plain values kept
 // in blocks of BlockSize values. Every block but the last is full, so a read finds its block by
@@ -47,8 +69,23 @@ public:
         });
         return *this;
     }
-    TBlockVector(TBlockVector &&) noexcept = default;
-    TBlockVector &operator=(TBlockVector &&) noexcept = default;
+    // The moved-from vector is left empty.
+    TBlockVector(TBlockVector &&other) noexcept
+        : m_Blocks(std::move(other.m_Blocks)), m_Size(std::exchange(other.m_Size, 0))
+    {
+        other.m_Blocks.clear();
+        TColumnLengths::Changed();
+    }
+    TBlockVector &operator=(TBlockVector &&other) noexcept
+    {
+        if (this != &other) {
+            m_Blocks = std::move(other.m_Blocks);
+            m_Size = std::exchange(other.m_Size, 0);
+            other.m_Blocks.clear();
+            TColumnLengths::Changed();
+        }
+        return *this;
+    }
 
     std::size_t size() const { return m_Size; }
     bool empty() const { return m_Size == 0; }
@@ -70,6 +107,7 @@ public:
     {
         m_Blocks.clear();
         m_Size = 0;
+        TColumnLengths::Changed();
     }
 
     // Values are taken by copy: one may be a value of this very vector, which may move.
@@ -78,6 +116,7 @@ public:
         TBlock &block = RoomForOneMore();
         block.Values[(block.Head + (m_Size & OffsetMask)) & block.Mask] = value;
         ++m_Size;
+        TColumnLengths::Changed();
     }
 
     // Appends count values copied from a contiguous array.
@@ -106,6 +145,7 @@ public:
                 return false;
             m_Size += run;
             count -= run;
+            TColumnLengths::Changed();
         }
         return true;
     }
@@ -116,6 +156,7 @@ public:
         if (n <= m_Size) {
             m_Size = n;
             m_Blocks.resize((n + OffsetMask) >> BlockShift);
+            TColumnLengths::Changed();
             return;
         }
         AppendRuns(n - m_Size, [&value](T *out, std::size_t count) {
@@ -153,6 +194,7 @@ public:
             carry = out;
         }
         ++m_Size;
+        TColumnLengths::Changed();
     }
 
     // Removes the values first..last-1, the later ones moving back.
@@ -323,6 +365,7 @@ private:
         --m_Size;
         if ((m_Size & OffsetMask) == 0 && m_Blocks.size() > (m_Size >> BlockShift))
             m_Blocks.pop_back();
+        TColumnLengths::Changed();
     }
 
     std::vector<TBlock> m_Blocks;

@@ -1,6 +1,6 @@
 #include "model/Compilador.h"
 
-#include "expr/Keywords.h"
+#include "expr/ExpressionTranslation.h"
 #include "model/Info.h"
 #include "model/StrUtils.h"
 #include "model/Tipo.h"
@@ -28,9 +28,14 @@ bool SmallNatural(double value, int &out)
 // ---- TCompilador ----------------------------------------------------------------------------
 
 TCompilador::TCompilador(const QString &text, int start)
-    : m_DateSeparator(TInfo::DateSeparator()), m_TimeSeparator(TInfo::TimeSeparator()),
-      m_DecimalSeparator(TInfo::DecimalSeparator()), m_ListSeparator(TInfo::ListSeparator()),
-      m_DateOrder(TInfo::DateOrder()), m_Text(text), m_Cursor(start)
+    : TCompilador(text, start, TInfo::Separators())
+{
+}
+
+TCompilador::TCompilador(const QString &text, int start, const TInfo::TSeparators &separators)
+    : m_DateSeparator(separators.date), m_TimeSeparator(separators.time),
+      m_DecimalSeparator(separators.decimal), m_ListSeparator(separators.list),
+      m_DateOrder(separators.dateOrder), m_Text(text), m_Cursor(start)
 {
     TrimLeftInPlace(m_Text);
     TrimRightInPlace(m_Text);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/CodigoCompilado.h"
+#include "model/Info.h"
 
 #include <QByteArray>
 #include <QChar>
@@ -39,6 +40,9 @@ protected:
     const QChar m_Quote = QLatin1Char('"');
     QString m_Text;
     int m_Cursor = 1;
+
+private:
+    TCompilador(const QString &text, int start, const TInfo::TSeparators &separators);
 };
 
 // Compiler of one value type: single values, ranges "a_b", "_b", "a_" and lists of them.

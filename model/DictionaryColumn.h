@@ -63,12 +63,45 @@ public:
         for (int code = 0; code < held; ++code)
             converted[code] = convert(m_Dictionary->Get(code));
         std::fill(converted + held, converted + 256, convert(m_Dictionary->Get(-1)));
+        if (m_Codes.HoldsRun(records, count)) {
+            // Consecutive records inside the column, as a run over every record takes them.
+            double *out = numbers;
+            const auto first = static_cast<std::size_t>(records[0]);
+            m_Codes.ForEachRun(first, first + static_cast<std::size_t>(count),
+                               [&](const std::uint8_t *codes, std::size_t n) {
+                                   for (std::size_t k = 0; k < n; ++k)
+                                       out[k] = converted[codes[k]];
+                                   out += n;
+                               });
+            return;
+        }
         const double outside = convert(m_Empty);
         const int recordCount = Count();
         m_Codes.ForListedRecords(records, count, std::uint8_t(0), [&](int i, std::uint8_t code) {
             const std::int32_t record = records[i];
             numbers[i] = record >= 0 && record < recordCount ? converted[code] : outside;
         });
+    }
+    // Writes the value of records[i] into numbers[i] as it is stored, for a raw column only
+    // (false, nothing written, for a compact one); the records listed in increasing order,
+    // the empty value outside the column.
+    bool ReadRawListedRecords(const std::int32_t *records, int count, double *numbers) const
+    {
+        if (m_Compact)
+            return false;
+        if (m_Raw.HoldsRun(records, count)) {
+            double *out = numbers;
+            const auto first = static_cast<std::size_t>(records[0]);
+            m_Raw.ForEachRun(first, first + static_cast<std::size_t>(count),
+                             [&out](const T *values, std::size_t n) {
+                                 std::copy(values, values + n, out);
+                                 out += n;
+                             });
+            return true;
+        }
+        m_Raw.ForListedRecords(records, count, m_Empty,
+                               [numbers](int i, T value) { numbers[i] = value; });
+        return true;
     }
     // Pads the records up to it with the empty value and stores the value; nothing for a
     // negative record.

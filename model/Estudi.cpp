@@ -2,6 +2,7 @@
 
 #include "expr/CompExpAri.h"
 #include "model/BarPro.h"
+#include "model/ColumnStorage.h"
 #include "model/CurrentStudy.h"
 #include "model/EstudiNotices.h"
 #include "model/GruposVar.h"
@@ -111,17 +112,6 @@ std::uint64_t NextGeneration()
     return ++counter;
 }
 
-// Compares a name with a key already in capitals, ignoring the letter case of a-z only.
-bool NameMatchesKey(const QString &name, const QString &key)
-{
-    if (name.size() != key.size())
-        return false;
-    for (qsizetype i = 0; i < name.size(); ++i)
-        if (UpperAsciiLetter(name.at(i)) != key.at(i))
-            return false;
-    return true;
-}
-
 std::uint8_t OwnKind(const TVariable &variable)
 {
     return variable.GetKind() % 128;
@@ -192,6 +182,7 @@ TEstudi::TEstudi()
 void TEstudi::NoteStructureChanged()
 {
     m_generation = NextGeneration();
+    m_names.valid = false;
 }
 
 TEstudi::~TEstudi()
@@ -352,11 +343,20 @@ int TEstudi::CreateVariable(const QString &name, int kind, bool fillExistingReco
     base.replace(QLatin1Char('-'), QLatin1Char('_'));
     base.replace(QLatin1Char('.'), QLatin1Char('_'));
     QString candidate = base;
-    for (int n = 1; IndexOfVariable(candidate) != -1; ++n) {
-        const QString suffix = QLatin1Char('_') + QString::number(n);
-        candidate = base + suffix;
-        if (candidate.size() > MaxNameLength)
-            candidate = base.left(std::max<qsizetype>(0, base.size() - suffix.size())) + suffix;
+    if (IndexOfVariable(candidate) != -1) {
+        // The search goes on where the last one for this name stopped: the names it found
+        // taken are taken still while the index holds, so many equal names cost no more each.
+        int &n = m_names.nextSuffix[base];
+        n = std::max(n, 1);
+        for (;; ++n) {
+            const QString suffix = QLatin1Char('_') + QString::number(n);
+            candidate = base + suffix;
+            if (candidate.size() > MaxNameLength)
+                candidate =
+                    base.left(std::max<qsizetype>(0, base.size() - suffix.size())) + suffix;
+            if (IndexOfVariable(candidate) == -1)
+                break;
+        }
     }
 
     std::unique_ptr<TVariable> variable;
@@ -367,7 +367,10 @@ int TEstudi::CreateVariable(const QString &name, int kind, bool fillExistingReco
         if (!variable)
             return -1;
         cell = std::make_shared<TVarCell>(std::move(variable));
-        m_variables.reserve(m_variables.size() + 1);
+        // Room for the append below, so that it cannot fail; grown by half, so that a list
+        // built one variable at a time is not copied at every step.
+        if (m_variables.size() == m_variables.capacity())
+            m_variables.reserve(m_variables.size() + m_variables.size() / 2 + 16);
     } catch (const std::bad_alloc &) {
         return -1;
     }
@@ -376,8 +379,21 @@ int TEstudi::CreateVariable(const QString &name, int kind, bool fillExistingReco
     {
         const auto done =
             qScopeGuard([&] { Notify(&TStudyObserver::VariablesInserted, index, index); });
+        const bool indexHeld = m_names.valid;
         m_variables.push_back(std::move(cell));
         NoteStructureChanged();
+        if (indexHeld) {
+            // The new name is the last in the list: it is the first of its name only when no
+            // other holds it. Without memory for it the index is built again when needed.
+            try {
+                const QString key = UpperAsciiLetters(candidate);
+                if (!m_names.first.contains(key))
+                    m_names.first.insert(key, index);
+                m_names.valid = true;
+            } catch (const std::bad_alloc &) {
+                m_names.valid = false;
+            }
+        }
 
         TVariable *created = VariableAt(index);
         if (fillExistingRecords && OwnKind(*created) < VarKind::Orden) {
@@ -477,13 +493,26 @@ QString TEstudi::GetVariableName(int index) const
     return variable ? variable->GetName() : QString();
 }
 
+const TEstudi::TNameIndex &TEstudi::NameIndex() const
+{
+    if (!m_names.valid) {
+        m_names.first.clear();
+        m_names.nextSuffix.clear();
+        m_names.first.reserve(VariableCount());
+        for (int i = 0; i < VariableCount(); ++i) {
+            const QString key = UpperAsciiLetters(m_variables[std::size_t(i)]->Variable()->GetName());
+            if (!m_names.first.contains(key))
+                m_names.first.insert(key, i);
+        }
+        m_names.valid = true;
+    }
+    return m_names;
+}
+
 int TEstudi::IndexOfVariable(const QString &name) const
 {
     const QString key = UpperAsciiLetters(TrimBlanks(name));
-    for (int i = 0; i < VariableCount(); ++i)
-        if (NameMatchesKey(m_variables[std::size_t(i)]->Variable()->GetName(), key))
-            return i;
-    return -1;
+    return NameIndex().first.value(key, -1);
 }
 
 bool TEstudi::FindVariable(const QString &name, int &index, int &operandClass) const
@@ -499,7 +528,11 @@ bool TEstudi::FindVariable(const QString &name, int &index, int &operandClass) c
         operandClass = 3;
         return true;
     }
-    for (int i = 0; i < VariableCount(); ++i) {
+    // The first variable spelt exactly so is the first of its capitalised name, or after it.
+    const int first = NameIndex().first.value(key, -1);
+    if (first < 0)
+        return false;
+    for (int i = first; i < VariableCount(); ++i) {
         TVariable *variable = m_variables[std::size_t(i)]->Variable();
         if (variable->GetName() != key)
             continue;
@@ -665,10 +698,16 @@ int TEstudi::IndexOfCell(const TVarCell *cell) const
 
 int TEstudi::RecordCount() const
 {
+    const std::uint64_t stamp = TColumnLengths::Stamp();
+    if (stamp == m_recordCountStamp && m_generation == m_recordCountGeneration)
+        return m_recordCount;
     int count = 0;
     for (const TVarCellPtr &cell : m_variables)
         if (const TVariableFisica *stored = cell->Stored())
             count = std::max(count, stored->RecordCount());
+    m_recordCount = count;
+    m_recordCountStamp = stamp;
+    m_recordCountGeneration = m_generation;
     return count;
 }
 
@@ -1052,11 +1091,20 @@ void TEstudi::SetSelection(const QString &condition, const QString &filterName)
         qScopeGuard([&] { Notify(&TStudyObserver::SelectionChanged, 0, records - 1); });
     // The filter marks records one by one; the pair above stands for all of them.
     const TMutedNotices muted(*this);
-    // The previous selection comes back when the condition fails.
-    std::unique_ptr<TVariableBooleana> previous = std::move(m_selection);
+    // The previous selection comes back when the condition fails. Every record selected (a
+    // study without a filter) is what the filter starts from and needs no copy to come back:
+    // the column is filled in its own memory. Any other selection is kept aside while a
+    // condition runs on a new column.
+    const bool everySelected =
+        m_selection->RecordCount() == records && m_selectedCount == records;
+    std::unique_ptr<TVariableBooleana> previous;
     const int previousCount = m_selectedCount;
-    m_selection = std::make_unique<TVariableBooleana>(SelectionColumnName);
-    m_selection->Fill(records, true);
+    if (!everySelected && !condition.isEmpty()) {
+        previous = std::move(m_selection);
+        m_selection = std::make_unique<TVariableBooleana>(SelectionColumnName);
+    }
+    if (!everySelected)
+        m_selection->Fill(records, true);
     m_selectedCount = records;
 
     m_filterErrorLog.clear();
@@ -1074,7 +1122,10 @@ void TEstudi::SetSelection(const QString &condition, const QString &filterName)
             succeeded = false;
         }
         if (!succeeded) {
-            m_selection = std::move(previous);
+            if (previous)
+                m_selection = std::move(previous);
+            else
+                m_selection->Fill(records, true);
             m_selectedCount = previousCount;
             m_filterErrorLog = errorLog;
             return;

@@ -5,6 +5,7 @@
 #include "model/VarCell.h"
 #include "platform/ScopedService.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -182,6 +183,8 @@ public:
     std::uint64_t Generation() const { return m_generation; }
     // For a change of the variable list made outside the study's own operations.
     void NoteStructureChanged();
+    // A variable of this study changed its name (told by the variable itself).
+    void NoteNameChanged() { m_names.valid = false; }
 
     // ---- expression upkeep ------------------------------------------------------------------
     // Compiles every stored expression again against the present variables: computed
@@ -290,7 +293,9 @@ public:
     bool ReportUnrunnableExpressions() const;
 
     // ---- records ----------------------------------------------------------------------------
-    // The number of records: the longest value column among the stored variables.
+    // The number of records: the longest value column among the stored variables. Kept from
+    // one call to the next while no column changed its length and the variable list stayed as
+    // it was, so that it costs the same for any number of variables.
     int RecordCount() const;
     // Index of the new record; -1 when nothing could be appended.
     int AppendRecord(bool fillAllColumns);
@@ -359,6 +364,9 @@ public:
     // leaves the previous file untouched. Failures are shown in an error box. False when
     // nothing was written, the ".TAB" warning declined included.
     bool SaveToFile(const QString &fileName, bool withData);
+    // The last SaveToFile wrote nothing because the user declined the ".TAB" warning: no
+    // failure to report.
+    bool SaveDeclined() const { return m_saveDeclined; }
     // Reads a "KVT4.0" file in place of the study's contents. Nothing in the file is trusted:
     // any damage gives false, and the study is then left empty, untitled and unmodified. The
     // file is read into a study of its own (ReadStudyFile) that takes this one's place only
@@ -508,7 +516,29 @@ private:
     std::unique_ptr<TCompExpAri> m_compiler;
     std::uint64_t m_generation = 0;
 
+    // Where each name stands in the variable list (by its capitalised form, the first
+    // variable of that name), so that finding a name or making one unique does not walk the
+    // list. Built when first asked for; a new variable is added to it, any other change of
+    // the list or of a name drops it.
+    struct TNameIndex
+    {
+        bool valid = false;
+        QHash<QString, int> first;
+        // For a name made unique: the suffix number from which the search for a free one goes
+        // on (every lower one was found taken).
+        QHash<QString, int> nextSuffix;
+    };
+    const TNameIndex &NameIndex() const;
+    mutable TNameIndex m_names;
+
+    // The record count as last counted, with the column stamp (TColumnLengths) and the
+    // generation it was counted at; generation 0 is never a study's, so it starts uncounted.
+    mutable int m_recordCount = 0;
+    mutable std::uint64_t m_recordCountStamp = 0;
+    mutable std::uint64_t m_recordCountGeneration = 0;
+
     std::optional<EStudyFileError> m_readError;
+    bool m_saveDeclined = false;
     QString m_filterErrorLog;
     // Removed observers stay as nullptr while notices are being sent (m_notifying > 0).
     mutable std::vector<TStudyObserver *> m_observers;

@@ -28,6 +28,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <cstdint>
@@ -71,10 +72,34 @@ QString CannotOpenMessage(const QString &why)
     return QStringLiteral("The study file cannot be opened: ") + why + QLatin1Char('.');
 }
 
+// A file that cannot be opened or read; the user is told when it is for want of permission.
+EStudyFileError CannotOpenError(const QString &fileName, const QString &why)
+{
+    const QFileInfo info(fileName);
+    const bool denied = info.exists() && !info.isReadable();
+    return EStudyFileError(CannotOpenMessage(why), -1,
+                           denied ? EStudyFileError::Kind::NoPermission
+                                  : EStudyFileError::Kind::CannotOpen);
+}
+
 QString NotAStudyFileMessage()
 {
     return QStringLiteral("The file is not a study file of this program (\"KVT4.0\", \"KVT1.5\", "
                           "\"KVT1.0\") or it is damaged.");
+}
+
+EStudyFileError NotAStudyFileError()
+{
+    return EStudyFileError(NotAStudyFileMessage(), 0, EStudyFileError::Kind::UnknownFormat);
+}
+
+// A fault found where the reader stands: the file ends too soon when the reader wanted bytes
+// past its end, else it is damaged there.
+EStudyFileError FaultAt(const ByteReader &reader, const QString &what)
+{
+    return EStudyFileError(DamagedFileMessage(what), reader.position(),
+                           reader.ranOut() ? EStudyFileError::Kind::Cut
+                                           : EStudyFileError::Kind::Damaged);
 }
 
 // Stops the reader on a file that is not a sound "KVT4.0" file: the load fails with the part
@@ -82,7 +107,7 @@ QString NotAStudyFileMessage()
 void Require(const ByteReader &reader, bool condition, const char *what)
 {
     if (!condition)
-        throw EStudyFileError(DamagedFileMessage(QString::fromLatin1(what)), reader.position());
+        throw FaultAt(reader, QString::fromLatin1(what));
 }
 
 // The extension of a file name, its dot included: from the last '.' after the last folder
@@ -212,13 +237,15 @@ QString StageText(int stage, const QString &variableName)
     case StageGroups: return LoadMessageText(MessageId::SaveStageGroups);
     case StageRecordLists: return LoadMessageText(MessageId::SaveStageRecordLists);
     case StageNewProperties: return LoadMessageText(MessageId::SaveStageNewProperties);
-    default: return QString();
+    default: return LoadMessageText(MessageId::SaveStageFile);
     }
 }
 
-void ShowSaveError(const QString &what)
+// The stage that failed, and the file on a line of its own.
+void ShowSaveError(const QString &stage, const QString &fileName)
 {
-    ShowErrorBox(LoadMessageText(MessageId::SaveError) + QLatin1Char(' ') + what,
+    ShowErrorBox(LoadMessageText(MessageId::SaveError) + QLatin1Char(' ') + stage +
+                     QLatin1Char('\n') + QDir::toNativeSeparators(fileName),
                  LoadMessageText(MessageId::SaveCaption));
 }
 
@@ -229,6 +256,7 @@ void ShowSaveError(const QString &what)
 bool TEstudi::Open(const QString &fileName, bool withData, bool showProgress)
 {
     const TResetNotice reset(*this);
+    m_readError.reset();
     QByteArray magic;
     QFile file(fileName);
     const bool opened = file.open(QIODevice::ReadOnly);
@@ -242,8 +270,10 @@ bool TEstudi::Open(const QString &fileName, bool withData, bool showProgress)
     Clear();
     if (LoadFromOldFile(fileName, showProgress))
         return true;
-    m_readError = opened ? EStudyFileError(NotAStudyFileMessage(), 0)
-                         : EStudyFileError(CannotOpenMessage(openError));
+    if (!opened)
+        m_readError = CannotOpenError(fileName, openError);
+    else if (!m_readError)
+        m_readError = NotAStudyFileError();
     return false;
 }
 
@@ -293,14 +323,14 @@ bool TEstudi::ReadFileInPlace(const QString &fileName, bool withData, bool showP
     try {
         QFile file(fileName);
         if (!file.open(QIODevice::ReadOnly)) {
-            m_readError = EStudyFileError(CannotOpenMessage(file.errorString()));
+            m_readError = CannotOpenError(fileName, file.errorString());
         } else {
             // A file on disk is read through a window of its bytes, so that opening a study
             // does not hold a second copy of its values; anything else is read whole.
             const bool sequential = file.isSequential();
             QByteArray bytes = sequential ? file.readAll() : QByteArray();
             if (file.error() != QFileDevice::NoError) {
-                m_readError = EStudyFileError(CannotOpenMessage(file.errorString()));
+                m_readError = CannotOpenError(fileName, file.errorString());
             } else {
                 ByteReader reader =
                     sequential ? ByteReader(std::move(bytes)) : ByteReader(&file, file.size());
@@ -313,8 +343,7 @@ bool TEstudi::ReadFileInPlace(const QString &fileName, bool withData, bool showP
                     throw;
                 } catch (const std::exception &error) {
                     // The readers of a variable's parts stop on damage with what they read.
-                    throw EStudyFileError(DamagedFileMessage(QString::fromLocal8Bit(error.what())),
-                                          reader.position());
+                    throw FaultAt(reader, QString::fromLocal8Bit(error.what()));
                 }
                 loaded = true;
             }
@@ -323,7 +352,8 @@ bool TEstudi::ReadFileInPlace(const QString &fileName, bool withData, bool showP
         m_readError = error;
     } catch (const std::bad_alloc &) {
         m_readError =
-            EStudyFileError(QStringLiteral("There is not enough memory to read the study file."));
+            EStudyFileError(QStringLiteral("There is not enough memory to read the study file."),
+                            -1, EStudyFileError::Kind::OutOfMemory);
     } catch (const std::exception &error) {
         m_readError = EStudyFileError(DamagedFileMessage(QString::fromLocal8Bit(error.what())));
     }
@@ -402,7 +432,7 @@ void TEstudi::ReadStreamFile(ByteReader &reader, const QString &fileName, bool w
 {
     QByteArray magic;
     if (!reader.readBytes(MagicSize, magic) || magic != StreamMagic)
-        throw EStudyFileError(NotAStudyFileMessage(), 0);
+        throw NotAStudyFileError();
 
     m_filePath = fileName;
     m_properties->FileOrigin = TPropietats::OriginStream;
@@ -537,6 +567,7 @@ void TEstudi::ReadStreamFile(ByteReader &reader, const QString &fileName, bool w
 
 bool TEstudi::SaveToFile(const QString &fileName, bool withData)
 {
+    m_saveDeclined = false;
     QString name = fileName;
     if (FileExtension(name).isEmpty())
         name += QStringLiteral(".kvt");
@@ -551,8 +582,10 @@ bool TEstudi::SaveToFile(const QString &fileName, bool withData)
     if (vexaldrin::UpperAsciiLetters(FileExtension(name)) == QLatin1String(".TAB") &&
         AskYesNo(LoadMessageText(MessageId::TableLibraryExtension) + QLatin1Char('\r') +
                      LoadMessageText(MessageId::ContinueQuestion),
-                 LoadMessageText(MessageId::WarningCaption)) != vexaldrin::IdYes)
+                 LoadMessageText(MessageId::WarningCaption)) != vexaldrin::IdYes) {
+        m_saveDeclined = true;
         return false;
+    }
 
     // The new file is written beside the old one and takes its place only when complete.
     vexaldrin::SavingFile file(name);
@@ -560,7 +593,7 @@ bool TEstudi::SaveToFile(const QString &fileName, bool withData)
         if (file.failure() == vexaldrin::SavingFile::Failure::ReadOnly)
             ShowReadOnlyFileBox(name, LoadMessageText(MessageId::SaveCaption));
         else
-            ShowSaveError(StageText(StageProperties, QString()));
+            ShowSaveError(StageText(StageProperties, QString()), name);
         return false;
     }
 
@@ -581,17 +614,17 @@ bool TEstudi::SaveToFile(const QString &fileName, bool withData)
         writer.flush();
     } catch (const TWriteFailed &) {
         file.cancelWriting();
-        ShowSaveError(name);
+        ShowSaveError(StageText(stage, stageVariable), name);
         return false;
     } catch (const std::exception &) {
         // Memory exhausted while the file was being built.
         file.cancelWriting();
-        ShowSaveError(StageText(stage, stageVariable));
+        ShowSaveError(StageText(stage, stageVariable), name);
         return false;
     }
 
     if (!file.commit()) {
-        ShowSaveError(name);
+        ShowSaveError(StageText(StageDone, QString()), name);
         return false;
     }
 
@@ -610,6 +643,7 @@ void TEstudi::WriteStreamFile(ByteWriter &writer, bool withData, int &stage, QSt
     writer.writeInt32(RecordCount());
     CheckWeightVariable(*this);
     m_properties->SaveToStream(writer);
+    writer.flush();
     stage = StageVariableList;
 
     TBarProGuard progress(LoadMessageText(MessageId::SavingStudy),
@@ -621,9 +655,11 @@ void TEstudi::WriteStreamFile(ByteWriter &writer, bool withData, int &stage, QSt
         writer.writeString(variable->GetName());
         writer.writeString(variable->GetValuesText());
     }
+    writer.flush();
     stage = StageBases;
 
     m_bases->SaveToStream(writer);
+    writer.flush();
     stage = StageVariables;
 
     for (int i = 0; i < count; ++i) {
@@ -633,9 +669,11 @@ void TEstudi::WriteStreamFile(ByteWriter &writer, bool withData, int &stage, QSt
         if (i % VariablesPerProgressStep == 0)
             TformBarPro::StepIt();
     }
+    writer.flush();
     stage = StageGroups;
 
     m_groups->SaveToStream(writer);
+    writer.flush();
     stage = StageRecordLists;
 
     // The properties block announces the lists whenever any of the three holds something.
@@ -644,6 +682,7 @@ void TEstudi::WriteStreamFile(ByteWriter &writer, bool withData, int &stage, QSt
         WriteIntegerList(writer, m_properties->RecordListB);
         writer.writeString(m_properties->RecordListText);
     }
+    writer.flush();
     stage = StageNewProperties;
 
     WriteBlock(writer, [this](ByteWriter &block) { m_properties->SaveExtension(block); });
@@ -659,6 +698,7 @@ void TEstudi::WriteStreamFile(ByteWriter &writer, bool withData, int &stage, QSt
         for (int i = 0; i < count; ++i)
             VariableAt(i)->SaveTableOptions(block);
     });
+    writer.flush();
     stage = StageDone;
 }
 

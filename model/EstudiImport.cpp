@@ -24,6 +24,7 @@
 #include "platform/LanguageDictionary.h"
 
 #include <QFileInfo>
+#include <QHash>
 #include <QSaveFile>
 
 #include <algorithm>
@@ -202,9 +203,8 @@ void ShowXmlError(const QString &message)
 
 // The answer's text without the quoted character-data markers, a date in the regional form,
 // and CR and LF as blanks.
-QString AnswerText(const QDomElement &answer, const TVariable *variable)
+QString AnswerText(QString text, const TVariable *variable)
 {
-    QString text = ElementText(answer);
     text.remove(QStringLiteral("<![CDATA['"));
     text.remove(QStringLiteral("']]>"));
     if (variable && variable->GetKind() == VarKind::Fecha && !text.isEmpty())
@@ -214,48 +214,59 @@ QString AnswerText(const QDomElement &answer, const TVariable *variable)
     return text;
 }
 
-// The questionnaire variable an answer element names: the one spelt the same, else the first
-// whose name differs only in letter case.
-int IndexOfAnswerVariable(const QString &elementName)
+// The interviews of an XML file into the study's records, as the file is read: answers are
+// known by the questionnaire's names (the one spelt the same, else the first whose name differs
+// only in letter case), whatever name the study gave the variable.
+class TInterviewImport final : public TXmlInterviewSink
 {
-    const int count = QuestionnaireVariableCount();
-    for (int i = 0; i < count; ++i) {
-        if (QuestionnaireVariable(i)->NomVar == elementName)
-            return i;
+public:
+    TInterviewImport(TEstudi &study, const VariableMap &map, QStringList &refused)
+        : m_study(study), m_map(map), m_refused(refused)
+    {
+        const int count = QuestionnaireVariableCount();
+        for (int i = 0; i < count; ++i) {
+            const QString &name = QuestionnaireVariable(i)->NomVar;
+            if (!m_exact.contains(name))
+                m_exact.insert(name, i);
+            const QString folded = name.toCaseFolded();
+            if (!m_folded.contains(folded))
+                m_folded.insert(folded, i);
+        }
     }
-    return IndexOfQuestionnaireVariable(elementName);
-}
 
-void ImportInterviews(TEstudi &study, const QDomElement &interviews, const VariableMap &map,
-                      QStringList &refused)
-{
-    int interviewCount = 0;
-    for (QDomElement e = interviews.firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
-        ++interviewCount;
-    TBarProGuard progress(vexaldrin::Translate(QStringLiteral("Importando registros de datos")),
-                          interviewCount);
-    for (QDomElement interview = interviews.firstChildElement(); !interview.isNull();
-         interview = interview.nextSiblingElement()) {
-        const int record = study.AppendRecord(false);
-        if (record < 0)
-            break;
-        for (const int index : map) {
+    bool BeginInterview() override
+    {
+        m_record = m_study.AppendRecord(false);
+        if (m_record < 0)
+            return false;
+        for (const int index : m_map) {
             if (index >= 0)
-                study.SetCellText(record, index, QString());
+                m_study.SetCellText(m_record, index, QString());
         }
-        for (QDomElement answer = interview.firstChildElement(); !answer.isNull();
-             answer = answer.nextSiblingElement()) {
-            // Answers are known by the questionnaire's names, whatever name the study gave.
-            const int source = IndexOfAnswerVariable(answer.tagName());
-            const int index = source >= 0 ? map[std::size_t(source)] : -1;
-            if (index < 0)
-                continue;
-            SetImportedCell(study, record, index, AnswerText(answer, study.VariableAt(index)),
-                            refused);
-        }
-        TformBarPro::StepIt();
+        return true;
     }
-}
+
+    void Answer(const QString &elementName, const QString &text) override
+    {
+        int source = m_exact.value(elementName, -1);
+        if (source < 0)
+            source = m_folded.value(elementName.toCaseFolded(), -1);
+        const int index = source >= 0 ? m_map[std::size_t(source)] : -1;
+        if (index >= 0)
+            SetImportedCell(m_study, m_record, index, AnswerText(text, m_study.VariableAt(index)),
+                            m_refused);
+    }
+
+    void EndInterview() override { TformBarPro::StepIt(); }
+
+private:
+    TEstudi &m_study;
+    const VariableMap &m_map;
+    QStringList &m_refused;
+    QHash<QString, int> m_exact;
+    QHash<QString, int> m_folded;
+    int m_record = -1;
+};
 
 } // namespace
 
@@ -317,12 +328,15 @@ bool TEstudi::ImportXML(const QString &fileName)
     if (!CheckFileExists(fileName))
         return false;
     TQuestionnaireScope scope(QString(), 3);
-    QDomDocument document;
+    int interviewCount = -1;
     {
-        // The file is parsed and the questionnaire read before the study is touched.
+        // The whole file is checked and the questionnaire read before the study is touched;
+        // the interviews are read afterwards, as the file is read again, so that the file is
+        // never held whole.
         TBarProGuard progress(vexaldrin::Translate(QStringLiteral("Importar estructura")), 0);
+        QDomDocument document;
         QString error;
-        if (!ReadXmlDocument(fileName, document, error)) {
+        if (!ReadXmlDocument(fileName, document, error, &interviewCount)) {
             ShowXmlError(error);
             return false;
         }
@@ -335,10 +349,15 @@ bool TEstudi::ImportXML(const QString &fileName)
     const VariableMap map = BuildStructure(*this, RuleMessages::Xml, true);
 
     QStringList refused;
-    const QDomElement interviews =
-        document.documentElement().firstChildElement(QStringLiteral("entrevistas"));
-    if (!interviews.isNull())
-        ImportInterviews(*this, interviews, map, refused);
+    if (interviewCount >= 0) {
+        TBarProGuard progress(
+            vexaldrin::Translate(QStringLiteral("Importando registros de datos")), interviewCount);
+        TInterviewImport import(*this, map, refused);
+        QString error;
+        // The file was whole a moment ago: what is read before a change of it stays.
+        if (!ReadXmlInterviews(fileName, import, error))
+            ShowXmlError(error);
+    }
     FinishStructureImport(*this);
     if (!refused.isEmpty())
         ShowInformationMemo(refused);

@@ -31,9 +31,13 @@
 #include "platform/SavingFile.h"
 
 #include <QFile>
+#include <QHash>
+#include <QSet>
 
+#include <new>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 using vexaldrin::ByteReader;
@@ -222,6 +226,42 @@ std::int32_t ReadCount(ByteReader &reader, int minBytesEach, const char *what)
     return count;
 }
 
+// Adds a variable's codes as TVariable::AddCode does (a code whose label and value text equal
+// those of one already there is not added), knowing those it added: a variable of many codes
+// costs no walk of its list per code. A code's value text (its ranges written again) is worked
+// out only when another code of the same label comes.
+class TCodeAdder
+{
+public:
+    explicit TCodeAdder(TVariable &variable) : m_codes(variable.Codes()) {}
+
+    void Add(const QString &label, const QString &value)
+    {
+        if (!m_codes)
+            return;
+        try {
+            const auto sameLabel = m_withoutText.find(label);
+            if (sameLabel != m_withoutText.end()) {
+                for (const int index : *sameLabel)
+                    m_present.insert({label, m_codes->GetItem(index)->GetText()});
+                m_withoutText.erase(sameLabel);
+            }
+            if (m_present.contains({label, value}) || !m_codes->AddCode(label, value))
+                return;
+            const int added = m_codes->Count() - 1;
+            m_withoutText[m_codes->GetItem(added)->GetLabel()].push_back(added);
+        } catch (const std::exception &) {
+            // As the study's AddCode: a code that cannot be made is not added.
+        }
+    }
+
+private:
+    TCodigoList *m_codes;
+    // Label and value text of codes added; codes added whose text is not worked out yet.
+    QSet<std::pair<QString, QString>> m_present;
+    QHash<QString, std::vector<int>> m_withoutText;
+};
+
 // What a variable block holds that waits until every variable exists.
 struct TPendingVariable
 {
@@ -231,6 +271,9 @@ struct TPendingVariable
     std::vector<std::pair<QString, QString>> Jumps;   // target, condition
     std::vector<std::pair<QString, QString>> Filters; // target, condition
     std::vector<QString> Controls;
+    // The condition of the control the values text built ("KVT1.5"), which the file holds
+    // among the stored controls too; empty when none was built.
+    QString ValuesControl;
     std::vector<int> ConditionCodes; // indexes of a virtual variable's codes
 };
 
@@ -309,8 +352,9 @@ QString TOldFileSeparators::RewriteCondition(const QString &text, QChar studyDec
             const qsizetype end = close < 0 ? text.size() : close + 1;
             result += QStringView(text).mid(i, end - i);
             i = end;
-        } else if (c.isLetter() || c == QLatin1Char('_')) {
-            // A name or keyword, dots and digits included.
+        } else if (c.isLetter()) {
+            // A name or keyword, dots and digits included. A '_' never starts one: it joins
+            // the bounds of a range, whose upper bound is a number of its own.
             qsizetype end = i + 1;
             while (end < text.size() && (IsNameChar(text.at(end)) || text.at(end) == QLatin1Char('.')))
                 ++end;
@@ -520,17 +564,22 @@ bool TEstudi::LoadFromOldFile(const QString &fileName, bool showProgress)
     const QChar listSeparator = ListSeparatorChar();
     const int first = VariableCount();
     bool loaded = false;
+    // Kept outside the reading so that a fault can say where in the file it lies.
+    QFile file(fileName);
+    ByteReader reader{QByteArray()};
+    bool knownFormat = false;
+    std::optional<EStudyFileError> fault;
     try {
-        QFile file(fileName);
         Require(file.open(QIODevice::ReadOnly), "open");
         const bool sequential = file.isSequential();
         QByteArray bytes = sequential ? file.readAll() : QByteArray();
         Require(file.error() == QFileDevice::NoError, "read");
-        ByteReader reader = sequential ? ByteReader(std::move(bytes)) : ByteReader(&file, file.size());
+        reader = sequential ? ByteReader(std::move(bytes)) : ByteReader(&file, file.size());
         m_filePath = fileName;
 
         const QString magic = ReadText(reader, "magic");
         Require(magic == Magic10 || magic == Magic15, "magic");
+        knownFormat = true;
         const bool version15 = magic == Magic15;
         m_properties->FileOrigin = version15 ? TPropietats::OriginKvt15 : TPropietats::OriginKvt10;
         LoadRegistryDefaults();
@@ -602,6 +651,7 @@ bool TEstudi::LoadFromOldFile(const QString &fileName, bool showProgress)
             for (std::int32_t j = 0; j < controls; ++j)
                 block.Controls.push_back(ReadText(reader, "control"));
             const std::int32_t codes = ReadCount(reader, 1, "codes");
+            TCodeAdder codeAdder(*variable);
             for (std::int32_t j = 0; j < codes; ++j) {
                 QString label;
                 QString value;
@@ -620,7 +670,7 @@ bool TEstudi::LoadFromOldFile(const QString &fileName, bool showProgress)
                             block.ConditionCodes.push_back(list->Count() - 1);
                     }
                 } else {
-                    AddCode(index, label, value);
+                    codeAdder.Add(label, value);
                 }
             }
             if (version15) {
@@ -632,7 +682,10 @@ bool TEstudi::LoadFromOldFile(const QString &fileName, bool showProgress)
                     block.Filters.emplace_back(target, condition);
                 }
                 // Set before the controls are added: the control it builds is not added twice.
+                const int controlsBefore = ControlCount(index);
                 variable->SetValuesText(ReadText(reader, "values text"));
+                if (ControlCount(index) > controlsBefore)
+                    block.ValuesControl = GetControlCondition(index, ControlCount(index) - 1);
                 std::int32_t width = 0;
                 Require(reader.readInt32(width), "width");
                 variable->RecordingField = width;
@@ -647,12 +700,17 @@ bool TEstudi::LoadFromOldFile(const QString &fileName, bool showProgress)
         for (std::int32_t i = 0; i < bases; ++i)
             baseTexts.push_back(ReadText(reader, "base"));
 
+        // Only stored variables hold records: when every variable is computed, the records
+        // are read and checked, and leave nothing.
+        bool holdsRecords = false;
+        for (int v = first; v < VariableCount() && !holdsRecords; ++v)
+            holdsRecords = GetVariable(v)->Stored() != nullptr;
         for (std::int32_t r = 0; r < records; ++r) {
             std::uint16_t length = 0;
             QByteArray record;
             Require(reader.readUInt16(length) && reader.readBytes(length, record), "record");
-            const int row = AppendRecord(true);
-            Require(row >= 0, "record");
+            const int row = holdsRecords ? AppendRecord(true) : -1;
+            Require(row >= 0 || !holdsRecords, "record");
             qsizetype at = 0;
             for (int v = first; v < VariableCount() && at < record.size(); ++v) {
                 const int size = static_cast<std::uint8_t>(record.at(at));
@@ -660,7 +718,7 @@ bool TEstudi::LoadFromOldFile(const QString &fileName, bool showProgress)
                 Require(size <= record.size() - at, "record field");
                 QString value = vexaldrin::FromCp1252(record.mid(at, size));
                 at += size;
-                if (size == 0)
+                if (size == 0 || row < 0)
                     continue;
                 const TVariable *variable = ResolveVariable(VariableAt(v));
                 const int kind = variable ? variable->GetValueKind() % 128 : 0;
@@ -710,15 +768,18 @@ bool TEstudi::LoadFromOldFile(const QString &fileName, bool showProgress)
                 if (TSalto *rule = GetFilter(block.Index, FilterCount(block.Index) - 1))
                     rule->SetConditionFromFile(prepare(condition));
             }
+            // The first stored control equal to the one the values text built is that one;
+            // every other stored control is the file's own, equal ones included.
+            const QString valuesControl = block.ValuesControl.isEmpty()
+                                              ? QString()
+                                              : compiler.ConvertToOldFormat(block.ValuesControl);
+            bool valuesControlMet = valuesControl.isEmpty();
             for (const QString &stored : block.Controls) {
                 const QString condition = prepare(stored);
-                // A control equal to one the values text built is that one.
-                const QString form = compiler.ConvertToOldFormat(condition);
-                bool present = false;
-                for (int c = 0; c < ControlCount(block.Index) && !present; ++c)
-                    present = compiler.ConvertToOldFormat(GetControlCondition(block.Index, c)) == form;
-                if (present)
+                if (!valuesControlMet && compiler.ConvertToOldFormat(condition) == valuesControl) {
+                    valuesControlMet = true;
                     continue;
+                }
                 AddControl(block.Index, QString(), QString(), false, false);
                 if (TControl *control = GetControl(block.Index, ControlCount(block.Index) - 1))
                     control->SetConditionFromFile(condition);
@@ -739,12 +800,22 @@ bool TEstudi::LoadFromOldFile(const QString &fileName, bool showProgress)
         }
         m_properties->Weighted = m_properties->WeightVariable >= 0;
         loaded = true;
-    } catch (const std::exception &) {
-        // A damaged file, or one too large for memory: nothing of it is kept.
-        loaded = false;
+    } catch (const std::bad_alloc &) {
+        fault =
+            EStudyFileError(QStringLiteral("There is not enough memory to read the study file."),
+                            -1, EStudyFileError::Kind::OutOfMemory);
+    } catch (const std::exception &error) {
+        // A damaged file: nothing of it is kept, and the reason says where the reader stopped.
+        if (knownFormat)
+            fault = EStudyFileError(QStringLiteral("The older study file is damaged: ") +
+                                        QString::fromLatin1(error.what()) + QLatin1Char('.'),
+                                    reader.position(),
+                                    reader.ranOut() ? EStudyFileError::Kind::Cut
+                                                    : EStudyFileError::Kind::Damaged);
     }
     if (!loaded) {
         ClearAfterFailedLoad();
+        m_readError = fault;
         return false;
     }
     SetSelection(QString(), QString());

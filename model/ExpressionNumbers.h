@@ -41,6 +41,25 @@ inline double RealExpressionNumber(const TRealCodes &codes, double value)
     return ExpressionNumber(codes, value, false);
 }
 
+// Calls fix(i) for each i in 0..count-1 whose value is not above the limit (NaN included),
+// looking at four values at once: in a column of numbers few values lie that low.
+template <class Fix> void ForEachNotAbove(const double *values, int count, double limit, Fix fix)
+{
+    int i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const bool above = (values[i] > limit) & (values[i + 1] > limit) &
+                           (values[i + 2] > limit) & (values[i + 3] > limit);
+        if (above)
+            continue;
+        for (int k = i; k < i + 4; ++k)
+            if (!(values[k] > limit))
+                fix(k);
+    }
+    for (; i < count; ++i)
+        if (!(values[i] > limit))
+            fix(i);
+}
+
 // How the sign of a built-in value reads (TSpecialCodes::BuiltInSign): "-" for the filtered
 // value, "+" or "&" for don't know and no answer, the empty text for any other value.
 template <class T> TCellSign BuiltInCellSign(const TSpecialCodes<T> &codes, T value)

@@ -3,19 +3,33 @@
 #include "platform/Cp1252.h"
 #include "platform/RegionalSettings.h"
 
+#include <QHash>
+
 using namespace vexaldrin;
 
 namespace {
 
-QString IntlValue(const char *key, const char *defaultValue)
+using IntlSection = QHash<QString, QString>;
+
+IntlSection ReadIntl()
 {
-    const QString value = ReadWinIniString(QStringLiteral("Intl"), QLatin1String(key), QString());
+    return ReadWinIniSection(QStringLiteral("Intl"));
+}
+
+QString IntlValue(const IntlSection &intl, const char *key, const char *defaultValue)
+{
+    const QString value = intl.value(UpperAsciiLetters(QLatin1String(key)));
     return value.isEmpty() ? QLatin1String(defaultValue) : value;
 }
 
-QChar IntlChar(const char *key, const char *defaultValue)
+QChar IntlChar(const IntlSection &intl, const char *key, const char *defaultValue)
 {
-    return IntlValue(key, defaultValue).front();
+    return IntlValue(intl, key, defaultValue).front();
+}
+
+QChar DateSeparatorOf(const IntlSection &intl)
+{
+    return IntlChar(intl, "sDate", "/");
 }
 
 QChar OrderLetter(QChar c)
@@ -25,34 +39,12 @@ QChar OrderLetter(QChar c)
     return QLatin1Char('A');
 }
 
-} // namespace
-
-QChar TInfo::DateSeparator()
+QString DateOrderOf(const IntlSection &intl)
 {
-    return IntlChar("sDate", "/");
-}
-
-QChar TInfo::TimeSeparator()
-{
-    return IntlChar("sTime", ":");
-}
-
-QChar TInfo::DecimalSeparator()
-{
-    return IntlChar("sDecimal", ",");
-}
-
-QChar TInfo::ListSeparator()
-{
-    return IntlChar("sList", ";");
-}
-
-QString TInfo::DateOrder()
-{
-    const QString format = UpperAsciiLetters(IntlValue("sShortDate", "D/M/Y"));
+    const QString format = UpperAsciiLetters(IntlValue(intl, "sShortDate", "D/M/Y"));
     // The letter after the first separator; a format without one gives its first letter
     // again, and a separator at the very end gives no letter.
-    const qsizetype separator = format.indexOf(DateSeparator());
+    const qsizetype separator = format.indexOf(DateSeparatorOf(intl));
     const qsizetype second = separator + 1;
     const QChar middle = second < format.size() ? format.at(second) : QChar();
     QString order;
@@ -60,4 +52,38 @@ QString TInfo::DateOrder()
     order += OrderLetter(middle);
     order += OrderLetter(format.back());
     return order;
+}
+
+} // namespace
+
+QChar TInfo::DateSeparator()
+{
+    return DateSeparatorOf(ReadIntl());
+}
+
+QChar TInfo::TimeSeparator()
+{
+    return IntlChar(ReadIntl(), "sTime", ":");
+}
+
+QChar TInfo::DecimalSeparator()
+{
+    return IntlChar(ReadIntl(), "sDecimal", ",");
+}
+
+QChar TInfo::ListSeparator()
+{
+    return IntlChar(ReadIntl(), "sList", ";");
+}
+
+QString TInfo::DateOrder()
+{
+    return DateOrderOf(ReadIntl());
+}
+
+TInfo::TSeparators TInfo::Separators()
+{
+    const IntlSection intl = ReadIntl();
+    return {DateSeparatorOf(intl), IntlChar(intl, "sTime", ":"), IntlChar(intl, "sDecimal", ","),
+            IntlChar(intl, "sList", ";"), DateOrderOf(intl)};
 }

@@ -18,4 +18,16 @@ public:
     // Three letters for the fields of "sShortDate" (default "D/M/Y"): "D" day, "M" month and
     // "A" for anything else.
     static QString DateOrder();
+
+    // All of the above from one look at win.ini, for a caller that wants them together (a
+    // value compiler is made for every code read).
+    struct TSeparators
+    {
+        QChar date;
+        QChar time;
+        QChar decimal;
+        QChar list;
+        QString dateOrder;
+    };
+    static TSeparators Separators();
 };

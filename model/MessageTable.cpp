@@ -71,12 +71,25 @@ QString SpanishMessageText(MessageId id)
     case MessageId::SaveStageGroups: return QStringLiteral("grupos de variables");
     case MessageId::SaveStageRecordLists: return QStringLiteral("registros bloqueados");
     case MessageId::SaveStageNewProperties: return QStringLiteral("las nuevas propiedades");
+    case MessageId::SaveStageFile: return QStringLiteral("el fichero");
     case MessageId::SaveReadOnlyFile:
         return QStringLiteral("No se puede guardar: el archivo es de sólo lectura");
     case MessageId::WarningCaption: return QStringLiteral("Advertencia");
     case MessageId::TableLibraryExtension:
         return QStringLiteral("Se va a guardar con extensión de librería de tablas.");
     case MessageId::ContinueQuestion: return QStringLiteral("¿ Desea continuar ?");
+    case MessageId::OpenReasonCannotRead: return QStringLiteral("No se puede leer el archivo.");
+    case MessageId::OpenReasonNoPermission:
+        return QStringLiteral("No tiene permiso para leer el archivo.");
+    case MessageId::OpenReasonUnknownFormat:
+        return QStringLiteral("El archivo no es un estudio o su formato es desconocido.");
+    case MessageId::OpenReasonCutAt:
+        return QStringLiteral(
+            "El archivo se acaba antes de tiempo: faltan datos a partir del byte");
+    case MessageId::OpenReasonDamagedAt: return QStringLiteral("El archivo está dañado en el byte");
+    case MessageId::OpenReasonDamaged: return QStringLiteral("El archivo está dañado.");
+    case MessageId::OpenReasonOutOfMemory:
+        return QStringLiteral("No hay memoria suficiente para leer el estudio.");
     case MessageId::ExpressionWord: return QStringLiteral("La expresión");
     case MessageId::OfJump: return QStringLiteral("del salto");
     case MessageId::OfFilter: return QStringLiteral("del salto si");

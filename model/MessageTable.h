@@ -105,10 +105,20 @@ enum class MessageId
     SaveStageGroups,        // "grupos de variables"
     SaveStageRecordLists,   // "registros bloqueados"
     SaveStageNewProperties, // "las nuevas propiedades"
+    SaveStageFile,          // "el fichero"
     SaveReadOnlyFile,       // "No se puede guardar: el archivo es de sólo lectura"
     WarningCaption,         // "Advertencia"
     TableLibraryExtension,  // "Se va a guardar con extensión de librería de tablas."
     ContinueQuestion,       // "¿ Desea continuar ?"
+
+    // Why a study file could not be opened; "...at" texts are followed by the byte's offset.
+    OpenReasonCannotRead,    // "No se puede leer el archivo."
+    OpenReasonNoPermission,  // "No tiene permiso para leer el archivo."
+    OpenReasonUnknownFormat, // "El archivo no es un estudio o su formato es desconocido."
+    OpenReasonCutAt,         // "El archivo se acaba antes de tiempo: faltan datos a partir..."
+    OpenReasonDamagedAt,     // "El archivo está dañado en el byte"
+    OpenReasonDamaged,       // "El archivo está dañado."
+    OpenReasonOutOfMemory,   // "No hay memoria suficiente para leer el estudio."
 
     // Changing a variable's kind and taking the definitions of another study.
     VariableManagementCaption, // "Gestión de variables"

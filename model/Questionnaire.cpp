@@ -3,6 +3,7 @@
 #include "platform/Cp1252.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #include <array>
 
@@ -150,7 +151,26 @@ QString QuestionnaireMediaPath(const QString &name)
     const QStringList parts = relative.split(QLatin1Char('/'), Qt::SkipEmptyParts);
     if (parts.isEmpty() || parts.contains(QStringLiteral("..")))
         return QString();
-    return g_folder + parts.join(QLatin1Char('/'));
+    const QString path = g_folder + parts.join(QLatin1Char('/'));
+    // The name stays inside the folder; a symbolic link must too: whatever of the path exists
+    // is followed to where it really is. A link that leads nowhere is refused, as the place it
+    // names may lie anywhere.
+    const QString folder = QFileInfo(g_folder).canonicalFilePath();
+    if (folder.isEmpty())
+        return path; // nothing of it exists, nothing can lead out
+    for (qsizetype kept = parts.size(); kept > 0; --kept) {
+        const QFileInfo existing(g_folder + parts.mid(0, kept).join(QLatin1Char('/')));
+        if (!existing.exists() && !existing.isSymLink())
+            continue;
+        const QString real = existing.canonicalFilePath();
+        if (real.isEmpty() ||
+            !(real == folder || real.startsWith(folder.endsWith(QLatin1Char('/'))
+                                                    ? folder
+                                                    : folder + QLatin1Char('/'))))
+            return QString();
+        break;
+    }
+    return path;
 }
 
 // ---- the questionnaire variables --------------------------------------------------------------

@@ -504,8 +504,9 @@ int QuestionnaireTableCount();
 // The folder of the last questionnaire read, with a trailing '/'; empty after CreateQuestionnaire.
 const QString &QuestionnaireFolder();
 void SetQuestionnaireFolder(const QString &folder);
-// The file a questionnaire names inside its folder: '\' read as '/'; an absolute name or one
-// that climbs out of the folder gives the empty text.
+// The file a questionnaire names inside its folder: '\' read as '/'; an absolute name, one
+// that climbs out of the folder, or one that a symbolic link leads out of (or nowhere) gives
+// the empty text.
 QString QuestionnaireMediaPath(const QString &name);
 
 void CreateQuestionnaireVariables();

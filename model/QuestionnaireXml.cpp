@@ -16,37 +16,227 @@
 #include <QRegularExpression>
 #include <QXmlStreamReader>
 
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
 namespace {
+
+// The XML declaration at the start of a text; its first captured part is the encoding's name.
+const QRegularExpression &EncodingDeclaration()
+{
+    static const QRegularExpression declaration(
+        QStringLiteral("^\\s*<\\?xml[^>]*encoding\\s*=\\s*[\"']([^\"']*)[\"']"));
+    return declaration;
+}
 
 // The encoding the XML declaration names, if any.
 QString DeclaredEncoding(const QByteArray &bytes)
 {
-    static const QRegularExpression declaration(
-        QStringLiteral("^\\s*<\\?xml[^>]*encoding\\s*=\\s*[\"']([^\"']*)[\"']"));
     const QRegularExpressionMatch match =
-        declaration.match(QString::fromLatin1(bytes.left(256)));
+        EncodingDeclaration().match(QString::fromLatin1(bytes.left(256)));
     return match.hasMatch() ? match.captured(1).toLower() : QString();
 }
 
-// Well-formedness and nesting, before a tree is built.
-bool CheckStructure(QXmlStreamReader &reader, QString &error)
+// A windows-1252 file handed to the XML reader as UTF-8, a block at a time, its declaration
+// saying so: the program's own code page maps the bytes, which the reader would not know.
+class TCp1252AsUtf8Device final : public QIODevice
 {
-    int depth = 0;
-    while (!reader.atEnd()) {
-        const QXmlStreamReader::TokenType token = reader.readNext();
-        if (token == QXmlStreamReader::StartElement && ++depth > XmlLimits::MaxDepth) {
-            error =
-                vexaldrin::Translate(QStringLiteral("Anidamiento de elementos demasiado profundo"));
+public:
+    explicit TCp1252AsUtf8Device(QFile &file) : m_file(file) { open(QIODevice::ReadOnly); }
+    bool isSequential() const override { return true; }
+    bool ReadFailed() const { return m_failed; }
+
+protected:
+    // Blocks only on the file: 0 only at its end, which the reader takes as the document's end.
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        while (m_offset >= m_pending.size()) {
+            if (!Refill())
+                return m_failed ? -1 : 0;
+        }
+        const qint64 count = std::min<qint64>(maxSize, m_pending.size() - m_offset);
+        std::memcpy(data, m_pending.constData() + m_offset, std::size_t(count));
+        m_offset += count;
+        return count;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    bool Refill()
+    {
+        const QByteArray block = m_file.read(64 * 1024);
+        if (block.isEmpty()) {
+            m_failed = m_file.error() != QFileDevice::NoError;
             return false;
         }
-        if (token == QXmlStreamReader::EndElement)
-            --depth;
+        QString text = vexaldrin::FromCp1252(block);
+        if (m_first) {
+            m_first = false;
+            const QRegularExpressionMatch match = EncodingDeclaration().match(text);
+            if (match.hasMatch())
+                text.replace(match.capturedStart(1), match.capturedLength(1),
+                             QStringLiteral("UTF-8"));
+        }
+        m_pending = text.toUtf8();
+        m_offset = 0;
+        return true;
     }
-    if (reader.hasError()) {
-        error = vexaldrin::Translate(QStringLiteral("%1 (línea %2, columna %3)"))
-                    .arg(reader.errorString())
-                    .arg(reader.lineNumber())
-                    .arg(reader.columnNumber());
+
+    QFile &m_file;
+    QByteArray m_pending;
+    qint64 m_offset = 0;
+    bool m_first = true;
+    bool m_failed = false;
+};
+
+// An XML file read as a stream of tokens straight from the file, never held whole.
+class TXmlFileReader
+{
+public:
+    // False with a message when the file cannot be read or is larger than the limit.
+    bool Open(const QString &fileName, QString &error)
+    {
+        m_file.setFileName(fileName);
+        if (!m_file.open(QIODevice::ReadOnly)) {
+            error = m_file.errorString();
+            return false;
+        }
+        if (m_file.size() > XmlLimits::MaxFileBytes) {
+            error = vexaldrin::Translate(QStringLiteral("Fichero demasiado grande"));
+            return false;
+        }
+        const QString encoding = DeclaredEncoding(m_file.peek(256));
+        if (encoding == QLatin1String("windows-1252") || encoding == QLatin1String("cp1252")) {
+            m_converter = std::make_unique<TCp1252AsUtf8Device>(m_file);
+            m_reader.setDevice(m_converter.get());
+        } else {
+            m_reader.setDevice(&m_file);
+        }
+        return true;
+    }
+
+    QXmlStreamReader &Reader() { return m_reader; }
+
+    // The next token; Invalid at a fault of the file.
+    QXmlStreamReader::TokenType Next() { return m_reader.readNext(); }
+
+    // Why the reading stopped, with the place.
+    QString ErrorMessage() const
+    {
+        if (m_file.error() != QFileDevice::NoError)
+            return m_file.errorString();
+        return vexaldrin::Translate(QStringLiteral("%1 (línea %2, columna %3)"))
+            .arg(m_reader.errorString())
+            .arg(m_reader.lineNumber())
+            .arg(m_reader.columnNumber());
+    }
+
+private:
+    QFile m_file;
+    std::unique_ptr<TCp1252AsUtf8Device> m_converter;
+    QXmlStreamReader m_reader;
+};
+
+// The texts of an element's content as ElementText joins them: a character-data section with
+// its markers, a text as it is; blanks alone between elements are no text.
+void AppendContentText(const QXmlStreamReader &reader, QString &text)
+{
+    if (reader.isWhitespace())
+        return;
+    if (reader.isCDATA())
+        text += QStringLiteral("<![CDATA[");
+    text += reader.text();
+    if (reader.isCDATA())
+        text += QStringLiteral("]]>");
+}
+
+// Passes over the rest of the element whose start the reader has just read; false at a fault.
+bool SkipElement(TXmlFileReader &in)
+{
+    for (int depth = 1; depth > 0;) {
+        switch (in.Next()) {
+        case QXmlStreamReader::StartElement: ++depth; break;
+        case QXmlStreamReader::EndElement: --depth; break;
+        case QXmlStreamReader::Invalid: return false;
+        default: break;
+        }
+    }
+    return true;
+}
+
+QDomElement CreateElement(QDomDocument &document, const QXmlStreamReader &reader)
+{
+    QDomElement element = document.createElement(reader.qualifiedName().toString());
+    for (const QXmlStreamAttribute &attribute : reader.attributes())
+        element.setAttribute(attribute.qualifiedName().toString(), attribute.value().toString());
+    return element;
+}
+
+// Builds the element whose start the reader has just read, with all it holds, under parent;
+// false at a fault.
+bool BuildElement(TXmlFileReader &in, QDomDocument &document, QDomNode parent)
+{
+    QDomNode current = parent.appendChild(CreateElement(document, in.Reader()));
+    for (int depth = 1; depth > 0;) {
+        switch (in.Next()) {
+        case QXmlStreamReader::StartElement:
+            current = current.appendChild(CreateElement(document, in.Reader()));
+            ++depth;
+            break;
+        case QXmlStreamReader::EndElement:
+            current = current.parentNode();
+            --depth;
+            break;
+        case QXmlStreamReader::Characters:
+            if (!in.Reader().isWhitespace())
+                current.appendChild(
+                    in.Reader().isCDATA()
+                        ? QDomNode(document.createCDATASection(in.Reader().text().toString()))
+                        : QDomNode(document.createTextNode(in.Reader().text().toString())));
+            break;
+        case QXmlStreamReader::Invalid: return false;
+        default: break;
+        }
+    }
+    return true;
+}
+
+// Well-formedness and nesting of the whole file, and the number of interviews (-1 without an
+// "entrevistas" child of the document element), before anything is built.
+bool CheckFile(const QString &fileName, int &interviewCount, QString &error)
+{
+    TXmlFileReader in;
+    if (!in.Open(fileName, error))
+        return false;
+    interviewCount = -1;
+    bool inInterviews = false;
+    bool interviewsSeen = false;
+    int depth = 0;
+    for (;;) {
+        const QXmlStreamReader::TokenType token = in.Next();
+        if (token == QXmlStreamReader::Invalid || token == QXmlStreamReader::EndDocument)
+            break;
+        if (token == QXmlStreamReader::StartElement) {
+            if (++depth > XmlLimits::MaxDepth) {
+                error = vexaldrin::Translate(
+                    QStringLiteral("Anidamiento de elementos demasiado profundo"));
+                return false;
+            }
+            if (depth == 2 && !interviewsSeen &&
+                in.Reader().qualifiedName() == QLatin1String("entrevistas")) {
+                inInterviews = interviewsSeen = true;
+                interviewCount = 0;
+            } else if (depth == 3 && inInterviews) {
+                ++interviewCount;
+            }
+        } else if (token == QXmlStreamReader::EndElement) {
+            if (--depth == 1)
+                inInterviews = false;
+        }
+    }
+    if (in.Reader().error() != QXmlStreamReader::NoError) {
+        error = in.ErrorMessage();
         return false;
     }
     return true;
@@ -177,59 +367,107 @@ void ReadVariable(const QDomElement &element, int base, int language)
 
 } // namespace
 
-bool ReadXmlDocument(const QString &fileName, QDomDocument &document, QString &error)
+bool ReadXmlDocument(const QString &fileName, QDomDocument &document, QString &error,
+                     int *interviewCount)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        error = file.errorString();
+    int interviews = -1;
+    if (!CheckFile(fileName, interviews, error))
         return false;
-    }
-    if (file.size() > XmlLimits::MaxFileBytes) {
-        error = vexaldrin::Translate(QStringLiteral("Fichero demasiado grande"));
+    if (interviewCount)
+        *interviewCount = interviews;
+
+    // The document element, and of its children only the questionnaire.
+    TXmlFileReader in;
+    if (!in.Open(fileName, error))
         return false;
-    }
-    // Reading in chunks: a buffer of the whole limit is never allocated up front.
-    QByteArray bytes;
-    while (!file.atEnd()) {
-        const QByteArray chunk = file.read(1024 * 1024);
-        if (chunk.isEmpty())
-            break;
-        bytes += chunk;
-        if (bytes.size() > XmlLimits::MaxFileBytes) {
-            error = vexaldrin::Translate(QStringLiteral("Fichero demasiado grande"));
+    document = QDomDocument();
+    QDomElement root;
+    bool questionnaireRead = false;
+    for (;;) {
+        const QXmlStreamReader::TokenType token = in.Next();
+        if (token == QXmlStreamReader::Invalid) {
+            error = in.ErrorMessage();
             return false;
         }
-    }
-    const QString encoding = DeclaredEncoding(bytes);
-    const bool cp1252 = encoding == QLatin1String("windows-1252") ||
-                        encoding == QLatin1String("cp1252");
-    // A text handed over as characters has its declared encoding ignored by the reader.
-    const QString decoded = cp1252 ? vexaldrin::FromCp1252(bytes) : QString();
-    {
-        QXmlStreamReader check;
-        if (cp1252)
-            check.addData(decoded);
-        else
-            check.addData(bytes);
-        if (!CheckStructure(check, error))
+        if (token == QXmlStreamReader::EndDocument ||
+            (token == QXmlStreamReader::EndElement && !root.isNull()))
+            return !root.isNull();
+        if (token != QXmlStreamReader::StartElement)
+            continue;
+        if (root.isNull()) {
+            root = CreateElement(document, in.Reader());
+            document.appendChild(root);
+            continue;
+        }
+        const bool questionnaire = !questionnaireRead &&
+                                   in.Reader().qualifiedName() == QLatin1String("cuestionario");
+        if (!(questionnaire ? BuildElement(in, document, root) : SkipElement(in))) {
+            error = in.ErrorMessage();
             return false;
+        }
+        questionnaireRead = questionnaireRead || questionnaire;
     }
-    QXmlStreamReader reader;
-    if (cp1252)
-        reader.addData(decoded);
-    else
-        reader.addData(bytes);
-    QString message;
-    int line = 0;
-    int column = 0;
-    if (!document.setContent(&reader, false, &message, &line, &column)) {
-        error = vexaldrin::Translate(QStringLiteral("%1 (línea %2, columna %3)"))
-                    .arg(message)
-                    .arg(line)
-                    .arg(column);
+}
+
+bool ReadXmlInterviews(const QString &fileName, TXmlInterviewSink &sink, QString &error)
+{
+    TXmlFileReader in;
+    if (!in.Open(fileName, error))
         return false;
+    QXmlStreamReader &reader = in.Reader();
+    // Depth 1 is the document element, 2 the interviews, 3 an interview, 4 an answer.
+    int depth = 0;
+    bool inInterviews = false;
+    QString name;
+    QString text;
+    for (;;) {
+        const QXmlStreamReader::TokenType token = in.Next();
+        switch (token) {
+        case QXmlStreamReader::Invalid:
+            error = in.ErrorMessage();
+            return false;
+        case QXmlStreamReader::EndDocument: return true;
+        case QXmlStreamReader::StartElement:
+            ++depth;
+            if (depth == 2 && reader.qualifiedName() == QLatin1String("entrevistas")) {
+                inInterviews = true;
+            } else if (depth == 2) {
+                if (!SkipElement(in)) {
+                    error = in.ErrorMessage();
+                    return false;
+                }
+                --depth;
+            } else if (depth == 3 && inInterviews) {
+                if (!sink.BeginInterview())
+                    return true;
+            } else if (depth == 4) {
+                name = reader.qualifiedName().toString();
+                text.clear();
+            } else if (depth > 4) {
+                // An element inside an answer holds none of its text.
+                if (!SkipElement(in)) {
+                    error = in.ErrorMessage();
+                    return false;
+                }
+                --depth;
+            }
+            break;
+        case QXmlStreamReader::Characters:
+            if (depth == 4 && inInterviews)
+                AppendContentText(reader, text);
+            break;
+        case QXmlStreamReader::EndElement:
+            if (depth == 4 && inInterviews)
+                sink.Answer(name, vexaldrin::ToCp1252Repertoire(text));
+            else if (depth == 3 && inInterviews)
+                sink.EndInterview();
+            else if (depth == 2 && inInterviews)
+                return true; // only the first "entrevistas" is read
+            --depth;
+            break;
+        default: break;
+        }
     }
-    return true;
 }
 
 QString ElementText(const QDomElement &element)

@@ -2,6 +2,7 @@
 
 #include "expr/AnaLex.h"
 #include "expr/CompExpAri.h"
+#include "expr/ExpressionTranslation.h"
 #include "expr/Keywords.h"
 #include "model/Compilador.h"
 #include "model/CurrentStudy.h"

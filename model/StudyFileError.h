@@ -11,13 +11,27 @@
 class EStudyFileError : public std::runtime_error
 {
 public:
-    explicit EStudyFileError(const QString &message, std::int64_t offset = -1)
-        : std::runtime_error(message.toStdString()), m_message(message), m_offset(offset)
+    // What kind of fault it is, for the reason the user is told.
+    enum class Kind
+    {
+        CannotOpen,    // the file cannot be opened or read
+        NoPermission,  // the user may not read it
+        UnknownFormat, // it is no study file of a known format
+        Cut,           // it ends before what it holds says it should
+        Damaged,       // it holds something no study file holds
+        OutOfMemory,   // reading it needs more memory than there is
+    };
+
+    explicit EStudyFileError(const QString &message, std::int64_t offset = -1,
+                             Kind kind = Kind::Damaged)
+        : std::runtime_error(message.toStdString()), m_message(message), m_offset(offset),
+          m_kind(kind)
     {
     }
 
     const QString &Message() const { return m_message; }
     std::int64_t Offset() const { return m_offset; }
+    Kind GetKind() const { return m_kind; }
     // The message, followed by " (byte N)" when an offset applies.
     QString Text() const
     {
@@ -28,4 +42,9 @@ public:
 private:
     QString m_message;
     std::int64_t m_offset;
+    Kind m_kind;
 };
+
+// The reason of the fault as the user reads it, in the interface language, from the message
+// table: what kind of fault it is and, where it applies, at which byte.
+QString StudyFileErrorReason(const EStudyFileError &error);

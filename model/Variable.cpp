@@ -1,6 +1,6 @@
 #include "model/Variable.h"
 
-#include "expr/Keywords.h"
+#include "expr/ExpressionTranslation.h"
 #include "model/Codigo.h"
 #include "model/Estudi.h"
 #include "model/Info.h"
@@ -316,7 +316,21 @@ void TVariable::SetName(const QString &text)
     if (!IsValidName(text))
         return;
     m_Name = vexaldrin::UpperAsciiLetters(TrimBlanks(text));
+    NameChanged();
     Modified = true;
+}
+
+void TVariable::SetStoredName(const QString &text)
+{
+    m_Name = text;
+    NameChanged();
+}
+
+void TVariable::NameChanged()
+{
+    // The study finds its variables by name.
+    if (m_Study)
+        m_Study->NoteNameChanged();
 }
 
 void TVariable::SetLabel(const QString &text)
@@ -773,7 +787,8 @@ void TVariable::LoadFromStream(ByteReader &stream, bool)
     stream.readString(m_Label);
     Require(stream, "variable: name and label");
     // Names from a study file are kept as stored.
-    m_Name = name;
+    if (name != m_Name)
+        SetStoredName(name);
     stream.readUInt8(CarriedFlag1);
     stream.readUInt8(CarriedFlag2);
     stream.readBool(PageBreak);

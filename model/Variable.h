@@ -254,7 +254,7 @@ public:
     // Stores the trimmed text in capitals when valid; otherwise nothing changes.
     void SetName(const QString &text);
     // Stores the name as it is, unchecked: names read from study files are kept as stored.
-    void SetStoredName(const QString &text) { m_Name = text; }
+    void SetStoredName(const QString &text);
     static bool IsValidLabel(const QString &text) { return text.size() <= 1024; }
     void SetLabel(const QString &text);
     // Widens the column to 7 pixels per character, within 32..1024; never narrows it.
@@ -382,6 +382,9 @@ protected:
     std::uint8_t m_Kind;
 
 private:
+    // Tells the study that holds the variable that its name changed.
+    void NameChanged();
+
     TEstudi *m_Study = nullptr;
     QString m_Name;
     QString m_Label;

@@ -32,8 +32,13 @@ void TVariableBooleana::SetValue(int record, bool value)
 
 void TVariableBooleana::Fill(int n, bool value)
 {
-    m_Column.clear();
-    m_Column.resize(static_cast<std::size_t>(std::max(n, 0)), value ? BoolTrueByte : BoolFalseByte);
+    // In the column's own memory: a filter over a large study fills it each time.
+    const std::uint8_t byte = value ? BoolTrueByte : BoolFalseByte;
+    const std::size_t kept = std::min(m_Column.size(), static_cast<std::size_t>(std::max(n, 0)));
+    m_Column.resize(static_cast<std::size_t>(std::max(n, 0)), byte);
+    m_Column.ForEachMutableRun(0, kept, [byte](std::uint8_t *bytes, std::size_t count) {
+        std::memset(bytes, byte, count);
+    });
     Modified = true;
 }
 
@@ -47,7 +52,46 @@ int TVariableBooleana::FindTrue(int &from, int end, std::int32_t *records, int m
         const int stop = std::min(last, record + (max - found));
         m_Column.ForEachRun(static_cast<std::size_t>(record), static_cast<std::size_t>(stop),
                             [&](const std::uint8_t *bytes, std::size_t n) {
-                                for (std::size_t k = 0; k < n; ++k) {
+                                // A run of true values only (a study without a filter) is
+                                // listed at once; other runs eight values at a time where
+                                // all eight are true.
+                                constexpr std::uint64_t EightTrue = 0x0101010101010101ull;
+                                static_assert(BoolTrueByte == 1);
+                                std::size_t k = 0;
+                                while (k + 8 <= n) {
+                                    std::uint64_t eight = 0;
+                                    std::memcpy(&eight, bytes + k, 8);
+                                    if (eight != EightTrue)
+                                        break;
+                                    k += 8;
+                                }
+                                if (k + 8 > n && std::all_of(bytes + k, bytes + n, [](std::uint8_t b) {
+                                        return b == BoolTrueByte;
+                                    })) {
+                                    for (std::size_t j = 0; j < n; ++j)
+                                        records[found + static_cast<int>(j)] =
+                                            record + static_cast<int>(j);
+                                    found += static_cast<int>(n);
+                                    record += static_cast<int>(n);
+                                    return;
+                                }
+                                k = 0;
+                                for (; k + 8 <= n; k += 8) {
+                                    std::uint64_t eight = 0;
+                                    std::memcpy(&eight, bytes + k, 8);
+                                    const int first = record + static_cast<int>(k);
+                                    if (eight == EightTrue) {
+                                        for (int j = 0; j < 8; ++j)
+                                            records[found + j] = first + j;
+                                        found += 8;
+                                        continue;
+                                    }
+                                    for (int j = 0; j < 8; ++j) {
+                                        records[found] = first + j;
+                                        found += bytes[k + std::size_t(j)] == BoolTrueByte;
+                                    }
+                                }
+                                for (; k < n; ++k) {
                                     records[found] = record + static_cast<int>(k);
                                     found += bytes[k] == BoolTrueByte;
                                 }
@@ -92,7 +136,16 @@ int TVariableBooleana::CountTrue(int first, int last) const
     long long count = 0;
     m_Column.ForEachRun(std::size_t(from), std::size_t(to) + 1,
                         [&count](const std::uint8_t *bytes, std::size_t n) {
-                            count += std::count(bytes, bytes + n, BoolTrueByte);
+                            // Counted in bytes a stretch at a time, which the compiler can take
+                            // many at once.
+                            for (std::size_t k = 0; k < n;) {
+                                const std::size_t stretch = std::min<std::size_t>(n - k, 255);
+                                std::uint8_t inStretch = 0;
+                                for (std::size_t j = 0; j < stretch; ++j)
+                                    inStretch += bytes[k + j] == BoolTrueByte;
+                                count += inStretch;
+                                k += stretch;
+                            }
                         });
     return static_cast<int>(count);
 }

@@ -2,9 +2,11 @@
 
 #include "expr/CompExpAri.h"
 #include "expr/EjeCodComp.h"
+#include "expr/ExpressionTranslation.h"
 #include "expr/Keywords.h"
 #include "model/Codigo.h"
 #include "model/Estudi.h"
+#include "model/ExpressionNumbers.h"
 #include "model/Globals.h"
 #include "model/Lists.h"
 #include "model/Propietats.h"
@@ -208,16 +210,16 @@ double TVariableExpAri::ComputeValue(int record) const
 
 double TVariableExpAri::MissingValueOfCurrentRecord() const
 {
-    return MissingValueOfCode(m_Compiler->GetMissingValueCode(m_InternalText));
+    return MissingValueOf(m_Compiler->GetMissingCode(m_InternalText));
 }
 
-double TVariableExpAri::MissingValueOfCode(const QString &code)
+double TVariableExpAri::MissingValueOf(TMissingCode code)
 {
-    if (code == SignFiltered)
-        return RealFilteredValue;
-    if (code == SignNc)
-        return RealNcValue;
-    return MissingResult;
+    switch (code) {
+    case TMissingCode::Filtered: return RealFilteredValue;
+    case TMissingCode::NoAnswer: return RealNcValue;
+    default: return MissingResult;
+    }
 }
 
 QString TVariableExpAri::GetValueText(int record) const
@@ -300,11 +302,18 @@ bool TVariableExpAri::ComputeSelectedInOneRun(int n)
     TReentryGuard guard(m_Busy);
     if (!guard.Entered())
         return false;
-    m_ValueCache.assign(static_cast<std::size_t>(n), RealEmptyValue);
-    code.SetResultSink([this, n](const std::int32_t *records, const double *results, int count) {
-        for (int i = 0; i < count; ++i)
-            if (records[i] >= 0 && records[i] < n)
-                m_ValueCache[static_cast<std::size_t>(records[i])] = results[i];
+    // Filled in record order as the run hands the records over: each value is written once.
+    m_ValueCache.clear();
+    m_ValueCache.reserve(static_cast<std::size_t>(n));
+    // The inputs' variables, looked up once for every record whose result is missing (on a
+    // stored record a cell's sign is its variable's, a synonym's target's for a synonym).
+    const std::vector<std::int32_t> inputs = m_Compiler->MissingValueInputs(m_InternalText);
+    std::vector<const TVariable *> sources;
+    for (const std::int32_t input : inputs)
+        sources.push_back(Study()->ResolveVariable(Study()->VariableAt(input)));
+    code.SetResultSink([this, n, &sources](const std::int32_t *records, const double *results,
+                                           int count) {
+        CacheRunValues(records, results, count, n, sources);
     });
     const bool ran = code.Run(0, TEjeCodComp::rmSelectedRecords);
     code.SetResultSink({});
@@ -312,14 +321,41 @@ bool TVariableExpAri::ComputeSelectedInOneRun(int n)
         m_ValueCache.clear();
         return false;
     }
-    // A missing result takes its sign from the record's inputs.
-    const std::vector<std::int32_t> inputs = m_Compiler->MissingValueInputs(m_InternalText);
-    for (int record = 0; record < n; ++record) {
-        double &value = m_ValueCache[static_cast<std::size_t>(record)];
-        if (value <= MissingResult && Study()->IsRecordSelected(record))
-            value = MissingValueOfCode(m_Compiler->MissingValueCodeAt(inputs, record));
-    }
+    m_ValueCache.resize(static_cast<std::size_t>(n), RealEmptyValue);
     return true;
+}
+
+void TVariableExpAri::CacheRunValues(const std::int32_t *records, const double *results,
+                                     int count, int n,
+                                     const std::vector<const TVariable *> &sources)
+{
+    // A missing result takes its sign from the record's inputs.
+    const auto value = [&](std::int32_t record, double result) {
+        if (result > MissingResult)
+            return result;
+        return MissingValueOf(MissingCodeOf(sources, [record](const TVariable *source) {
+            return source ? source->GetCellSign(record) : TCellSign::Empty;
+        }));
+    };
+    const auto cached = static_cast<std::int32_t>(m_ValueCache.size());
+    if (count > 0 && records[0] == cached && records[count - 1] < n &&
+        records[count - 1] - records[0] == count - 1) {
+        // The records that follow the cached ones, one after another: the results as they are,
+        // then the few missing ones given their sign.
+        m_ValueCache.insert(m_ValueCache.end(), results, results + count);
+        double *stored = m_ValueCache.data() + cached;
+        ForEachNotAbove(stored, count, MissingResult,
+                        [&](int i) { stored[i] = value(cached + i, stored[i]); });
+        return;
+    }
+    // Records in increasing order; those the study does not select hold the empty value.
+    for (int i = 0; i < count; ++i) {
+        const std::int32_t record = records[i];
+        if (record < static_cast<std::int32_t>(m_ValueCache.size()) || record >= n)
+            continue;
+        m_ValueCache.resize(static_cast<std::size_t>(record), RealEmptyValue);
+        m_ValueCache.push_back(value(record, results[i]));
+    }
 }
 
 void TVariableExpAri::SetValueCache(bool on, int n)
@@ -335,9 +371,10 @@ void TVariableExpAri::SetValueCache(bool on, int n)
                 m_ValueCache.push_back(selected ? GetValue(record) : RealEmptyValue);
             }
         }
-    } else {
-        m_ValueCache.shrink_to_fit();
     }
+    // Switched off, the cache keeps its memory for the next pass (every filter that names the
+    // variable switches it on): a pass over a large study then writes into pages it already
+    // has instead of new ones, which cost most when the machine is busy.
     m_CacheOn = on;
 }
 

@@ -9,6 +9,7 @@
 
 class TCompExpAri;
 class TEstudi;
+enum class TMissingCode : std::uint8_t;
 
 // Wraps an expression as the statement its compiler reads: "RESULT:=" + text + ";".
 QString ResultStatement(const QString &expression);
@@ -117,7 +118,8 @@ public:
     // variable's own name.
     bool UsesName(const QString &name) const;
     // On: every record 0..n-1 is computed once (records the study does not select hold the
-    // empty value) and served from the cache until it is switched off.
+    // empty value) and served from the cache until it is switched off. Off keeps the cache's
+    // memory for the next time it is switched on.
     void SetValueCache(bool on, int n);
 
     // The expression is written with the internal keywords whatever the interface language,
@@ -136,11 +138,16 @@ private:
     // answer or the missing result.
     double MissingValueOfCurrentRecord() const;
     // The missing value a code of TCompExpAri::GetMissingValueCode stands for.
-    static double MissingValueOfCode(const QString &code);
+    static double MissingValueOf(TMissingCode code);
     // Fills the cache of records 0..n-1 in one run over the selected records where each
     // record's computation stands alone (no state between records); false, and nothing
     // cached, when it cannot.
     bool ComputeSelectedInOneRun(int n);
+    // Appends the values of a run's records (in increasing order, below n) to the cache, the
+    // records skipped on the way (not selected) holding the empty value.
+    // sources: the variables of the expression's inputs (nullptr for a name that is none).
+    void CacheRunValues(const std::int32_t *records, const double *results, int count, int n,
+                        const std::vector<const TVariable *> &sources);
 
     std::unique_ptr<TCompExpAri> m_Compiler;
     // The expression as compiled: internal keywords, capitals outside quotes.

@@ -246,6 +246,13 @@ double TVariableReal::ReadNumber(int record) const
 
 void TVariableReal::ReadNumbers(const std::int32_t *records, int count, double *numbers) const
 {
+    // Under the standard codes a raw column's values above the special limit read as they
+    // are: they are copied, and the few special ones converted after.
+    if (m_Special.Standard && m_Column.ReadRawListedRecords(records, count, numbers)) {
+        ForEachNotAbove(numbers, count, RealSpecialLimit,
+                        [&](int i) { numbers[i] = RealExpressionNumber(m_Special, numbers[i]); });
+        return;
+    }
     m_Column.ConvertListedRecords(records, count, numbers, [this](double value) {
         return RealExpressionNumber(m_Special, value);
     });

@@ -64,10 +64,8 @@ bool ByteReader::fill(std::int64_t count)
     }
     const std::int64_t need = count - data_.size();
     const std::int64_t want = std::min(std::max(need, WindowChunk), size_ - sourceStart_);
-    if (need > 0 && want < need) {
-        ok_ = false;
-        return false;
-    }
+    if (need > 0 && want < need)
+        return runOut();
     if (source_->pos() != origin_ + sourceStart_ && !source_->seek(origin_ + sourceStart_)) {
         ok_ = false;
         return false;
@@ -84,10 +82,8 @@ bool ByteReader::fill(std::int64_t count)
     sourceStart_ += got;
     if (got < want)
         data_.resize(held + got);
-    if (got < need) {
-        ok_ = false;
-        return false;
-    }
+    if (got < need)
+        return runOut();
     return true;
 }
 
@@ -111,20 +107,18 @@ bool ByteReader::readPastWindow(std::int64_t count, char *bytes)
     data_.clear();
     base_ = from + (got - held);
     sourceStart_ = base_;
-    if (got < count) {
-        ok_ = false;
-        return false;
-    }
+    if (got < count)
+        return runOut();
     pos_ += count;
     return true;
 }
 
 bool ByteReader::seek(std::int64_t position)
 {
-    if (!ok_ || position < 0 || position > size()) {
-        ok_ = false;
-        return false;
-    }
+    if (!ok_ || position < 0)
+        return refuse();
+    if (position > size())
+        return runOut();
     pos_ = position;
     if (source_ && (pos_ < base_ || pos_ > base_ + data_.size())) {
         data_.clear();
@@ -136,10 +130,10 @@ bool ByteReader::seek(std::int64_t position)
 
 bool ByteReader::skip(std::int64_t count)
 {
-    if (!ok_ || count < 0 || count > size() - pos_) {
-        ok_ = false;
-        return false;
-    }
+    if (!ok_ || count < 0)
+        return refuse();
+    if (count > size() - pos_)
+        return runOut();
     return seek(pos_ + count);
 }
 
@@ -244,16 +238,18 @@ bool ByteReader::readBytes(std::int64_t count, char *bytes)
 bool ByteReader::readInt32Array(std::int32_t *values, std::int64_t count)
 {
     if constexpr (QSysInfo::ByteOrder == QSysInfo::LittleEndian) {
-        if (count < 0 || count > remaining() / 4) {
-            ok_ = false;
-            return false;
-        }
+        if (count < 0)
+            return refuse();
+        if (count > remaining() / 4)
+            return runOut();
         return readBytes(count * 4, reinterpret_cast<char *>(values));
     }
-    if (count < 0 || count > remaining() / 4 || !take(count * 4)) {
-        ok_ = false;
+    if (count < 0)
+        return refuse();
+    if (count > remaining() / 4)
+        return runOut();
+    if (!take(count * 4))
         return false;
-    }
     qFromLittleEndian<std::int32_t>(at(), count, values);
     pos_ += count * 4;
     return true;
@@ -263,16 +259,18 @@ bool ByteReader::readDoubleArray(double *values, std::int64_t count)
 {
     static_assert(sizeof(double) == sizeof(std::uint64_t));
     if constexpr (QSysInfo::ByteOrder == QSysInfo::LittleEndian) {
-        if (count < 0 || count > remaining() / 8) {
-            ok_ = false;
-            return false;
-        }
+        if (count < 0)
+            return refuse();
+        if (count > remaining() / 8)
+            return runOut();
         return readBytes(count * 8, reinterpret_cast<char *>(values));
     }
-    if (count < 0 || count > remaining() / 8 || !take(count * 8)) {
-        ok_ = false;
+    if (count < 0)
+        return refuse();
+    if (count > remaining() / 8)
+        return runOut();
+    if (!take(count * 8))
         return false;
-    }
     qFromLittleEndian<std::uint64_t>(at(), count, values);
     pos_ += count * 8;
     return true;

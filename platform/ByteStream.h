@@ -26,6 +26,9 @@ public:
     ByteReader(QIODevice *source, std::int64_t size);
 
     bool ok() const { return ok_; }
+    // The first failed read wanted bytes past the end of the input: the input is shorter than
+    // what it announces (a cut file, or a damaged length).
+    bool ranOut() const { return ranOut_; }
     // Marks the input as bad, for a caller whose own checks of the values failed.
     void fail() { ok_ = false; }
 
@@ -72,11 +75,23 @@ private:
     // Checks that count bytes remain and are in the window; marks the reader failed when not.
     bool take(std::int64_t count)
     {
-        if (!ok_ || count < 0 || count > size_ - pos_) {
-            ok_ = false;
-            return false;
-        }
+        if (!ok_ || count < 0)
+            return refuse();
+        if (count > size_ - pos_)
+            return runOut();
         return pos_ + count <= base_ + data_.size() || fill(count);
+    }
+    // Marks the reader failed; false.
+    bool refuse()
+    {
+        ok_ = false;
+        return false;
+    }
+    // Marks the reader failed for want of bytes, unless it had already failed otherwise; false.
+    bool runOut()
+    {
+        ranOut_ = ranOut_ || ok_;
+        return refuse();
     }
     // Brings count bytes from the present position into the window.
     bool fill(std::int64_t count);
@@ -98,6 +113,7 @@ private:
     std::int64_t sourceStart_ = 0;
     std::int64_t pos_ = 0;
     bool ok_ = true;
+    bool ranOut_ = false;
 };
 
 // Little-endian writer appending to a byte array, the counterpart of ByteReader. Given a sink,

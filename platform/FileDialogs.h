@@ -17,7 +17,7 @@ struct FileDialogRequest
     int filterIndex = 1; // initial filter, from 1
 };
 
-// The open and save dialogs the windows use. The desktop program installs its dialogs at
+// The open, save and folder dialogs the windows use. The desktop program installs its dialogs at
 // start-up; tests install a recorder that answers for the user.
 class FileDialogService
 {
@@ -28,6 +28,13 @@ public:
     // The file chosen, "" when cancelled; `chosenFilter` gets the filter chosen (from 1). The
     // dialog neither adds an extension nor asks about an existing file: the caller does both.
     virtual QString SaveFileName(const FileDialogRequest &request, int &chosenFilter) = 0;
+    // An existing folder chosen (the request's filters and file name are not used), "" when
+    // cancelled. A service without a folder dialog cancels.
+    virtual QString FolderName(const FileDialogRequest &request)
+    {
+        (void)request;
+        return QString();
+    }
 };
 
 // The service in use: the installed one, else the headless default, which cancels.

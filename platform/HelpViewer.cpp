@@ -9,9 +9,10 @@ namespace {
 class HeadlessHelpViewer final : public HelpViewerService
 {
 public:
-    void ShowHelpFile(const QString &file) override
+    bool ShowHelpFile(const QString &file) override
     {
         std::fprintf(stderr, "help: %s\n", file.toLocal8Bit().constData());
+        return true;
     }
 };
 

@@ -7,12 +7,13 @@
 namespace vexaldrin {
 
 // Shows the program's help file. The desktop program installs a viewer at start-up; tests
-// install a recorder. A missing file is the viewer's to report.
+// install a recorder.
 class HelpViewerService
 {
 public:
     virtual ~HelpViewerService() = default;
-    virtual void ShowHelpFile(const QString &file) = 0;
+    // False when the file could not be shown (no viewer, or no file to show).
+    virtual bool ShowHelpFile(const QString &file) = 0;
 };
 
 // The service in use: the installed one, else the headless default, which writes the file name

@@ -52,7 +52,8 @@ QMutex g_iniMutex;
 std::optional<IniCache> g_ini;
 std::uint64_t g_iniReads = 0;
 
-std::optional<QString> FindIniValue(const QString &section, const QString &key)
+// The keys of one section of the file as it is now, read again when it changed.
+QHash<QString, QString> CurrentSection(const QString &section)
 {
     const QString path = ConfigFilePath(QStringLiteral("win.ini"));
     const FileStamp stamp = FileStamp::Of(path);
@@ -66,11 +67,14 @@ std::optional<QString> FindIniValue(const QString &section, const QString &key)
             fresh.values = ParseIni(FromCp1252(file.read(kMaxIniBytes)));
         g_ini = std::move(fresh);
     }
-    const auto found = g_ini->values.constFind(UpperAsciiLetters(section));
-    if (found == g_ini->values.cend())
-        return std::nullopt;
-    const auto value = found->constFind(UpperAsciiLetters(key));
-    if (value == found->cend())
+    return g_ini->values.value(UpperAsciiLetters(section));
+}
+
+std::optional<QString> FindIniValue(const QString &section, const QString &key)
+{
+    const QHash<QString, QString> keys = CurrentSection(section);
+    const auto value = keys.constFind(UpperAsciiLetters(key));
+    if (value == keys.cend())
         return std::nullopt;
     return *value;
 }
@@ -147,6 +151,11 @@ std::uint64_t WinIniReadCount()
 QString ReadWinIniString(const QString &section, const QString &key, const QString &defaultValue)
 {
     return FindIniValue(section, key).value_or(defaultValue);
+}
+
+QHash<QString, QString> ReadWinIniSection(const QString &section)
+{
+    return CurrentSection(section);
 }
 
 const FormatSettings &CurrentFormatSettings()

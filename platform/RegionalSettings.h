@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QChar>
+#include <QHash>
 #include <QString>
 
 #include <cstdint>
@@ -15,6 +16,9 @@ namespace vexaldrin {
 // matched without regard to case; the first occurrence wins; surrounding blanks and one pair of
 // enclosing quotes are removed. A missing file, section or key gives defaultValue.
 QString ReadWinIniString(const QString &section, const QString &key, const QString &defaultValue);
+// Every value of a section at once, by key in capitals (quotes removed as above): one look at
+// the file for callers that want several. Empty for a missing file or section.
+QHash<QString, QString> ReadWinIniSection(const QString &section);
 
 // How many times win.ini was read from disk in this process (diagnostics).
 std::uint64_t WinIniReadCount();

@@ -279,11 +279,13 @@ bool ParseValue(const QStringList &lines, qsizetype &index, StoredValue &out)
         QString list = data.mid(7).toString();
         while (list.endsWith(QLatin1Char('\\'))) {
             list.chop(1);
-            // A continuation never swallows the next key or runs past the end of its key.
+            // A continuation never swallows the next key or value, nor runs past the end of
+            // its key: a line that starts one ends the damaged value and is read on its own.
             if (index + 1 >= lines.size())
                 return false;
             const QString next = lines[index + 1].trimmed();
-            if (next.isEmpty() || next.startsWith(QLatin1Char('[')))
+            if (next.isEmpty() || next.startsWith(QLatin1Char('[')) ||
+                next.startsWith(QLatin1Char('"')) || next.startsWith(QLatin1Char('@')))
                 return false;
             ++index;
             list += next;

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Builds the timing program in a Release build and runs it: saving, opening, filtering and
 # recomputing large studies, each in turn with this machine's limit (one write + fdatasync or one
-# read of the same bytes, a hand-written loop over the columns), the ratios beside their goals,
-# the peak memory of a save and of an open, and PSPP on the same data when pspp is installed.
+# read of the same bytes, a hand-written loop over the columns), the computed column also under
+# a load of its own, conditions run one record at a time on 1,000 variables in turn with 100,
+# the ratios beside their goals, the peak memory of a save and of an open, and PSPP on the same
+# data when pspp is installed.
 #
-# Usage: scripts/bench.sh [a|b|e|all] [--scale F] [--folder DIR]
+# Usage: scripts/bench.sh [a|b|e|v|all] [--scale F] [--folder DIR]
 #        scripts/bench.sh records [RECORDS[:VARIABLES] ...] [--folder DIR]
 #                         (record actions right after an open; default 100k, 1M and 4M records)
 #        scripts/bench.sh grid [--scale F]   (the data grid over 1,000,000 records)
@@ -12,6 +14,8 @@
 #                         (records to and from tab-separated text; PSPP's GET DATA beside it)
 #        scripts/bench.sh entry [--records N]   (record entry steps against the keystroke budget)
 #        scripts/bench.sh forms [--variables N]   (building the page-style entry form)
+#        scripts/bench.sh hostile [--scale F] [--runs N] [SHAPE ...]   (opening files of hostile
+#                         shapes at two sizes: growth with the file's size, XML peak memory)
 #        scripts/bench.sh startup [--scale F]   (the program's start to a 1,000,000-record study
 #                         shown, against the core open; the memory the study adds)
 # BENCH_BUILD_DIR chooses the build folder (default build-bench).
@@ -27,6 +31,7 @@ case "${1:-}" in
   entry) program=entry_bench; shift ;;
   forms) program=entry_forms_bench; shift ;;
   records) program=record_bench; shift ;;
+  hostile) program=hostile_files_bench; shift ;;
   startup) program=startup_bench; shift ;;
 esac
 cmake --build "$build" --target "$program"

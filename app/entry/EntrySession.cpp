@@ -331,6 +331,9 @@ void TEntrySession::Close()
     m_pendingBegin = m_pendingCaretToEnd = m_pendingKeypadColumn = false;
     if (m_policy.CloseRebuildsGrid)
         m_services.RebuildGrid();
+    else
+        // Records stored before Escape or "&Cancelar" count in the main window's status too.
+        m_services.UpdateSelectionStatus();
 }
 
 // ---- queued requests ---------------------------------------------------------------------------

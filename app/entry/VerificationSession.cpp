@@ -12,8 +12,10 @@
 #include "model/StrUtils.h"
 #include "model/StudyDefinitions.h"
 #include "model/ValueText.h"
+#include "model/VariableDouble.h"
 #include "model/Variable.h"
 #include "model/VariableFisica.h"
+#include "platform/Conversions.h"
 #include "platform/LanguageDictionary.h"
 #include "platform/MessageBoxes.h"
 
@@ -153,6 +155,16 @@ QString TVerificationSession::RecordNumberText() const
     return QStringLiteral("%1/%2").arg(StudyCurrentRecord() + 1).arg(StudyRecordCount());
 }
 
+QString TVerificationSession::StoredValueText(int record, int variable) const
+{
+    const QString shown = StudyCellText(record, variable);
+    const auto *dated = dynamic_cast<const TVariableDouble *>(VariableAt(variable));
+    if (!dated || dated->GetValueKind() != VarKind::FechaHora || IsEmptyOrSign(shown))
+        return shown;
+    // A date and time shows its date alone, which no keyed date and time would match.
+    return vexaldrin::DateTimeToStr(dated->GetValue(record));
+}
+
 void TVerificationSession::SetRowText(int row, const QString &text, bool verified, bool accepted)
 {
     TVerificationRow &line = m_rows[std::size_t(row)];
@@ -280,7 +292,7 @@ bool TVerificationSession::StoreRecord()
             continue;
         try {
             // A value equal to the stored one is left as stored (no rounding, no remapping).
-            if (row.Text != StudyCellText(record, row.Variable))
+            if (row.Text != StoredValueText(record, row.Variable))
                 StudySetCellText(record, row.Variable, row.Text);
         } catch (const std::exception &) {
             ShowErrorBox(Translate(QStringLiteral("El valor \"")) + row.Text +
@@ -507,7 +519,7 @@ bool TVerificationSession::AcceptValueSteps()
             return stop(typed);
         }
         text = code.Text;
-    } else if (!IsValidValueText(text, VariableAt(variable))) {
+    } else if (!IsValidKeyedText(text, VariableAt(variable))) {
         m1(text, EntryCaption());
         return stop(CodeToKeypad(field, text).Text);
     }
@@ -525,7 +537,7 @@ bool TVerificationSession::AcceptValueSteps()
 
     // The comparison with the stored value, as texts.
     const int record = StudyCurrentRecord();
-    const QString stored = StudyCellText(record, variable);
+    const QString stored = StoredValueText(record, variable);
     if (text != stored) {
         if (m_differences.KeepRecorded(v->GetName(), KindName(variable), stored, text)) {
             text = stored;

@@ -102,6 +102,9 @@ private:
     int PreviousRowBefore(int row) const;
     int FirstRow() const;
     int RowOfVariableAtLeast(int variable, int afterRow) const;
+    // The stored value the keyed one is compared with: the cell's text, a date and time with
+    // its time of day.
+    QString StoredValueText(int record, int variable) const;
     void SetRowText(int row, const QString &text, bool verified, bool accepted = false);
     void LoadRecord();
     void BeginRowEditing();

@@ -198,7 +198,7 @@ TEST_F(MainWindowTest, RecordCommandsNeedAVariableAndAnUnlockedStudy)
 
 TEST_F(MainWindowTest, OpenWaitsForTheFileMenuAndFollowsTheLock)
 {
-    TFormPrinc &window = Start();
+    Start();
     QAction *open = Item(QStringLiteral("&Archivo"), QStringLiteral("&Abrir"));
     EXPECT_FALSE(open->isEnabled());
     EXPECT_TRUE(Image("ImageObrir")->isEnabled());

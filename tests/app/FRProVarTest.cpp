@@ -58,10 +58,12 @@ TEST_F(PropertiesDialogTest, ShowsTheFieldsThatTheKindHas)
         EXPECT_EQ(dialog.labelTamCam->isVisible(), c.field) << c.variable;
         EXPECT_EQ(dialog.editDec->isVisible(), c.decimals) << c.variable;
         EXPECT_EQ(dialog.labelDec->isVisible(), c.decimals) << c.variable;
-        if (c.field)
+        if (c.field) {
             EXPECT_EQ(dialog.editTamCam->text(), c.fieldText);
-        if (c.decimals)
+        }
+        if (c.decimals) {
             EXPECT_EQ(dialog.editDec->text(), c.decimalsText);
+        }
         EXPECT_EQ(dialog.EditGrup->text(), QString()); // in no group
         EXPECT_FALSE(dialog.editTipVar->text().isEmpty());
         EXPECT_TRUE(dialog.gridCod->hasFocus() || !dialog.isActiveWindow());

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -551,6 +552,37 @@ TEST_F(DataGridTest, ClickingRowNumbersSelectsWholeRecordsThatCanBeDeleted)
     grid->Button("btnBorReg")->click();
     ASSERT_EQ(StudyRecordCount(), 7);
     EXPECT_EQ(StudyCellRawText(3, nombre), QStringLiteral("n7"));
+}
+
+TEST_F(DataGridTest, RowNumbersSelectedDownwardsPastTheLastRecordDeleteTheExistingOnes)
+{
+    MessageBoxRecorder boxes;
+    TRejillaView *view = grid->View();
+    TRejillaRowNumbers *rows = view->RowNumbers();
+    const auto numberOf = [&](int row) {
+        return QPoint(rows->width() / 2, view->RowViewportPosition(row) + 4);
+    };
+    // Rows 8 to 13 of ten records, by Shift+click and by a drag.
+    for (const bool drag : {false, true}) {
+        SCOPED_TRACE(drag ? "drag" : "Shift+click");
+        QTest::mouseClick(rows, Qt::LeftButton, {}, numberOf(0));
+        QTest::mousePress(rows, Qt::LeftButton, {}, numberOf(7));
+        if (drag) {
+            QMouseEvent move(QEvent::MouseMove, numberOf(12), rows->mapToGlobal(numberOf(12)),
+                             Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(rows, &move);
+            QTest::mouseRelease(rows, Qt::LeftButton, {}, numberOf(12));
+        } else {
+            QTest::mouseRelease(rows, Qt::LeftButton, {}, numberOf(7));
+            QTest::mouseClick(rows, Qt::LeftButton, Qt::ShiftModifier, numberOf(12));
+        }
+        EXPECT_EQ(Current().row(), 12);
+        EXPECT_EQ(view->AnchorRow(), 7);
+        EXPECT_TRUE(grid->Button("btnBorReg")->isEnabled());
+    }
+    grid->Button("btnBorReg")->click();
+    ASSERT_EQ(StudyRecordCount(), 7);
+    EXPECT_EQ(StudyCellRawText(6, nombre), QStringLiteral("n7"));
 }
 
 TEST_F(DataGridTest, DraggingAcrossCellsSelectsTheCellsBetween)

@@ -159,19 +159,55 @@ TEST_F(FloppyBackupTest, AnArchiverThatIsNotAFullPathToAProgramIsNotRunButTheBak
 
 TEST_F(FloppyBackupTest, ADriveWithoutDiskAsksAndNoStopsWithoutCopying)
 {
-    for (const QString &unidad : {QString(), m_floppy.filePath(QStringLiteral("gone"))}) {
-        WriteRegistryString(QStringLiteral("Internes"), QStringLiteral("UnidadA"), unidad);
-        MessageBoxRecorder boxes;
-        boxes.Answer(vexaldrin::IdYes);
-        boxes.Answer(vexaldrin::IdYes); // still no disk: asked again
-        boxes.Answer(vexaldrin::IdNo);
-        BackupToFloppy();
-        ASSERT_EQ(boxes.Boxes().size(), 3u);
-        EXPECT_EQ(boxes.Boxes()[1].text, kNoDisk);
-        EXPECT_EQ(boxes.Boxes()[1].caption, QStringLiteral("Copia"));
-        EXPECT_EQ(boxes.Boxes()[2].text, kNoDisk);
-        EXPECT_TRUE(FloppyFiles().isEmpty());
+    WriteRegistryString(QStringLiteral("Internes"), QStringLiteral("UnidadA"),
+                        m_floppy.filePath(QStringLiteral("gone")));
+    MessageBoxRecorder boxes;
+    boxes.Answer(vexaldrin::IdYes);
+    boxes.Answer(vexaldrin::IdYes); // still no disk: asked again
+    boxes.Answer(vexaldrin::IdNo);
+    BackupToFloppy();
+    ASSERT_EQ(boxes.Boxes().size(), 3u);
+    EXPECT_EQ(boxes.Boxes()[1].text, kNoDisk);
+    EXPECT_EQ(boxes.Boxes()[1].caption, QStringLiteral("Copia"));
+    EXPECT_EQ(boxes.Boxes()[2].text, kNoDisk);
+    EXPECT_TRUE(FloppyFiles().isEmpty());
+}
+
+// Answers the questions Yes; the removable medium's folder appears when the user is first asked
+// to put the disk in.
+class DiskInsertingBoxes final : public vexaldrin::MessageBoxService
+{
+public:
+    explicit DiskInsertingBoxes(QString folder) : m_folder(std::move(folder)), m_install(this) {}
+    int NativeBox(const QString &text, const QString &, unsigned) override
+    {
+        texts.append(text);
+        if (text == kNoDisk)
+            QDir().mkpath(m_folder);
+        // A backup that never sees the disk would ask for ever.
+        return texts.size() <= 4 ? vexaldrin::IdYes : vexaldrin::IdNo;
     }
+    int Dialog(const QString &text, const QString &caption, vexaldrin::DialogKind) override
+    {
+        return NativeBox(text, caption, 0);
+    }
+    QStringList texts;
+
+private:
+    QString m_folder;
+    vexaldrin::ScopedMessageBoxService m_install;
+};
+
+TEST_F(FloppyBackupTest, ADiskPutInAfterTheQuestionIsWrittenTo)
+{
+    const QString folder = m_floppy.filePath(QStringLiteral("disco"));
+    WriteRegistryString(QStringLiteral("Internes"), QStringLiteral("UnidadA"), folder);
+    DiskInsertingBoxes boxes(folder);
+    BackupToFloppy();
+    ASSERT_EQ(boxes.texts.size(), 3);
+    EXPECT_EQ(boxes.texts[1], kNoDisk);
+    EXPECT_TRUE(boxes.texts[2].endsWith(QStringLiteral("creado")));
+    EXPECT_TRUE(QFile::exists(QDir(folder).filePath(QStringLiteral("encuesta.v2.bak"))));
 }
 
 TEST_F(FloppyBackupTest, NoToTheQuestionDoesNothing)

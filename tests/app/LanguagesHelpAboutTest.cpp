@@ -44,14 +44,17 @@ class HelpRecorder final : public vexaldrin::HelpViewerService
 {
 public:
     HelpRecorder() : m_install(this) {}
-    void ShowHelpFile(const QString &file) override
+    bool ShowHelpFile(const QString &file) override
     {
         files.append(file);
         const QCursor *cursor = QApplication::overrideCursor();
         waitCursor.append(cursor && cursor->shape() == Qt::WaitCursor);
+        return viewerFound;
     }
     QStringList files;
     QList<bool> waitCursor;
+    // False: the desktop has no viewer for the page.
+    bool viewerFound = true;
 
 private:
     vexaldrin::ScopedHelpViewer m_install;
@@ -334,6 +337,22 @@ TEST_F(LanguagesHelpAboutTest, HelpComesFromTheMenuTheImageAndF1EvenInsideADialo
         EXPECT_EQ(help.files.at(i), InstallDir + QStringLiteral("kvthlp.html"));
         EXPECT_TRUE(help.waitCursor.at(i));
     }
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(LanguagesHelpAboutTest, HelpThatCannotBeShownSaysSoWithThePagesPath)
+{
+    Start();
+    HelpRecorder help;
+    help.viewerFound = false;
+    MessageBoxRecorder boxes;
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : m_window.get(),
+                    Qt::Key_F1);
+    ASSERT_EQ(help.files.size(), 1);
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Last().caption, QStringLiteral("Ayuda"));
+    EXPECT_EQ(boxes.Last().text, QStringLiteral("No se ha podido mostrar la página de ayuda\n") +
+                                     InstallDir + QStringLiteral("kvthlp.html"));
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 

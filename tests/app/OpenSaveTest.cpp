@@ -8,6 +8,7 @@
 #include "support/MainWindowFixture.h"
 #include "support/MessageBoxRecorder.h"
 #include "support/ProgressRecorder.h"
+#include "support/StudyFileSupport.h"
 
 #include "model/BarPro.h"
 #include "model/CurrentStudy.h"
@@ -17,6 +18,7 @@
 #include "model/Registry.h"
 #include "model/Variable.h"
 #include "platform/Clock.h"
+#include "platform/CommandLine.h"
 #include "platform/MessageBoxes.h"
 
 #include <QAbstractItemModel>
@@ -26,6 +28,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QMenu>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -35,60 +38,29 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
 
 using vexaldrin::test::BackgroundCopyGate;
+using vexaldrin::test::FileBytes;
 using vexaldrin::test::FileDialogRecorder;
 using vexaldrin::test::MainWindowFixture;
 using vexaldrin::test::MessageBoxRecorder;
 using vexaldrin::test::ModalDialogAnswerer;
 using vexaldrin::test::ProgressEvent;
 using vexaldrin::test::ProgressRecorder;
+using vexaldrin::test::ReadStudy;
+using vexaldrin::test::ResetCurrentStudy;
 using vexaldrin::test::SavingFiles;
+using vexaldrin::test::WriteBytes;
+using vexaldrin::test::WriteStudyFile;
 
 namespace {
 
 const QString kInternes = QStringLiteral("Internes");
-
-QByteArray FileBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void WriteBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
-// A study file with the variables given and `records` records, each cell holding its record
-// number from 1. The weighting variable, when given, is a metric one.
-void WriteStudyFile(const QString &path, const QStringList &names, int records, int weight = -1)
-{
-    TEstudi study;
-    const TCurrentStudyScope scope(&study);
-    for (int v = 0; v < names.size(); ++v)
-        study.AddVariable(names.at(v), v == weight ? VarKind::NumMet : 1);
-    for (int r = 0; r < records; ++r) {
-        study.AppendRecord(true);
-        for (int v = 0; v < names.size(); ++v)
-            study.SetCellText(r, v, QString::number(r + 1));
-    }
-    study.Properties().WeightVariable = weight;
-    ASSERT_TRUE(study.SaveToFile(path, true));
-}
-
-// The study a file holds, read on its own.
-std::unique_ptr<TEstudi> ReadStudy(const QString &path)
-{
-    auto study = std::make_unique<TEstudi>();
-    const TCurrentStudyScope scope(study.get());
-    if (!study->Open(path, true, false))
-        return nullptr;
-    return study;
-}
 
 class FixedClock final : public vexaldrin::ClockService
 {
@@ -99,17 +71,6 @@ public:
 private:
     QDateTime m_when;
 };
-
-// Gives the current study the state of a new one: no variables, records, path or changes.
-void ResetCurrentStudy()
-{
-    CreateCurrentStudy();
-    TEstudi empty;
-    CurrentStudy()->ReplaceWith(empty);
-    CurrentStudy()->SetFilePath(QString());
-    CurrentStudy()->Properties().FileOrigin = TPropietats::OriginStream;
-    SetStudyModified(false);
-}
 
 class OpenSaveTest : public MainWindowFixture
 {
@@ -207,6 +168,49 @@ TEST_F(OpenSaveTest, OpeningThroughTheDialogFillsTheWindowAndKeepsABackupCopy)
     EXPECT_EQ(window.WeightingPanel()->palette().color(QPalette::WindowText), QColor(Qt::black));
 }
 
+TEST_F(OpenSaveTest, AStudyNamedByBytesThatAreNoUtf8OpensFromTheCommandLineWithoutAName)
+{
+    // A name written on another system: "encuesta" + 'ñ' in Windows-1252.
+    const QString spelt = File(QStringLiteral("encuesta.kvt"));
+    WriteStudyFile(spelt, {QStringLiteral("EDAD"), QStringLiteral("PESO")}, 3);
+    QByteArray raw = QFile::encodeName(File(QStringLiteral("encuesta")));
+    raw += "\xf1.kvt";
+    ASSERT_EQ(std::rename(QFile::encodeName(spelt).constData(), raw.constData()), 0);
+    // Qt cannot name the file to remove it with its folder.
+    const auto removeRaw = qScopeGuard([&raw] { std::remove(raw.constData()); });
+    const QByteArray before = [&] {
+        QByteArray bytes;
+        if (FILE *file = std::fopen(raw.constData(), "rb")) {
+            char block[4096];
+            for (size_t n; (n = std::fread(block, 1, sizeof block, file)) > 0;)
+                bytes.append(block, qsizetype(n));
+            std::fclose(file);
+        }
+        return bytes;
+    }();
+    ASSERT_FALSE(before.isEmpty());
+    char program[] = "vexaldrin";
+    char *argv[] = {program, raw.data(), nullptr};
+
+    MessageBoxRecorder boxes;
+    TFormPrinc &window = MainWindowFixture::Start(vexaldrin::ProgramArguments(2, argv));
+    window.MinuteTimer().stop();
+
+    EXPECT_TRUE(boxes.Boxes().empty());
+    ASSERT_EQ(StudyVariableCount(), 2);
+    EXPECT_EQ(StudyCellText(2, 0), QStringLiteral("3"));
+    // No text names the file: the study has no name, so that a save asks for one, and the
+    // file gets no backup copy and no place among the recent files.
+    EXPECT_EQ(window.WindowFileName(), QStringLiteral("(Sin título)"));
+    EXPECT_EQ(window.Caption(), QStringLiteral("Zelvan Vexaldrin - (Sin título)"));
+    EXPECT_EQ(CurrentStudy()->FilePath(), QStringLiteral("(Sin título)"));
+    EXPECT_EQ(RecentValues().at(0), QString());
+    std::vector<std::string> entries;
+    for (const auto &entry : std::filesystem::directory_iterator(m_files.path().toStdString()))
+        entries.push_back(entry.path().filename().string());
+    EXPECT_EQ(entries, std::vector<std::string>{"encuesta\xf1.kvt"});
+}
+
 TEST_F(OpenSaveTest, AMissingFileIsReportedAndNothingChanges)
 {
     TFormPrinc &window = Start();
@@ -237,11 +241,15 @@ TEST_F(OpenSaveTest, ADamagedFileLeavesThePreviousStudyWhichStillSavesToItsOwnFi
     EXPECT_FALSE(window.OpenStudyFile(damaged, 0));
     ASSERT_EQ(boxes.Boxes().size(), 1u);
     EXPECT_EQ(boxes.Last().caption, QStringLiteral("Abrir estudio"));
-    EXPECT_EQ(boxes.Last().text, QStringLiteral("No se puede abrir el estudio\n") + damaged);
+    // The reason comes after the file (the reasons are told apart in MainWindowUseTest).
+    EXPECT_TRUE(boxes.Last().text.startsWith(QStringLiteral("No se puede abrir el estudio\n") +
+                                             damaged + QLatin1Char('\n')));
     EXPECT_EQ(window.WindowFileName(), study);
     EXPECT_EQ(StudyVariableCount(), 1);
     EXPECT_EQ(StudyCellText(1, 0), QStringLiteral("77"));
     EXPECT_TRUE(StudyModified());
+    // The previous study's copy is made beside the window's work; it still ends.
+    window.FinishBackupCopy();
     EXPECT_TRUE(QFile::exists(File(QStringLiteral("bueno.cps"))));
     EXPECT_FALSE(QFile::exists(File(QStringLiteral("roto.cps"))));
     EXPECT_EQ(FileBytes(damaged), damagedBytes);
@@ -259,7 +267,9 @@ TEST_F(OpenSaveTest, AFileThatIsNoStudyFileIsNotOpened)
     TFormPrinc &window = Start();
     MessageBoxRecorder boxes;
     EXPECT_FALSE(window.OpenStudyFile(other, 0));
-    EXPECT_EQ(boxes.Last().text, QStringLiteral("No se puede abrir el estudio\n") + other);
+    EXPECT_EQ(boxes.Last().text, QStringLiteral("No se puede abrir el estudio\n") + other +
+                                     QStringLiteral("\nEl archivo no es un estudio o su formato "
+                                                    "es desconocido."));
     EXPECT_EQ(window.WindowFileName(), QStringLiteral("(Sin título)"));
     EXPECT_FALSE(QFile::exists(File(QStringLiteral("datos.cps"))));
 }
@@ -562,7 +572,7 @@ TEST_F(OpenSaveTest, OpenOfAModifiedStudyAsksAndAFailedSaveStopsTheOpen)
 {
     const QString next = File(QStringLiteral("otro.kvt"));
     WriteStudyFile(next, {QStringLiteral("X")}, 1);
-    TFormPrinc &window = Start();
+    Start();
     StudyAddVariable(QStringLiteral("EDAD"), 1);
     SetStudyModified(true);
     FileDialogRecorder dialogs; // the Save As is cancelled
@@ -591,10 +601,11 @@ TEST_F(OpenSaveTest, RecentFilesRotateWithoutDuplicatesAndShowShortenedLiteralNa
     EXPECT_EQ(RecentValues(), expected);
     EXPECT_EQ(RecentItems().size(), 9);
 
-    // Opening one in the list moves it to the top, compared without regard to case.
-    window.AddRecentFile(studies.at(4).toUpper());
-    EXPECT_EQ(RecentValues().at(0), studies.at(4).toUpper());
-    EXPECT_EQ(RecentValues().count(studies.at(4)), 0);
+    // Opening one in the list moves it to the top (names that differ in letter case are other
+    // files here: MainWindowUseTest).
+    window.AddRecentFile(studies.at(4));
+    EXPECT_EQ(RecentValues().at(0), studies.at(4));
+    EXPECT_EQ(RecentValues().count(studies.at(4)), 1);
     EXPECT_EQ(RecentValues().at(1), studies.at(9));
 
     // Position 3 of the menu opens its file.

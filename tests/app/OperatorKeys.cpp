@@ -90,9 +90,10 @@ void ExpectBoxAnsweredByKey(ModalDialogAnswerer &answerer, const QString &captio
             // A button's mnemonic presses it a moment later.
             for (int i = 0; i < 100 && shown && shown->isVisible(); ++i)
                 QTest::qWait(5);
-            if (shown)
+            if (shown) {
                 EXPECT_EQ(shown->clickedButton() ? shown->clickedButton()->text() : QString(), pressed)
                     << caption.toStdString();
+            }
         },
         text);
 }

@@ -2,9 +2,11 @@
 
 #include "OperatorKeys.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QFile>
 #include <QHash>
+#include <QLabel>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -42,6 +44,29 @@ void PressChord(const DayStep &step, const QString &name)
         return;
     }
     PressKey(chord->key, chord->modifiers);
+}
+
+// The texts the window with the focus shows in its visible labels and buttons, as they read on
+// the screen (a button's "&&" is one "&", its single "&" marks the mnemonic and is not seen).
+QStringList ShownTexts()
+{
+    QStringList texts;
+    QWidget *focus = QApplication::focusWidget();
+    if (!focus)
+        return texts;
+    for (const QWidget *widget : focus->window()->findChildren<QWidget *>()) {
+        if (!widget->isVisible())
+            continue;
+        if (const auto *label = qobject_cast<const QLabel *>(widget)) {
+            texts << label->text();
+        } else if (const auto *button = qobject_cast<const QAbstractButton *>(widget)) {
+            QString text = button->text();
+            text.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
+            text.remove(QLatin1Char('&'));
+            texts << text.replace(QStringLiteral("\x01"), QStringLiteral("&"));
+        }
+    }
+    return texts;
 }
 
 } // namespace
@@ -140,6 +165,9 @@ std::vector<DayStep> ReadDayScript(const QString &fileName, QString *error)
         } else if (word == QLatin1String("type")) {
             step.kind = DayStep::Type;
             step.text = rest;
+        } else if (word == QLatin1String("shows")) {
+            step.kind = DayStep::Shows;
+            step.text = rest;
         } else if (word == QLatin1String("window")) {
             step.kind = DayStep::Window;
             step.caption = rest;
@@ -212,6 +240,13 @@ void DayPlayer::Run(const std::vector<DayStep> &steps)
         case DayStep::Type:
             TypeKeys(step.text);
             break;
+        case DayStep::Shows: {
+            const QStringList shown = ShownTexts();
+            EXPECT_TRUE(shown.contains(step.text))
+                << Where(step) << ": \"" << step.text.toStdString() << "\" is not shown; shown: \""
+                << shown.join(QStringLiteral("\", \"")).toStdString() << "\"";
+            break;
+        }
         case DayStep::Window:
         case DayStep::Box: {
             // The key before opened it: it has been seen by now.

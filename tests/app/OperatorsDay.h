@@ -16,6 +16,8 @@ namespace vexaldrin::test {
 //
 //     key ctrl+r                 keys, in xdotool's names, each to the focused widget
 //     type 12/03/2024            characters typed in turn
+//     shows EDAD_SP (Numérica)   a text that a label or button of the window with the focus
+//                                shows, as it reads on the screen
 //     window Registrar/Modificar datos
 //       ...                      what is done in the window that the key before opened
 //     end                        (its last key closes it)
@@ -30,13 +32,14 @@ struct DayStep
     {
         Keys,
         Type,
+        Shows,
         Window,
         Box,
     };
     Kind kind = Keys;
     int line = 0;
     QStringList keys;           // Keys; Box: its one key
-    QString text;               // Type: the characters; Box: the box's text
+    QString text;               // Type: the characters; Shows: the text; Box: the box's text
     QString caption;            // Window, Box
     QString defaultButton;      // Box
     QString pressed;            // Box

@@ -299,4 +299,18 @@ TEST_F(VerificationByKeyboard, APageFieldsValueLabelShowsTheCodesOfTheValueJustA
     EXPECT_EQ(StudyCellText(0, SEXO), QStringLiteral("2"));
 }
 
+TEST_F(VerificationByKeyboard, TheMainWindowHasTheKeysAgainWhenAVerificationCloses)
+{
+    Start({WriteStudy(3)});
+    ModalDialogAnswerer answerer;
+    ExpectPageVerificationOpening(answerer);
+    answerer.ExpectAndHandle(kPageCaption, [](QWidget *) { PressKey(Qt::Key_C, Qt::AltModifier); });
+    Verify();
+    answerer.ExpectAndHandle(kChoiceCaption, [](QWidget *) { PressKey(Qt::Key_Escape); });
+    Verify();
+    EXPECT_TRUE(answerer.AllAnswered());
+    ASSERT_EQ(answerer.Boxes().size(), 3u);
+    EXPECT_EQ(answerer.Boxes().back().caption, kChoiceCaption);
+}
+
 } // namespace

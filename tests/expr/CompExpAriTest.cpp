@@ -879,7 +879,8 @@ TEST_F(ExprCompiler, WritesConditionsInTheOldNotation)
         {"EDAD>18 Y NOMBRE=\"Juan\"", "\"EDAD\" > 18 Y \"NOMBRE\" = \"Juan\" "},
         {"EDAD=& O EDAD=-", "\"EDAD\" = \"&\" O \"EDAD\" = \"-\" "},
         {"EDAD<>+", "\"EDAD\" <> \"+\" "},
-        {"NOMBRE=\"\" O NOMBRE=|", "\"NOMBRE\" = \"\" O \"NOMBRE\" = \"|\" "},
+        // "|" is the empty text: quoted it would be the text "|".
+        {"NOMBRE=\"\" O NOMBRE=|", "\"NOMBRE\" = \"\" O \"NOMBRE\" = | "},
         {"SEXO=(1;2) {comentario}", "\"SEXO\" = ( 1 ; 2 ) "},
         {"", ""},
     };

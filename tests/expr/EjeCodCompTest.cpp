@@ -3,10 +3,14 @@
 #include "expr/CompExpAri.h"
 #include "expr/Keywords.h"
 #include "model/Codigo.h"
+#include "model/ColumnStorage.h"
 #include "model/Estudi.h"
 #include "model/Lin.h"
 #include "model/Lists.h"
+#include "model/VarCell.h"
 #include "model/Variable.h"
+#include "model/VariableExpAri.h"
+#include "model/VariableFisica.h"
 #include "model/VariableReal.h"
 #include "model/VariableSinonimo.h"
 #include "platform/ByteStream.h"
@@ -1754,7 +1758,8 @@ TEST(ExecutorColumns, AColumnTurningRawDuringARunIsReadRight)
 }
 
 // Random conditions and sums over many records: a run over all or the selected records (which
-// may take the records a block at a time) stores what runs on one record at a time store.
+// may take the records a block at a time) stores what runs on one record at a time store, and
+// a computed variable's cache holds what it computes record by record.
 class RecordRuns : public ::testing::Test
 {
 protected:
@@ -1768,21 +1773,50 @@ protected:
                                          {"D", VarKind::Fecha},
                                          {"L", VarKind::Booleana},
                                          {"W1", VarKind::NumMet},
-                                         {"W2", VarKind::NumMet}})
+                                         {"W2", VarKind::NumMet},
+                                         {"S", VarKind::NumMet},
+                                         {"CALC", VarKind::ExpAri}})
             ASSERT_GE(study.AddVariable(QString::fromLatin1(name), kind), 0);
         study.VariableAt(0)->SetNsCode(QStringLiteral("9"));
+        // Q reads its own codes for no answer and filtered; X has too many values for a
+        // dictionary and takes the odd value no answer could hold.
+        study.VariableAt(2)->SetNcCode(QStringLiteral("7,5"));
+        study.VariableAt(2)->SetFilteredCode(QStringLiteral("-1,5"));
         const char *specials[] = {"+", "&", "-", ""};
+        const double odd[] = {std::numeric_limits<double>::quiet_NaN(),
+                              std::numeric_limits<double>::infinity(),
+                              -std::numeric_limits<double>::infinity(),
+                              -1e300,
+                              -1.5e300,
+                              1e300,
+                              -1.66e308};
+        auto *x = dynamic_cast<TVariableReal *>(study.VariableAt(1));
+        ASSERT_NE(x, nullptr);
         for (int record = 0; record < Records; ++record) {
             const auto pick = [&](const QString &plain) {
                 return random() % 6 == 0 ? QString::fromLatin1(specials[random() % 4]) : plain;
             };
             study.SetCellText(record, 0, pick(QString::number(random() % 10)));
-            study.SetCellText(record, 1, pick(QString::number(int(random() % 50) - 10)));
-            study.SetCellText(record, 2, pick(QStringLiteral("%1,5").arg(random() % 20)));
+            study.SetCellText(record, 1, pick(QStringLiteral("%1,%2")
+                                                  .arg(int(random() % 50) - 10)
+                                                  .arg(random() % 100)));
+            if (random() % 40 == 0)
+                x->SetValue(record, odd[random() % std::size(odd)]);
+            study.SetCellText(record, 2, pick(QStringLiteral("%1,5").arg(int(random() % 20) - 2)));
             study.SetCellText(record, 3, pick(QStringLiteral("%1/01/2000").arg(1 + random() % 28)));
             study.SetCellText(record, 4, pick(QString::number(random() % 2)));
         }
+        // S stops in the second block: the records after read as outside its column.
+        for (int record = 0; record < ShortColumn; ++record)
+            study.SetCellText(record, 7, QString::number(int(random() % 30) - 3));
         ASSERT_EQ(study.RecordCount(), Records);
+        ASSERT_FALSE(x->DictionaryMode());
+    }
+
+    QString Variable()
+    {
+        const char *names[] = {"X", "Q", "S"};
+        return QLatin1String(names[random() % 3]);
     }
 
     QString Number(int depth)
@@ -1791,14 +1825,13 @@ protected:
         const char *functions[] = {"ABS(%1)", "RAIZ.C(%1)",     "LN(%1)",      "TRUNCA(%1)",
                                    "EXP(%1)", "REDONDEA(%1;1)", "POWER(%1;3)", "DECIMALES(%1)"};
         switch (depth > 0 ? random() % 5 : random() % 2) {
-        case 0: return QLatin1String(random() % 2 ? "X" : "Q");
+        case 0: return Variable();
         case 1: return QString::number(int(random() % 30) - 5);
         case 2: return QStringLiteral("(%1)").arg(Number(depth - 1));
         case 3:
             // The language takes no constant as a function's argument.
             return QString::fromLatin1(functions[random() % std::size(functions)])
-                .arg(QLatin1String(random() % 2 ? "X" : "Q") +
-                     QLatin1String(operators[random() % 4]) + Number(depth - 1));
+                .arg(Variable() + QLatin1String(operators[random() % 4]) + Number(depth - 1));
         default:
             return Number(depth - 1) + QLatin1String(operators[random() % 4]) + Number(depth - 1);
         }
@@ -1841,6 +1874,7 @@ protected:
     }
 
     static constexpr int Records = 600; // two full blocks and part of a third
+    static constexpr int ShortColumn = 300;
     TEstudi study;
     std::mt19937 random{20261214};
 };
@@ -1849,6 +1883,7 @@ TEST_F(RecordRuns, RunsOverManyRecordsStoreWhatSingleRecordRunsStore)
 {
     const int w1 = study.IndexOfVariable(QStringLiteral("W1"));
     const int w2 = study.IndexOfVariable(QStringLiteral("W2"));
+    const int calc = study.IndexOfVariable(QStringLiteral("CALC"));
     for (int round = 0; round < 60; ++round) {
         const QString condition = Condition(2);
         SCOPED_TRACE(condition.toStdString());
@@ -1880,6 +1915,328 @@ TEST_F(RecordRuns, RunsOverManyRecordsStoreWhatSingleRecordRunsStore)
         EXPECT_EQ(selected->GetResult(), one->GetResult()) << "the last record's result";
         for (int record = 0; record < Records; ++record)
             ASSERT_EQ(study.GetCellText(record, w1), study.GetCellText(record, w2)) << record;
+
+        // The same sum as a computed variable: its cache, filled over the selected records
+        // at once, holds what it computes record by record (unselected records empty).
+        auto *computed = dynamic_cast<TVariableExpAri *>(study.VariableAt(calc));
+        ASSERT_NE(computed, nullptr);
+        computed->SetDefaultValue(sum);
+        ASSERT_TRUE(computed->Compiled());
+        std::vector<double> alone(Records);
+        for (int record = 0; record < Records; ++record)
+            alone[std::size_t(record)] =
+                study.IsRecordSelected(record) ? computed->GetValue(record) : RealEmptyValue;
+        computed->SetValueCache(true, Records);
+        for (int record = 0; record < Records; ++record)
+            ASSERT_EQ(computed->GetValue(record), alone[std::size_t(record)]) << record;
+        computed->SetValueCache(false, 0);
+    }
+}
+
+// Code written by hand with the shapes a block run threads its way through: chains of GOTOS
+// and NADA, a comparison jumping onto a GOTOS or straight to the end, the end in the middle of
+// the code, lanes parted by one comparison and together again at the next, computations on
+// constants while the lanes are parted and a last computation before the end. Each runs over
+// all and over the selected records as record by record.
+TEST_F(RecordRuns, HandWrittenJumpsRunOverManyRecordsAsRecordByRecord)
+{
+    using Build = std::function<void(Program &)>;
+    const TOperando none = TOperando::None();
+    const auto label = [](int number) { return TOperando::Label(number); };
+    const struct
+    {
+        const char *shape;
+        Build build;
+    } cases[] = {
+        {"a comparison onto a GOTOS chain ending in NADA before a computation",
+         [&](Program &p) {
+             // 1 RMAY X,5 -> 4; 2 RSUM X,Q -> T; 3 GOTOS -> 8; 4 GOTOS -> 6;
+             // 5 RSUM Q,1 -> T (no way leads here); 6 NADA; 7 RMULT X,2 -> T; 8 NADA; 9 NADA;
+             // 10 FIN
+             const TOperando x = p.Operand(V("X"));
+             const TOperando q = p.Operand(V("Q"));
+             p.Emit(Op::RMAY, x, TOperando::Integer(5), label(4));
+             p.Emit(Op::RSUM, x, q, p.Target());
+             p.Emit(Op::GOTOS, none, none, label(8));
+             p.Emit(Op::GOTOS, none, none, label(6));
+             p.Emit(Op::RSUM, q, TOperando::Integer(1), p.Target());
+             p.Emit(Op::NADA, none, none, none);
+             p.Emit(Op::RMULT, x, TOperando::Integer(2), p.Target());
+             p.Emit(Op::NADA, none, none, none);
+             p.Emit(Op::NADA, none, none, none);
+         }},
+        {"constants computed on parted lanes, an end in the middle and a last computation",
+         [&](Program &p) {
+             // 1 RMEN Q,3 -> 5; 2 RSUM 2,3 -> T; 3 GOTOS -> 4; 4 GOTOS -> 10; 5 RSUM 4,0.5 -> T;
+             // 6 RMAY X,0 -> 8; 7 FIN; 8 RMULT X,Q -> T; 9 NADA; 10 FIN
+             const TOperando x = p.Operand(V("X"));
+             const TOperando q = p.Operand(V("Q"));
+             p.Emit(Op::RMEN, q, TOperando::Integer(3), label(5));
+             p.Emit(Op::RSUM, TOperando::Integer(2), TOperando::Integer(3), p.Target());
+             p.Emit(Op::GOTOS, none, none, label(4));
+             p.Emit(Op::GOTOS, none, none, label(10));
+             p.Emit(Op::RSUM, TOperando::Integer(4), TOperando::RealValue(0.5), p.Target());
+             p.Emit(Op::RMAY, x, TOperando::Integer(0), label(8));
+             p.Emit(Op::FIN, none, none, none);
+             p.Emit(Op::RMULT, x, q, p.Target());
+             p.Emit(Op::NADA, none, none, none);
+         }},
+        {"lanes parted, together again at a comparison, and parted anew",
+         [&](Program &p) {
+             // 1 RMAY X,10 -> 4; 2 RSUM X,1 -> T1; 3 GOTOS -> 5; 4 RDIF X,1 -> T1;
+             // 5 RMEN T1,Q -> 8; 6 RMULT T1,2 -> T; 7 GOTOS -> 9; 8 RDIVI T1,Q -> T; 9 FIN
+             const TOperando t1 = p.Temporary();
+             const TOperando x = p.Operand(V("X"));
+             const TOperando q = p.Operand(V("Q"));
+             p.Emit(Op::RMAY, x, TOperando::Integer(10), label(4));
+             p.Emit(Op::RSUM, x, TOperando::Integer(1), t1);
+             p.Emit(Op::GOTOS, none, none, label(5));
+             p.Emit(Op::RDIF, x, TOperando::Integer(1), t1);
+             p.Emit(Op::RMEN, t1, q, label(8));
+             p.Emit(Op::RMULT, t1, TOperando::Integer(2), p.Target());
+             p.Emit(Op::GOTOS, none, none, label(9));
+             p.Emit(Op::RDIVI, t1, q, p.Target());
+         }},
+        {"comparisons jumping straight to the end",
+         [&](Program &p) {
+             // 1 RSUM X,S -> T; 2 RIGUAL S,3 -> 5; 3 RDIST Q,7.5 -> 5; 4 RMULT X,X -> T; 5 FIN
+             const TOperando x = p.Operand(V("X"));
+             const TOperando s = p.Operand(V("S"));
+             const TOperando q = p.Operand(V("Q"));
+             p.Emit(Op::RSUM, x, s, p.Target());
+             p.Emit(Op::RIGUAL, s, TOperando::Integer(3), label(5));
+             p.Emit(Op::RDIST, q, TOperando::RealValue(7.5), label(5));
+             p.Emit(Op::RMULT, x, x, p.Target());
+         }},
+        {"every lane jumping the same way past a NADA chain",
+         [&](Program &p) {
+             // 1 RMAYEQ 2,1 -> 4; 2 RSUM X,1 -> T; 3 GOTOS -> 7; 4 NADA; 5 NADA;
+             // 6 RDIF Q,X -> T; 7 FIN
+             const TOperando x = p.Operand(V("X"));
+             const TOperando q = p.Operand(V("Q"));
+             p.Emit(Op::RMAYEQ, TOperando::Integer(2), TOperando::Integer(1), label(4));
+             p.Emit(Op::RSUM, x, TOperando::Integer(1), p.Target());
+             p.Emit(Op::GOTOS, none, none, label(7));
+             p.Emit(Op::NADA, none, none, none);
+             p.Emit(Op::NADA, none, none, none);
+             p.Emit(Op::RDIF, q, x, p.Target());
+         }},
+    };
+    const int w1 = study.IndexOfVariable(QStringLiteral("W1"));
+    const int w2 = study.IndexOfVariable(QStringLiteral("W2"));
+    const auto build = [&](const Build &write, const char *target) {
+        auto program = std::make_unique<Program>(study, target);
+        write(*program);
+        program->Finish();
+        return program;
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.shape);
+        for (const bool selected : {false, true}) {
+            SCOPED_TRACE(selected ? "selected records" : "all records");
+            study.SetSelection(selected ? QStringLiteral("X>3 O A=2") : QString(), QString());
+            ASSERT_EQ(study.SelectedCount() < Records, selected);
+            for (int record = 0; record < Records; ++record) {
+                study.SetCellText(record, w1, QStringLiteral("&"));
+                study.SetCellText(record, w2, QStringLiteral("&"));
+            }
+            const auto many = build(c.build, "W1");
+            ASSERT_TRUE(many->code.RunsInBlocks());
+            ASSERT_TRUE(many->code.Run(0, selected ? TEjeCodComp::rmSelectedRecords
+                                                   : TEjeCodComp::rmAllRecords));
+            const auto one = build(c.build, "W2");
+            double last = NoValue;
+            for (int record = 0; record < Records; ++record)
+                if (study.IsRecordSelected(record)) {
+                    ASSERT_TRUE(one->code.Run(record, TEjeCodComp::rmGivenRecord)) << record;
+                    last = one->code.RunResult();
+                }
+            EXPECT_EQ(many->code.RunResult(), last) << "the last record's result";
+            for (int record = 0; record < Records; ++record) {
+                ASSERT_EQ(study.GetCellNumber(record, w1), study.GetCellNumber(record, w2))
+                    << record;
+                ASSERT_EQ(study.GetCellText(record, w1), study.GetCellText(record, w2)) << record;
+            }
+        }
+    }
+}
+
+// A filter set on a study that already has one selects the records its own condition holds
+// on, every record taken, whatever the filter before selected; a condition naming a computed
+// variable reads its values, cached for the filter, as record by record.
+TEST_F(RecordRuns, FilteringAFilteredStudySelectsWhatTheNewConditionHolds)
+{
+    auto *computed = dynamic_cast<TVariableExpAri *>(
+        study.VariableAt(study.IndexOfVariable(QStringLiteral("CALC"))));
+    ASSERT_NE(computed, nullptr);
+    computed->SetDefaultValue(QStringLiteral("X*2+Q"));
+    ASSERT_TRUE(computed->Compiled());
+    QString previous;
+    for (int round = 0; round < 30; ++round) {
+        QString condition = Condition(2);
+        if (round % 3 == 0)
+            condition = QStringLiteral("(%1) O CALC>%2").arg(condition).arg(int(random() % 40));
+        SCOPED_TRACE(condition.toStdString());
+        SCOPED_TRACE((QStringLiteral("after ") + previous).toStdString());
+        // What it holds on each record, asked of the study without a filter.
+        study.SetSelection(QString(), QString());
+        const auto single = Compiled("RESULT", condition);
+        std::vector<bool> holds(Records);
+        for (int record = 0; record < Records; ++record) {
+            ASSERT_TRUE(single->Code().Run(record, TEjeCodComp::rmGivenRecord));
+            holds[std::size_t(record)] = single->GetResult() == 1;
+        }
+        // Once on the study filtered by the condition before, then once more on itself.
+        for (const QString &before : {previous, condition}) {
+            study.SetSelection(before, QStringLiteral("antes"));
+            ASSERT_EQ(study.FilterText(), before);
+            study.SetSelection(condition, QStringLiteral("nuevo"));
+            ASSERT_EQ(study.FilterText(), condition) << study.FilterErrorLog().toStdString();
+            for (int record = 0; record < Records; ++record)
+                ASSERT_EQ(study.IsRecordSelected(record), holds[std::size_t(record)]) << record;
+            ASSERT_EQ(study.SelectedCount(), std::count(holds.begin(), holds.end(), true));
+        }
+        previous = condition;
+    }
+}
+
+// A run on one record takes the record count as it stands after every change of the records
+// or of the variable list: a record appended since the last run is there, one deleted or one
+// whose only longer column went with its variable is not (a run there would pad every column).
+TEST_F(RecordRuns, OneRecordRunsTakeTheRecordCountAsItStandsAfterEachChange)
+{
+    const auto code = Compiled("RESULT", QStringLiteral("X+1"));
+    const auto runsAt = [&](int record) {
+        return code->Code().Run(record, TEjeCodComp::rmGivenRecord);
+    };
+    ASSERT_TRUE(runsAt(Records - 1));
+    EXPECT_FALSE(runsAt(Records));
+    ASSERT_EQ(study.AppendRecord(false), Records);
+    EXPECT_TRUE(runsAt(Records));
+    EXPECT_FALSE(runsAt(Records + 1));
+    ASSERT_EQ(study.AppendRecord(true), Records + 1);
+    EXPECT_TRUE(runsAt(Records + 1));
+    study.DeleteRecords(Records - 9, Records + 1);
+    EXPECT_FALSE(runsAt(Records - 5));
+    EXPECT_EQ(study.RecordCount(), Records - 9);
+
+    ASSERT_GE(study.AddVariable(QStringLiteral("LONG"), VarKind::NumMet), 0);
+    const int longer = study.IndexOfVariable(QStringLiteral("LONG"));
+    study.SetCellNumber(Records + 20, longer, 1);
+    EXPECT_TRUE(runsAt(Records + 20));
+    study.DeleteVariable(longer);
+    EXPECT_FALSE(runsAt(Records + 20));
+    EXPECT_EQ(study.RecordCount(), Records - 9);
+}
+
+// Runs over more records than a column keeps in one block, after a record inserted at the
+// front and one deleted in the middle have turned the blocks' rings: runs of consecutive
+// records are read a run of values at a time, across the blocks' ends and around the rings,
+// and each record must still get its own values; a computed variable's cache likewise.
+TEST(LongColumnRuns, RunsAcrossColumnBlocksGiveEachRecordItsOwnValues)
+{
+    LoadLanguageTexts(QStringLiteral("es"));
+    BuildKeywordTables();
+    TEstudi study;
+    // C categorical (a dictionary); N numbers under the standard codes, too many for a
+    // dictionary; P few numbers under codes of their own; R many numbers under codes of their
+    // own; H a column that ends in the second block.
+    for (const auto &[name, kind] : {std::pair{"C", VarKind::CatNom},
+                                     {"N", VarKind::NumMet},
+                                     {"P", VarKind::NumMet},
+                                     {"R", VarKind::NumMet},
+                                     {"H", VarKind::NumMet},
+                                     {"CALC", VarKind::ExpAri},
+                                     {"W1", VarKind::NumMet},
+                                     {"W2", VarKind::NumMet}})
+        ASSERT_GE(study.AddVariable(QString::fromLatin1(name), kind), 0);
+    const auto index = [&study](const char *name) {
+        return study.IndexOfVariable(QString::fromLatin1(name));
+    };
+    study.VariableAt(index("P"))->SetNcCode(QStringLiteral("7"));
+    study.VariableAt(index("R"))->SetFilteredCode(QStringLiteral("-3"));
+    constexpr int block = static_cast<int>(TBlockVector<double>::BlockSize);
+    constexpr int records = 2 * block + 300;
+    constexpr int shortColumn = block + 100;
+    for (int record = 0; record < records; ++record) {
+        study.SetCellText(record, index("C"),
+                          record % 13 == 0 ? QStringLiteral("&") : QString::number(record % 7 + 1));
+        if (record % 17 == 0)
+            study.SetCellText(record, index("N"), QStringLiteral("&"));
+        else
+            study.SetCellNumber(record, index("N"), record * 0.25 - 1000);
+        study.SetCellNumber(record, index("P"), record % 20 - 3);
+        study.SetCellNumber(record, index("R"), (record % 997) * 0.5 - 10);
+        if (record < shortColumn)
+            study.SetCellNumber(record, index("H"), record % 31);
+    }
+    for (const char *name : {"C", "N", "P", "R", "H"})
+        study.GetVariable(index(name))->Stored()->InsertFromText(0, QStringLiteral("2"));
+    study.DeleteRecord(block + 5);
+    ASSERT_EQ(study.RecordCount(), records);
+    const auto *n = dynamic_cast<const TVariableReal *>(study.VariableAt(index("N")));
+    const auto *p = dynamic_cast<const TVariableReal *>(study.VariableAt(index("P")));
+    const auto *r = dynamic_cast<const TVariableReal *>(study.VariableAt(index("R")));
+    ASSERT_TRUE(n && p && r);
+    ASSERT_TRUE(!n->DictionaryMode() && n->StandardCodes());
+    ASSERT_TRUE(p->DictionaryMode() && !p->StandardCodes());
+    ASSERT_TRUE(!r->DictionaryMode() && !r->StandardCodes());
+
+    const auto compiled = [&study](const char *target, const QString &text) {
+        auto compiler = std::make_unique<TCompExpAri>(
+            &study, QString::fromLatin1(target) + QStringLiteral(":=") + text + u';');
+        compiler->SetShowProgress(false);
+        compiler->Compile();
+        EXPECT_FALSE(compiler->Failed()) << text.toStdString();
+        return compiler;
+    };
+    const int w1 = index("W1");
+    const int w2 = index("W2");
+    auto *computed = dynamic_cast<TVariableExpAri *>(study.VariableAt(index("CALC")));
+    ASSERT_NE(computed, nullptr);
+    for (const char *filter : {"", "N>1000 Y C<3 O H>25", "R<0 O C=& O P=7"}) {
+        const QString condition = QString::fromLatin1(filter);
+        SCOPED_TRACE(filter);
+        study.SetSelection(QString(), QString());
+        ASSERT_EQ(study.SelectedCount(), records);
+        if (!condition.isEmpty()) {
+            const auto single = compiled("RESULT", condition);
+            std::vector<bool> holds(records);
+            for (int record = 0; record < records; ++record) {
+                ASSERT_TRUE(single->Code().Run(record, TEjeCodComp::rmGivenRecord));
+                holds[std::size_t(record)] = single->GetResult() == 1;
+            }
+            study.SetSelection(condition, QStringLiteral("filtro"));
+            ASSERT_EQ(study.FilterText(), condition);
+            for (int record = 0; record < records; ++record)
+                ASSERT_EQ(study.IsRecordSelected(record), holds[std::size_t(record)]) << record;
+        }
+        for (const char *sum : {"N*2+P", "P-R", "H+N*P", "RAIZ.C(N+H)", "R*2+1", "H*3"}) {
+            SCOPED_TRACE(sum);
+            const QString text = QString::fromLatin1(sum);
+            const auto many = compiled("W1", text);
+            ASSERT_TRUE(many->Code().RunsInBlocks());
+            ASSERT_TRUE(many->Code().Run(0, condition.isEmpty() ? TEjeCodComp::rmAllRecords
+                                                                : TEjeCodComp::rmSelectedRecords));
+            const auto one = compiled("W2", text);
+            for (int record = 0; record < records; ++record) {
+                if (!study.IsRecordSelected(record))
+                    continue;
+                ASSERT_TRUE(one->Code().Run(record, TEjeCodComp::rmGivenRecord));
+                ASSERT_EQ(study.GetCellNumber(record, w1), study.GetCellNumber(record, w2))
+                    << record;
+            }
+            computed->SetDefaultValue(text);
+            ASSERT_TRUE(computed->Compiled());
+            std::vector<double> alone(records);
+            for (int record = 0; record < records; ++record)
+                alone[std::size_t(record)] =
+                    study.IsRecordSelected(record) ? computed->GetValue(record) : RealEmptyValue;
+            computed->SetValueCache(true, records);
+            for (int record = 0; record < records; ++record)
+                ASSERT_EQ(computed->GetValue(record), alone[std::size_t(record)]) << record;
+            computed->SetValueCache(false, 0);
+        }
     }
 }
 

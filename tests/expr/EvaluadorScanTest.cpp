@@ -26,8 +26,9 @@ void RunCases(Scanner scan, std::initializer_list<ScanCase> cases)
         double value = 12345;
         EXPECT_EQ(scan(QString::fromUtf8(c.text), pos, value), c.ok);
         EXPECT_EQ(pos, c.end);
-        if (c.ok)
+        if (c.ok) {
             EXPECT_EQ(value, c.value);
+        }
     }
 }
 

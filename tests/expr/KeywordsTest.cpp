@@ -1,3 +1,4 @@
+#include "expr/ExpressionTranslation.h"
 #include "expr/Keywords.h"
 #include "expr/AnaLex.h"
 #include "model/Registry.h"

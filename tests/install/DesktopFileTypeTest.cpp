@@ -52,17 +52,22 @@ TEST(DesktopFileTypeTest, ExecQuotesTheProgramPathAsTheDesktopEntryRulesSay)
     }
 }
 
-TEST(DesktopFileTypeTest, EntryOpensStudiesWithTheProgram)
+TEST(DesktopFileTypeTest, EntryOpensStudiesWithTheProgramAndShowsItsIconAndWhatItDoes)
 {
     EXPECT_EQ(DesktopEntry(QStringLiteral("/opt/vx/vexaldrin")),
               QByteArray("[Desktop Entry]\n"
                          "Type=Application\n"
                          "Name=Zelvan Vexaldrin\n"
-                         "Comment=Archivos Zelvan Vexaldrin 6.0\n"
+                         "Comment=Keying and verification of survey data\n"
+                         "Comment[es]=Grabación y verificación de los datos de encuestas\n"
+                         "Icon=/opt/vx/vexaldrin.svg\n"
                          "Exec=\"/opt/vx/vexaldrin\" %f\n"
                          "MimeType=application/x-vexaldrin-study;\n"
                          "Terminal=false\n"
                          "Categories=Office;\n"));
+    // The icon's path is a string of the format: blanks stay, backslashes and breaks are escaped.
+    EXPECT_TRUE(DesktopEntry(QStringLiteral("/opt/My Programs/back\\slash/vexaldrin"))
+                    .contains("\nIcon=/opt/My Programs/back\\\\slash/vexaldrin.svg\n"));
     const QByteArray mime = StudyMimePackage();
     EXPECT_TRUE(mime.contains("<mime-type type=\"application/x-vexaldrin-study\">"));
     EXPECT_TRUE(mime.contains("<glob pattern=\"*.kvt\"/>"));

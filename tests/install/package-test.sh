@@ -26,6 +26,9 @@ grep -q '^Ver=' "$programs/vexaldrin6.ini" || fail "vexaldrin6.ini has no Ver"
   fail "bin/vexaldrin does not lead to the program"
 expect_file "$prefix/share/doc/vexaldrin/examples/household.kvt"
 expect_file "$prefix/share/doc/vexaldrin/examples/small.kvt"
+expect_file "$prefix/share/doc/vexaldrin/copyright"
+grep -q '^Copyright: ' "$prefix/share/doc/vexaldrin/copyright" || fail "copyright names no holder"
+expect_file "$programs/vexaldrin.svg"
 expect_file "$programs/lang/en/vexaldrin.mld"
 
 # The installed programs, run as the package runs them but on folders of this test.
@@ -35,6 +38,10 @@ cmp -s "$programs/vexaldrin6.ini" "$work/config/vexaldrin6.ini" ||
   fail "torquil did not copy vexaldrin6.ini"
 grep -qxF "Exec=\"$programs/vexaldrin\" %f" "$work/data/applications/vexaldrin.desktop" ||
   fail "the desktop entry does not open studies with the installed program"
+grep -qxF "Icon=$programs/vexaldrin.svg" "$work/data/applications/vexaldrin.desktop" ||
+  fail "the desktop entry does not show the installed icon"
+grep -q '^Comment=..*' "$work/data/applications/vexaldrin.desktop" ||
+  fail "the desktop entry has no comment"
 expect_file "$work/data/mime/packages/vexaldrin.xml"
 "$programs/brimsel"
 [ ! -e "$work/data/applications/vexaldrin.desktop" ] || fail "brimsel left the desktop entry"
@@ -47,8 +54,8 @@ deb=$(ls "$work"/package/vexaldrin_*.deb)
 
 contents=$(dpkg-deb -c "$deb" | awk '{print $6}')
 for f in ./usr/lib/vexaldrin/vexaldrin ./usr/lib/vexaldrin/torquil ./usr/lib/vexaldrin/brimsel \
-         ./usr/lib/vexaldrin/vexaldrin6.ini ./usr/bin/vexaldrin \
-         ./usr/share/doc/vexaldrin/examples/household.kvt \
+         ./usr/lib/vexaldrin/vexaldrin6.ini ./usr/lib/vexaldrin/vexaldrin.svg ./usr/bin/vexaldrin \
+         ./usr/share/doc/vexaldrin/copyright ./usr/share/doc/vexaldrin/examples/household.kvt \
          ./usr/lib/vexaldrin/lang/en/vexaldrin.mld; do
   grep -qxF "$f" <<<"$contents" || fail "package lacks $f"
 done

@@ -727,7 +727,8 @@ TEST_F(StudyFile, FolderThatCannotBeCreatedGivesTheFirstStageMessage)
     study.SetFilePath(Path(QStringLiteral("antes.kvt")));
     EXPECT_FALSE(study.SaveToFile(Path(QStringLiteral("fichero/sub/e.kvt")), true));
     ASSERT_EQ(boxes.Boxes().size(), 1u);
-    EXPECT_EQ(boxes.Last().text, QStringLiteral("Error al guardar las propiedades del estudio"));
+    EXPECT_EQ(boxes.Last().text, QStringLiteral("Error al guardar las propiedades del estudio\n") +
+                                     Path(QStringLiteral("fichero/sub/e.kvt")));
     EXPECT_EQ(boxes.Last().caption, QStringLiteral("Guardar"));
     EXPECT_TRUE(study.Modified());
     EXPECT_EQ(study.FilePath(), Path(QStringLiteral("antes.kvt")));
@@ -750,7 +751,7 @@ TEST_F(StudyFile, FailedSaveNamesTheVariableAndLeavesThePreviousFileUntouched)
     ProgressRecorder progress;
     EXPECT_FALSE(study.SaveToFile(path, true));
     ASSERT_EQ(boxes.Boxes().size(), 1u);
-    EXPECT_EQ(boxes.Last().text, QStringLiteral("Error al guardar La variable CALC"));
+    EXPECT_EQ(boxes.Last().text, QStringLiteral("Error al guardar La variable CALC\n") + path);
     EXPECT_EQ(boxes.Last().caption, QStringLiteral("Guardar"));
     EXPECT_TRUE(study.Modified());
     EXPECT_EQ(study.FilePath(), path);

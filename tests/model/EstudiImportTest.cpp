@@ -381,6 +381,44 @@ TEST(ImportXML, MalformedOrRefusedFileLeavesTheStudyAndClosesTheProgress)
     }
 }
 
+TEST(ImportXML, AnswersAreTheDirectTextOfTheFirstInterviewsElementWhereverItStands)
+{
+    // The interviews before the questionnaire, a second interviews element, elements and
+    // comments inside answers, blanks alone, blanks in a character-data section, entities, and
+    // answer names in another letter case.
+    const QByteArray bytes =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><r>"
+        "<entrevistas>"
+        "<e><A>uno<x>no</x> dos</A><B>  </B></e>"
+        "<e><a>t<!-- c -->res</a><B><![CDATA[ ]]></B><C>ignorada</C></e>"
+        "<e/>"
+        "<e><B>a &amp; b</B><A><![CDATA['cuatro']]></A></e>"
+        "</entrevistas>"
+        "<cuestionario><variables>" +
+        (XmlVariable(0, QStringLiteral("A"), 5) + XmlVariable(1, QStringLiteral("B"), 5))
+            .toUtf8() +
+        "</variables></cuestionario>"
+        "<entrevistas><e><A>otra</A></e></entrevistas></r>";
+    const ProgressRecorder progress;
+    TEstudi study;
+    ASSERT_TRUE(study.ImportXML(WriteFile(QStringLiteral("orden.xml"), bytes)));
+    ASSERT_EQ(study.VariableCount(), 2);
+    ASSERT_EQ(study.RecordCount(), 4);
+    const std::vector<std::pair<const char *, const char *>> cells = {
+        {"uno dos", ""}, {"tres", "<![CDATA[ ]]>"}, {"", ""}, {"cuatro", "a & b"}};
+    for (int r = 0; r < 4; ++r) {
+        EXPECT_EQ(study.GetCellText(r, 0), QString::fromUtf8(cells[std::size_t(r)].first)) << r;
+        EXPECT_EQ(study.GetCellText(r, 1), QString::fromUtf8(cells[std::size_t(r)].second)) << r;
+    }
+    int interviewsMaximum = -1;
+    for (const auto &event : progress.Events()) {
+        if (event.kind == vexaldrin::test::ProgressEvent::Kind::Show &&
+            event.caption == QStringLiteral("Importando registros de datos"))
+            interviewsMaximum = event.maximum;
+    }
+    EXPECT_EQ(interviewsMaximum, 4);
+}
+
 TEST(ImportXML, VariableOfUnknownTypeIsSkippedAndItsAnswersDropped)
 {
     const MemoRecorder memo;

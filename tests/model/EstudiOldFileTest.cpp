@@ -473,6 +473,114 @@ TEST_F(OldStudyFile, SignConditionsAndQuotedTextsSurviveASaveAndALoad)
     EXPECT_EQ(U8(old.GetControlCondition(1, 0)).find("\"JUAN\""), std::string("NOMBRE  = ").size());
 }
 
+TEST_F(OldStudyFile, EqualStoredControlsAllStayAndOnlyOneCopyOfTheValuesTextControlGoes)
+{
+    // Saved and read back, in both generations: "KVT1.5" also writes the values text, whose
+    // control the file holds among the others.
+    for (const bool version15 : {true, false}) {
+        TEstudi original;
+        const ScopedCurrentStudy current(original);
+        original.AddVariable(QStringLiteral("V"), VarKind::NumMet);
+        original.VariableAt(0)->SetValuesText(QStringLiteral("1_5"));
+        ASSERT_TRUE(original.AddControl(0, QStringLiteral("V > 7"), QString(), false, true));
+        ASSERT_TRUE(original.AddControl(0, QStringLiteral("V > 7"), QString(), false, true));
+        ASSERT_EQ(original.ControlCount(0), 3);
+        ASSERT_TRUE(original.SaveToOldFile(Path("c.kvt"), version15));
+        TEstudi old;
+        ASSERT_TRUE(old.Open(Path("c.kvt"), true, false));
+        std::vector<std::string> conditions;
+        for (int c = 0; c < old.ControlCount(0); ++c)
+            conditions.push_back(U8(old.GetControlCondition(0, c)));
+        if (version15)
+            EXPECT_EQ(conditions, (std::vector<std::string>{"NO (V=(1_5) O V=& O V=+)",
+                                                            "V  > 7", "V  > 7"}));
+        else
+            EXPECT_EQ(conditions, (std::vector<std::string>{"NO (  V  = ( 1_5 ) O  V  =  &  O  V  "
+                                                            "=  +  )",
+                                                            "V  > 7", "V  > 7"}));
+    }
+
+    // A file that holds the values text's control twice keeps the second copy as its own.
+    TEstudi study;
+    const ScopedCurrentStudy current(study);
+    study.AddVariable(QStringLiteral("V"), VarKind::NumMet);
+    study.VariableAt(0)->SetValuesText(QStringLiteral("1_5"));
+    const QString valuesControl =
+        study.Compiler().ConvertToOldFormat(study.GetControlCondition(0, 0));
+    OldBytes file;
+    file.Text("KVT1.5").Text("").Int(1).Int(0).Int(0);
+    file.Text("V").Byte(3).Text("").Int(4).Int(0).Text("").Byte(0).Byte(0).Int(0);
+    file.Int(3).Text(valuesControl).Text("\"V\" > 7 ").Text(valuesControl);
+    file.Int(0).Int(0).Text("1_5").Int(0);
+    TEstudi old;
+    ASSERT_TRUE(OpenBytes(old, file.Bytes()));
+    EXPECT_EQ(old.ControlCount(0), 3);
+    EXPECT_EQ(U8(old.GetControlCondition(0, 1)), "V  > 7");
+}
+
+TEST_F(OldStudyFile, ACodeRepeatedWithItsLabelIsAddedOnce)
+{
+    OldBytes file;
+    file.Text("KVT1.0").Text("").Int(1).Int(0).Int(0);
+    file.Text("V").Byte(1).Text("").Int(2).Int(0).Text("").Byte(0).Byte(0).Int(0).Int(0);
+    file.Int(5).Pair("Uno", "1").Pair("Dos", "2").Pair("Uno", "1").Pair("Otro uno", "1");
+    file.Pair("Dos", "2");
+    TEstudi study;
+    ASSERT_TRUE(OpenBytes(study, file.Bytes()));
+    std::vector<std::string> codes;
+    for (int c = 0; c < study.CodeCount(0); ++c)
+        codes.push_back(U8(study.GetCodeName(0, c)) + "=" + U8(study.GetCodeValue(0, c)));
+    EXPECT_EQ(codes, (std::vector<std::string>{"Uno=1", "Dos=2", "Otro uno=1"}));
+}
+
+TEST_F(OldStudyFile, AFileOfComputedVariablesOnlyOpensAndItsRecordsLeaveNothing)
+{
+    OldBytes file;
+    file.Text("KVT1.5").Text("").Int(2).Int(3).Int(0);
+    file.Text("C").Byte(8).Text("").Int(8).Int(0).Text("1 + 2").Byte(0).Byte(0);
+    file.Int(0).Int(0).Int(0).Int(0).Text("").Int(0);
+    file.Text("W").Byte(9).Text("").Int(8).Int(0).Text("").Byte(0).Byte(0);
+    file.Int(0).Int(0).Int(1).Pair("Mayor", "\"C\" > 2 ").Int(0).Text("").Int(0);
+    // As the program writes them (an empty field per variable), and one holding a value.
+    file.Record({"", ""}).Record({"", ""}).Record({"5", ""});
+    TEstudi study;
+    ASSERT_TRUE(OpenBytes(study, file.Bytes()));
+    ASSERT_EQ(study.VariableCount(), 2);
+    EXPECT_EQ(study.VariableAt(0)->GetKind(), VarKind::ExpAri);
+    EXPECT_EQ(study.VariableAt(1)->GetKind(), VarKind::Virtual);
+    EXPECT_EQ(U8(study.GetCodeValue(1, 0)), "C  > 2");
+    EXPECT_EQ(study.RecordCount(), 0);
+    EXPECT_FALSE(study.Modified());
+    EXPECT_TRUE(boxes.Boxes().empty());
+}
+
+TEST_F(OldStudyFile, TheEmptyTextConstantReadsBackAsTheEmptyText)
+{
+    TEstudi original;
+    const ScopedCurrentStudy current(original);
+    original.AddVariable(QStringLiteral("NOMBRE"), VarKind::Alfanumerica);
+    original.AddVariable(QStringLiteral("EDAD"), VarKind::NumMet);
+    ASSERT_TRUE(original.AddJump(0, QStringLiteral("EDAD"), true, QString(),
+                                 QStringLiteral("NOMBRE = |")));
+    for (const char *name : {"", "|", "Ana"}) {
+        const int record = original.AppendRecord(true);
+        original.SetCellText(record, 0, QString::fromUtf8(name));
+    }
+    ASSERT_TRUE(original.SaveToOldFile(Path("e.kvt"), true));
+    EXPECT_TRUE(ReadAll(Path("e.kvt")).contains("\"NOMBRE\" = | "));
+    TEstudi old;
+    ASSERT_TRUE(old.Open(Path("e.kvt"), true, false));
+    EXPECT_EQ(U8(old.GetJumpCondition(0, 0)), "NOMBRE  = |");
+    EXPECT_FALSE(old.GetJump(0, 0)->IsUnrunnable());
+    // It selects the record without a name, as it did before the save.
+    for (TEstudi *study : {&original, &old}) {
+        const ScopedCurrentStudy selecting(*study);
+        study->SetSelection(study->GetJumpCondition(0, 0), QStringLiteral("sin nombre"));
+        EXPECT_EQ(study->SelectedCount(), 1);
+        EXPECT_TRUE(study->IsRecordSelected(0));
+    }
+}
+
 // ---- reading files of other machines ---------------------------------------------------------
 
 TEST_F(OldStudyFile, PointDecimalsAreReadWithTheStudysCommaOutsideQuotes)
@@ -540,6 +648,10 @@ TEST(OldFileSeparators, ConditionsAreRewrittenTokenByTokenInOnePass)
         {"A > 1,5", 0, 0, "A > 1,5"},
         {"P_1.X = 2", '.', 0, "P_1.X = 2"},
         {"\"abc", '.', ',', "\"abc"},
+        // Both bounds of a range, and the one bound of an open range.
+        {"A = ( 1.5_2.5 )", '.', 0, "A = ( 1,5_2,5 )"},
+        {"A = (1.5_2.5;3.25_)", '.', ',', "A = (1,5_2,5;3,25_)"},
+        {"A = _2.5 O A = 7.5_", '.', 0, "A = _2,5 O A = 7,5_"},
     };
     for (const auto &c : cases) {
         TOldFileSeparators separators;
@@ -694,7 +806,12 @@ TEST_F(OldStudyFile, CountsLargerThanTheFileFailBeforeAnythingIsAllocated)
             return file.Bytes();
         }(),
         // A value longer than its record.
-        OldBytes().Text("KVT1.0").Text("").Int(0).Int(1).Int(0).Int(0).Bytes(),
+        [] {
+            OldBytes file;
+            file.Text("KVT1.0").Text("").Int(1).Int(1).Int(0);
+            AddPlainVariable(file, {"V", 1}, false);
+            return file.Int(0x00050001).Bytes(); // L = 1: a length byte 5, nothing after it
+        }(),
     };
     for (const QByteArray &bytes : files) {
         TEstudi study;

@@ -9,14 +9,19 @@
 #include "model/Propietats.h"
 #include "model/VariableBooleana.h"
 #include "model/VariableEntera.h"
+#include "model/VariableFisica.h"
 #include "model/VariableMultiple.h"
+#include "platform/ByteStream.h"
 #include "platform/Conversions.h"
 #include "platform/RegionalSettings.h"
 #include "support/MessageBoxRecorder.h"
 #include "support/ProgressRecorder.h"
 
+#include <QSet>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <functional>
 #include <optional>
@@ -239,6 +244,94 @@ TEST_F(Study, IndexOfVariableTrimsAndIgnoresLetterCase)
     EXPECT_EQ(study.IndexOfVariable(QStringLiteral("SEXO")), 1);
     EXPECT_EQ(study.IndexOfVariable(QStringLiteral("PESO")), -1);
     EXPECT_EQ(study.IndexOfVariable(QString()), -1);
+}
+
+TEST_F(Study, NamesAreFoundAndMadeUniqueAfterEveryChangeOfTheList)
+{
+    for (int i = 0; i < 4; ++i)
+        study.AddVariable(QStringLiteral("A"), VarKind::CatNom);
+    EXPECT_EQ(study.GetVariableName(3), QStringLiteral("A_3"));
+    // A freed name is the first free one again.
+    study.DeleteVariable(1);
+    EXPECT_EQ(study.IndexOfVariable(QStringLiteral("A_1")), -1);
+    EXPECT_EQ(study.IndexOfVariable(QStringLiteral("a_2")), 1);
+    EXPECT_EQ(study.GetVariableName(study.AddVariable(QStringLiteral("A"), VarKind::CatNom)),
+              QStringLiteral("A_1"));
+    EXPECT_EQ(study.GetVariableName(study.AddVariable(QStringLiteral("A"), VarKind::CatNom)),
+              QStringLiteral("A_4"));
+    // Moves, renames by the study and by the variable itself.
+    study.MoveVariable(0, 4, false);
+    EXPECT_EQ(study.IndexOfVariable(QStringLiteral("A")), 4);
+    ASSERT_TRUE(study.RenameVariable(4, QStringLiteral("B")));
+    EXPECT_EQ(study.IndexOfVariable(QStringLiteral("A")), -1);
+    EXPECT_EQ(study.IndexOfVariable(QStringLiteral("B")), 4);
+    study.VariableAt(4)->SetName(QStringLiteral("C"));
+    EXPECT_EQ(study.IndexOfVariable(QStringLiteral("B")), -1);
+    EXPECT_EQ(study.IndexOfVariable(QStringLiteral("C")), 4);
+    EXPECT_EQ(study.GetVariableName(study.AddVariable(QStringLiteral("A"), VarKind::CatNom)),
+              QStringLiteral("A"));
+    // Names kept as a file stored them: the first in any case is found, the compiler takes the
+    // first spelt exactly.
+    study.VariableAt(0)->SetStoredName(QStringLiteral("c"));
+    EXPECT_EQ(study.IndexOfVariable(QStringLiteral("C")), 0);
+    int index = -9;
+    int operandClass = 0;
+    ASSERT_TRUE(study.FindVariable(QStringLiteral("c"), index, operandClass));
+    EXPECT_EQ(index, 4);
+    // Another study's list swapped in, and the list emptied.
+    TEstudi other;
+    other.AddVariable(QStringLiteral("Z"), VarKind::CatNom);
+    study.ReplaceWith(other);
+    EXPECT_EQ(study.IndexOfVariable(QStringLiteral("Z")), 0);
+    EXPECT_EQ(study.IndexOfVariable(QStringLiteral("A")), -1);
+    EXPECT_EQ(other.IndexOfVariable(QStringLiteral("A")), 5);
+    ASSERT_TRUE(study.Clear());
+    EXPECT_EQ(study.IndexOfVariable(QStringLiteral("Z")), -1);
+    EXPECT_EQ(study.GetVariableName(study.AddVariable(QStringLiteral("Z"), VarKind::CatNom)),
+              QStringLiteral("Z"));
+}
+
+TEST_F(Study, ManyEqualNamesTakeEveryFreeSuffixInTurn)
+{
+    // Names a user gave before (any letter case) are skipped; a long name is cut to make
+    // room for its suffix, shorter as the suffix grows.
+    const QString twenty = QStringLiteral("ABCDEFGHIJKLMNOPQRST");
+    const struct
+    {
+        QStringList existing;
+        QString requested;
+        int count;
+    } cases[] = {
+        {{}, QStringLiteral("a"), 1500},
+        {{QStringLiteral("A_3"), QStringLiteral("a_10"), QStringLiteral("A_1499")},
+         QStringLiteral("A"),
+         1500},
+        {{QStringLiteral("ABCDEFGHIJKLMNOPQ_10")}, twenty, 150},
+    };
+    for (const auto &c : cases) {
+        TEstudi s;
+        for (const QString &name : c.existing)
+            s.AddVariable(name, VarKind::CatNom);
+        QSet<QString> taken;
+        for (const QString &name : c.existing)
+            taken.insert(name.toUpper());
+        const QString base = c.requested.toUpper();
+        QStringList expected;
+        for (int n = 0; expected.size() < c.count; ++n) {
+            const QString suffix = n == 0 ? QString() : QLatin1Char('_') + QString::number(n);
+            const QString name = base.left(20 - suffix.size()) + suffix;
+            if (!taken.contains(name))
+                expected.append(name);
+        }
+        for (int i = 0; i < c.count; ++i)
+            s.AddVariable(c.requested, VarKind::CatNom);
+        ASSERT_EQ(s.VariableCount(), c.existing.size() + c.count);
+        for (int i = 0; i < c.count; ++i) {
+            const int index = int(c.existing.size()) + i;
+            ASSERT_EQ(s.GetVariableName(index), expected[i]) << c.requested.toStdString() << i;
+            ASSERT_EQ(s.IndexOfVariable(expected[i]), index) << c.requested.toStdString() << i;
+        }
+    }
 }
 
 TEST_F(Study, FindVariableKnowsTheSelectionColumnAndTheResult)
@@ -564,6 +657,94 @@ TEST_F(Study, RecordCountIsTheLongestColumnWhateverTheOrder)
     // The short column reads as empty past its end.
     EXPECT_EQ(study.GetCellText(3, 1), QString());
     EXPECT_TRUE(study.IsCellBlank(3, 1));
+}
+
+// The study keeps its record count between calls; every way a column's length or the variable
+// list changes must show in the next count. Each case asks for the count before its change, so
+// that a count kept from before would show.
+TEST(StudyRecordCount, FollowsEveryChangeOfAColumnOrOfTheVariableList)
+{
+    // A: categorical, 3 records; T: text, 2 records; L: logical, no record; E: computed.
+    const auto build = [](TEstudi &study) {
+        study.AddVariable(QStringLiteral("A"), VarKind::CatNom);
+        study.AddVariable(QStringLiteral("T"), VarKind::Alfanumerica);
+        study.CreateVariable(QStringLiteral("L"), VarKind::Booleana, false);
+        study.AddVariable(QStringLiteral("E"), VarKind::ExpAri);
+        for (int record = 0; record < 3; ++record)
+            study.SetCellText(record, 0, QString::number(record + 1));
+        study.SetCellText(1, 1, QStringLiteral("dos"));
+    };
+    const auto stored = [](TEstudi &study, int variable) {
+        return study.GetVariable(variable)->Stored();
+    };
+    struct Case
+    {
+        const char *change;
+        std::function<void(TEstudi &)> apply;
+        int records;
+    };
+    const std::vector<Case> cases = {
+        {"nothing", [](TEstudi &) {}, 3},
+        {"append filling every column", [](TEstudi &s) { s.AppendRecord(true); }, 4},
+        {"append to the first column only", [](TEstudi &s) { s.AppendRecord(false); }, 4},
+        {"a cell set past the end", [](TEstudi &s) { s.SetCellText(6, 1, QStringLiteral("x")); },
+         7},
+        {"a value stored by the variable itself past the end",
+         [](TEstudi &s) { dynamic_cast<TVariableEntera *>(s.VariableAt(0))->SetValue(9, 1); }, 10},
+        {"a logical column padded by its variable",
+         [](TEstudi &s) { dynamic_cast<TVariableBooleana *>(s.VariableAt(2))->SetValue(4, true); },
+         5},
+        {"a record inserted into the longest column",
+         [&](TEstudi &s) { stored(s, 0)->InsertFromText(0, QStringLiteral("1")); }, 4},
+        {"a record appended to a shorter column",
+         [&](TEstudi &s) { stored(s, 1)->AppendFromText(QStringLiteral("y")); }, 3},
+        {"a record deleted from the study", [](TEstudi &s) { s.DeleteRecord(0); }, 2},
+        {"records deleted from the study", [](TEstudi &s) { s.DeleteRecords(1, 5); }, 1},
+        {"a record deleted from the longest column alone",
+         [&](TEstudi &s) { stored(s, 0)->DeleteRecord(2); }, 2},
+        {"records deleted from the longest column alone",
+         [&](TEstudi &s) { stored(s, 0)->DeleteRecords(0, 2); }, 2},
+        {"the longest column emptied", [&](TEstudi &s) { stored(s, 0)->ClearValues(); }, 2},
+        {"the longest column cut", [&](TEstudi &s) { stored(s, 0)->SetRecordCount(1); }, 2},
+        {"a column lengthened", [&](TEstudi &s) { stored(s, 2)->SetRecordCount(8); }, 8},
+        {"records exchanged", [&](TEstudi &s) { stored(s, 0)->ExchangeRecords(0, 2); }, 3},
+        {"the longest column read from a stream without values",
+         [&](TEstudi &s) {
+             vexaldrin::ByteWriter writer;
+             s.VariableAt(0)->SaveToStream(writer, false);
+             vexaldrin::ByteReader reader(writer.data());
+             s.VariableAt(0)->LoadFromStream(reader, true);
+         },
+         2},
+        {"the longest variable deleted", [](TEstudi &s) { s.DeleteVariable(0); }, 2},
+        {"a variable added with its column filled",
+         [](TEstudi &s) { s.AddVariable(QStringLiteral("N"), VarKind::NumMet); }, 3},
+        {"a variable moved", [](TEstudi &s) { s.MoveVariable(0, 3, false); }, 3},
+        {"the longest variable made a text variable",
+         [](TEstudi &s) { s.ChangeVariableKind(0, VarKind::Alfanumerica, false, true, false); },
+         3},
+        {"the study emptied", [](TEstudi &s) { s.Clear(); }, 0},
+        {"another study's contents taken",
+         [](TEstudi &s) {
+             TEstudi other;
+             other.AddVariable(QStringLiteral("B"), VarKind::NumMet);
+             other.SetCellText(11, 0, QStringLiteral("2"));
+             s.ReplaceWith(other);
+         },
+         12},
+    };
+    for (const Case &c : cases) {
+        TEstudi study;
+        build(study);
+        ASSERT_EQ(study.RecordCount(), 3) << c.change;
+        c.apply(study);
+        int longest = 0;
+        for (int v = 0; v < study.VariableCount(); ++v)
+            if (const TVariableFisica *column = study.GetVariable(v)->Stored())
+                longest = std::max(longest, column->RecordCount());
+        EXPECT_EQ(study.RecordCount(), c.records) << c.change;
+        EXPECT_EQ(longest, c.records) << c.change;
+    }
 }
 
 TEST_F(Study, SettingACellPastTheEndPadsTheColumnWithEmptyValues)
@@ -1026,6 +1207,37 @@ TEST_F(Study, FailedConditionKeepsThePreviousSelection)
     InstallConditionFactory({});
     study.SetSelection(QStringLiteral("A>0"), QStringLiteral("nuevo"));
     expectUnchanged("no expression language");
+}
+
+// A study without a filter is filtered in its own selection column; a run that fails half-way
+// must leave every record selected again.
+TEST_F(Study, FailedConditionOnAnUnfilteredStudyLeavesEveryRecordSelected)
+{
+    FillRecords(
+        {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")});
+    study.SetSelection(QString(), QStringLiteral("todos"));
+    study.SetCurrentRecord(1);
+    InstallCondition([](int record, double &value) {
+        value = 0;
+        return record < 3; // records 0 to 2 are marked unselected first
+    });
+    study.SetSelection(QStringLiteral("A>5"), QStringLiteral("nuevo"));
+    EXPECT_EQ(study.SelectedCount(), 4);
+    for (int record = 0; record < 4; ++record)
+        EXPECT_TRUE(study.IsRecordSelected(record)) << record;
+    EXPECT_EQ(study.FilterText(), QString());
+    EXPECT_EQ(study.FilterName(), QStringLiteral("todos"));
+    EXPECT_EQ(study.CurrentRecord(), 1);
+
+    // And a filter that succeeds from there selects as it says.
+    InstallCondition([](int record, double &value) {
+        value = record % 2 == 0 ? 1 : 0;
+        return true;
+    });
+    study.SetSelection(QStringLiteral("A>5"), QStringLiteral("pares"));
+    EXPECT_EQ(study.SelectedCount(), 2);
+    EXPECT_TRUE(study.IsRecordSelected(2));
+    EXPECT_FALSE(study.IsRecordSelected(3));
 }
 
 TEST_F(Study, RecordFilterStepsTheProgressOncePerTwentyFiveRecords)

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -274,6 +275,45 @@ TEST_F(QuestionnaireRead, OutsideSizesAndDataBeyondTheirLimitsRefuseTheFile)
         CreateQuestionnaire(QString(), 1);
         EXPECT_EQ(Load(QuestionnaireFile({}, c.blocks)), c.loads) << c.blocks.toStdString();
     }
+}
+
+TEST(QuestionnaireModel, SymbolicLinksCannotLeadMediaOutOfTheQuestionnaireFolder)
+{
+    TQuestionnaireScope scope(QString(), 1);
+    QTemporaryDir place;
+    const QDir root(place.path());
+    ASSERT_TRUE(root.mkpath(QStringLiteral("q/sub")) && root.mkpath(QStringLiteral("fuera")));
+    for (const char *name : {"q/dentro.wav", "q/sub/a.wav", "fuera/secreto.wav"}) {
+        QFile file(root.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    const auto link = [&](const char *target, const char *name) {
+        ASSERT_TRUE(QFile::link(root.filePath(QString::fromLatin1(target)),
+                                root.filePath(QString::fromLatin1(name))));
+    };
+    link("fuera/secreto.wav", "q/enlace.wav");    // a file outside
+    link("fuera", "q/carpeta");                    // a folder outside
+    link("q/dentro.wav", "q/sub/vuelta.wav");      // a file inside
+    link("q/sub", "q/atajo");                      // a folder inside
+    link("fuera/no-existe.wav", "q/roto.wav");     // leads nowhere
+    SetQuestionnaireFolder(root.filePath(QStringLiteral("q")) + QLatin1Char('/'));
+    const QString q = root.filePath(QStringLiteral("q/"));
+    const struct
+    {
+        const char *name;
+        QString path;
+    } cases[] = {
+        {"dentro.wav", q + QStringLiteral("dentro.wav")},
+        {"sub\\vuelta.wav", q + QStringLiteral("sub/vuelta.wav")},
+        {"atajo\\a.wav", q + QStringLiteral("atajo/a.wav")},
+        {"nuevo.wav", q + QStringLiteral("nuevo.wav")}, // not there: nothing leads out
+        {"enlace.wav", QString()},
+        {"carpeta\\secreto.wav", QString()},
+        {"carpeta\\otro.wav", QString()},
+        {"roto.wav", QString()},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(QuestionnaireMediaPath(QString::fromUtf8(c.name)), c.path) << c.name;
 }
 
 TEST_F(QuestionnaireRead, ExternalPictureIsTakenFromTheQuestionnaireFolder)

@@ -41,7 +41,8 @@ TEST(StrUtils, TrimInPlaceRemovesOnlyCharactersBelowCode33)
 TEST(StrUtils, TrimBlanksCutsBothEndsAndKeepsTheMiddle)
 {
     EXPECT_EQ(TrimBlanks(U("\t\x01 a \x1F b\r\n")), U("a \x1F b"));
-    EXPECT_EQ(TrimBlanks(U("\xC2\xA0a\xC2\xA0")), U("\xC2\xA0a\xC2\xA0"));
+    // A no-break space is no blank to cut.
+    EXPECT_EQ(TrimBlanks(U("\xC2\xA0" "a" "\xC2\xA0")), U("\xC2\xA0" "a" "\xC2\xA0"));
     EXPECT_EQ(TrimBlanks(U(" \t\r ")), QString());
 }
 

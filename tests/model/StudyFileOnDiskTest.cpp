@@ -221,7 +221,8 @@ TEST(StudyFileOnDisk, ALinkThatLeadsBackToItselfFailsTheSaveAndStays)
     MessageBoxRecorder boxes;
     EXPECT_FALSE(Save(study, first, Format::Stream));
     ASSERT_EQ(boxes.Boxes().size(), 1u);
-    EXPECT_EQ(boxes.Last().text, QStringLiteral("Error al guardar las propiedades del estudio"));
+    EXPECT_EQ(boxes.Last().text,
+              QStringLiteral("Error al guardar las propiedades del estudio\n") + first);
     EXPECT_TRUE(QFileInfo(first).isSymLink());
     EXPECT_TRUE(QFileInfo(second).isSymLink());
     EXPECT_TRUE(SavingFiles(folder).isEmpty());

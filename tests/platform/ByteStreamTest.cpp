@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 
 using namespace vexaldrin;
@@ -266,6 +267,42 @@ TEST(ByteReader, SeekAndSkipStayInsideTheInput)
     ASSERT_TRUE(back.skip(1));
     EXPECT_FALSE(back.skip(-1));
     EXPECT_EQ(back.position(), 1);
+}
+
+TEST(ByteReader, OnlyAReadPastTheEndCountsAsRunningOut)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<bool(ByteReader &)> read;
+        bool ranOut;
+    };
+    QByteArray raw;
+    std::int32_t values[4] = {};
+    const Case cases[] = {
+        {"int32 of 3 bytes", [](ByteReader &r) { std::int32_t v; return r.readInt32(v); }, true},
+        {"text longer than the rest", [](ByteReader &r) { QString t; return r.readString(t); }, true},
+        {"bytes past the end", [&](ByteReader &r) { return r.readBytes(9, raw); }, true},
+        {"array past the end", [&](ByteReader &r) { return r.readInt32Array(values, 4); }, true},
+        {"skip past the end", [](ByteReader &r) { return r.skip(9); }, true},
+        {"seek past the end", [](ByteReader &r) { return r.seek(9); }, true},
+        {"negative count", [&](ByteReader &r) { return r.readBytes(-1, raw); }, false},
+        {"negative seek", [](ByteReader &r) { return r.seek(-1); }, false},
+        {"refused by the caller", [](ByteReader &r) { r.fail(); std::uint8_t b; return r.readUInt8(b); }, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ByteReader r(Bytes({0x10, 0, 0}));
+        EXPECT_FALSE(c.read(r));
+        EXPECT_FALSE(r.ok());
+        EXPECT_EQ(r.ranOut(), c.ranOut);
+    }
+    // A reader that failed otherwise first keeps that reason.
+    ByteReader r(Bytes({1}));
+    r.fail();
+    std::int32_t v = 0;
+    EXPECT_FALSE(r.readInt32(v));
+    EXPECT_FALSE(r.ranOut());
 }
 
 TEST(ByteReader, DoublesAndBooleansKeepTheirBits)

@@ -294,6 +294,28 @@ TEST(SettingsStore, AContinuationNeverCrossesAKeyHeaderOrABlankLine)
     }
 }
 
+TEST(SettingsStore, ADamagedHexValueStopsAtTheNextValueLine)
+{
+    // The cut value's last line asks for a continuation; the next line starts a value of its
+    // own (named, or the key's default) and is read as such.
+    for (const char *next : {"\"siguiente\"=\"sigue\"\n", "@=\"sigue\"\n"}) {
+        WriteAll(SettingsStore::FilePath(LM), QByteArray("Windows Registry Editor Version 5.00\n\n"
+                                                         "[HKEY_LOCAL_MACHINE\\Software\\P]\n"
+                                                         "\"cortado\"=hex(1):68,00,\\\n") +
+                                                  next + "\"otro\"=dword:00000007\n");
+        EXPECT_FALSE(
+            SettingsStore::ReadValue(LM, QStringLiteral("Software\\P"), QStringLiteral("cortado")))
+            << next;
+        const QString name = next[0] == '@' ? QString() : QStringLiteral("siguiente");
+        EXPECT_EQ(StringOf(QStringLiteral("Software\\P"), name), QStringLiteral("sigue")) << next;
+        EXPECT_EQ(
+            SettingsStore::ReadValue(LM, QStringLiteral("Software\\P"), QStringLiteral("otro"))
+                ->number,
+            7)
+            << next;
+    }
+}
+
 TEST(SettingsStore, AValueCutInsideItsDataReadsAsAbsent)
 {
     const char *cuts[] = {

@@ -9,7 +9,8 @@
 namespace vexaldrin::test {
 
 // Installs itself for its lifetime; records every file dialog and answers with the scripted
-// names in order (a save answer with its filter), cancelling when none is left.
+// names in order (a save answer with its filter, a folder for a folder dialog), cancelling when
+// none is left.
 class FileDialogRecorder final : public FileDialogService
 {
 public:
@@ -20,6 +21,7 @@ public:
     {
         m_answers.emplace_back(fileName, filter);
     }
+    void AnswerFolder(const QString &folder) { m_answers.emplace_back(folder, 1); }
     const std::vector<FileDialogRequest> &Requests() const { return m_requests; }
 
     QString OpenFileName(const FileDialogRequest &request) override
@@ -30,6 +32,11 @@ public:
     QString SaveFileName(const FileDialogRequest &request, int &chosenFilter) override
     {
         return Next(request, chosenFilter);
+    }
+    QString FolderName(const FileDialogRequest &request) override
+    {
+        int filter = 1;
+        return Next(request, filter);
     }
 
 private:

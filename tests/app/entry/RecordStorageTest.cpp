@@ -218,6 +218,18 @@ TEST_F(Storage, ARefusedValueIsStoredAsTypedByAccept)
     EXPECT_EQ(services.selectionUpdates, 1);
 }
 
+TEST_F(Storage, ClosingTheGridFormWithoutAcceptRefreshesTheSelectionStatus)
+{
+    Add("A", VarKind::CatNom, {1, 2});
+    Open(0);
+    Enter(QStringLiteral("1")); // the last row: the record is stored
+    ASSERT_EQ(study.RecordCount(), 1);
+    EXPECT_EQ(services.selectionUpdates, 0);
+    session->Close(); // Escape, "&Cancelar" or the title bar
+    EXPECT_EQ(services.selectionUpdates, 1);
+    EXPECT_EQ(services.gridRebuilds, 0);
+}
+
 TEST_F(Storage, AcceptWithEveryRowEmptyClosesWithoutStoring)
 {
     Add("A", VarKind::CatNom, {1});

@@ -109,9 +109,11 @@ TEST_F(Verification, GridRowsStartUnverifiedWithTheDefaultsAndSeparatorsNumberPa
     EXPECT_EQ(rows[1].Variable, -1);
     EXPECT_EQ(rows[1].Text, QStringLiteral(" PÁGINA 2 "));
     EXPECT_EQ(rows[5].Text, QStringLiteral(" PÁGINA 3 "));
-    for (const TVerificationRow &row : rows)
-        if (row.Variable >= 0)
+    for (const TVerificationRow &row : rows) {
+        if (row.Variable >= 0) {
             EXPECT_FALSE(row.Verified);
+        }
+    }
     EXPECT_EQ(Current(), QStringLiteral("NUM"));
     EXPECT_EQ(verification->RecordNumberText(), QStringLiteral("1/3"));
     EXPECT_EQ(verification->StoredText(0), QStringLiteral("10"));
@@ -411,6 +413,38 @@ TEST_F(Verification, DatesWaitForTheirPartsAndAnEmptyTextTakesTheRecordingDefaul
     Key(QString());
     ASSERT_EQ(differences.questions.size(), 1u);
     EXPECT_EQ(differences.questions[0].verification, QStringLiteral("&"));
+}
+
+TEST_F(Verification, ADateAndTimeIsVerifiedWithItsTimeOfDayInBothStyles)
+{
+    const int cita = Add("CITA", VarKind::FechaHora);
+    StudySetCellText(0, cita, QStringLiteral("20/03/2024 18:00:00"));
+    SetStudyModified(false);
+    for (const bool page : {false, true}) {
+        differences.questions.clear();
+        if (page)
+            OpenPage({cita});
+        else
+            OpenGrid();
+        SetStudyModified(false); // the page style added its error count
+        while (Current() != QStringLiteral("CITA"))
+            verification->KeyPressed(TEntryKey::Down);
+        // The stored value, time and all: no difference, nothing written.
+        Key(QStringLiteral("20/03/2024 18:00:00"));
+        EXPECT_TRUE(differences.questions.empty()) << page;
+        EXPECT_TRUE(boxes.Boxes().empty()) << page;
+        EXPECT_EQ(verification->RecordNumberText(), QStringLiteral("2/3")) << page;
+        EXPECT_FALSE(StudyModified()) << page;
+        // Another time of the same day is a difference, shown with both times.
+        verification->FirstRecord();
+        while (Current() != QStringLiteral("CITA"))
+            verification->KeyPressed(TEntryKey::Down);
+        Key(QStringLiteral("20/03/2024 19:30:00"));
+        ASSERT_EQ(differences.questions.size(), 1u) << page;
+        EXPECT_EQ(differences.questions[0].recorded, QStringLiteral("20/03/2024 18:00:00"));
+        EXPECT_EQ(differences.questions[0].verification, QStringLiteral("20/03/2024 19:30:00"));
+        verification->Close(false);
+    }
 }
 
 TEST_F(Verification, ArrivalOnABeepingRowSoundsByTheFormsStyle)

@@ -1,0 +1,60 @@
+#include "support/StudyFileSupport.h"
+
+#include "model/CurrentStudy.h"
+#include "model/Estudi.h"
+#include "model/Propietats.h"
+#include "model/Variable.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace vexaldrin::test {
+
+QByteArray FileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void WriteBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    file.write(bytes);
+}
+
+void WriteStudyFile(const QString &path, const QStringList &names, int records, int weight)
+{
+    TEstudi study;
+    const TCurrentStudyScope scope(&study);
+    for (int v = 0; v < names.size(); ++v)
+        study.AddVariable(names.at(v), v == weight ? VarKind::NumMet : 1);
+    for (int r = 0; r < records; ++r) {
+        study.AppendRecord(true);
+        for (int v = 0; v < names.size(); ++v)
+            study.SetCellText(r, v, QString::number(r + 1));
+    }
+    study.Properties().WeightVariable = weight;
+    ASSERT_TRUE(study.SaveToFile(path, true)) << path.toStdString();
+}
+
+std::unique_ptr<TEstudi> ReadStudy(const QString &path)
+{
+    auto study = std::make_unique<TEstudi>();
+    const TCurrentStudyScope scope(study.get());
+    if (!study->Open(path, true, false))
+        return nullptr;
+    return study;
+}
+
+void ResetCurrentStudy()
+{
+    CreateCurrentStudy();
+    TEstudi empty;
+    CurrentStudy()->ReplaceWith(empty);
+    CurrentStudy()->SetFilePath(QString());
+    CurrentStudy()->Properties().FileOrigin = TPropietats::OriginStream;
+    SetStudyModified(false);
+}
+
+} // namespace vexaldrin::test
