@@ -3,11 +3,11 @@
 #include "app/FRPrinc.h"
 #include "app/Languages.h"
 #include "app/WindowActivation.h"
-#include "model/CurrentStudy.h"
-#include "model/Estudi.h"
-#include "model/Misc.h"
-#include "model/Propietats.h"
-#include "model/Variable.h"
+#include "model/study/CurrentStudy.h"
+#include "model/study/Estudi.h"
+#include "model/support/Misc.h"
+#include "model/study/Propietats.h"
+#include "model/kinds/Variable.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -8,8 +8,8 @@
 #include "app/FRRejilla.h"
 #include "app/FloppyBackup.h"
 #include "app/Help.h"
-#include "model/CurrentStudy.h"
-#include "model/Globals.h"
+#include "model/study/CurrentStudy.h"
+#include "model/support/Globals.h"
 #include "platform/MessageBoxes.h"
 #include "platform/Sound.h"
 

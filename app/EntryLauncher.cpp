@@ -5,10 +5,10 @@
 #include "app/FRRegDat.h"
 #include "app/FRRegDatNuevo.h"
 #include "app/entry/EntrySession.h"
-#include "model/CurrentStudy.h"
-#include "model/Estudi.h"
-#include "model/Messages.h"
-#include "model/Propietats.h"
+#include "model/study/CurrentStudy.h"
+#include "model/study/Estudi.h"
+#include "model/support/Messages.h"
+#include "model/study/Propietats.h"
 #include "platform/LanguageDictionary.h"
 
 #include <QApplication>

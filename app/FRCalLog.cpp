@@ -5,12 +5,12 @@
 #include "expr/AnaLex.h"
 #include "expr/Evaluador.h"
 #include "expr/Keywords.h"
-#include "model/CurrentStudy.h"
-#include "model/Estudi.h"
-#include "model/Messages.h"
-#include "model/Misc.h"
-#include "model/VarCell.h"
-#include "model/Variable.h"
+#include "model/study/CurrentStudy.h"
+#include "model/study/Estudi.h"
+#include "model/support/Messages.h"
+#include "model/support/Misc.h"
+#include "model/kinds/VarCell.h"
+#include "model/kinds/Variable.h"
 #include "platform/LanguageDictionary.h"
 
 #include <QGridLayout>

@@ -2,7 +2,7 @@
 
 #include "app/Languages.h"
 #include "app/StudyFileNames.h"
-#include "model/Messages.h"
+#include "model/support/Messages.h"
 #include "platform/Clock.h"
 #include "platform/Conversions.h"
 #include "platform/LanguageDictionary.h"

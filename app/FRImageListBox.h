@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/ImageList.h"
-#include "model/Lists.h"
+#include "model/support/Lists.h"
 
 #include <QListWidget>
 

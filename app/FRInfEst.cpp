@@ -2,11 +2,11 @@
 
 #include "app/CellText.h"
 #include "app/Languages.h"
-#include "model/CurrentStudy.h"
-#include "model/Estudi.h"
-#include "model/Propietats.h"
-#include "model/VarCell.h"
-#include "model/Variable.h"
+#include "model/study/CurrentStudy.h"
+#include "model/study/Estudi.h"
+#include "model/study/Propietats.h"
+#include "model/kinds/VarCell.h"
+#include "model/kinds/Variable.h"
 #include "platform/LanguageDictionary.h"
 #include "platform/LineBreaks.h"
 

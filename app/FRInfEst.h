@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/StudyObserver.h"
+#include "model/study/StudyObserver.h"
 
 #include <QAbstractTableModel>
 #include <QWidget>

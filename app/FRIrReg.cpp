@@ -4,7 +4,7 @@
 #include "app/Languages.h"
 #include "app/PlainTextLimit.h"
 #include "expr/Evaluador.h"
-#include "model/Messages.h"
+#include "model/support/Messages.h"
 #include "platform/LanguageDictionary.h"
 
 #include <QGroupBox>

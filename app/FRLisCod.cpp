@@ -3,12 +3,12 @@
 #include "app/Languages.h"
 
 #include "expr/Evaluador.h"
-#include "model/Misc.h"
-#include "model/StudyDefinitions.h"
-#include "model/CurrentStudy.h"
-#include "model/Estudi.h"
-#include "model/Tipo.h"
-#include "model/Variable.h"
+#include "model/support/Misc.h"
+#include "model/study/StudyDefinitions.h"
+#include "model/study/CurrentStudy.h"
+#include "model/study/Estudi.h"
+#include "model/kinds/Tipo.h"
+#include "model/kinds/Variable.h"
 #include "platform/Conversions.h"
 
 #include <QFrame>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/Globals.h"
+#include "model/support/Globals.h"
 
 #include <QMainWindow>
 #include <QString>

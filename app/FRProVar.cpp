@@ -2,9 +2,9 @@
 
 #include "app/CellText.h"
 #include "app/Languages.h"
-#include "model/Estudi.h"
-#include "model/VarCell.h"
-#include "model/Variable.h"
+#include "model/study/Estudi.h"
+#include "model/kinds/VarCell.h"
+#include "model/kinds/Variable.h"
 
 #include <QFormLayout>
 #include <QGroupBox>

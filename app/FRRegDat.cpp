@@ -4,11 +4,11 @@
 #include "app/Languages.h"
 #include "app/ValueLabels.h"
 #include "app/entry/KeypadCodes.h"
-#include "model/CurrentStudy.h"
-#include "model/Estudi.h"
-#include "model/Globals.h"
-#include "model/Lin.h"
-#include "model/Variable.h"
+#include "model/study/CurrentStudy.h"
+#include "model/study/Estudi.h"
+#include "model/support/Globals.h"
+#include "model/study/Lin.h"
+#include "model/kinds/Variable.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

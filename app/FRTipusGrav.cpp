@@ -2,9 +2,9 @@
 
 #include "app/Languages.h"
 
-#include "model/CurrentStudy.h"
-#include "model/Estudi.h"
-#include "model/Propietats.h"
+#include "model/study/CurrentStudy.h"
+#include "model/study/Estudi.h"
+#include "model/study/Propietats.h"
 
 #include <QButtonGroup>
 #include <QGroupBox>

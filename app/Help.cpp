@@ -1,7 +1,7 @@
 #include "app/Help.h"
 
-#include "model/Globals.h"
-#include "model/Messages.h"
+#include "model/support/Globals.h"
+#include "model/support/Messages.h"
 #include "platform/LanguageDictionary.h"
 
 #include <QApplication>

@@ -2,9 +2,9 @@
 
 #include "expr/Keywords.h"
 #include "expr/LanguageCode.h"
-#include "model/Globals.h"
-#include "model/MessageTable.h"
-#include "model/Registry.h"
+#include "model/support/Globals.h"
+#include "model/support/MessageTable.h"
+#include "model/support/Registry.h"
 #include "platform/LanguageDictionary.h"
 #include "platform/SettingsStore.h"
 

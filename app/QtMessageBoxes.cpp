@@ -1,6 +1,6 @@
 #include "app/QtMessageBoxes.h"
 
-#include "model/MessageTable.h"
+#include "model/support/MessageTable.h"
 #include "platform/LineBreaks.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "app/QtPictureDecoder.h"
 
-#include "model/Questionnaire.h"
+#include "model/questionnaire/Questionnaire.h"
 
 #include <QImage>
 #include <QImageReader>

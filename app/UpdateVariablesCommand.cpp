@@ -1,9 +1,9 @@
 #include "app/UpdateVariablesCommand.h"
 
-#include "model/CurrentStudy.h"
-#include "model/Estudi.h"
-#include "model/Messages.h"
-#include "model/StructureUpdate.h"
+#include "model/study/CurrentStudy.h"
+#include "model/study/Estudi.h"
+#include "model/support/Messages.h"
+#include "model/study/StructureUpdate.h"
 #include "platform/LanguageDictionary.h"
 
 #include <exception>

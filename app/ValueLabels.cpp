@@ -1,7 +1,7 @@
 #include "app/ValueLabels.h"
 
 #include "app/CellText.h"
-#include "model/ValueText.h"
+#include "model/rules/ValueText.h"
 
 #include <QPainter>
 #include <QPen>

@@ -6,7 +6,7 @@
 class QPainter;
 class TVariable;
 
-// Draws in the cell what model/ValueText.h CollectValueLabels gives for the value of the
+// Draws in the cell what model/rules/ValueText.h CollectValueLabels gives for the value of the
 // variable: left-aligned and plain, in the cell's colour. The pen takes the
 // labels' colour unless keepColour is set. A variable without codes draws nothing at all unless
 // showRaw is set. Throws vexaldrin::EConvertError like the date and time code lookups.

@@ -8,11 +8,11 @@
 #include "app/Languages.h"
 #include "app/entry/VerificationFormSession.h"
 #include "app/entry/VerificationSession.h"
-#include "model/CurrentStudy.h"
-#include "model/Estudi.h"
-#include "model/Messages.h"
-#include "model/Propietats.h"
-#include "model/Variable.h"
+#include "model/study/CurrentStudy.h"
+#include "model/study/Estudi.h"
+#include "model/support/Messages.h"
+#include "model/study/Propietats.h"
+#include "model/kinds/Variable.h"
 #include "platform/LanguageDictionary.h"
 
 #include <QFrame>

@@ -3,8 +3,8 @@
 #include "app/FRCalLog.h"
 #include "app/FRPrinc.h"
 #include "app/FRSelVarsVal.h"
-#include "model/CurrentStudy.h"
-#include "model/Messages.h"
+#include "model/study/CurrentStudy.h"
+#include "model/support/Messages.h"
 #include "platform/LanguageDictionary.h"
 
 using vexaldrin::Translate;

@@ -1,7 +1,7 @@
 #include "HostileFiles.h"
 
-#include "model/Estudi.h"
-#include "model/Variable.h"
+#include "model/study/Estudi.h"
+#include "model/kinds/Variable.h"
 #include "platform/ByteStream.h"
 #include "platform/Cp1252.h"
 

@@ -1,13 +1,13 @@
 #include "PsppComparison.h"
 
 #include "BenchStudies.h"
-#include "model/Estudi.h"
-#include "model/Variable.h"
-#include "model/VariableAlfanumerica.h"
-#include "model/VariableBooleana.h"
-#include "model/VariableDouble.h"
-#include "model/VariableEntera.h"
-#include "model/VariableReal.h"
+#include "model/study/Estudi.h"
+#include "model/kinds/Variable.h"
+#include "model/kinds/VariableAlfanumerica.h"
+#include "model/kinds/VariableBooleana.h"
+#include "model/kinds/VariableDouble.h"
+#include "model/kinds/VariableEntera.h"
+#include "model/kinds/VariableReal.h"
 
 #include <QFile>
 #include <QFileInfo>

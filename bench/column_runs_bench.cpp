@@ -12,13 +12,13 @@
 
 #include "BenchStudies.h"
 #include "expr/Evaluador.h"
-#include "model/Estudi.h"
-#include "model/VariableAlfanumerica.h"
-#include "model/VariableBooleana.h"
-#include "model/VariableDouble.h"
-#include "model/VariableEntera.h"
-#include "model/VariableExpAri.h"
-#include "model/VariableReal.h"
+#include "model/study/Estudi.h"
+#include "model/kinds/VariableAlfanumerica.h"
+#include "model/kinds/VariableBooleana.h"
+#include "model/kinds/VariableDouble.h"
+#include "model/kinds/VariableEntera.h"
+#include "model/kinds/VariableExpAri.h"
+#include "model/kinds/VariableReal.h"
 #include "platform/ByteStream.h"
 
 #include <QCoreApplication>

@@ -6,11 +6,11 @@
 // Usage: entry_bench [--records N] (default 1,000,000 records x 100 variables)
 
 #include "app/entry/EntrySession.h"
-#include "model/CurrentStudy.h"
-#include "model/Estudi.h"
-#include "model/Variable.h"
-#include "model/VariableEntera.h"
-#include "model/VariableReal.h"
+#include "model/study/CurrentStudy.h"
+#include "model/study/Estudi.h"
+#include "model/kinds/Variable.h"
+#include "model/kinds/VariableEntera.h"
+#include "model/kinds/VariableReal.h"
 #include "platform/MessageBoxes.h"
 #include "platform/RegionalSettings.h"
 

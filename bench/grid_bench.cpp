@@ -8,9 +8,9 @@
 
 #include "BenchStudies.h"
 #include "app/FRRejilla.h"
-#include "model/CurrentStudy.h"
-#include "model/Estudi.h"
-#include "model/Variable.h"
+#include "model/study/CurrentStudy.h"
+#include "model/study/Estudi.h"
+#include "model/kinds/Variable.h"
 
 #include <QApplication>
 #include <QImage>

@@ -20,7 +20,7 @@
 #include "BenchStudies.h"
 #include "HostileFiles.h"
 
-#include "model/Estudi.h"
+#include "model/study/Estudi.h"
 
 #include <QCoreApplication>
 #include <QDir>

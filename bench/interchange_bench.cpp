@@ -16,7 +16,7 @@
 
 #include "BenchStudies.h"
 #include "PsppComparison.h"
-#include "model/Estudi.h"
+#include "model/study/Estudi.h"
 
 #include <QCoreApplication>
 #include <QDir>

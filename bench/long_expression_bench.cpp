@@ -9,8 +9,8 @@
 
 #include "expr/CompExpAri.h"
 #include "expr/EjeCodComp.h"
-#include "model/Estudi.h"
-#include "model/Variable.h"
+#include "model/study/Estudi.h"
+#include "model/kinds/Variable.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -9,8 +9,8 @@
 //   the memory of the run under 4 GiB)
 
 #include "BenchStudies.h"
-#include "model/Estudi.h"
-#include "model/VariableAlfanumerica.h"
+#include "model/study/Estudi.h"
+#include "model/kinds/VariableAlfanumerica.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -16,7 +16,7 @@
 #include "app/FRMemoInfo.h"
 #include "app/FRPrinc.h"
 #include "expr/Evaluador.h"
-#include "model/Estudi.h"
+#include "model/study/Estudi.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "expr/CodComp.h"
 
-#include "model/Globals.h"
+#include "model/support/Globals.h"
 #include "platform/ByteStream.h"
 #include "platform/Conversions.h"
 #include "platform/Cp1252.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/Lists.h"
+#include "model/support/Lists.h"
 
 #include <QSet>
 #include <QString>

@@ -1,9 +1,9 @@
 #include "expr/CompExpAri.h"
 
 #include "expr/Keywords.h"
-#include "model/Estudi.h"
-#include "model/Lists.h"
-#include "model/Variable.h"
+#include "model/study/Estudi.h"
+#include "model/support/Lists.h"
+#include "model/kinds/Variable.h"
 #include "platform/ByteStream.h"
 #include "platform/Cp1252.h"
 

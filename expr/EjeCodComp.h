@@ -1,8 +1,8 @@
 #pragma once
 
 #include "expr/CodComp.h"
-#include "model/Estudi.h"
-#include "model/Variable.h"
+#include "model/study/Estudi.h"
+#include "model/kinds/Variable.h"
 #include "platform/ScopedService.h"
 
 #include <QString>

@@ -1,6 +1,6 @@
 #include "expr/LanguageCode.h"
 
-#include "model/Registry.h"
+#include "model/support/Registry.h"
 #include "platform/SettingsStore.h"
 
 using vexaldrin::SettingsRoot;

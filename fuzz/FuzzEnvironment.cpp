@@ -1,6 +1,6 @@
 #include "fuzz/FuzzEnvironment.h"
 
-#include "model/Estudi.h"
+#include "model/study/Estudi.h"
 #include "platform/Conversions.h"
 #include "platform/MessageBoxes.h"
 #include "platform/RegionalSettings.h"

@@ -9,7 +9,7 @@
 
 #include "fuzz/FuzzEnvironment.h"
 
-#include "model/Estudi.h"
+#include "model/study/Estudi.h"
 
 #include <QByteArray>
 #include <QFile>

@@ -13,13 +13,13 @@
 
 #include "HostileFiles.h"
 
-#include "model/CodigoVir.h"
-#include "model/CurrentStudy.h"
-#include "model/Estudi.h"
-#include "model/GruposVar.h"
-#include "model/Propietats.h"
-#include "model/Variable.h"
-#include "model/VariableSinonimo.h"
+#include "model/rules/CodigoVir.h"
+#include "model/study/CurrentStudy.h"
+#include "model/study/Estudi.h"
+#include "model/study/GruposVar.h"
+#include "model/study/Propietats.h"
+#include "model/kinds/Variable.h"
+#include "model/kinds/VariableSinonimo.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -5,8 +5,8 @@
 #include "fuzz/FuzzEnvironment.h"
 #include "fuzz/FuzzInputFile.h"
 
-#include "model/Estudi.h"
-#include "model/Questionnaire.h"
+#include "model/study/Estudi.h"
+#include "model/questionnaire/Questionnaire.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -5,8 +5,8 @@
 #include "fuzz/FuzzEnvironment.h"
 #include "fuzz/FuzzInputFile.h"
 
-#include "model/Estudi.h"
-#include "model/Variable.h"
+#include "model/study/Estudi.h"
+#include "model/kinds/Variable.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -5,7 +5,7 @@
 #include "fuzz/FuzzEnvironment.h"
 #include "fuzz/FuzzInputFile.h"
 
-#include "model/Estudi.h"
+#include "model/study/Estudi.h"
 #include "platform/LanguageChoice.h"
 
 #include <algorithm>

@@ -19,7 +19,7 @@ command -v valgrind > /dev/null || { echo "valgrind is not installed" >&2; exit 
 if [ -n "${1:-}" ]; then
   old=$(git rev-parse --verify "$1^{commit}")
 else
-  first_blocks=$(git log --format=%H -S 'class TBlockVector' -- model/ColumnStorage.h | tail -1)
+  first_blocks=$(git log --format=%H -S 'class TBlockVector' -- model/kinds/ColumnStorage.h | tail -1)
   old=$(git rev-parse "$first_blocks^")
 fi
 new=${2:-.}

@@ -4,7 +4,7 @@
 #include "app/entry/EntryServices.h"
 #include "app/entry/FormSession.h"
 #include "app/entry/KeypadCodes.h"
-#include "model/Lin.h"
+#include "model/study/Lin.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,9 +1,9 @@
 #include "app/entry/KeypadCodes.h"
 
-#include "model/Codigo.h"
-#include "model/Misc.h"
-#include "model/ValueText.h"
-#include "model/Variable.h"
+#include "model/rules/Codigo.h"
+#include "model/support/Misc.h"
+#include "model/rules/ValueText.h"
+#include "model/kinds/Variable.h"
 #include "platform/Conversions.h"
 #include "platform/LanguageDictionary.h"
 

@@ -1,9 +1,9 @@
 #include "app/entry/VerificationFormSession.h"
 
 #include "app/entry/VerificationSession.h"
-#include "model/CurrentStudy.h"
-#include "model/Estudi.h"
-#include "model/Propietats.h"
+#include "model/study/CurrentStudy.h"
+#include "model/study/Estudi.h"
+#include "model/study/Propietats.h"
 #include "platform/LanguageDictionary.h"
 
 TVerificationFormSession::TVerificationFormSession(TVerificationSession &session,

@@ -5,13 +5,13 @@
 //
 // Usage: make_examples <output folder>
 
-#include "model/CurrentStudy.h"
-#include "model/Estudi.h"
-#include "model/GruposVar.h"
-#include "model/Propietats.h"
-#include "model/Variable.h"
-#include "model/VariableDouble.h"
-#include "model/VariableSinonimo.h"
+#include "model/study/CurrentStudy.h"
+#include "model/study/Estudi.h"
+#include "model/study/GruposVar.h"
+#include "model/study/Propietats.h"
+#include "model/kinds/Variable.h"
+#include "model/kinds/VariableDouble.h"
+#include "model/kinds/VariableSinonimo.h"
 #include "platform/Conversions.h"
 #include "platform/RegionalSettings.h"
 

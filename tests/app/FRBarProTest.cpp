@@ -2,8 +2,8 @@
 #include "app/FRMemoInfo.h"
 #include "ModalDialogAnswerer.h"
 
-#include "model/BarPro.h"
-#include "model/MemoInfo.h"
+#include "model/support/BarPro.h"
+#include "model/support/MemoInfo.h"
 
 #include <QApplication>
 #include <QLabel>

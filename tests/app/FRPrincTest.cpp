@@ -4,13 +4,13 @@
 #include "support/MainWindowFixture.h"
 #include "support/MessageBoxRecorder.h"
 
-#include "model/CurrentStudy.h"
-#include "model/Estudi.h"
-#include "model/Globals.h"
-#include "model/Propietats.h"
-#include "model/Registry.h"
-#include "model/VarCell.h"
-#include "model/Variable.h"
+#include "model/study/CurrentStudy.h"
+#include "model/study/Estudi.h"
+#include "model/support/Globals.h"
+#include "model/study/Propietats.h"
+#include "model/support/Registry.h"
+#include "model/kinds/VarCell.h"
+#include "model/kinds/Variable.h"
 #include "platform/MessageBoxes.h"
 
 #include <QAbstractItemModel>

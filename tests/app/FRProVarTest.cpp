@@ -1,8 +1,8 @@
 #include "app/FRProVar.h"
 
-#include "model/CurrentStudy.h"
-#include "model/Estudi.h"
-#include "model/Variable.h"
+#include "model/study/CurrentStudy.h"
+#include "model/study/Estudi.h"
+#include "model/kinds/Variable.h"
 
 #include <QLabel>
 #include <QLineEdit>

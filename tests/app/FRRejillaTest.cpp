@@ -2,10 +2,10 @@
 
 #include "app/FRIrReg.h"
 #include "expr/Evaluador.h"
-#include "model/CurrentStudy.h"
-#include "model/Estudi.h"
-#include "model/Propietats.h"
-#include "model/Variable.h"
+#include "model/study/CurrentStudy.h"
+#include "model/study/Estudi.h"
+#include "model/study/Propietats.h"
+#include "model/kinds/Variable.h"
 #include "support/MessageBoxRecorder.h"
 
 #include <QApplication>

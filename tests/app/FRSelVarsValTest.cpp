@@ -2,10 +2,10 @@
 
 #include "app/FRImageListBox.h"
 #include "app/KindIcons.h"
-#include "model/CurrentStudy.h"
-#include "model/Estudi.h"
-#include "model/Lin.h"
-#include "model/Variable.h"
+#include "model/study/CurrentStudy.h"
+#include "model/study/Estudi.h"
+#include "model/study/Lin.h"
+#include "model/kinds/Variable.h"
 #include "support/MessageBoxRecorder.h"
 
 #include <QPushButton>

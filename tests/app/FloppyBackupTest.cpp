@@ -1,9 +1,9 @@
 #include "app/FloppyBackup.h"
 #include "support/MessageBoxRecorder.h"
 
-#include "model/CurrentStudy.h"
-#include "model/Estudi.h"
-#include "model/Registry.h"
+#include "model/study/CurrentStudy.h"
+#include "model/study/Estudi.h"
+#include "model/support/Registry.h"
 #include "platform/MessageBoxes.h"
 #include "platform/SettingsStore.h"
 

@@ -21,11 +21,11 @@
 #include "support/MainWindowFixture.h"
 
 #include "expr/ErrorMessages.h"
-#include "model/CurrentStudy.h"
-#include "model/Estudi.h"
-#include "model/MessageTable.h"
-#include "model/Registry.h"
-#include "model/Variable.h"
+#include "model/study/CurrentStudy.h"
+#include "model/study/Estudi.h"
+#include "model/support/MessageTable.h"
+#include "model/support/Registry.h"
+#include "model/kinds/Variable.h"
 #include "platform/LanguageDictionary.h"
 #include "platform/SettingsStore.h"
 

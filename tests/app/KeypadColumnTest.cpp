@@ -5,11 +5,11 @@
 #include "app/QtMessageBoxes.h"
 #include "ModalDialogAnswerer.h"
 #include "OperatorKeys.h"
-#include "model/CurrentStudy.h"
-#include "model/Estudi.h"
-#include "model/Globals.h"
-#include "model/Propietats.h"
-#include "model/Variable.h"
+#include "model/study/CurrentStudy.h"
+#include "model/study/Estudi.h"
+#include "model/support/Globals.h"
+#include "model/study/Propietats.h"
+#include "model/kinds/Variable.h"
 #include "support/MainWindowFixture.h"
 
 #include <QApplication>

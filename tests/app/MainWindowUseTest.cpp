@@ -12,12 +12,12 @@
 #include "support/MessageBoxRecorder.h"
 #include "support/StudyFileSupport.h"
 
-#include "model/CurrentStudy.h"
-#include "model/Estudi.h"
-#include "model/Globals.h"
-#include "model/Registry.h"
-#include "model/StudyFileError.h"
-#include "model/Variable.h"
+#include "model/study/CurrentStudy.h"
+#include "model/study/Estudi.h"
+#include "model/support/Globals.h"
+#include "model/support/Registry.h"
+#include "model/format/StudyFileError.h"
+#include "model/kinds/Variable.h"
 #include "platform/MessageBoxes.h"
 
 #include <QAction>

@@ -1,7 +1,7 @@
 #include "app/QtMessageBoxes.h"
 
-#include "model/Messages.h"
-#include "model/Registry.h"
+#include "model/support/Messages.h"
+#include "model/support/Registry.h"
 
 #include <QAbstractButton>
 #include <QApplication>

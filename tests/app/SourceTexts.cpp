@@ -1,6 +1,7 @@
 #include "SourceTexts.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QRegularExpression>
 
@@ -11,9 +12,9 @@ namespace vexaldrin::test {
 
 namespace {
 
-const QStringList kFolders = {QStringLiteral("app"), QStringLiteral("app/entry"),
-                              QStringLiteral("model"), QStringLiteral("expr"),
-                              QStringLiteral("platform")};
+// Scanned with their subfolders.
+const QStringList kFolders = {QStringLiteral("app"), QStringLiteral("model"),
+                              QStringLiteral("expr"), QStringLiteral("platform")};
 
 // The routines that show a box, with the entry engine's own.
 const QRegularExpression kBoxCall(QStringLiteral(
@@ -170,12 +171,17 @@ void ScanFile(const QString &file, const QString &name, SourceTextScan &scan)
 SourceTextScan ScanSourceTexts(const QString &root)
 {
     SourceTextScan scan;
+    const QDir rootDir(root);
     for (const QString &folder : kFolders) {
-        const QDir dir(root + QLatin1Char('/') + folder);
-        const QStringList files = dir.entryList({QStringLiteral("*.cpp"), QStringLiteral("*.h")},
-                                                QDir::Files, QDir::Name);
+        QStringList files;
+        QDirIterator it(root + QLatin1Char('/') + folder,
+                        {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            files.append(rootDir.relativeFilePath(it.next()));
+        files.sort();
         for (const QString &file : files)
-            ScanFile(dir.filePath(file), folder + QLatin1Char('/') + file, scan);
+            ScanFile(rootDir.filePath(file), file, scan);
     }
     return scan;
 }

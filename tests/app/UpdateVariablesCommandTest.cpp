@@ -6,11 +6,11 @@
 #include "support/MessageBoxRecorder.h"
 #include "support/ProgressRecorder.h"
 
-#include "model/CurrentStudy.h"
-#include "model/Estudi.h"
-#include "model/Globals.h"
-#include "model/Propietats.h"
-#include "model/Variable.h"
+#include "model/study/CurrentStudy.h"
+#include "model/study/Estudi.h"
+#include "model/support/Globals.h"
+#include "model/study/Propietats.h"
+#include "model/kinds/Variable.h"
 #include "platform/MessageBoxes.h"
 
 #include <QAbstractItemModel>

@@ -1,9 +1,9 @@
 #include "app/ValueLabels.h"
 
 #include "app/CellText.h"
-#include "model/CurrentStudy.h"
-#include "model/Estudi.h"
-#include "model/Variable.h"
+#include "model/study/CurrentStudy.h"
+#include "model/study/Estudi.h"
+#include "model/kinds/Variable.h"
 
 #include <QFont>
 #include <QImage>

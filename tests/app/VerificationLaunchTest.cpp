@@ -3,9 +3,9 @@
 #include "app/FRCalLog.h"
 #include "app/FRImageListBox.h"
 #include "app/FRSelVarsVal.h"
-#include "model/CurrentStudy.h"
-#include "model/Estudi.h"
-#include "model/Variable.h"
+#include "model/study/CurrentStudy.h"
+#include "model/study/Estudi.h"
+#include "model/kinds/Variable.h"
 #include "ModalDialogAnswerer.h"
 #include "support/MessageBoxRecorder.h"
 

@@ -1,5 +1,5 @@
 #include "expr/Evaluador.h"
-#include "model/Lists.h"
+#include "model/support/Lists.h"
 #include "platform/Conversions.h"
 #include "platform/Cp1252.h"
 #include "platform/RegionalSettings.h"

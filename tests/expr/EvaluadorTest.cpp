@@ -1,10 +1,10 @@
 #include "expr/Evaluador.h"
 
 #include "expr/CompExpAri.h"
-#include "model/CurrentStudy.h"
-#include "model/Estudi.h"
-#include "model/Lists.h"
-#include "model/Variable.h"
+#include "model/study/CurrentStudy.h"
+#include "model/study/Estudi.h"
+#include "model/support/Lists.h"
+#include "model/kinds/Variable.h"
 #include "platform/ByteStream.h"
 #include "support/ProgressRecorder.h"
 

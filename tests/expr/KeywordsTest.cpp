@@ -1,7 +1,7 @@
 #include "expr/ExpressionTranslation.h"
 #include "expr/Keywords.h"
 #include "expr/AnaLex.h"
-#include "model/Registry.h"
+#include "model/support/Registry.h"
 
 #include <gtest/gtest.h>
 

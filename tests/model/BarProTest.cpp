@@ -1,6 +1,6 @@
-#include "model/BarPro.h"
+#include "model/support/BarPro.h"
 
-#include "model/MemoInfo.h"
+#include "model/support/MemoInfo.h"
 #include "support/ProgressRecorder.h"
 
 #include <gtest/gtest.h>

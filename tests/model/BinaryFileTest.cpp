@@ -1,4 +1,4 @@
-#include "model/BinaryFile.h"
+#include "model/format/BinaryFile.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,11 +1,11 @@
-#include "model/CodigoVir.h"
+#include "model/rules/CodigoVir.h"
 
 #include "expr/AnaLex.h"
 #include "expr/CompExpAri.h"
 #include "expr/Keywords.h"
-#include "model/CurrentStudy.h"
-#include "model/Estudi.h"
-#include "model/Variable.h"
+#include "model/study/CurrentStudy.h"
+#include "model/study/Estudi.h"
+#include "model/kinds/Variable.h"
 #include "platform/ByteStream.h"
 
 #include <gtest/gtest.h>

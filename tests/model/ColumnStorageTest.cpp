@@ -1,4 +1,4 @@
-#include "model/ColumnStorage.h"
+#include "model/kinds/ColumnStorage.h"
 
 #include <gtest/gtest.h>
 

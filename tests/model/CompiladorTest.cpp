@@ -1,4 +1,4 @@
-#include "model/Compilador.h"
+#include "model/rules/Compilador.h"
 #include "platform/Conversions.h"
 #include "platform/Cp1252.h"
 #include "support/TestEnvironment.h"

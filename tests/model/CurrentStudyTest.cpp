@@ -1,8 +1,8 @@
-#include "model/CurrentStudy.h"
+#include "model/study/CurrentStudy.h"
 
-#include "model/Estudi.h"
-#include "model/Propietats.h"
-#include "model/VariableEntera.h"
+#include "model/study/Estudi.h"
+#include "model/study/Propietats.h"
+#include "model/kinds/VariableEntera.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // Values that only a damaged study file holds, read without harm.
 
-#include "model/CurrentStudy.h"
-#include "model/Estudi.h"
-#include "model/Variable.h"
-#include "model/VariableExpAri.h"
-#include "model/VariableReal.h"
+#include "model/study/CurrentStudy.h"
+#include "model/study/Estudi.h"
+#include "model/kinds/Variable.h"
+#include "model/kinds/VariableExpAri.h"
+#include "model/kinds/VariableReal.h"
 #include "platform/ByteStream.h"
 #include "platform/Conversions.h"
 #include "support/TestEnvironment.h"

@@ -1,5 +1,5 @@
-#include "model/DictionaryColumn.h"
-#include "model/Variable.h"
+#include "model/kinds/DictionaryColumn.h"
+#include "model/kinds/Variable.h"
 #include "platform/ByteStream.h"
 
 #include <gtest/gtest.h>

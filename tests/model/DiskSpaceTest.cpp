@@ -1,6 +1,6 @@
-#include "model/DiskSpace.h"
+#include "model/support/DiskSpace.h"
 
-#include "model/Registry.h"
+#include "model/support/Registry.h"
 #include "platform/MessageBoxes.h"
 #include "support/MessageBoxRecorder.h"
 #include "support/TestEnvironment.h"

@@ -1,8 +1,8 @@
-#include "model/CurrentStudy.h"
-#include "model/Estudi.h"
-#include "model/GruposVar.h"
-#include "model/StudyDefinitions.h"
-#include "model/Variable.h"
+#include "model/study/CurrentStudy.h"
+#include "model/study/Estudi.h"
+#include "model/study/GruposVar.h"
+#include "model/study/StudyDefinitions.h"
+#include "model/kinds/Variable.h"
 #include "platform/Conversions.h"
 
 #include <gtest/gtest.h>

@@ -2,14 +2,14 @@
 
 #include "expr/AnaLex.h"
 #include "expr/Evaluador.h"
-#include "model/CodigoVir.h"
-#include "model/CurrentStudy.h"
-#include "model/Estudi.h"
-#include "model/Lists.h"
-#include "model/Salto.h"
-#include "model/Variable.h"
-#include "model/VariableExpAri.h"
-#include "model/VariableVirtual.h"
+#include "model/rules/CodigoVir.h"
+#include "model/study/CurrentStudy.h"
+#include "model/study/Estudi.h"
+#include "model/support/Lists.h"
+#include "model/rules/Salto.h"
+#include "model/kinds/Variable.h"
+#include "model/kinds/VariableExpAri.h"
+#include "model/kinds/VariableVirtual.h"
 #include "support/ProgressRecorder.h"
 
 #include <gtest/gtest.h>

@@ -1,15 +1,15 @@
 // The study's interchange: questionnaire and XML structure imports, tab-separated records.
 
-#include "model/EstudiImport.h"
+#include "model/format/EstudiImport.h"
 
-#include "model/BarPro.h"
-#include "model/Estudi.h"
-#include "model/Propietats.h"
-#include "model/Questionnaire.h"
-#include "model/QuestionnaireXml.h"
-#include "model/Variable.h"
-#include "model/VariableAlfanumerica.h"
-#include "model/VariableBooleana.h"
+#include "model/support/BarPro.h"
+#include "model/study/Estudi.h"
+#include "model/study/Propietats.h"
+#include "model/questionnaire/Questionnaire.h"
+#include "model/questionnaire/QuestionnaireXml.h"
+#include "model/kinds/Variable.h"
+#include "model/kinds/VariableAlfanumerica.h"
+#include "model/kinds/VariableBooleana.h"
 #include "platform/Cp1252.h"
 #include "platform/RegionalSettings.h"
 

@@ -1,16 +1,16 @@
 // The example studies committed in examples/: they open, hold what they were made with, save to
 // the same bytes, and are still exactly what the generator program writes.
 
-#include "model/Estudi.h"
+#include "model/study/Estudi.h"
 
 #include "expr/Evaluador.h"
-#include "model/CurrentStudy.h"
-#include "model/Salto.h"
+#include "model/study/CurrentStudy.h"
+#include "model/rules/Salto.h"
 #include "platform/Conversions.h"
 
-#include "model/GruposVar.h"
-#include "model/Propietats.h"
-#include "model/Variable.h"
+#include "model/study/GruposVar.h"
+#include "model/study/Propietats.h"
+#include "model/kinds/Variable.h"
 #include "support/MessageBoxRecorder.h"
 
 #include <QFile>

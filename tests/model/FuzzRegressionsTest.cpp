@@ -2,7 +2,7 @@
 // must open or fail cleanly; one that opens must save, open again and, from the second round on,
 // save to the same bytes.
 
-#include "model/Estudi.h"
+#include "model/study/Estudi.h"
 #include "platform/Conversions.h"
 
 #include "support/MessageBoxRecorder.h"

@@ -1,5 +1,5 @@
-#include "model/Globals.h"
-#include "model/Tipo.h"
+#include "model/support/Globals.h"
+#include "model/kinds/Tipo.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "model/GruposVar.h"
+#include "model/study/GruposVar.h"
 
 #include "platform/ByteStream.h"
 

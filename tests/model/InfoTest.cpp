@@ -1,4 +1,4 @@
-#include "model/Info.h"
+#include "model/support/Info.h"
 
 #include "support/TestEnvironment.h"
 

@@ -2,10 +2,10 @@
 // interchange-fuzz-regressions/<reader> beside this file, and the readers' seed inputs. Each must
 // be imported or refused cleanly, a refused file leaving the study as it was.
 
-#include "model/Estudi.h"
-#include "model/Questionnaire.h"
-#include "model/BarPro.h"
-#include "model/Variable.h"
+#include "model/study/Estudi.h"
+#include "model/questionnaire/Questionnaire.h"
+#include "model/support/BarPro.h"
+#include "model/kinds/Variable.h"
 
 #include "support/LanguageChoiceRecorder.h"
 #include "support/MessageBoxRecorder.h"

@@ -1,5 +1,5 @@
-#include "model/ListaGeneral.h"
-#include "model/Variable.h"
+#include "model/kinds/ListaGeneral.h"
+#include "model/kinds/Variable.h"
 #include "platform/ByteStream.h"
 
 #include <gtest/gtest.h>

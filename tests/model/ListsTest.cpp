@@ -1,4 +1,4 @@
-#include "model/Lists.h"
+#include "model/support/Lists.h"
 
 #include <gtest/gtest.h>
 

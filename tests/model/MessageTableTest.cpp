@@ -1,4 +1,4 @@
-#include "model/MessageTable.h"
+#include "model/support/MessageTable.h"
 
 #include <gtest/gtest.h>
 

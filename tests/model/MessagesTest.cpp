@@ -1,7 +1,7 @@
-#include "model/Messages.h"
+#include "model/support/Messages.h"
 
-#include "model/MessageTable.h"
-#include "model/Registry.h"
+#include "model/support/MessageTable.h"
+#include "model/support/Registry.h"
 #include "platform/MessageBoxes.h"
 #include "support/MessageBoxRecorder.h"
 

@@ -1,6 +1,6 @@
-#include "model/Misc.h"
+#include "model/support/Misc.h"
 
-#include "model/Info.h"
+#include "model/support/Info.h"
 #include "platform/Conversions.h"
 #include "platform/RegionalSettings.h"
 #include "support/TestEnvironment.h"

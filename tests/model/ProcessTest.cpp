@@ -1,4 +1,4 @@
-#include "model/Process.h"
+#include "model/support/Process.h"
 
 #include <QDir>
 #include <QFile>

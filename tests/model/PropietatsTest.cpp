@@ -1,7 +1,7 @@
-#include "model/Propietats.h"
+#include "model/study/Propietats.h"
 
 #include "expr/Keywords.h"
-#include "model/Registry.h"
+#include "model/support/Registry.h"
 #include "platform/ByteStream.h"
 #include "platform/RegionalSettings.h"
 #include "platform/SettingsStore.h"

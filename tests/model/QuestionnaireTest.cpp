@@ -1,6 +1,6 @@
 // The questionnaire model and its keyword text reader.
 
-#include "model/Questionnaire.h"
+#include "model/questionnaire/Questionnaire.h"
 
 #include "platform/Cp1252.h"
 #include "platform/PictureDecoder.h"

@@ -1,6 +1,6 @@
-#include "model/Rang.h"
-#include "model/Variable.h"
-#include "model/VariableEntera.h"
+#include "model/rules/Rang.h"
+#include "model/kinds/Variable.h"
+#include "model/kinds/VariableEntera.h"
 #include "platform/ByteStream.h"
 
 #include <gtest/gtest.h>

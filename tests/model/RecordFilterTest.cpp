@@ -1,9 +1,9 @@
 // The record filter with the expression language's own evaluator.
 
-#include "model/CurrentStudy.h"
-#include "model/Estudi.h"
-#include "model/Variable.h"
-#include "model/VariableExpAri.h"
+#include "model/study/CurrentStudy.h"
+#include "model/study/Estudi.h"
+#include "model/kinds/Variable.h"
+#include "model/kinds/VariableExpAri.h"
 #include "support/ProgressRecorder.h"
 
 #include <gtest/gtest.h>

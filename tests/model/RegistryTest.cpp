@@ -1,6 +1,6 @@
-#include "model/Registry.h"
+#include "model/support/Registry.h"
 
-#include "model/Globals.h"
+#include "model/support/Globals.h"
 #include "platform/SettingsStore.h"
 #include "support/TestEnvironment.h"
 

@@ -3,11 +3,11 @@
 // several points of the save; the file must then hold either the previous study or the new one,
 // complete, and open.
 
-#include "model/Estudi.h"
+#include "model/study/Estudi.h"
 
-#include "model/Variable.h"
-#include "model/VariableEntera.h"
-#include "model/VariableReal.h"
+#include "model/kinds/Variable.h"
+#include "model/kinds/VariableEntera.h"
+#include "model/kinds/VariableReal.h"
 #include "platform/Progress.h"
 #include "support/MessageBoxRecorder.h"
 #include "support/TestEnvironment.h"

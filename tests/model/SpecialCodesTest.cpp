@@ -1,5 +1,5 @@
-#include "model/SpecialCodes.h"
-#include "model/Variable.h"
+#include "model/kinds/SpecialCodes.h"
+#include "model/kinds/Variable.h"
 #include "platform/ByteStream.h"
 
 #include <gtest/gtest.h>

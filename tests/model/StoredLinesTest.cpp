@@ -1,4 +1,4 @@
-#include "model/VariableAlfanumerica.h"
+#include "model/kinds/VariableAlfanumerica.h"
 
 #include <gtest/gtest.h>
 

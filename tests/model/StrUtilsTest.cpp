@@ -1,4 +1,4 @@
-#include "model/StrUtils.h"
+#include "model/support/StrUtils.h"
 #include "platform/RegionalSettings.h"
 
 #include <gtest/gtest.h>

@@ -2,10 +2,10 @@
 // a study reached through a symbolic link is saved into the file the link points to, with the
 // link kept.
 
-#include "model/Estudi.h"
+#include "model/study/Estudi.h"
 
-#include "model/CurrentStudy.h"
-#include "model/Variable.h"
+#include "model/study/CurrentStudy.h"
+#include "model/kinds/Variable.h"
 #include "support/FilesOnDisk.h"
 #include "support/MessageBoxRecorder.h"
 #include "support/NormalUser.h"

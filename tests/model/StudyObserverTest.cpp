@@ -1,10 +1,10 @@
-#include "model/StudyObserver.h"
+#include "model/study/StudyObserver.h"
 
 #include "expr/Evaluador.h"
-#include "model/CurrentStudy.h"
-#include "model/Estudi.h"
-#include "model/Variable.h"
-#include "model/VariableExpAri.h"
+#include "model/study/CurrentStudy.h"
+#include "model/study/Estudi.h"
+#include "model/kinds/Variable.h"
+#include "model/kinds/VariableExpAri.h"
 #include "support/MessageBoxRecorder.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "model/TextColumn.h"
+#include "model/kinds/TextColumn.h"
 
 #include "platform/ByteStream.h"
 

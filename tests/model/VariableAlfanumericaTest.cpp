@@ -1,5 +1,5 @@
-#include "model/VariableAlfanumerica.h"
-#include "model/Lists.h"
+#include "model/kinds/VariableAlfanumerica.h"
+#include "model/support/Lists.h"
 #include "platform/ByteStream.h"
 
 #include "support/VariableTestSupport.h"

@@ -1,5 +1,5 @@
-#include "model/VariableBooleana.h"
-#include "model/Lists.h"
+#include "model/kinds/VariableBooleana.h"
+#include "model/support/Lists.h"
 #include "platform/ByteStream.h"
 
 #include <gtest/gtest.h>

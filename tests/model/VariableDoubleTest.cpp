@@ -1,6 +1,6 @@
-#include "model/VariableDouble.h"
-#include "model/Lists.h"
-#include "model/StrUtils.h"
+#include "model/kinds/VariableDouble.h"
+#include "model/support/Lists.h"
+#include "model/support/StrUtils.h"
 #include "platform/ByteStream.h"
 #include "platform/Conversions.h"
 

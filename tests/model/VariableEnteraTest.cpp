@@ -1,6 +1,6 @@
-#include "model/VariableEntera.h"
-#include "model/Codigo.h"
-#include "model/Lists.h"
+#include "model/kinds/VariableEntera.h"
+#include "model/rules/Codigo.h"
+#include "model/support/Lists.h"
 #include "platform/ByteStream.h"
 
 #include "support/VariableTestSupport.h"

@@ -1,5 +1,5 @@
-#include "model/VariableMultiple.h"
-#include "model/Lists.h"
+#include "model/kinds/VariableMultiple.h"
+#include "model/support/Lists.h"
 #include "platform/ByteStream.h"
 #include "platform/Conversions.h"
 #include "platform/RegionalSettings.h"

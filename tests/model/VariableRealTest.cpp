@@ -1,7 +1,7 @@
-#include "model/VariableReal.h"
-#include "model/CurrentStudy.h"
-#include "model/Estudi.h"
-#include "model/Salto.h"
+#include "model/kinds/VariableReal.h"
+#include "model/study/CurrentStudy.h"
+#include "model/study/Estudi.h"
+#include "model/rules/Salto.h"
 #include "platform/ByteStream.h"
 
 #include "support/VariableTestSupport.h"

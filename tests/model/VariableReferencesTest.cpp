@@ -1,12 +1,12 @@
-#include "model/VariableReferences.h"
+#include "model/study/VariableReferences.h"
 
 #include "expr/Keywords.h"
-#include "model/CurrentStudy.h"
-#include "model/Estudi.h"
-#include "model/Lists.h"
-#include "model/VarCell.h"
-#include "model/Variable.h"
-#include "model/VariableSinonimo.h"
+#include "model/study/CurrentStudy.h"
+#include "model/study/Estudi.h"
+#include "model/support/Lists.h"
+#include "model/kinds/VarCell.h"
+#include "model/kinds/Variable.h"
+#include "model/kinds/VariableSinonimo.h"
 
 #include <gtest/gtest.h>
 

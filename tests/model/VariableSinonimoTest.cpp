@@ -1,8 +1,8 @@
-#include "model/VariableSinonimo.h"
-#include "model/Codigo.h"
-#include "model/Estudi.h"
-#include "model/VariableEntera.h"
-#include "model/VariableMultiple.h"
+#include "model/kinds/VariableSinonimo.h"
+#include "model/rules/Codigo.h"
+#include "model/study/Estudi.h"
+#include "model/kinds/VariableEntera.h"
+#include "model/kinds/VariableMultiple.h"
 #include "platform/ByteStream.h"
 
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
-#include "model/VariableVirtual.h"
+#include "model/kinds/VariableVirtual.h"
 
-#include "model/CodigoVir.h"
-#include "model/CurrentStudy.h"
-#include "model/Estudi.h"
-#include "model/Lists.h"
-#include "model/Propietats.h"
+#include "model/rules/CodigoVir.h"
+#include "model/study/CurrentStudy.h"
+#include "model/study/Estudi.h"
+#include "model/support/Lists.h"
+#include "model/study/Propietats.h"
 #include "platform/ByteStream.h"
 #include "platform/Conversions.h"
 

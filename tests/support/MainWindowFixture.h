@@ -1,10 +1,10 @@
 #pragma once
 
 #include "app/FRPrinc.h"
-#include "model/CurrentStudy.h"
-#include "model/Estudi.h"
-#include "model/Globals.h"
-#include "model/Propietats.h"
+#include "model/study/CurrentStudy.h"
+#include "model/study/Estudi.h"
+#include "model/support/Globals.h"
+#include "model/study/Propietats.h"
 
 #include <QDir>
 #include <QStringList>

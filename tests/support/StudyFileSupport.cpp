@@ -1,9 +1,9 @@
 #include "support/StudyFileSupport.h"
 
-#include "model/CurrentStudy.h"
-#include "model/Estudi.h"
-#include "model/Propietats.h"
-#include "model/Variable.h"
+#include "model/study/CurrentStudy.h"
+#include "model/study/Estudi.h"
+#include "model/study/Propietats.h"
+#include "model/kinds/Variable.h"
 
 #include <QFile>
 #include <gtest/gtest.h>

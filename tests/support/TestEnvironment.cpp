@@ -4,8 +4,8 @@
 
 #include "expr/Evaluador.h"
 #include "expr/Keywords.h"
-#include "model/BarPro.h"
-#include "model/MessageTable.h"
+#include "model/support/BarPro.h"
+#include "model/support/MessageTable.h"
 #include "platform/LanguageChoice.h"
 #include "platform/LanguageDictionary.h"
 #include "platform/MessageBoxes.h"

@@ -1,6 +1,6 @@
 #include "support/VariableTestSupport.h"
 
-#include "model/VariableFisica.h"
+#include "model/kinds/VariableFisica.h"
 #include "platform/ByteStream.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 #include "EntryTestSupport.h"
 
-#include "model/Globals.h"
-#include "model/Lin.h"
-#include "model/Variable.h"
-#include "model/VariableFisica.h"
+#include "model/support/Globals.h"
+#include "model/study/Lin.h"
+#include "model/kinds/Variable.h"
+#include "model/kinds/VariableFisica.h"
 #include "platform/MessageBoxes.h"
 
 #include <QCoreApplication>

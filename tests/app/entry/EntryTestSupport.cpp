@@ -1,8 +1,8 @@
 #include "EntryTestSupport.h"
 
-#include "model/Globals.h"
-#include "model/Lin.h"
-#include "model/Variable.h"
+#include "model/support/Globals.h"
+#include "model/study/Lin.h"
+#include "model/kinds/Variable.h"
 
 #include <QCoreApplication>
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/entry/EntrySession.h"
-#include "model/CurrentStudy.h"
-#include "model/Estudi.h"
+#include "model/study/CurrentStudy.h"
+#include "model/study/Estudi.h"
 #include "support/MessageBoxRecorder.h"
 
 #include <gtest/gtest.h>

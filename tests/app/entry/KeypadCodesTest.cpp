@@ -1,7 +1,7 @@
 #include "app/entry/KeypadCodes.h"
 
-#include "model/Estudi.h"
-#include "model/Variable.h"
+#include "model/study/Estudi.h"
+#include "model/kinds/Variable.h"
 
 #include <gtest/gtest.h>
 

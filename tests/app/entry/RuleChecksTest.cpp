@@ -1,8 +1,8 @@
 #include "app/entry/RuleChecks.h"
 
 #include "EntryTestSupport.h"
-#include "model/Salto.h"
-#include "model/Variable.h"
+#include "model/rules/Salto.h"
+#include "model/kinds/Variable.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 #include "app/entry/VerificationSession.h"
 
 #include "EntryTestSupport.h"
-#include "model/CurrentStudy.h"
-#include "model/Propietats.h"
-#include "model/StudyDefinitions.h"
-#include "model/Variable.h"
-#include "model/VariableFisica.h"
+#include "model/study/CurrentStudy.h"
+#include "model/study/Propietats.h"
+#include "model/study/StudyDefinitions.h"
+#include "model/kinds/Variable.h"
+#include "model/kinds/VariableFisica.h"
 
 #include <QCoreApplication>
 

@@ -1,8 +1,0 @@
-#include "model/MemoInfo.h"
-
-#include "platform/Progress.h"
-
-void ShowInformationMemo(const QStringList &lines)
-{
-    vexaldrin::CurrentInformationMemoSink().ShowInformationMemo(lines);
-}

@@ -1,0 +1,226 @@
+#include "model/kinds/DictionaryColumn.h"
+
+#include "model/kinds/Variable.h"
+#include "platform/ByteStream.h"
+
+#include <algorithm>
+#include <cstring>
+#include <type_traits>
+
+using vexaldrin::ByteReader;
+using vexaldrin::ByteWriter;
+
+namespace {
+
+// A compact column never codes more distinct values than this: the next store turns it raw.
+constexpr int MaxCompactValues = 255;
+
+} // namespace
+
+template <class T, class TDictionary>
+TDictionaryColumn<T, TDictionary>::TDictionaryColumn(T empty)
+    : m_Empty(empty), m_Dictionary(std::make_unique<TDictionary>())
+{
+}
+
+template <class T, class TDictionary>
+TDictionaryColumn<T, TDictionary>::~TDictionaryColumn() = default;
+
+template <class T, class TDictionary>
+void TDictionaryColumn<T, TDictionary>::Store(int record, T value)
+{
+    const auto at = static_cast<std::size_t>(record);
+    if (!m_Compact) {
+        if (at == m_Raw.size())
+            m_Raw.push_back(value);
+        else
+            m_Raw[at] = value;
+        return;
+    }
+    const std::uint8_t code = m_Dictionary->Add(value);
+    if (at == m_Codes.size())
+        m_Codes.push_back(code);
+    else
+        m_Codes[at] = code;
+    if (m_Dictionary->ValueCount() >= MaxCompactValues)
+        ConvertToRaw();
+}
+
+template <class T, class TDictionary> void TDictionaryColumn<T, TDictionary>::ConvertToRaw()
+{
+    TBlockVector<T> raw;
+    m_Codes.ForEachRun(0, m_Codes.size(), [&](const std::uint8_t *codes, std::size_t n) {
+        for (std::size_t i = 0; i < n; ++i)
+            raw.push_back(m_Dictionary->Get(codes[i]));
+    });
+    m_Raw = std::move(raw);
+    m_Codes.clear();
+    m_Dictionary.reset();
+    m_Compact = false;
+}
+
+template <class T, class TDictionary>
+void TDictionaryColumn<T, TDictionary>::Set(int record, T value)
+{
+    if (record < 0)
+        return;
+    if (record > Count())
+        Resize(record);
+    Store(record, value);
+}
+
+template <class T, class TDictionary> void TDictionaryColumn<T, TDictionary>::Resize(int n)
+{
+    n = std::max(n, 0);
+    const int count = Count();
+    if (n < count) {
+        if (m_Compact)
+            m_Codes.resize(static_cast<std::size_t>(n));
+        else
+            m_Raw.resize(static_cast<std::size_t>(n));
+        return;
+    }
+    if (n == count)
+        return;
+    // The others copy the first new record's slot.
+    Store(count, m_Empty);
+    if (m_Compact)
+        m_Codes.resize(static_cast<std::size_t>(n), m_Codes.back());
+    else
+        m_Raw.resize(static_cast<std::size_t>(n), m_Empty);
+}
+
+template <class T, class TDictionary> void TDictionaryColumn<T, TDictionary>::InsertEmpty(int index)
+{
+    if (index < 0 || index >= Count())
+        return;
+    // A new empty last slot moved into place.
+    const int count = Count();
+    Resize(count + 1);
+    const auto moveLast = [index, count](auto &values) {
+        const auto empty = values.back();
+        values.resize(static_cast<std::size_t>(count));
+        values.insert(static_cast<std::size_t>(index), empty);
+    };
+    if (m_Compact)
+        moveLast(m_Codes);
+    else
+        moveLast(m_Raw);
+}
+
+template <class T, class TDictionary> void TDictionaryColumn<T, TDictionary>::Delete(int index)
+{
+    if (index < 0 || index >= Count())
+        return;
+    Delete(index, index);
+}
+
+template <class T, class TDictionary> void TDictionaryColumn<T, TDictionary>::Delete(int a, int b)
+{
+    b = std::min(b, Count() - 1);
+    if (a < 0 || b < a)
+        return;
+    const auto from = static_cast<std::size_t>(a);
+    const auto to = static_cast<std::size_t>(b) + 1;
+    if (m_Compact)
+        m_Codes.erase(from, to);
+    else
+        m_Raw.erase(from, to);
+}
+
+template <class T, class TDictionary> bool TDictionaryColumn<T, TDictionary>::Exchange(int a, int b)
+{
+    const int count = Count();
+    if (a < 0 || b < 0 || a >= count || b >= count)
+        return false;
+    if (m_Compact)
+        std::swap(m_Codes[static_cast<std::size_t>(a)], m_Codes[static_cast<std::size_t>(b)]);
+    else
+        std::swap(m_Raw[static_cast<std::size_t>(a)], m_Raw[static_cast<std::size_t>(b)]);
+    return true;
+}
+
+template <class T, class TDictionary> void TDictionaryColumn<T, TDictionary>::Clear()
+{
+    m_Codes.clear();
+    m_Raw.clear();
+    if (m_Compact)
+        m_Dictionary = std::make_unique<TDictionary>();
+}
+
+template <class T, class TDictionary>
+void TDictionaryColumn<T, TDictionary>::Save(ByteWriter &stream, bool withData) const
+{
+    const int count = withData ? Count() : 0;
+    stream.writeInt32(count);
+    if (count <= 0)
+        return;
+    if (m_Compact) {
+        m_Codes.ForEachRun(0, m_Codes.size(), [&stream](const std::uint8_t *codes, std::size_t n) {
+            std::memcpy(stream.extend(std::int64_t(n)), codes, n);
+        });
+        m_Dictionary->SaveToStream(stream, true);
+        return;
+    }
+    m_Raw.ForEachRun(0, m_Raw.size(), [&stream](const T *values, std::size_t n) {
+        if constexpr (std::is_floating_point_v<T>)
+            stream.writeDoubleArray(values, std::int64_t(n));
+        else
+            stream.writeInt32Array(values, std::int64_t(n));
+    });
+}
+
+template <class T, class TDictionary>
+void TDictionaryColumn<T, TDictionary>::Load(ByteReader &stream, bool compact, std::int32_t count,
+                                             const char *what)
+{
+    m_Compact = compact;
+    m_Codes.clear();
+    m_Raw.clear();
+    if (compact)
+        m_Dictionary = std::make_unique<TDictionary>();
+    else
+        m_Dictionary.reset();
+    if (count <= 0)
+        return;
+    if (!stream.CanHold(count, ValueWidth()))
+        throw EVariableReadError(what);
+    if (compact) {
+        const bool read = m_Codes.AppendRuns(std::size_t(count), [&stream](std::uint8_t *codes,
+                                                                            std::size_t n) {
+            return stream.readBytes(std::int64_t(n), reinterpret_cast<char *>(codes));
+        });
+        if (!read)
+            throw EVariableReadError(what);
+        m_Dictionary->LoadFromStream(stream, true);
+        if (m_Dictionary->ValueCount() >= MaxCompactValues)
+            ConvertToRaw();
+        return;
+    }
+    const bool read = m_Raw.AppendRuns(std::size_t(count), [&stream](T *values, std::size_t n) {
+        if constexpr (std::is_floating_point_v<T>)
+            return stream.readDoubleArray(values, std::int64_t(n));
+        else
+            return stream.readInt32Array(values, std::int64_t(n));
+    });
+    if (!read)
+        throw EVariableReadError(what);
+}
+
+template <class T, class TDictionary>
+void TDictionaryColumn<T, TDictionary>::Skip(ByteReader &stream, bool compact, std::int32_t count,
+                                             const char *what)
+{
+    if (count <= 0)
+        return;
+    const std::int64_t width = compact ? 1 : std::int64_t(sizeof(T));
+    if (!stream.skip(std::int64_t(count) * width))
+        throw EVariableReadError(what);
+    if (compact) {
+        TDictionary skipped;
+        skipped.LoadFromStream(stream, false);
+    }
+}
+
+template class TDictionaryColumn<std::int32_t, TListaEnteros>;
+template class TDictionaryColumn<double, TListaDobles>;

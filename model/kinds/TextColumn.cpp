@@ -1,0 +1,483 @@
+#include "model/kinds/TextColumn.h"
+
+#include "model/kinds/ColumnStorage.h"
+#include "platform/ByteStream.h"
+#include "platform/Cp1252.h"
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <span>
+#include <limits>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+const QString SignFiltered = QStringLiteral("-");
+const QString SignNs = QStringLiteral("+");
+const QString SignNc = QStringLiteral("&");
+constexpr char LineEnd[] = {'\r', '\n'};
+// Below this many unused characters the buffer is never compacted.
+constexpr qsizetype CompactionFloor = 1 << 16;
+
+// Where the next CR LF starts, from a position on; the size when none follows. A CR or LF on
+// its own belongs to the line.
+qsizetype LineEndAt(const char *data, qsizetype from, qsizetype size)
+{
+    for (qsizetype at = from; at + 1 < size; ++at) {
+        // Only a CR with room for its LF after it.
+        const void *cr = std::memchr(data + at, '\r', static_cast<std::size_t>(size - 1 - at));
+        if (cr == nullptr)
+            break;
+        at = static_cast<const char *>(cr) - data;
+        if (data[at + 1] == '\n')
+            return at;
+    }
+    return size;
+}
+
+} // namespace
+
+// ---- a line as held -------------------------------------------------------------------------
+
+QString TTextView::toString() const
+{
+    if (!m_Wide)
+        return vexaldrin::FromCp1252(m_Data, m_Size);
+    QString text(m_Size, Qt::Uninitialized);
+    std::memcpy(text.data(), m_Data, static_cast<std::size_t>(m_Size) * sizeof(char16_t));
+    return text;
+}
+
+bool TTextView::operator==(QStringView text) const
+{
+    if (text.size() != m_Size)
+        return false;
+    if (m_Wide)
+        return std::memcmp(m_Data, text.utf16(), static_cast<std::size_t>(m_Size) * sizeof(char16_t)) == 0;
+    for (qsizetype i = 0; i < m_Size; ++i)
+        if (vexaldrin::CharFromCp1252(static_cast<unsigned char>(m_Data[i])) != text[i])
+            return false;
+    return true;
+}
+
+// ---- the column -----------------------------------------------------------------------------
+
+TTextColumn::TTextColumn(const TTextColumn &other)
+    : m_Text(std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(other.m_Size))),
+      m_Size(other.m_Size), m_Capacity(other.m_Size), m_Lines(other.m_Lines), m_Unused(other.m_Unused)
+{
+    if (m_Size > 0)
+        std::memcpy(m_Text.get(), other.m_Text.get(), static_cast<std::size_t>(m_Size));
+}
+
+TTextColumn &TTextColumn::operator=(const TTextColumn &other)
+{
+    if (this != &other)
+        *this = TTextColumn(other);
+    return *this;
+}
+
+TTextColumn::TLine TTextColumn::MakeLine(qsizetype start, qsizetype length, bool wide)
+{
+    if (std::uint64_t(start) > StartMask)
+        throw std::length_error("text column too large");
+    const std::uint64_t field = std::min(std::uint64_t(length), LengthField);
+    return TLine{std::uint64_t(start) | (field << StartBits) | (wide ? WideBit : 0)};
+}
+
+qsizetype TTextColumn::LengthOf(TLine line) const
+{
+    if (!IsLong(line))
+        return qsizetype((line.Bits >> StartBits) & LengthField);
+    std::int64_t length = 0;
+    std::memcpy(&length, m_Text.get() + StartOf(line), sizeof length);
+    return qsizetype(length);
+}
+
+qsizetype TTextColumn::FootprintOf(TLine line) const
+{
+    return (IsLong(line) ? LongPrefix : 0) + LengthOf(line) * (IsWide(line) ? 2 : 1);
+}
+
+TTextView TTextColumn::ViewOf(TLine line) const
+{
+    const qsizetype length = LengthOf(line);
+    if (length == 0)
+        return {};
+    return TTextView(m_Text.get() + StartOf(line) + (IsLong(line) ? LongPrefix : 0), length,
+                     IsWide(line));
+}
+
+QStringList TTextColumn::Lines() const
+{
+    QStringList lines;
+    lines.reserve(Count());
+    for (int record = 0; record < Count(); ++record)
+        lines.append(Get(record));
+    return lines;
+}
+
+qsizetype TTextColumn::Extend(qsizetype n)
+{
+    const qsizetype at = m_Size;
+    if (n > m_Capacity - m_Size) {
+        const qsizetype capacity = std::max(m_Size + n, m_Capacity + m_Capacity / 2 + 256);
+        auto grown = std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(capacity));
+        if (m_Size > 0)
+            std::memcpy(grown.get(), m_Text.get(), static_cast<std::size_t>(m_Size));
+        m_Text = std::move(grown);
+        m_Capacity = capacity;
+    }
+    m_Size += n;
+    return at;
+}
+
+void TTextColumn::Store(TLine &line, QStringView text)
+{
+    const bool wide = !vexaldrin::FitsCp1252(text);
+    const bool isLong = std::uint64_t(text.size()) >= LengthField;
+    const qsizetype footprint = (isLong ? LongPrefix : 0) + text.size() * (wide ? 2 : 1);
+    const qsizetype old = FootprintOf(line);
+    qsizetype start = StartOf(line);
+    if (footprint <= old) {
+        m_Unused += old - footprint;
+    } else {
+        m_Unused += old;
+        start = Extend(footprint);
+    }
+    char *out = m_Text.get() + start;
+    if (isLong) {
+        const std::int64_t length = text.size();
+        std::memcpy(out, &length, sizeof length);
+        out += LongPrefix;
+    }
+    if (wide)
+        std::memcpy(out, text.utf16(), static_cast<std::size_t>(text.size()) * sizeof(char16_t));
+    else if (!text.isEmpty())
+        vexaldrin::EncodeCp1252(text, out);
+    line = MakeLine(start, text.size(), wide);
+    CompactIfWasteful();
+}
+
+void TTextColumn::CompactIfWasteful()
+{
+    if (m_Unused < CompactionFloor || m_Unused * 2 < m_Size)
+        return;
+    const qsizetype used = m_Size - m_Unused;
+    const auto capacity = static_cast<qsizetype>(WithGrowthHeadroom(static_cast<std::size_t>(used)));
+    auto packed = std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(capacity));
+    qsizetype size = 0;
+    m_Lines.ForEachMutableRun(0, m_Lines.size(), [&](TLine *lines, std::size_t n) {
+        for (TLine &line : std::span(lines, n)) {
+            const qsizetype footprint = FootprintOf(line);
+            if (footprint > 0)
+                std::memcpy(packed.get() + size, m_Text.get() + StartOf(line),
+                            static_cast<std::size_t>(footprint));
+            line.Bits = (line.Bits & ~StartMask) | std::uint64_t(size);
+            size += footprint;
+        }
+    });
+    m_Text = std::move(packed);
+    m_Size = size;
+    m_Capacity = capacity;
+    m_Unused = 0;
+}
+
+void TTextColumn::Set(int record, QStringView text)
+{
+    if (record < 0)
+        return;
+    EnsureCount(record + 1);
+    Store(m_Lines[static_cast<std::size_t>(record)], text);
+}
+
+bool TTextColumn::EnsureCount(int n)
+{
+    if (Count() >= n)
+        return false;
+    m_Lines.resize(static_cast<std::size_t>(n), TLine{});
+    return true;
+}
+
+int TTextColumn::Append(QStringView text)
+{
+    // Stored in its place, so that a compaction on the way moves it with the others.
+    m_Lines.push_back(TLine{});
+    Store(m_Lines[m_Lines.size() - 1], text);
+    return Count();
+}
+
+void TTextColumn::Insert(int index, QStringView text)
+{
+    if (index < 0)
+        return;
+    EnsureCount(index);
+    m_Lines.insert(static_cast<std::size_t>(index), TLine{});
+    Store(m_Lines[static_cast<std::size_t>(index)], text);
+}
+
+void TTextColumn::Delete(int index)
+{
+    Delete(index, index);
+}
+
+void TTextColumn::Delete(int a, int b)
+{
+    b = std::min(b, Count() - 1);
+    if (a < 0 || b < a)
+        return;
+    const auto first = static_cast<std::size_t>(a);
+    const auto last = static_cast<std::size_t>(b) + 1;
+    m_Lines.ForEachRun(first, last, [this](const TLine *lines, std::size_t n) {
+        for (const TLine &line : std::span(lines, n))
+            Forget(line);
+    });
+    m_Lines.erase(first, last);
+    CompactIfWasteful();
+}
+
+void TTextColumn::Exchange(int a, int b)
+{
+    if (a < 0 || b < 0)
+        return;
+    EnsureCount(std::max(a, b) + 1);
+    std::swap(m_Lines[static_cast<std::size_t>(a)], m_Lines[static_cast<std::size_t>(b)]);
+}
+
+void TTextColumn::Truncate(int n)
+{
+    if (n >= 0 && n < Count())
+        Delete(n, Count() - 1);
+}
+
+void TTextColumn::Clear()
+{
+    m_Text.reset();
+    m_Size = 0;
+    m_Capacity = 0;
+    m_Lines.clear();
+    m_Unused = 0;
+}
+
+void TTextColumn::Assign(const QStringList &lines)
+{
+    Clear();
+    for (const QString &line : lines)
+        Append(line);
+}
+
+void TTextColumn::ReplaceInLines(const QString &from, const QString &to)
+{
+    if (from.isEmpty() || from == to)
+        return;
+    if (from.size() == 1 && to.size() == 1 && vexaldrin::FitsCp1252(from) &&
+        vexaldrin::FitsCp1252(to)) {
+        const char16_t a = from.front().unicode();
+        const char16_t b = to.front().unicode();
+        const char byteA = static_cast<char>(vexaldrin::Cp1252Byte(from.front()));
+        const char byteB = static_cast<char>(vexaldrin::Cp1252Byte(to.front()));
+        m_Lines.ForEachRun(0, m_Lines.size(), [&](const TLine *lines, std::size_t n) {
+            for (const TLine &line : std::span(lines, n)) {
+                const TTextView view = ViewOf(line);
+                char *text = m_Text.get() + StartOf(line) + (IsLong(line) ? LongPrefix : 0);
+                if (!IsWide(line)) {
+                    std::replace(text, text + view.size(), byteA, byteB);
+                    continue;
+                }
+                for (qsizetype i = 0; i < view.size(); ++i) {
+                    char16_t unit;
+                    std::memcpy(&unit, text + 2 * i, sizeof unit);
+                    if (unit == a)
+                        std::memcpy(text + 2 * i, &b, sizeof b);
+                }
+            }
+        });
+        return;
+    }
+    for (int record = 0; record < Count(); ++record) {
+        const QString line = Get(record);
+        if (line.contains(from))
+            Set(record, QString(line).replace(from, to));
+    }
+}
+
+qsizetype TTextColumn::StoredSize() const
+{
+    // One byte per character in Windows-1252.
+    qsizetype total = 0;
+    m_Lines.ForEachRun(0, m_Lines.size(), [&total, this](const TLine *lines, std::size_t n) {
+        for (const TLine &line : std::span(lines, n))
+            total += LengthOf(line) + qsizetype(sizeof LineEnd);
+    });
+    return total;
+}
+
+void TTextColumn::EncodeStored(int first, int last, char *out, const QString &from,
+                               const QString &to) const
+{
+    const bool replacing = !from.isEmpty() && from != to;
+    const char replacement = replacing ? static_cast<char>(vexaldrin::Cp1252Byte(to.front())) : 0;
+    // Only a character of the code page can be in a line held in bytes.
+    const bool replacingBytes = replacing && vexaldrin::FitsCp1252(QStringView(from).first(1));
+    const char byte = replacingBytes ? static_cast<char>(vexaldrin::Cp1252Byte(from.front())) : 0;
+    m_Lines.ForEachRun(std::size_t(first), std::size_t(last), [&](const TLine *lines, std::size_t n) {
+        for (const TLine &line : std::span(lines, n)) {
+            const TTextView view = ViewOf(line);
+            const char *text = m_Text.get() + StartOf(line) + (IsLong(line) ? LongPrefix : 0);
+            if (!IsWide(line)) {
+                if (replacingBytes)
+                    std::replace_copy(text, text + view.size(), out, byte, replacement);
+                else if (view.size() > 0)
+                    std::memcpy(out, text, static_cast<std::size_t>(view.size()));
+            } else {
+                const QString wide = view.toString();
+                vexaldrin::EncodeCp1252(wide, out);
+                if (replacing)
+                    for (qsizetype i = 0; i < wide.size(); ++i)
+                        if (wide[i] == from.front())
+                            out[i] = replacement;
+            }
+            out = std::copy(std::begin(LineEnd), std::end(LineEnd), out + view.size());
+        }
+    });
+}
+
+bool TTextColumn::ReplacesInCopy(const QString &from, const QString &to)
+{
+    return !from.isEmpty() && from != to && (from.size() != 1 || to.size() != 1);
+}
+
+QByteArray TTextColumn::ToStored(const QString &from, const QString &to) const
+{
+    if (ReplacesInCopy(from, to)) {
+        TTextColumn replaced = *this;
+        replaced.ReplaceInLines(from, to);
+        return replaced.ToStored();
+    }
+    // Sized once and filled in place: a column may hold millions of lines.
+    QByteArray bytes(StoredSize(), Qt::Uninitialized);
+    EncodeStored(0, Count(), bytes.data(), from, to);
+    return bytes;
+}
+
+void TTextColumn::WriteStored(vexaldrin::ByteWriter &stream, const QString &from,
+                              const QString &to) const
+{
+    if (ReplacesInCopy(from, to)) {
+        TTextColumn replaced = *this;
+        replaced.ReplaceInLines(from, to);
+        replaced.WriteStored(stream);
+        return;
+    }
+    const qsizetype size = StoredSize();
+    if (size > std::numeric_limits<std::int32_t>::max())
+        throw std::length_error("text column too large");
+    stream.writeInt32(static_cast<std::int32_t>(size));
+    // Batches of about this many bytes; a longer line makes a batch of its own.
+    constexpr qsizetype BatchBytes = 1 << 16;
+    int first = 0;
+    while (first < Count()) {
+        qsizetype bytes = 0;
+        int last = first;
+        while (last < Count() && (last == first || bytes < BatchBytes)) {
+            bytes += LengthOf(m_Lines[static_cast<std::size_t>(last)]) + qsizetype(sizeof LineEnd);
+            ++last;
+        }
+        EncodeStored(first, last, stream.extend(bytes), from, to);
+        first = last;
+    }
+}
+
+void TTextColumn::FromStored(const QByteArray &bytes, const QString &from, const QString &to)
+{
+    const qsizetype size = bytes.size();
+    const auto capacity = static_cast<qsizetype>(WithGrowthHeadroom(static_cast<std::size_t>(size)));
+    auto buffer = std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(capacity));
+    if (size > 0)
+        std::memcpy(buffer.get(), bytes.constData(), static_cast<std::size_t>(size));
+    TakeStored(std::move(buffer), size, capacity, from, to);
+}
+
+bool TTextColumn::ReadStored(vexaldrin::ByteReader &stream, qsizetype size, const QString &from,
+                             const QString &to)
+{
+    if (size < 0 || !stream.CanHold(size, 1)) {
+        stream.fail();
+        return false;
+    }
+    // Read into memory never zero-filled: the file's bytes are the lines as they are held.
+    const auto capacity = static_cast<qsizetype>(WithGrowthHeadroom(static_cast<std::size_t>(size)));
+    auto buffer = std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(capacity));
+    if (size > 0 && !stream.readBytes(size, buffer.get()))
+        return false;
+    TakeStored(std::move(buffer), size, capacity, from, to);
+    return true;
+}
+
+void TTextColumn::TakeStored(std::unique_ptr<char[]> buffer, qsizetype size, qsizetype capacity,
+                             const QString &from, const QString &to)
+{
+    Clear();
+    m_Text = std::move(buffer);
+    m_Size = size;
+    m_Capacity = capacity;
+    // One pass: each line is found, and its separators replaced while it is at hand.
+    const bool bytewise = from.size() == 1 && to.size() == 1 && from != to &&
+                          vexaldrin::FitsCp1252(from) && vexaldrin::FitsCp1252(to);
+    const char byteFrom = bytewise ? static_cast<char>(vexaldrin::Cp1252Byte(from.front())) : 0;
+    const char byteTo = bytewise ? static_cast<char>(vexaldrin::Cp1252Byte(to.front())) : 0;
+    char *data = m_Text.get();
+    qsizetype used = 0;
+    std::vector<std::pair<std::size_t, qsizetype>> longLines; // index and length
+    qsizetype start = 0;
+    while (start < size) {
+        const qsizetype end = LineEndAt(data, start, size);
+        if (bytewise)
+            std::replace(data + start, data + end, byteFrom, byteTo);
+        if (std::uint64_t(end - start) >= LengthField)
+            longLines.emplace_back(m_Lines.size(), end - start);
+        m_Lines.push_back(MakeLine(start, end - start, false));
+        used += end - start;
+        start = end + qsizetype(sizeof LineEnd);
+    }
+    // The line ends stay in the buffer as unused bytes.
+    m_Unused = size - used;
+    for (const auto &[index, length] : longLines) {
+        // Too long for its length field: copied to the end with its length before it.
+        TLine &line = m_Lines[index];
+        const qsizetype at = StartOf(line);
+        const std::string text(m_Text.get() + at, static_cast<std::size_t>(length));
+        const qsizetype moved = Extend(LongPrefix + length);
+        const std::int64_t stored = length;
+        std::memcpy(m_Text.get() + moved, &stored, sizeof stored);
+        std::memcpy(m_Text.get() + moved + LongPrefix, text.data(), text.size());
+        m_Unused += length;
+        line = MakeLine(moved, length, false);
+    }
+    if (!bytewise)
+        ReplaceInLines(from, to);
+}
+
+bool TSpecialTexts::IsFiltered(const TTextView &line) const
+{
+    return line == SignFiltered || line == Filtered;
+}
+
+bool TSpecialTexts::IsNs(const TTextView &line) const
+{
+    return line == SignNs || line == Ns;
+}
+
+bool TSpecialTexts::IsNc(const TTextView &line) const
+{
+    return line == SignNc || line == Nc;
+}
+
+bool TSpecialTexts::IsBlank(const TTextView &line) const
+{
+    return line.isEmpty() || line == Blank;
+}

@@ -1,0 +1,422 @@
+#include "model/kinds/VariableEntera.h"
+
+#include "model/rules/Codigo.h"
+#include "model/kinds/ExpressionNumbers.h"
+#include "model/support/Lists.h"
+#include "platform/ByteStream.h"
+#include "platform/Conversions.h"
+
+#include <algorithm>
+
+using vexaldrin::ByteReader;
+using vexaldrin::ByteWriter;
+
+namespace {
+
+const QString SignFiltered = QStringLiteral("-");
+const QString SignNs = QStringLiteral("+");
+const QString SignNc = QStringLiteral("&");
+
+QString IntegerText(std::int32_t value)
+{
+    return QString::number(value);
+}
+
+} // namespace
+
+// ---- creation -------------------------------------------------------------------------------
+
+TVariableEntera::TVariableEntera(const QString &name, std::uint8_t kind)
+    : TVariableFisica(name, kind)
+{
+    const TNewVariableDefaults defaults = CurrentVariableDefaults();
+    int enter = 0;
+    m_EnterValue = vexaldrin::TryStrToInt(defaults.IntGra, enter) ? enter : IntNcValue;
+    CarriedByte = 0;
+}
+
+TVariableEntera::~TVariableEntera() = default;
+
+TVariableCatNom::TVariableCatNom(const QString &name) : TVariableEntera(name, VarKind::CatNom)
+{
+    const TNewVariableDefaults defaults = CurrentVariableDefaults();
+    StatOptionA = defaults.EstBasMit ? 1 : 0;
+    StatOptionB = defaults.EstBasDes ? 1 : 0;
+    StatOptionC = defaults.EstBasBas ? 1 : 0;
+    StatOptionD = defaults.EstNom ? 1 : 0;
+}
+
+// ---- the column -----------------------------------------------------------------------------
+
+int TVariableEntera::RecordCount() const
+{
+    return m_Column.Count();
+}
+
+void TVariableEntera::SetValue(int record, std::int32_t value)
+{
+    if (record < 0)
+        return;
+    m_Column.Set(record, value);
+    Modified = true;
+}
+
+void TVariableEntera::SetRecordCount(int n)
+{
+    m_Column.Resize(n);
+}
+
+bool TVariableEntera::IsValidText(const QString &text)
+{
+    static const QStringList signs = {QString(),           QStringLiteral("&"), QStringLiteral("-"),
+                                      QStringLiteral(" "), QStringLiteral("+"), QStringLiteral(","),
+                                      QStringLiteral(".")};
+    if (text.isEmpty() || signs.contains(text))
+        return true;
+    int value = 0;
+    return vexaldrin::TryStrToInt(text, value) && value >= 0;
+}
+
+void TVariableEntera::SetCellNumber(int record, double value)
+{
+    std::int32_t integer = 0;
+    SetValue(record, NearestInteger(value, integer) ? integer : IntEmptyValue);
+}
+
+void TVariableEntera::SetValueFromText(int record, const QString &text)
+{
+    if (record < 0)
+        return;
+    // The texts IsValidText accepts, each read once.
+    std::int32_t value = IntEmptyValue;
+    if (text.size() >= 2) {
+        int number = 0;
+        if (!vexaldrin::TryStrToInt(text, number) || number < 0)
+            return;
+        value = number;
+    } else if (text.size() == 1) {
+        const QChar c = text.at(0);
+        if (c == QLatin1Char('+'))
+            value = IntNsValue;
+        else if (c == QLatin1Char('&') || c == QLatin1Char(',') || c == QLatin1Char('.'))
+            value = IntNcValue;
+        else if (c == QLatin1Char('-'))
+            value = IntFilteredValue;
+        else if (c == QLatin1Char(' '))
+            value = IntEmptyValue;
+        else if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+            value = c.unicode() - '0';
+        else
+            return;
+    }
+    SetValue(record, value);
+    GrowWidth(static_cast<int>(text.size()));
+}
+
+QString TVariableEntera::GetValueText(int record) const
+{
+    const std::int32_t value = GetValue(record);
+    if (value < 0)
+        return m_Special.BuiltInSign(value);
+    if (m_Special.Standard)
+        return IntegerText(value);
+    if (value == m_Special.Filtered)
+        return SignFiltered;
+    if (value == m_Special.Ns)
+        return SignNs;
+    if (value == m_Special.Nc)
+        return SignNc;
+    if (value == m_Special.Blank)
+        return QString();
+    return IntegerText(value);
+}
+
+// The built-in special values lie below the values the fast path of the numbers lets through.
+static_assert(IntEmptyValue < -1 && IntNsValue < -1 && IntNcValue < -1 && IntFilteredValue < -1);
+
+double TVariableEntera::ReadNumber(int record) const
+{
+    return IntegerExpressionNumber(m_Special, GetValue(record));
+}
+
+void TVariableEntera::ReadNumbers(const std::int32_t *records, int count, double *numbers) const
+{
+    m_Column.ConvertListedRecords(records, count, numbers, [this](std::int32_t value) {
+        return IntegerExpressionNumber(m_Special, value);
+    });
+}
+
+// As GetValueText reads, without making the text.
+TCellSign TVariableEntera::GetCellSign(int record) const
+{
+    const std::int32_t value = GetValue(record);
+    if (value < 0)
+        return BuiltInCellSign(m_Special, value);
+    if (m_Special.Standard)
+        return TCellSign::Other;
+    if (value == m_Special.Filtered)
+        return TCellSign::Filtered;
+    if (value == m_Special.Ns || value == m_Special.Nc)
+        return TCellSign::Other;
+    return value == m_Special.Blank ? TCellSign::Empty : TCellSign::Other;
+}
+
+QString TVariableEntera::GetStoredText(int record) const
+{
+    const std::int32_t value = GetValue(record);
+    if (value >= 0)
+        return IntegerText(value);
+    return m_Special.BuiltInSign(value);
+}
+
+// ---- special values -------------------------------------------------------------------------
+
+bool TVariableEntera::IsFiltered(int record) const
+{
+    return m_Special.IsFiltered(GetValue(record));
+}
+
+bool TVariableEntera::IsNs(int record) const
+{
+    return m_Special.IsNs(GetValue(record));
+}
+
+bool TVariableEntera::IsNc(int record) const
+{
+    return m_Special.IsNc(GetValue(record));
+}
+
+bool TVariableEntera::IsBlank(int record) const
+{
+    const std::int32_t value = GetValue(record);
+    return m_Special.IsBlank(value) || value == -1;
+}
+
+bool TVariableEntera::IsSpecial(int record) const
+{
+    const std::int32_t value = GetValue(record);
+    return value < -1 || m_Special.IsCode(value);
+}
+
+QString TVariableEntera::GetFilteredCode() const
+{
+    return m_Special.FilteredText();
+}
+
+QString TVariableEntera::GetBlankCode() const
+{
+    return m_Special.BlankText();
+}
+
+QString TVariableEntera::GetNsCode() const
+{
+    return m_Special.NsText();
+}
+
+QString TVariableEntera::GetNcCode() const
+{
+    return m_Special.NcText();
+}
+
+void TVariableEntera::SetFilteredCode(const QString &text)
+{
+    m_Special.SetFilteredText(text);
+}
+
+void TVariableEntera::SetBlankCode(const QString &text)
+{
+    m_Special.SetBlankText(text);
+}
+
+void TVariableEntera::SetNsCode(const QString &text)
+{
+    m_Special.SetNsText(text);
+}
+
+void TVariableEntera::SetNcCode(const QString &text)
+{
+    m_Special.SetNcText(text);
+}
+
+// ---- codes ----------------------------------------------------------------------------------
+
+std::unique_ptr<TIntegerList> TVariableEntera::FindCodes(int record) const
+{
+    if (!Codes())
+        return std::make_unique<TIntegerList>();
+    return Codes()->FindByValue(GetValue(record));
+}
+
+QString TVariableEntera::GetCodeLabels(int record) const
+{
+    const std::unique_ptr<TIntegerList> found = FindCodes(record);
+    if (found->Count() == 0)
+        return GetValueText(record);
+    return JoinCodeLabels(*found);
+}
+
+// ---- value of an empty entry ----------------------------------------------------------------
+
+QString TVariableEntera::GetEnterValue() const
+{
+    switch (m_EnterValue) {
+    case IntNsValue: return SignNs;
+    case IntNcValue: return SignNc;
+    case IntFilteredValue: return SignFiltered;
+    case IntEmptyValue: return QString();
+    default: return IntegerText(m_EnterValue);
+    }
+}
+
+void TVariableEntera::SetEnterValue(const QString &text)
+{
+    if (m_Special.BuiltInValue(text, m_EnterValue))
+        return;
+    int value = 0;
+    if (vexaldrin::TryStrToInt(text, value))
+        m_EnterValue = value;
+}
+
+// ---- record operations ----------------------------------------------------------------------
+
+int TVariableEntera::AppendFromText(const QString &text)
+{
+    const int count = RecordCount();
+    SetValueFromText(count, text);
+    return RecordCount() == count ? -1 : count + 1;
+}
+
+void TVariableEntera::InsertFromText(int index, const QString &text)
+{
+    if (index < 0)
+        return;
+    if (index < RecordCount()) {
+        // The inserted record is empty until the text is stored, so a refused text leaves it
+        // empty.
+        m_Column.InsertEmpty(index);
+        Modified = true;
+    }
+    SetValueFromText(index, text);
+}
+
+void TVariableEntera::DeleteRecord(int index)
+{
+    m_Column.Delete(index);
+}
+
+void TVariableEntera::DeleteRecords(int a, int b)
+{
+    m_Column.Delete(a, b);
+}
+
+void TVariableEntera::ExchangeRecords(int a, int b)
+{
+    if (m_Column.Exchange(a, b))
+        Modified = true;
+}
+
+void TVariableEntera::ClearValues()
+{
+    m_Column.Clear();
+}
+
+// ---- definition record tail -----------------------------------------------------------------
+
+void TVariableEntera::SaveToStream(ByteWriter &stream, bool withData)
+{
+    TVariableFisica::SaveToStream(stream, withData);
+    stream.writeInt32(m_EnterValue);
+    m_Special.Save(stream);
+    stream.writeUInt8(CarriedByte);
+    stream.writeUInt8(m_Column.Compact() ? 1 : 0);
+    stream.writeInt32(CarriedCode);
+    m_Column.Save(stream, withData);
+}
+
+void TVariableEntera::LoadFromStream(ByteReader &stream, bool withData)
+{
+    TVariableFisica::LoadFromStream(stream, withData);
+    std::int32_t enter = 0;
+    TIntegerCodes codes = m_Special;
+    std::uint8_t mode = 0;
+    std::int32_t count = 0;
+    stream.readInt32(enter);
+    codes.Load(stream);
+    stream.readUInt8(CarriedByte);
+    stream.readUInt8(mode);
+    stream.readInt32(CarriedCode);
+    stream.readInt32(count);
+    if (!stream.ok())
+        throw EVariableReadError("integer variable: codes");
+    // Only the two modes exist; another byte would leave the record's width unknown.
+    if (mode > 1)
+        throw EVariableReadError("integer variable: column mode");
+    m_EnterValue = enter;
+    m_Special = codes;
+
+    const bool compact = mode == 1;
+    if (!withData) {
+        // The definition of another study: its column is passed over and ours stays as it is.
+        m_ScratchMode = mode;
+        TIntegerColumn::Skip(stream, compact, count, "integer variable: column");
+        return;
+    }
+    m_Column.Load(stream, compact, count, "integer variable: column");
+}
+
+// ---- extension block tail -------------------------------------------------------------------
+
+void TVariableEntera::SaveEnteraExtension(ByteWriter &stream)
+{
+    stream.writeInt32(1);
+    stream.writeUInt8(StatOptionD);
+}
+
+void TVariableEntera::LoadEnteraExtension(ByteReader &stream)
+{
+    std::int32_t size = 0;
+    if (!stream.readInt32(size) || size <= 0)
+        return;
+    QByteArray block;
+    if (stream.readBytes(size, block))
+        StatOptionD = static_cast<std::uint8_t>(block.at(0));
+}
+
+void TVariableEntera::SaveExtension(ByteWriter &stream)
+{
+    TVariableFisica::SaveExtension(stream);
+    SaveEnteraExtension(stream);
+}
+
+void TVariableEntera::LoadExtension(ByteReader &stream)
+{
+    TVariableFisica::LoadExtension(stream);
+    LoadEnteraExtension(stream);
+}
+
+void TVariableCatNom::SaveExtension(ByteWriter &stream)
+{
+    TVariableEntera::SaveExtension(stream);
+    stream.writeUInt8(StatOptionA);
+    stream.writeUInt8(StatOptionB);
+    stream.writeUInt8(StatOptionC);
+    SaveEnteraExtension(stream);
+}
+
+void TVariableCatNom::LoadExtension(ByteReader &stream)
+{
+    TVariableEntera::LoadExtension(stream);
+    std::uint8_t a = 0;
+    std::uint8_t b = 0;
+    std::uint8_t c = 0;
+    if (!stream.readUInt8(a))
+        return;
+    StatOptionA = a;
+    if (!stream.readUInt8(b))
+        return;
+    StatOptionB = b;
+    if (!stream.readUInt8(c))
+        return;
+    StatOptionC = c;
+    LoadEnteraExtension(stream);
+}

@@ -1,0 +1,429 @@
+#include "model/rules/Compilador.h"
+
+#include "expr/ExpressionTranslation.h"
+#include "model/support/Info.h"
+#include "model/support/StrUtils.h"
+#include "model/kinds/Tipo.h"
+#include "platform/Conversions.h"
+#include "platform/Cp1252.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr double OpenLowNumber = -1e300;
+constexpr double OpenHighNumber = 1e300;
+
+// A value read as a natural that can still be a field of a date or a time.
+bool SmallNatural(double value, int &out)
+{
+    if (value > 99999)
+        return false;
+    out = static_cast<int>(value);
+    return true;
+}
+
+} // namespace
+
+// ---- TCompilador ----------------------------------------------------------------------------
+
+TCompilador::TCompilador(const QString &text, int start)
+    : TCompilador(text, start, TInfo::Separators())
+{
+}
+
+TCompilador::TCompilador(const QString &text, int start, const TInfo::TSeparators &separators)
+    : m_DateSeparator(separators.date), m_TimeSeparator(separators.time),
+      m_DecimalSeparator(separators.decimal), m_ListSeparator(separators.list),
+      m_DateOrder(separators.dateOrder), m_Text(text), m_Cursor(start)
+{
+    TrimLeftInPlace(m_Text);
+    TrimRightInPlace(m_Text);
+}
+
+bool TCompilador::Next(QChar c) const
+{
+    return m_Cursor >= 1 && m_Cursor <= m_Text.size() && m_Text.at(m_Cursor - 1) == c;
+}
+
+bool TCompilador::Match(QChar c)
+{
+    if (!Next(c))
+        return false;
+    ++m_Cursor;
+    return true;
+}
+
+bool TCompilador::AtEnd() const
+{
+    return m_Cursor > m_Text.size();
+}
+
+// ---- TCompilaElem ---------------------------------------------------------------------------
+
+bool TCompilaElem::Compile()
+{
+    QByteArray element;
+    if (!CompileValue(element))
+        return false;
+    m_Bytes = element;
+    return true;
+}
+
+bool TCompilaElem::CompileItem(QByteArray &item)
+{
+    const int mark = m_Cursor;
+    QByteArray low;
+    QByteArray high;
+    if (CompileValue(low)) {
+        if (!Match(m_RangeChar)) {
+            high = low;
+        } else if (!CompileValue(high)) {
+            high = MaxValue();
+        }
+    } else if (Match(m_RangeChar) && CompileValue(high)) {
+        low = MinValue();
+    } else {
+        m_Cursor = mark;
+        return false;
+    }
+    if (!InOrder(low, high)) {
+        m_Cursor = mark;
+        return false;
+    }
+    item.clear();
+    item.append(static_cast<char>(TagRange));
+    item.append(low);
+    item.append(high);
+    return true;
+}
+
+bool TCompilaElem::CompileList(int &count)
+{
+    const int mark = m_Cursor;
+    QByteArray list;
+    list.append(static_cast<char>(TagList));
+    list.append(4, '\0');
+    int items = 0;
+    for (;;) {
+        QByteArray item;
+        if (!CompileItem(item)) {
+            m_Cursor = mark;
+            m_Bytes.clear();
+            return false;
+        }
+        list.append(item);
+        ++items;
+        if (!Match(m_ListSeparator))
+            break;
+    }
+    for (int i = 0; i < 4; ++i)
+        list[1 + i] = static_cast<char>((static_cast<std::uint32_t>(items) >> (8 * i)) & 0xFF);
+    m_Bytes = list;
+    count = items;
+    return true;
+}
+
+// ---- numbers --------------------------------------------------------------------------------
+
+int TCompilaNatural::ReadDigit()
+{
+    if (m_Cursor < 1 || m_Cursor > m_Text.size() || !TTipo::IsDigit(m_Text.at(m_Cursor - 1)))
+        return -1;
+    return m_Text.at(m_Cursor++ - 1).unicode() - '0';
+}
+
+QByteArray TCompilaNatural::MakeNumber(double value)
+{
+    return MakeDoubleElement(TagNumber, value);
+}
+
+bool TCompilaNatural::ReadNatural(double &value)
+{
+    const int mark = m_Cursor;
+    double x = 0;
+    int digit = ReadDigit();
+    if (digit < 0)
+        return false;
+    do {
+        x = x * 10 + digit;
+        digit = ReadDigit();
+    } while (digit >= 0);
+    if (!std::isfinite(x)) {
+        m_Cursor = mark;
+        return false;
+    }
+    value = x;
+    return true;
+}
+
+bool TCompilaNatural::CompileValue(QByteArray &element)
+{
+    double value = 0;
+    if (!ReadNatural(value))
+        return false;
+    element = MakeNumber(value);
+    return true;
+}
+
+QByteArray TCompilaNatural::MaxValue() const
+{
+    return MakeNumber(OpenHighNumber);
+}
+
+QByteArray TCompilaNatural::MinValue() const
+{
+    return MakeNumber(OpenLowNumber);
+}
+
+bool TCompilaNatural::InOrder(const QByteArray &low, const QByteArray &high) const
+{
+    return ElementDouble(low) <= ElementDouble(high);
+}
+
+bool TCompilaEntero::CompileValue(QByteArray &element)
+{
+    const int mark = m_Cursor;
+    const bool negative = Match(QLatin1Char('-'));
+    double value = 0;
+    if (!ReadNatural(value)) {
+        m_Cursor = mark;
+        return false;
+    }
+    element = MakeNumber(negative ? -value : value);
+    return true;
+}
+
+bool TCompilaReal::CompileValue(QByteArray &element)
+{
+    const int mark = m_Cursor;
+    const bool negative = Match(QLatin1Char('-'));
+    QByteArray integerElement;
+    if (!TCompilaEntero::CompileValue(integerElement)) {
+        m_Cursor = mark;
+        return false;
+    }
+    double value = ElementDouble(integerElement);
+    if (Match(m_DecimalSeparator)) {
+        const int first = m_Cursor;
+        double fraction = 0;
+        if (!ReadNatural(fraction)) {
+            m_Cursor = mark;
+            return false;
+        }
+        // The fraction adds to the magnitude, so that a doubled sign ("--1,5") cancels out
+        // exactly as it does for a whole number.
+        const double magnitude =
+            std::fabs(value) + fraction / std::pow(10.0, static_cast<double>(m_Cursor - first));
+        value = std::signbit(value) ? -magnitude : magnitude;
+        if (!std::isfinite(value)) {
+            m_Cursor = mark;
+            return false;
+        }
+    }
+    element = MakeNumber(negative ? -value : value);
+    return true;
+}
+
+// ---- texts ----------------------------------------------------------------------------------
+
+bool TCompilaCadCar::CompileValue(QByteArray &element)
+{
+    const int mark = m_Cursor;
+    if (!Match(m_Quote))
+        return false;
+    const int first = m_Cursor;
+    while (!AtEnd() && !Next(m_Quote))
+        ++m_Cursor;
+    if (!Match(m_Quote)) {
+        m_Cursor = mark;
+        return false;
+    }
+    element = MakeTextElement(TagText, m_Text.mid(first - 1, m_Cursor - 1 - first));
+    return true;
+}
+
+QByteArray TCompilaCadCar::MaxValue() const
+{
+    return MakeTextElement(TagText, QString(vexaldrin::CharFromCp1252(255)));
+}
+
+QByteArray TCompilaCadCar::MinValue() const
+{
+    return MakeTextElement(TagText, QString());
+}
+
+bool TCompilaCadCar::InOrder(const QByteArray &low, const QByteArray &high) const
+{
+    return vexaldrin::CompareCp1252(ElementText(low), ElementText(high)) <= 0;
+}
+
+// ---- dates and times ------------------------------------------------------------------------
+
+bool TCompilaFecha::CompileValue(QByteArray &element)
+{
+    const int mark = m_Cursor;
+    int parts[3] = {0, 0, 0};
+    for (int i = 0; i < 3; ++i) {
+        double value = 0;
+        if ((i > 0 && !Match(m_DateSeparator)) || !ReadNatural(value) ||
+            !SmallNatural(value, parts[i])) {
+            m_Cursor = mark;
+            return false;
+        }
+    }
+    int day = 0;
+    int month = 0;
+    int year = 0;
+    for (int i = 0; i < 3; ++i) {
+        const QChar letter = i < m_DateOrder.size() ? m_DateOrder.at(i) : QLatin1Char('A');
+        if (letter == QLatin1Char('D'))
+            day = parts[i];
+        else if (letter == QLatin1Char('M'))
+            month = parts[i];
+        else
+            year = parts[i];
+    }
+    if (year < 50)
+        year += 2000;
+    else if (year < 100)
+        year += 1900;
+    double date = 0;
+    if (!vexaldrin::TryEncodeDate(year, month, day, date)) {
+        m_Cursor = mark;
+        return false;
+    }
+    element = MakeDoubleElement(TagDate, date);
+    return true;
+}
+
+QByteArray TCompilaFecha::MaxValue() const
+{
+    return MakeDoubleElement(TagDate, vexaldrin::EncodeDate(3000, 1, 1));
+}
+
+QByteArray TCompilaFecha::MinValue() const
+{
+    return MakeDoubleElement(TagDate, vexaldrin::EncodeDate(1, 1, 1));
+}
+
+bool TCompilaHora::CompileValue(QByteArray &element)
+{
+    const int mark = m_Cursor;
+    int parts[3] = {0, 0, 0};
+    for (int i = 0; i < 3; ++i) {
+        // Seconds are optional; when their separator is there they must follow it.
+        if (i == 2 && !Next(m_TimeSeparator))
+            break;
+        double value = 0;
+        if ((i > 0 && !Match(m_TimeSeparator)) || !ReadNatural(value) ||
+            !SmallNatural(value, parts[i])) {
+            m_Cursor = mark;
+            return false;
+        }
+    }
+    double time = 0;
+    if (!vexaldrin::TryEncodeTime(parts[0], parts[1], parts[2], 0, time)) {
+        m_Cursor = mark;
+        return false;
+    }
+    element = MakeDoubleElement(TagTime, time);
+    return true;
+}
+
+QByteArray TCompilaHora::MaxValue() const
+{
+    return MakeDoubleElement(TagTime, vexaldrin::EncodeTime(23, 59, 59, 999));
+}
+
+QByteArray TCompilaHora::MinValue() const
+{
+    return MakeDoubleElement(TagTime, 0);
+}
+
+bool TCompilaFechaHora::CompileValue(QByteArray &element)
+{
+    const int mark = m_Cursor;
+    QByteArray dateElement;
+    if (!TCompilaFecha::CompileValue(dateElement) || !Match(m_ListSeparator)) {
+        m_Cursor = mark;
+        return false;
+    }
+    TCompilaHora timeCompiler(m_Text, m_Cursor);
+    QByteArray timeElement;
+    if (!timeCompiler.CompileValue(timeElement)) {
+        m_Cursor = mark;
+        return false;
+    }
+    m_Cursor = timeCompiler.Cursor();
+    const double date = ElementDouble(dateElement);
+    const double time = ElementDouble(timeElement);
+    // Before the origin of the day count the time of day runs away from zero.
+    element = MakeDoubleElement(TagDateTime, date >= 0 ? date + time : date - time);
+    return true;
+}
+
+// ---- variable names -------------------------------------------------------------------------
+
+bool TCompilaNomVar::ReadFirstChar(QChar &c)
+{
+    if (AtEnd() || m_Cursor < 1)
+        return false;
+    const QChar ch = m_Text.at(m_Cursor - 1);
+    if (ch != QLatin1Char('$') && !(ch >= QLatin1Char('A') && ch <= QLatin1Char('Z')))
+        return false;
+    c = ch;
+    ++m_Cursor;
+    return true;
+}
+
+bool TCompilaNomVar::ReadNextChar(QChar &c)
+{
+    if (AtEnd() || m_Cursor < 1)
+        return false;
+    const QChar ch = m_Text.at(m_Cursor - 1);
+    const bool allowed = ch == QLatin1Char('$') || TTipo::IsDigit(ch) ||
+                         (ch >= QLatin1Char('A') && ch <= QLatin1Char('Z')) ||
+                         ch == QLatin1Char('_') || ch == QChar(0xC7) || ch == QChar(0xD1);
+    if (!allowed)
+        return false;
+    c = ch;
+    ++m_Cursor;
+    return true;
+}
+
+bool TCompilaNomVar::CompileName(QByteArray &element)
+{
+    const int mark = m_Cursor;
+    QChar c;
+    if (!ReadFirstChar(c)) {
+        m_ErrorKind = 0;
+        return false;
+    }
+    QString name(c);
+    while (ReadNextChar(c))
+        name.append(c);
+    if (!StartsWithIdentifier(name)) {
+        m_ErrorKind = 1;
+        m_Cursor = mark;
+        return false;
+    }
+    element = MakeTextElement(TagName, name);
+    return true;
+}
+
+bool TCompilaNomVar::Compile()
+{
+    QByteArray element;
+    if (!CompileName(element))
+        return false;
+    m_Bytes = element;
+    return true;
+}
+
+QString TCompilaNomVar::ReadName(const QByteArray &element)
+{
+    if (element.size() < 6)
+        return QString();
+    return ElementText(element);
+}

@@ -1,0 +1,8 @@
+#include "model/support/MemoInfo.h"
+
+#include "platform/Progress.h"
+
+void ShowInformationMemo(const QStringList &lines)
+{
+    vexaldrin::CurrentInformationMemoSink().ShowInformationMemo(lines);
+}

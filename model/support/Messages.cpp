@@ -1,0 +1,100 @@
+#include "model/support/Messages.h"
+
+#include "expr/LanguageCode.h"
+#include "model/support/MessageTable.h"
+#include "platform/MessageBoxes.h"
+
+using vexaldrin::CurrentMessageBoxService;
+using vexaldrin::DialogKind;
+
+namespace {
+
+constexpr unsigned kInformationFlags = 64;
+constexpr unsigned kErrorFlags = 48;
+constexpr unsigned kYesNoFlags = 36;
+constexpr unsigned kYesNoDefaultNoFlags = 292;
+constexpr unsigned kYesNoCancelFlags = 35;
+// Longest information text the native box takes; longer ones go to the dialog.
+constexpr qsizetype kNativeInfoMaxLength = 254;
+
+bool SpanishInterface()
+{
+    return GetLanguageCode() == QLatin1String("es");
+}
+
+int Native(const QString &text, const QString &caption, MessageId defaultCaption, unsigned flags)
+{
+    const QString shown = caption.isEmpty() ? LoadMessageText(defaultCaption) : caption;
+    return CurrentMessageBoxService().NativeBox(text, shown, flags);
+}
+
+int Dialog(const QString &text, const QString &caption, DialogKind kind)
+{
+    return CurrentMessageBoxService().Dialog(text, caption, kind);
+}
+
+} // namespace
+
+void ShowNativeInfoBox(const QString &text, const QString &caption)
+{
+    Native(text, caption, MessageId::CaptionMessage, kInformationFlags);
+}
+
+void ShowNativeErrorBox(const QString &text, const QString &caption)
+{
+    Native(text, caption, MessageId::CaptionError, kErrorFlags);
+}
+
+int AskNativeYesNo(const QString &text, const QString &caption)
+{
+    return Native(text, caption, MessageId::CaptionQuestion, kYesNoFlags);
+}
+
+int AskNativeYesNoDefaultNo(const QString &text, const QString &caption)
+{
+    return Native(text, caption, MessageId::CaptionQuestion, kYesNoDefaultNoFlags);
+}
+
+int AskNativeYesNoCancel(const QString &text, const QString &caption)
+{
+    return Native(text, caption, MessageId::CaptionQuestion, kYesNoCancelFlags);
+}
+
+void ShowInfoBox(const QString &text, const QString &caption)
+{
+    if (!SpanishInterface() || text.size() > kNativeInfoMaxLength)
+        Dialog(text, caption, DialogKind::Information);
+    else
+        ShowNativeInfoBox(text, caption);
+}
+
+void ShowErrorBox(const QString &text, const QString &caption)
+{
+    if (!SpanishInterface())
+        Dialog(text, caption, DialogKind::Warning);
+    else
+        ShowNativeErrorBox(text, caption);
+}
+
+void ShowReadOnlyFileBox(const QString &file, const QString &caption)
+{
+    ShowErrorBox(LoadMessageText(MessageId::SaveReadOnlyFile) + QLatin1Char('\n') + file, caption);
+}
+
+int AskYesNo(const QString &text, const QString &caption)
+{
+    return SpanishInterface() ? AskNativeYesNo(text, caption)
+                              : Dialog(text, caption, DialogKind::Confirmation);
+}
+
+int AskYesNoDefaultNo(const QString &text, const QString &caption)
+{
+    return SpanishInterface() ? AskNativeYesNoDefaultNo(text, caption)
+                              : Dialog(text, caption, DialogKind::ConfirmationNoFirst);
+}
+
+int AskYesNoCancel(const QString &text, const QString &caption)
+{
+    return SpanishInterface() ? AskNativeYesNoCancel(text, caption)
+                              : Dialog(text, caption, DialogKind::ConfirmationWithCancel);
+}
