@@ -46,6 +46,7 @@
 #include <QMenuBar>
 #include <QStatusTipEvent>
 #include <QStyle>
+#include <QTableView>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -1238,17 +1239,8 @@ void TFormPrinc::BuildStudyTree(bool rebuild)
 
 void TFormPrinc::LoadLanguageDictionary()
 {
-    vexaldrin::LanguageDictionary dictionary;
-    const QString code = ReadLanguageCode();
     // Expressions are written with the keywords of the language the interface speaks.
-    InitLanguageTables(code);
-    const QString file = DictionaryFileName(code);
-    // A missing or unreadable dictionary leaves the Spanish texts, without a word.
-    if (code != QStringLiteral("es") && QFileInfo(file).isFile())
-        dictionary.Load(file);
-    vexaldrin::SetCurrentDictionary(dictionary);
-    InstallMessageTranslation();
-    InstallQtTranslations(code);
+    SetInterfaceLanguage(ReadLanguageCode());
 }
 
 void TFormPrinc::BuildLanguageMenu()
