@@ -151,9 +151,3 @@ std::vector<TProgressWindow *> QtProgressSink::OpenWindows() const
         open.push_back(window.get());
     return open;
 }
-
-void QtProgressSink::Install()
-{
-    static QtProgressSink sink;
-    vexaldrin::SetProgressSink(&sink);
-}

@@ -63,9 +63,6 @@ public:
     // The progress windows open now, the outermost first.
     std::vector<TProgressWindow *> OpenWindows() const;
 
-    // Installs one program-wide instance; the program calls it at start-up.
-    static void Install();
-
 private:
     void CloseTop();
     static void LetEventsRun();

@@ -41,9 +41,3 @@ void QtInformationMemoSink::ShowInformationMemo(const QStringList &lines)
     TFormMemoInfo form(lines, QApplication::activeWindow());
     form.exec();
 }
-
-void QtInformationMemoSink::Install()
-{
-    static QtInformationMemoSink sink;
-    vexaldrin::SetInformationMemoSink(&sink);
-}

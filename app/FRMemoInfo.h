@@ -28,7 +28,4 @@ class QtInformationMemoSink final : public vexaldrin::InformationMemoSink
 {
 public:
     void ShowInformationMemo(const QStringList &lines) override;
-
-    // Installs one program-wide instance; the program calls it at start-up.
-    static void Install();
 };

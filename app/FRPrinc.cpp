@@ -1241,17 +1241,8 @@ void TFormPrinc::BuildStudyTree(bool rebuild)
 
 void TFormPrinc::LoadLanguageDictionary()
 {
-    vexaldrin::LanguageDictionary dictionary;
-    const QString code = ReadLanguageCode();
     // Expressions are written with the keywords of the language the interface speaks.
-    InitLanguageTables(code);
-    const QString file = DictionaryFileName(code);
-    // A missing or unreadable dictionary leaves the Spanish texts, without a word.
-    if (code != QStringLiteral("es") && QFileInfo(file).isFile())
-        dictionary.Load(file);
-    vexaldrin::SetCurrentDictionary(dictionary);
-    InstallMessageTranslation();
-    InstallQtTranslations(code);
+    SetInterfaceLanguage(ReadLanguageCode());
 }
 
 void TFormPrinc::BuildLanguageMenu()

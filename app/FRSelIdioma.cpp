@@ -51,9 +51,3 @@ int QtLanguageChoiceService::ChooseLanguage(const QStringList &entries)
         return -1;
     return dialog.ChosenIndex();
 }
-
-void QtLanguageChoiceService::Install()
-{
-    static QtLanguageChoiceService service;
-    vexaldrin::SetLanguageChoiceService(&service);
-}

@@ -39,6 +39,4 @@ class QtLanguageChoiceService final : public vexaldrin::LanguageChoiceService
 {
 public:
     int ChooseLanguage(const QStringList &entries) override;
-    // Installs one program-wide instance; the program calls it at start-up.
-    static void Install();
 };

@@ -34,9 +34,3 @@ bool QtHelpViewer::ShowHelpFile(const QString &file)
 {
     return QFileInfo(file).isFile() && QDesktopServices::openUrl(QUrl::fromLocalFile(file));
 }
-
-void QtHelpViewer::Install()
-{
-    static QtHelpViewer viewer;
-    vexaldrin::SetHelpViewer(&viewer);
-}

@@ -20,6 +20,4 @@ class QtHelpViewer final : public vexaldrin::HelpViewerService
 {
 public:
     bool ShowHelpFile(const QString &file) override;
-    // Installs one program-wide instance; the program calls it at start-up.
-    static void Install();
 };

@@ -31,12 +31,42 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <utility>
 #include <functional>
 #include <memory>
 
 using vexaldrin::Translate;
 
 namespace {
+
+// Makes the message texts go through the current dictionary each time they are used.
+void InstallMessageTranslation()
+{
+    if (vexaldrin::CurrentDictionary().IsEmpty()) {
+        SetMessageTranslation(nullptr);
+        return;
+    }
+    SetMessageTranslation([](MessageId, const QString &spanish) { return Translate(spanish); });
+}
+
+// Makes Qt's own texts (file dialogs, standard buttons, context menus) speak the interface
+// language, from Qt's translations ("qt_<code>.qm" in Qt's translation folder). Replaces the
+// translations installed before; without a file for the code (or with no code) Qt keeps its
+// English texts.
+void InstallQtTranslations(const QString &code)
+{
+    static std::unique_ptr<QTranslator> installed;
+    if (installed) {
+        QCoreApplication::removeTranslator(installed.get());
+        installed.reset();
+    }
+    auto translator = std::make_unique<QTranslator>();
+    if (code.isEmpty() || !translator->load(QStringLiteral("qt_") + code,
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        return;
+    QCoreApplication::installTranslator(translator.get());
+    installed = std::move(translator);
+}
 
 const QString kSpanish = QStringLiteral("es");
 
@@ -296,27 +326,17 @@ QStringList InterfaceTexts(QWidget *root)
     return texts;
 }
 
-void InstallMessageTranslation()
+QString SetInterfaceLanguage(QString code)
 {
-    if (vexaldrin::CurrentDictionary().IsEmpty()) {
-        SetMessageTranslation(nullptr);
-        return;
-    }
-    SetMessageTranslation([](MessageId, const QString &spanish) { return Translate(spanish); });
-}
-
-bool InstallQtTranslations(const QString &code)
-{
-    static std::unique_ptr<QTranslator> installed;
-    if (installed) {
-        QCoreApplication::removeTranslator(installed.get());
-        installed.reset();
-    }
-    auto translator = std::make_unique<QTranslator>();
-    if (code.isEmpty() || !translator->load(QStringLiteral("qt_") + code,
-                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        return false;
-    QCoreApplication::installTranslator(translator.get());
-    installed = std::move(translator);
-    return true;
+    static QString current;
+    InitLanguageTables(code.isEmpty() ? QStringLiteral("es") : code);
+    vexaldrin::LanguageDictionary dictionary;
+    const QString file = DictionaryFileName(code);
+    // A missing or unreadable dictionary leaves the Spanish texts, without a word.
+    if (!code.isEmpty() && code != QStringLiteral("es") && QFileInfo(file).isFile())
+        dictionary.Load(file);
+    vexaldrin::SetCurrentDictionary(std::move(dictionary));
+    InstallMessageTranslation();
+    InstallQtTranslations(code);
+    return std::exchange(current, std::move(code));
 }

@@ -3,6 +3,8 @@
 // The interface languages: which are installed, the one in use, and translating a window's texts
 // through the current dictionary.
 
+#include "platform/ScopedService.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -43,11 +45,9 @@ void KeepUntranslated(QObject *object);
 // The interface texts a window and everything in it show now, as TranslateWidgetTree finds them.
 QStringList InterfaceTexts(QWidget *root);
 
-// Makes the message texts go through the current dictionary each time they are used.
-void InstallMessageTranslation();
-
-// Makes Qt's own texts (file dialogs, standard buttons, context menus) speak the interface
-// language, from Qt's translations ("qt_<code>.qm" in Qt's translation folder). Replaces the
-// translations installed before; without a file for the code (or with no code) Qt keeps its
-// English texts. True when a file was loaded.
-bool InstallQtTranslations(const QString &code);
+// Puts the interface in a language: the expression keywords, the dictionary of the program's
+// texts (DictionaryFileName), the message texts and Qt's own texts. "" is the state the program
+// starts in: Spanish, and Qt's texts untranslated. Returns the language in use before. The main
+// window puts the language of the settings; tests hold a ScopedInterfaceLanguage.
+QString SetInterfaceLanguage(QString code);
+using ScopedInterfaceLanguage = vexaldrin::ScopedService<&SetInterfaceLanguage>;

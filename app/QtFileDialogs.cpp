@@ -50,9 +50,3 @@ QString QtFileDialogs::FolderName(const vexaldrin::FileDialogRequest &request)
         return QString();
     return dialog.selectedFiles().constFirst();
 }
-
-void QtFileDialogs::Install()
-{
-    static QtFileDialogs dialogs;
-    vexaldrin::SetFileDialogService(&dialogs);
-}

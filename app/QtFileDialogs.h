@@ -9,6 +9,4 @@ public:
     QString OpenFileName(const vexaldrin::FileDialogRequest &request) override;
     QString SaveFileName(const vexaldrin::FileDialogRequest &request, int &chosenFilter) override;
     QString FolderName(const vexaldrin::FileDialogRequest &request) override;
-    // Installs one program-wide instance; the program calls it at start-up.
-    static void Install();
 };

@@ -96,9 +96,3 @@ int QtMessageBoxService::Dialog(const QString &text, const QString &title, Dialo
     }
     return IdCancel;
 }
-
-void QtMessageBoxService::Install()
-{
-    static QtMessageBoxService service;
-    SetMessageBoxService(&service);
-}

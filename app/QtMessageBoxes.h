@@ -10,7 +10,4 @@ class QtMessageBoxService final : public vexaldrin::MessageBoxService
 public:
     int NativeBox(const QString &text, const QString &caption, unsigned flags) override;
     int Dialog(const QString &text, const QString &title, vexaldrin::DialogKind kind) override;
-
-    // Installs one program-wide instance; the program calls it at start-up.
-    static void Install();
 };

@@ -27,9 +27,3 @@ bool QtPictureDecoder::Decode(const QByteArray &data, vexaldrin::PictureKind kin
     height = image.height();
     return true;
 }
-
-void QtPictureDecoder::Install()
-{
-    static QtPictureDecoder decoder;
-    vexaldrin::SetPictureDecoder(&decoder);
-}

@@ -8,6 +8,4 @@ class QtPictureDecoder final : public vexaldrin::PictureDecoder
 public:
     bool Decode(const QByteArray &data, vexaldrin::PictureKind kind, int &width,
                 int &height) override;
-    // Installs one program-wide instance; the program calls it at start-up.
-    static void Install();
 };

@@ -11,6 +11,7 @@
 #include "app/QtPictureDecoder.h"
 #include "app/QtSound.h"
 #include "expr/Evaluador.h"
+#include "model/study/Estudi.h"
 #include "platform/CommandLine.h"
 
 #include <QApplication>
@@ -48,14 +49,23 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QDir::setCurrent(ProgramFolder());
 
-    InstallRecordFilterEvaluator();
-    QtMessageBoxService::Install();
-    QtProgressSink::Install();
-    QtInformationMemoSink::Install();
-    QtPictureDecoder::Install();
-    QtLanguageChoiceService::Install();
-    QtFileDialogs::Install();
-    QtHelpViewer::Install();
+    // The desktop's services, installed for the run and taken away before the application
+    // object goes.
+    TScopedRecordConditionFactory recordFilter(&NewRecordFilterCondition);
+    QtMessageBoxService boxes;
+    vexaldrin::ScopedMessageBoxService boxesInstalled(&boxes);
+    QtProgressSink progress;
+    vexaldrin::ScopedProgressSink progressInstalled(&progress);
+    QtInformationMemoSink memo;
+    vexaldrin::ScopedInformationMemoSink memoInstalled(&memo);
+    QtPictureDecoder pictures;
+    vexaldrin::ScopedPictureDecoder picturesInstalled(&pictures);
+    QtLanguageChoiceService languageChoice;
+    vexaldrin::ScopedLanguageChoiceService languageChoiceInstalled(&languageChoice);
+    QtFileDialogs dialogs;
+    vexaldrin::ScopedFileDialogService dialogsInstalled(&dialogs);
+    QtHelpViewer help;
+    vexaldrin::ScopedHelpViewer helpInstalled(&help);
     QtSoundService sound;
     vexaldrin::ScopedSoundService soundInstalled(&sound);
 

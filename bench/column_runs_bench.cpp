@@ -137,7 +137,7 @@ void StreamColumns(TEstudi &study, int variables)
 int main(int argc, char **argv)
 {
     QCoreApplication application(argc, argv);
-    InstallRecordFilterEvaluator();
+    TScopedRecordConditionFactory recordFilter(&NewRecordFilterCondition);
     const int records = argc > 1 ? std::atoi(argv[1]) : 100000;
     if (records < 2) {
         std::fprintf(stderr, "usage: column_runs_bench [RECORDS]\n");

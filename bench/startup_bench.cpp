@@ -54,9 +54,11 @@ int Show(int argc, char **argv, const QString &file)
     const QString startFolder = QDir::currentPath();
     QApplication app(argc, argv);
     auto environment = std::make_unique<QuietEnvironment>();
-    InstallRecordFilterEvaluator();
-    QtProgressSink::Install();
-    QtInformationMemoSink::Install();
+    TScopedRecordConditionFactory recordFilter(&NewRecordFilterCondition);
+    QtProgressSink progress;
+    vexaldrin::ScopedProgressSink progressInstalled(&progress);
+    QtInformationMemoSink memo;
+    vexaldrin::ScopedInformationMemoSink memoInstalled(&memo);
 
     TFormPrinc window({file}, startFolder);
     window.resize(1280, 800);
@@ -124,12 +126,12 @@ int main(int argc, char **argv)
         return Show(argc, argv, QString::fromLocal8Bit(argv[2]));
     if (argc == 3 && std::string(argv[1]) == "--open-only") {
         QCoreApplication app(argc, argv);
-        InstallRecordFilterEvaluator();
+        TScopedRecordConditionFactory recordFilter(&NewRecordFilterCondition);
         return OpenOnly(QString::fromLocal8Bit(argv[2]));
     }
 
     QCoreApplication app(argc, argv);
-    InstallRecordFilterEvaluator();
+    TScopedRecordConditionFactory recordFilter(&NewRecordFilterCondition);
     double scale = 1.0;
     QString folder;
     const QStringList arguments = app.arguments();

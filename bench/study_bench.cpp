@@ -23,6 +23,7 @@
 #include "BenchStudies.h"
 #include "PsppComparison.h"
 #include "expr/CompExpAri.h"
+#include "expr/EjeCodComp.h"
 #include "expr/Evaluador.h"
 #include "model/study/CurrentStudy.h"
 #include "model/study/Estudi.h"
@@ -371,33 +372,6 @@ void RunRecomputation(TEstudi &study, int records)
     study.DeleteVariable(index);
 }
 
-// A condition asked one record at a time, the way the record filter's default SelectRecords,
-// the conditional statistics and the searches ask it.
-class RecordByRecordCondition final : public TRecordCondition
-{
-public:
-    explicit RecordByRecordCondition(TEstudi &study) : m_compiler(&study, QString())
-    {
-        m_compiler.SetShowProgress(false);
-    }
-    bool Compile(const QString &condition) override
-    {
-        m_compiler.SetExpression(QStringLiteral("RESULT:=") + condition + QLatin1Char(';'));
-        m_compiler.Compile();
-        return !m_compiler.Failed() && m_compiler.ResultType() == ExprType::Logical;
-    }
-    bool Evaluate(int record, double &value) override
-    {
-        if (!m_compiler.Code().Run(record, TEjeCodComp::rmGivenRecord))
-            return false;
-        value = m_compiler.GetResult();
-        return true;
-    }
-
-private:
-    TCompExpAri m_compiler;
-};
-
 // The paths that run a condition one record at a time, on a study of 1,000 variables in turn
 // with the same records on its first 100 variables: the cost per record must not grow with
 // the variables the condition does not name.
@@ -413,10 +387,13 @@ void RunConditionsByVariableCount(int records)
     BuildA(narrow, records, 100);
     const QString condition = QStringLiteral("EDAD>30 Y SEXO=1");
 
+    // The conditional statistics' condition, compiled on a compiler of its own and asked one
+    // record at a time, the way the record filter's default SelectRecords, the conditional
+    // statistics and the searches ask it; the record filter is made to take it.
+    const TRecordConditionFactory recordByRecord = SetStatisticsConditionFactory({});
+    SetStatisticsConditionFactory(recordByRecord);
     const auto filterOn = [&](TEstudi &study) {
-        const TScopedRecordConditionFactory factory([](TEstudi &on) {
-            return std::unique_ptr<TRecordCondition>(std::make_unique<RecordByRecordCondition>(on));
-        });
+        const TScopedRecordConditionFactory factory(recordByRecord);
         study.SetSelection(QString(), QString());
         const double seconds =
             Time([&] { study.SetSelection(condition, QStringLiteral("bench")); });
@@ -644,7 +621,7 @@ void RunScenario(const char *name, const std::function<void(TEstudi &, int)> &bu
 int main(int argc, char **argv)
 {
     QCoreApplication application(argc, argv);
-    InstallRecordFilterEvaluator();
+    TScopedRecordConditionFactory recordFilter(&NewRecordFilterCondition);
     const QStringList arguments = application.arguments();
     if (arguments.size() == 3 && arguments.at(1) == QLatin1String("--open-only"))
         return OpenOnly(arguments.at(2));

@@ -418,11 +418,6 @@ std::unique_ptr<TRecordCondition> NewRecordFilterCondition(TEstudi &study)
     return std::make_unique<RecordFilterCondition>(study);
 }
 
-void InstallRecordFilterEvaluator()
-{
-    SetRecordConditionFactory(&NewRecordFilterCondition);
-}
-
 // ---- scanners -------------------------------------------------------------------------------
 
 bool TEvaluador::MatchChar(const QString &text, int &pos, QChar ch)

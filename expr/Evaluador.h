@@ -157,9 +157,9 @@ bool CheckStoredCondition(const QByteArray &code, bool &holds);
 // The record filter's condition: "REG_ACT:=" + condition + ";" run once over every record of
 // the study, with the values of the arithmetic-expression variables it names cached for the
 // run.
+// The programs install it for their run:
+//     TScopedRecordConditionFactory recordFilter(&NewRecordFilterCondition);
 std::unique_ptr<TRecordCondition> NewRecordFilterCondition(TEstudi &study);
-// Makes the record filter run on NewRecordFilterCondition; the programs call it once at start.
-void InstallRecordFilterEvaluator();
 
 // Whole-text checks of typed value lists: blanks and control characters around the text are
 // ignored, and the list must take up all the rest.

@@ -17,6 +17,6 @@ public:
 // The service in use: the installed one, else the system clock (local time).
 ClockService &CurrentClock();
 ClockService *SetClock(ClockService *clock);
-using ScopedClock = ScopedService<ClockService, &SetClock>;
+using ScopedClock = ScopedService<&SetClock>;
 
 } // namespace vexaldrin

@@ -28,8 +28,7 @@ bool CopyFileReplacing(const QString &source, const QString &target,
 // install one to hold a copy back while they do something else. None by default.
 using BackgroundCopyStartHook = std::function<void(const std::atomic<bool> &cancelled)>;
 BackgroundCopyStartHook SetBackgroundCopyStartHook(BackgroundCopyStartHook hook);
-using ScopedBackgroundCopyStartHook =
-    ScopedHook<BackgroundCopyStartHook, &SetBackgroundCopyStartHook>;
+using ScopedBackgroundCopyStartHook = ScopedService<&SetBackgroundCopyStartHook>;
 
 // CopyFileReplacing on a worker thread, so that a large file does not hold up the caller. The
 // result comes back as a queued call of `finished` on the thread of `receiver` (dropped when the

@@ -41,6 +41,6 @@ public:
 FileDialogService &CurrentFileDialogService();
 // Installs a service (not owned; nullptr: the default) and returns the previous one.
 FileDialogService *SetFileDialogService(FileDialogService *service);
-using ScopedFileDialogService = ScopedService<FileDialogService, &SetFileDialogService>;
+using ScopedFileDialogService = ScopedService<&SetFileDialogService>;
 
 } // namespace vexaldrin

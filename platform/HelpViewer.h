@@ -20,6 +20,6 @@ public:
 // to stderr.
 HelpViewerService &CurrentHelpViewer();
 HelpViewerService *SetHelpViewer(HelpViewerService *viewer);
-using ScopedHelpViewer = ScopedService<HelpViewerService, &SetHelpViewer>;
+using ScopedHelpViewer = ScopedService<&SetHelpViewer>;
 
 } // namespace vexaldrin

@@ -1,6 +1,5 @@
 #include "platform/LanguageChoice.h"
 
-#include <atomic>
 
 namespace vexaldrin {
 
@@ -12,20 +11,18 @@ public:
     int ChooseLanguage(const QStringList &) override { return -1; }
 };
 
-std::atomic<LanguageChoiceService *> g_languageChoice{nullptr};
+using Slot = ServiceSlot<LanguageChoiceService, NoLanguageChoice>;
 
 } // namespace
 
 LanguageChoiceService &CurrentLanguageChoiceService()
 {
-    static NoLanguageChoice none;
-    LanguageChoiceService *service = g_languageChoice.load();
-    return service ? *service : none;
+    return Slot::Current();
 }
 
 LanguageChoiceService *SetLanguageChoiceService(LanguageChoiceService *service)
 {
-    return g_languageChoice.exchange(service);
+    return Slot::Set(service);
 }
 
 } // namespace vexaldrin

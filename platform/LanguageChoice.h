@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ScopedService.h"
+
 #include <QStringList>
 
 namespace vexaldrin {
@@ -20,20 +22,6 @@ LanguageChoiceService &CurrentLanguageChoiceService();
 // Installs a service (not owned; nullptr goes back to the default) and returns the previous one.
 LanguageChoiceService *SetLanguageChoiceService(LanguageChoiceService *service);
 
-// Installs a service for the lifetime of the guard.
-class ScopedLanguageChoiceService
-{
-public:
-    explicit ScopedLanguageChoiceService(LanguageChoiceService *service)
-        : m_previous(SetLanguageChoiceService(service))
-    {
-    }
-    ~ScopedLanguageChoiceService() { SetLanguageChoiceService(m_previous); }
-    ScopedLanguageChoiceService(const ScopedLanguageChoiceService &) = delete;
-    ScopedLanguageChoiceService &operator=(const ScopedLanguageChoiceService &) = delete;
-
-private:
-    LanguageChoiceService *m_previous;
-};
+using ScopedLanguageChoiceService = ScopedService<&SetLanguageChoiceService>;
 
 } // namespace vexaldrin

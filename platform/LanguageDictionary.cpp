@@ -84,9 +84,9 @@ const LanguageDictionary &CurrentDictionary()
     return Installed();
 }
 
-void SetCurrentDictionary(const LanguageDictionary &dictionary)
+LanguageDictionary SetCurrentDictionary(LanguageDictionary dictionary)
 {
-    Installed() = dictionary;
+    return std::exchange(Installed(), std::move(dictionary));
 }
 
 QString Translate(const QString &spanish)

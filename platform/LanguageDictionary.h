@@ -42,7 +42,9 @@ private:
 
 // The program's dictionary: empty (the Spanish texts) until the main window loads one.
 const LanguageDictionary &CurrentDictionary();
-void SetCurrentDictionary(const LanguageDictionary &dictionary);
+// Installs a dictionary (an empty one: the Spanish texts) and returns the one installed before.
+LanguageDictionary SetCurrentDictionary(LanguageDictionary dictionary);
+using ScopedDictionary = ScopedService<&SetCurrentDictionary>;
 // CurrentDictionary().Translate(spanish). Every text the program shows from its own Spanish
 // texts goes through here at the moment it is shown; a text put together from pieces translates
 // each piece, so that file names, variable names and other texts of a study stay as they are.
@@ -51,7 +53,6 @@ QString Translate(const QString &spanish);
 // Sees every text looked up by Translate; tests install one to list the texts a dictionary lacks.
 using TranslationLookupObserver = std::function<void(const QString &spanish)>;
 TranslationLookupObserver SetTranslationLookupObserver(TranslationLookupObserver observer);
-using ScopedTranslationLookupObserver =
-    ScopedHook<TranslationLookupObserver, &SetTranslationLookupObserver>;
+using ScopedTranslationLookupObserver = ScopedService<&SetTranslationLookupObserver>;
 
 } // namespace vexaldrin

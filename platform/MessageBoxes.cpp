@@ -4,7 +4,6 @@
 
 #include <QTextStream>
 
-#include <atomic>
 
 namespace vexaldrin {
 
@@ -31,7 +30,7 @@ private:
     }
 };
 
-std::atomic<MessageBoxService *> g_service{nullptr};
+using Slot = ServiceSlot<MessageBoxService, HeadlessMessageBoxes>;
 
 } // namespace
 
@@ -84,14 +83,12 @@ int DialogDefaultId(DialogKind kind)
 
 MessageBoxService &CurrentMessageBoxService()
 {
-    static HeadlessMessageBoxes headless;
-    MessageBoxService *service = g_service.load();
-    return service ? *service : headless;
+    return Slot::Current();
 }
 
 MessageBoxService *SetMessageBoxService(MessageBoxService *service)
 {
-    return g_service.exchange(service);
+    return Slot::Set(service);
 }
 
 } // namespace vexaldrin

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ScopedService.h"
+
 #include <QString>
 
 namespace vexaldrin {
@@ -73,20 +75,6 @@ MessageBoxService &CurrentMessageBoxService();
 // one installed before.
 MessageBoxService *SetMessageBoxService(MessageBoxService *service);
 
-// Installs a service for the lifetime of the guard.
-class ScopedMessageBoxService
-{
-public:
-    explicit ScopedMessageBoxService(MessageBoxService *service)
-        : m_previous(SetMessageBoxService(service))
-    {
-    }
-    ~ScopedMessageBoxService() { SetMessageBoxService(m_previous); }
-    ScopedMessageBoxService(const ScopedMessageBoxService &) = delete;
-    ScopedMessageBoxService &operator=(const ScopedMessageBoxService &) = delete;
-
-private:
-    MessageBoxService *m_previous;
-};
+using ScopedMessageBoxService = ScopedService<&SetMessageBoxService>;
 
 } // namespace vexaldrin

@@ -1,6 +1,7 @@
 #include "platform/PictureDecoder.h"
 
-#include <atomic>
+#include "platform/ScopedService.h"
+
 #include <cstdint>
 #include <limits>
 
@@ -53,20 +54,18 @@ public:
     }
 };
 
-std::atomic<PictureDecoder *> g_pictureDecoder{nullptr};
+using Slot = ServiceSlot<PictureDecoder, SignatureDecoder>;
 
 } // namespace
 
 PictureDecoder &CurrentPictureDecoder()
 {
-    static SignatureDecoder signatures;
-    PictureDecoder *decoder = g_pictureDecoder.load();
-    return decoder ? *decoder : signatures;
+    return Slot::Current();
 }
 
 PictureDecoder *SetPictureDecoder(PictureDecoder *decoder)
 {
-    return g_pictureDecoder.exchange(decoder);
+    return Slot::Set(decoder);
 }
 
 } // namespace vexaldrin

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ScopedService.h"
+
 #include <QByteArray>
 
 namespace vexaldrin {
@@ -27,5 +29,6 @@ public:
 PictureDecoder &CurrentPictureDecoder();
 // Installs a decoder (not owned; nullptr goes back to the default) and returns the previous one.
 PictureDecoder *SetPictureDecoder(PictureDecoder *decoder);
+using ScopedPictureDecoder = ScopedService<&SetPictureDecoder>;
 
 } // namespace vexaldrin

@@ -1,8 +1,8 @@
 #include "platform/Progress.h"
 
-#include <QTextStream>
+#include "platform/ScopedService.h"
 
-#include <atomic>
+#include <QTextStream>
 
 namespace vexaldrin {
 
@@ -27,33 +27,29 @@ public:
     }
 };
 
-std::atomic<ProgressSink *> g_progressSink{nullptr};
-std::atomic<InformationMemoSink *> g_memoSink{nullptr};
+using ProgressSlot = ServiceSlot<ProgressSink, NullProgressSink>;
+using MemoSlot = ServiceSlot<InformationMemoSink, StderrMemoSink>;
 
 } // namespace
 
 ProgressSink &CurrentProgressSink()
 {
-    static NullProgressSink none;
-    ProgressSink *sink = g_progressSink.load();
-    return sink ? *sink : none;
+    return ProgressSlot::Current();
 }
 
 ProgressSink *SetProgressSink(ProgressSink *sink)
 {
-    return g_progressSink.exchange(sink);
+    return ProgressSlot::Set(sink);
 }
 
 InformationMemoSink &CurrentInformationMemoSink()
 {
-    static StderrMemoSink standardError;
-    InformationMemoSink *sink = g_memoSink.load();
-    return sink ? *sink : standardError;
+    return MemoSlot::Current();
 }
 
 InformationMemoSink *SetInformationMemoSink(InformationMemoSink *sink)
 {
-    return g_memoSink.exchange(sink);
+    return MemoSlot::Set(sink);
 }
 
 } // namespace vexaldrin

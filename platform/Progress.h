@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ScopedService.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -23,6 +25,7 @@ public:
 ProgressSink &CurrentProgressSink();
 // Installs a sink (not owned; nullptr goes back to the default) and returns the previous one.
 ProgressSink *SetProgressSink(ProgressSink *sink);
+using ScopedProgressSink = ScopedService<&SetProgressSink>;
 
 // Shows a list of lines to the user and waits until they close it.
 class InformationMemoSink
@@ -36,5 +39,6 @@ public:
 InformationMemoSink &CurrentInformationMemoSink();
 // Installs a sink (not owned; nullptr goes back to the default) and returns the previous one.
 InformationMemoSink *SetInformationMemoSink(InformationMemoSink *sink);
+using ScopedInformationMemoSink = ScopedService<&SetInformationMemoSink>;
 
 } // namespace vexaldrin

@@ -1,51 +1,52 @@
 #pragma once
 
+#include <atomic>
 #include <utility>
 
 namespace vexaldrin {
 
-// Installs a desktop service for the lifetime of the guard and puts the previous one back.
-// `Set` installs a service (nullptr: the default) and returns the one installed before.
-template <class Service, Service *(*Set)(Service *)>
-class ScopedService
+// Every process-wide service of the program (message boxes, progress, file dialogs, the clock,
+// the current study, the hooks the core calls, ...) is a slot with one installing function of the
+// shape `Value Set(Value)`: it installs a value (a service pointer, nullptr for the default; or a
+// hook held by value, an empty one for the default) and returns the one installed before. The
+// program's main() and the tests install through ScopedService and nothing else.
+
+namespace detail {
+template <class SetFunction> struct InstalledValue;
+template <class Value> struct InstalledValue<Value (*)(Value)>
+{
+    using Type = Value;
+};
+} // namespace detail
+
+// Installs a value in a slot for the lifetime of the guard and puts the previous one back.
+template <auto Set> class ScopedService
 {
 public:
-    explicit ScopedService(Service *service) : m_previous(Set(service)) {}
-    ~ScopedService() { Set(m_previous); }
+    using Value = typename detail::InstalledValue<decltype(Set)>::Type;
+
+    explicit ScopedService(Value value) : m_previous(Set(std::move(value))) {}
+    ~ScopedService() { Set(std::move(m_previous)); }
     ScopedService(const ScopedService &) = delete;
     ScopedService &operator=(const ScopedService &) = delete;
 
 private:
-    Service *m_previous;
+    Value m_previous;
 };
 
-// Installs a hook (a function the core calls, held by value) for the lifetime of the guard and
-// puts the previous one back. `Set` installs a hook (an empty one: the default) and returns the
-// one installed before.
-template <class Hook, Hook (*Set)(Hook)> class ScopedHook
-{
-public:
-    explicit ScopedHook(Hook hook) : m_previous(Set(std::move(hook))) {}
-    ~ScopedHook() { Set(std::move(m_previous)); }
-    ScopedHook(const ScopedHook &) = delete;
-    ScopedHook &operator=(const ScopedHook &) = delete;
-
-private:
-    Hook m_previous;
-};
+// The older spelling of the same installer for hooks.
+template <class Hook, Hook (*Set)(Hook)> using ScopedHook = ScopedService<Set>;
 
 // The slot that holds an installed service, falling back to a default one.
-template <class Service, class Default>
-class ServiceSlot
+template <class Service, class Default> class ServiceSlot
 {
 public:
-    static Service &Current() { return m_installed ? *m_installed : Fallback(); }
-    static Service *Set(Service *service)
+    static Service &Current()
     {
-        Service *previous = m_installed;
-        m_installed = service;
-        return previous;
+        Service *installed = m_installed.load();
+        return installed ? *installed : Fallback();
     }
+    static Service *Set(Service *service) { return m_installed.exchange(service); }
 
 private:
     static Service &Fallback()
@@ -53,7 +54,7 @@ private:
         static Default fallback;
         return fallback;
     }
-    static inline Service *m_installed = nullptr;
+    static inline std::atomic<Service *> m_installed{nullptr};
 };
 
 } // namespace vexaldrin

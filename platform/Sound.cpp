@@ -1,6 +1,5 @@
 #include "platform/Sound.h"
 
-#include <atomic>
 
 namespace vexaldrin {
 
@@ -14,20 +13,18 @@ public:
     void PlayFile(const QString &) override {}
 };
 
-std::atomic<SoundService *> g_service{nullptr};
+using Slot = ServiceSlot<SoundService, SilentSound>;
 
 } // namespace
 
 SoundService &CurrentSoundService()
 {
-    static SilentSound silent;
-    SoundService *service = g_service.load();
-    return service ? *service : silent;
+    return Slot::Current();
 }
 
 SoundService *SetSoundService(SoundService *service)
 {
-    return g_service.exchange(service);
+    return Slot::Set(service);
 }
 
 } // namespace vexaldrin

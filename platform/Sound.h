@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ScopedService.h"
+
 #include <QString>
 
 namespace vexaldrin {
@@ -26,17 +28,6 @@ SoundService &CurrentSoundService();
 // installed before.
 SoundService *SetSoundService(SoundService *service);
 
-// Installs a service for the lifetime of the guard.
-class ScopedSoundService
-{
-public:
-    explicit ScopedSoundService(SoundService *service) : m_previous(SetSoundService(service)) {}
-    ~ScopedSoundService() { SetSoundService(m_previous); }
-    ScopedSoundService(const ScopedSoundService &) = delete;
-    ScopedSoundService &operator=(const ScopedSoundService &) = delete;
-
-private:
-    SoundService *m_previous;
-};
+using ScopedSoundService = ScopedService<&SetSoundService>;
 
 } // namespace vexaldrin

@@ -33,7 +33,7 @@ public:
 
 VersionInfoSource &CurrentVersionInfoSource();
 VersionInfoSource *SetVersionInfoSource(VersionInfoSource *source);
-using ScopedVersionInfoSource = ScopedService<VersionInfoSource, &SetVersionInfoSource>;
+using ScopedVersionInfoSource = ScopedService<&SetVersionInfoSource>;
 
 // The file version compiled into the program.
 inline const QString kProgramFileVersion = QStringLiteral("6.0.0.0");

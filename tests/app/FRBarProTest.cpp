@@ -13,6 +13,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <optional>
+
 using vexaldrin::test::ModalDialogAnswerer;
 
 namespace {
@@ -20,11 +22,8 @@ namespace {
 class ProgressWindowTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { m_previous = vexaldrin::SetProgressSink(&m_sink); }
-    void TearDown() override { vexaldrin::SetProgressSink(m_previous); }
-
     QtProgressSink m_sink;
-    vexaldrin::ProgressSink *m_previous = nullptr;
+    vexaldrin::ScopedProgressSink m_sinkInstalled{&m_sink};
 };
 
 } // namespace
@@ -96,7 +95,7 @@ TEST_F(ProgressWindowTest, PositionsPastTheEndsLeaveTheBarFullOrEmpty)
 TEST(InformationMemoTest, ShowsTheLinesAsPlainTextAndScrollsBothWays)
 {
     QtInformationMemoSink sink;
-    vexaldrin::InformationMemoSink *previous = vexaldrin::SetInformationMemoSink(&sink);
+    std::optional<vexaldrin::ScopedInformationMemoSink> installed(&sink);
     QStringList lines;
     for (int i = 0; i < 300; ++i)
         lines.append(QStringLiteral("<b>línea %1</b> ").arg(i) + QString(200, QLatin1Char('x')));
@@ -114,7 +113,7 @@ TEST(InformationMemoTest, ShowsTheLinesAsPlainTextAndScrollsBothWays)
         ShowInformationMemo(lines);
         EXPECT_TRUE(answerer.AllAnswered());
     }
-    vexaldrin::SetInformationMemoSink(previous);
+    installed.reset();
     EXPECT_EQ(shown, lines.join(QLatin1Char('\n')));
     EXPECT_TRUE(scrolls);
 }

@@ -128,20 +128,17 @@ protected:
     void SetUp() override
     {
         MainWindowFixture::SetUp();
-        QtMessageBoxService::Install();
-        QtInformationMemoSink::Install();
         const QString dictionary = m_installDir.filePath(QStringLiteral("lang/en/vexaldrin.mld"));
         QDir().mkpath(QFileInfo(dictionary).absolutePath());
         ASSERT_TRUE(QFile::copy(kShippedEnglish, dictionary));
         ASSERT_TRUE(m_english.Load(kShippedEnglish));
         m_study = StudyCopy(QStringLiteral("household.kvt"));
     }
-    void TearDown() override
-    {
-        m_window.reset();
-        InstallQtTranslations(QString());
-        MainWindowFixture::TearDown();
-    }
+
+    QtMessageBoxService m_boxes;
+    vexaldrin::ScopedMessageBoxService m_boxesInstalled{&m_boxes};
+    QtInformationMemoSink m_memo;
+    vexaldrin::ScopedInformationMemoSink m_memoInstalled{&m_memo};
 
     QString StudyCopy(const QString &name)
     {

@@ -28,14 +28,15 @@ protected:
     {
         MainWindowFixture::SetUp();
         StartWithEmptyStudy();
-        QtMessageBoxService::Install();
     }
     void TearDown() override
     {
         MainWindowFixture::TearDown();
-        vexaldrin::SetMessageBoxService(nullptr);
         CalcCentreMode = false;
     }
+
+    QtMessageBoxService m_boxes;
+    vexaldrin::ScopedMessageBoxService m_boxesInstalled{&m_boxes};
 
     // A multiple response keyed on the keypad in groups of ten codes.
     QString WriteStudy(int recordingType)

@@ -102,8 +102,6 @@ protected:
     void TearDown() override
     {
         m_window.reset();
-        InstallQtTranslations(QString());
-        vexaldrin::SetCurrentDictionary({});
         TformAcercaDe::ForgetFileVersion();
         MainWindowFixture::TearDown();
     }

@@ -717,17 +717,16 @@ class TickingProgress final : public vexaldrin::ProgressSink
 {
 public:
     explicit TickingProgress(TFormPrinc &window)
-        : m_window(window), m_previous(vexaldrin::SetProgressSink(this))
+        : m_window(window), m_installed(this)
     {
     }
-    ~TickingProgress() override { vexaldrin::SetProgressSink(m_previous); }
     void Show(const QString &, int, int) override { m_window.AutosaveMinuteTick(); }
     void SetPosition(int) override {}
     void Close() override {}
 
 private:
     TFormPrinc &m_window;
-    vexaldrin::ProgressSink *m_previous;
+    vexaldrin::ScopedProgressSink m_installed;
 };
 
 TEST_F(OpenSaveTest, AutosaveNeverRunsWhileAStudyIsBeingOpened)

@@ -178,14 +178,10 @@ protected:
     {
         MainWindowFixture::SetUp();
         StartWithEmptyStudy();
-        QtMessageBoxService::Install();
-    }
-    void TearDown() override
-    {
-        MainWindowFixture::TearDown();
-        vexaldrin::SetMessageBoxService(nullptr);
     }
 
+    QtMessageBoxService m_boxes;
+    vexaldrin::ScopedMessageBoxService m_boxesInstalled{&m_boxes};
     QTemporaryDir m_data;
     SoundRecorder m_sounds;
     TScopedRecordingClock m_clock{[] { return DayClock(); }};

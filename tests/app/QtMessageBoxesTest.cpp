@@ -66,8 +66,8 @@ void PressWhenShown(Qt::Key key, Seen &seen)
 class QtMessageBoxesTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { QtMessageBoxService::Install(); }
-    void TearDown() override { SetMessageBoxService(nullptr); }
+    QtMessageBoxService m_boxes;
+    ScopedMessageBoxService m_boxesInstalled{&m_boxes};
 };
 
 const QString kYes = QString::fromUtf8("&S\xC3\xAD");

@@ -46,13 +46,10 @@ protected:
     {
         MainWindowFixture::SetUp();
         StartWithEmptyStudy();
-        QtMessageBoxService::Install();
     }
-    void TearDown() override
-    {
-        MainWindowFixture::TearDown();
-        vexaldrin::SetMessageBoxService(nullptr);
-    }
+
+    QtMessageBoxService m_boxes;
+    vexaldrin::ScopedMessageBoxService m_boxesInstalled{&m_boxes};
 
     QString WriteStudy(int variables)
     {

@@ -191,7 +191,7 @@ TEST_F(SaveCrashSafety, KilledWhileTheNewFileIsBeingBuiltLeavesThePreviousOne)
     for (const PauseAtProgress::At at : {PauseAtProgress::At::Show, PauseAtProgress::At::Close}) {
         ASSERT_TRUE(RunAndKill([&](int fd) {
             PauseAtProgress sink(at, fd);
-            vexaldrin::SetProgressSink(&sink);
+            const vexaldrin::ScopedProgressSink installed(&sink);
             next.SaveToFile(path, true);
         }));
         EXPECT_EQ(ReadAll(path), previousBytes);
@@ -245,7 +245,7 @@ TEST_F(SaveCrashSafety, SavingAgainAfterAKilledSaveSucceeds)
 {
     ASSERT_TRUE(RunAndKill([&](int fd) {
         PauseAtProgress sink(PauseAtProgress::At::Close, fd);
-        vexaldrin::SetProgressSink(&sink);
+        const vexaldrin::ScopedProgressSink installed(&sink);
         next.SaveToFile(path, true);
     }));
     const vexaldrin::test::MessageBoxRecorder boxes;
@@ -259,7 +259,7 @@ TEST_F(SaveCrashSafety, AKilledSaveLeavesATemporaryFileNamedAfterTheStudyThatThe
     const QString pattern = QStringLiteral("encuesta.kvt.saving-??????");
     ASSERT_TRUE(RunAndKill([&](int fd) {
         PauseAtProgress sink(PauseAtProgress::At::Close, fd);
-        vexaldrin::SetProgressSink(&sink);
+        const vexaldrin::ScopedProgressSink installed(&sink);
         next.SaveToFile(path, true);
     }));
     EXPECT_EQ(QDir(folder).entryList({pattern}, QDir::Files).size(), 1);
@@ -295,7 +295,7 @@ TEST_F(SaveCrashSafety, ASaveLeavesTheTemporaryFileOfASaveRunningElsewhereAlone)
     if (child == 0) {
         ::close(fds[0]);
         PauseAtProgress sink(PauseAtProgress::At::Close, fds[1]);
-        vexaldrin::SetProgressSink(&sink);
+        const vexaldrin::ScopedProgressSink installed(&sink);
         next.SaveToFile(path, true);
         ::_exit(0);
     }

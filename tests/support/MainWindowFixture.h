@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/FRPrinc.h"
+#include "app/Languages.h"
 #include "model/study/CurrentStudy.h"
 #include "model/study/Estudi.h"
 #include "model/support/Globals.h"
@@ -57,6 +58,9 @@ protected:
         SetStudyModified(false);
     }
 
+    // The window puts the interface in the language of the settings; the next test starts in the
+    // program's first state again.
+    ScopedInterfaceLanguage m_language{QString()};
     QTemporaryDir m_installDir;
     QString m_startFolder;
     std::unique_ptr<TFormPrinc> m_window;

@@ -2,13 +2,6 @@
 
 namespace vexaldrin::test {
 
-ProgressRecorder::ProgressRecorder() : m_previous(SetProgressSink(this)) {}
-
-ProgressRecorder::~ProgressRecorder()
-{
-    SetProgressSink(m_previous);
-}
-
 void ProgressRecorder::Show(const QString &caption, int maximum, int position)
 {
     m_events.push_back(ProgressEvent{ProgressEvent::Kind::Show, caption, maximum, position});
@@ -22,13 +15,6 @@ void ProgressRecorder::SetPosition(int position)
 void ProgressRecorder::Close()
 {
     m_events.push_back(ProgressEvent{ProgressEvent::Kind::Close, QString(), 0, 0});
-}
-
-MemoRecorder::MemoRecorder() : m_previous(SetInformationMemoSink(this)) {}
-
-MemoRecorder::~MemoRecorder()
-{
-    SetInformationMemoSink(m_previous);
 }
 
 } // namespace vexaldrin::test

@@ -29,8 +29,7 @@ struct ProgressEvent
 class ProgressRecorder final : public ProgressSink
 {
 public:
-    ProgressRecorder();
-    ~ProgressRecorder() override;
+    ProgressRecorder() : m_install(this) {}
 
     const std::vector<ProgressEvent> &Events() const { return m_events; }
 
@@ -40,22 +39,21 @@ public:
 
 private:
     std::vector<ProgressEvent> m_events;
-    ProgressSink *m_previous;
+    ScopedProgressSink m_install;
 };
 
 // Installs itself as the information memo for its lifetime and keeps each list of lines shown.
 class MemoRecorder final : public InformationMemoSink
 {
 public:
-    MemoRecorder();
-    ~MemoRecorder() override;
+    MemoRecorder() : m_install(this) {}
 
     const std::vector<QStringList> &Shown() const { return m_shown; }
     void ShowInformationMemo(const QStringList &lines) override { m_shown.push_back(lines); }
 
 private:
     std::vector<QStringList> m_shown;
-    InformationMemoSink *m_previous;
+    ScopedInformationMemoSink m_install;
 };
 
 } // namespace vexaldrin::test

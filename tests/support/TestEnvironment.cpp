@@ -2,15 +2,9 @@
 
 #include "platform/RegionalSettings.h"
 
-#include "expr/Evaluador.h"
 #include "expr/Keywords.h"
 #include "model/support/BarPro.h"
 #include "model/support/MessageTable.h"
-#include "platform/LanguageChoice.h"
-#include "platform/LanguageDictionary.h"
-#include "platform/MessageBoxes.h"
-#include "platform/PictureDecoder.h"
-#include "platform/Progress.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -45,13 +39,7 @@ void PinRegionalSettings(const QString &dir)
 // No box, progress or translation installed by an earlier test reaches the next one.
 void ResetPlatformServices()
 {
-    SetMessageBoxService(nullptr);
-    SetProgressSink(nullptr);
-    SetInformationMemoSink(nullptr);
-    SetLanguageChoiceService(nullptr);
-    SetPictureDecoder(nullptr);
     SetMessageTranslation({});
-    SetCurrentDictionary({});
     InitLanguageTables(QStringLiteral("es"));
     while (TformBarPro::IsOpen())
         TformBarPro::Finish();
@@ -73,7 +61,6 @@ class FreshSettingsListener : public ::testing::EmptyTestEventListener
 
 void InstallTestEnvironment()
 {
-    InstallRecordFilterEvaluator();
     ::testing::UnitTest::GetInstance()->listeners().Append(new FreshSettingsListener);
 }
 
