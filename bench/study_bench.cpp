@@ -483,14 +483,29 @@ void RunScreenAndNotices(TEstudi &study, int records)
                 "characters\n",
                 rows, columns, top, screen * 1e3, characters);
 
+    // Both filters start from the same state, in turn: a filter run on a filtered study first
+    // sets the previous selection aside, which an unfiltered one does not need to.
     const QString condition = QStringLiteral("EDAD>30 Y SEXO=1");
-    const double quiet = BestTime([&] { study.SetSelection(condition, QStringLiteral("q")); });
     CountingObserver observer;
-    study.AddObserver(&observer);
-    const double heard = BestTime([&] { study.SetSelection(condition, QStringLiteral("h")); });
-    study.RemoveObserver(&observer);
-    std::printf("  record filter with an observer: %.3f s, without %.3f s, %+.1f %% (goal 5 %%)\n",
-                heard, quiet, quiet > 0 ? (heard / quiet - 1) * 100 : 0.0);
+    const auto filterFrom = [&](bool filtered, bool listened) {
+        study.SetSelection(filtered ? condition : QString(), QString());
+        if (listened)
+            study.AddObserver(&observer);
+        const double seconds = Time([&] { study.SetSelection(condition, QStringLiteral("f")); });
+        study.RemoveObserver(&observer);
+        return seconds;
+    };
+    for (const bool filtered : {false, true}) {
+        const Paired paired = InTurn([&] { return filterFrom(filtered, true); },
+                                     [&] { return filterFrom(filtered, false); });
+        const double heard = Median(paired.program);
+        const double quiet = Median(paired.limit);
+        const double ratio = MedianRatio(paired);
+        std::printf("  record filter with an observer, %-11s %.4f s, without %.4f s, %+.1f %% "
+                    "(goal 5 %%)  %s\n",
+                    filtered ? "filtered:" : "unfiltered:", heard, quiet, (ratio - 1) * 100,
+                    Verdict(ratio, 1.05));
+    }
     study.SetSelection(QString(), QString());
 
     const int index = study.AddVariable(QStringLiteral("CALCN"), VarKind::ExpAri);

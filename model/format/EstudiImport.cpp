@@ -38,18 +38,44 @@ namespace {
 constexpr qsizetype MaxTextLineBytes = 16 * 1024 * 1024;
 const QChar Tab = QLatin1Char('\t');
 
-// Appends a value as one field of a line, in Windows-1252: a TAB, CR or LF inside it would
-// split the field or the line, so each becomes a blank.
-void AppendField(std::string &line, const QString &text)
+// Lines of the export gathered in a buffer of its own size: the bytes are written in place,
+// with nothing filled first.
+class TExportLines
 {
-    const std::size_t start = line.size();
-    line.resize(start + std::size_t(text.size()));
-    char *bytes = line.data() + start;
-    vexaldrin::EncodeCp1252(text, bytes);
-    for (qsizetype i = 0; i < text.size(); ++i)
-        if (bytes[i] == '\t' || bytes[i] == '\r' || bytes[i] == '\n')
-            bytes[i] = ' ';
-}
+public:
+    explicit TExportLines(std::size_t capacity) : m_bytes(capacity) {}
+    std::size_t Size() const { return m_used; }
+    const char *Data() const { return m_bytes.data(); }
+    void Clear() { m_used = 0; }
+    void Append(char byte) { *Room(1) = byte; }
+    // Appends a value as one field of a line, in Windows-1252: a TAB, CR or LF inside it would
+    // split the field or the line, so each becomes a blank.
+    void AppendField(const QString &text)
+    {
+        const std::size_t size = std::size_t(text.size());
+        char *bytes = Room(size);
+        vexaldrin::EncodeCp1252(text, bytes);
+        for (std::size_t i = 0; i < size; ++i) {
+            const auto byte = static_cast<unsigned char>(bytes[i]);
+            if (byte <= '\r' && (byte == '\t' || byte == '\r' || byte == '\n'))
+                bytes[i] = ' ';
+        }
+    }
+
+private:
+    // Room for n more bytes, counted as used.
+    char *Room(std::size_t n)
+    {
+        if (m_used + n > m_bytes.size())
+            m_bytes.resize(std::max(m_bytes.size() * 2, m_used + n));
+        char *at = m_bytes.data() + m_used;
+        m_used += n;
+        return at;
+    }
+
+    std::vector<char> m_bytes;
+    std::size_t m_used = 0;
+};
 
 // Whether a line holds nothing but blanks, TABs and control characters.
 bool IsBlankLine(QByteArrayView line)
@@ -373,27 +399,32 @@ bool TEstudi::ExportText(std::uint8_t format, const QString &fileName)
     const int variables = VariableCount();
     // The lines are gathered and written a megabyte at a time.
     constexpr std::size_t WriteBytes = 1 << 20;
-    std::string lines;
-    lines.reserve(WriteBytes + 4096);
+    TExportLines lines(WriteBytes + 4096);
     const auto endLine = [&](bool last) {
-        lines += "\r\n";
-        if (lines.size() < WriteBytes && !last)
+        lines.Append('\r');
+        lines.Append('\n');
+        if (lines.Size() < WriteBytes && !last)
             return;
-        written = written && file.write(lines.data(), qint64(lines.size())) == qint64(lines.size());
-        lines.clear();
+        written = written && file.write(lines.Data(), qint64(lines.Size())) == qint64(lines.Size());
+        lines.Clear();
     };
     const int records = RecordCount();
     for (int v = 0; written && v < variables; ++v) {
         if (v > 0)
-            lines += '\t';
-        AppendField(lines, GetVariableName(v));
+            lines.Append('\t');
+        lines.AppendField(GetVariableName(v));
     }
     endLine(records == 0);
+    // Each column's source (a synonym's target) is found once, not once per cell.
+    std::vector<const TVariable *> sources(std::size_t(variables), nullptr);
+    for (int v = 0; v < variables; ++v)
+        sources[std::size_t(v)] = ResolvedAt(v);
     for (int r = 0; written && r < records; ++r) {
         for (int v = 0; v < variables; ++v) {
             if (v > 0)
-                lines += '\t';
-            AppendField(lines, GetCellText(r, v));
+                lines.Append('\t');
+            if (const TVariable *source = sources[std::size_t(v)])
+                lines.AppendField(source->GetValueText(r));
         }
         endLine(r == records - 1);
     }
