@@ -1,5 +1,7 @@
 #pragma once
 
+// The study's imports and exports: their format codes and the interview date rewriting they share.
+
 #include <QString>
 
 // Format codes of the study's imports and exports.

@@ -1,5 +1,8 @@
 #pragma once
 
+// TVariableEntera ("variable entera", integer variable): one 32-bit integer per record, and the
+// categorical kind over it (TVariableCatNom).
+
 #include "model/kinds/DictionaryColumn.h"
 #include "model/kinds/SpecialCodes.h"
 #include "model/kinds/VariableFisica.h"
