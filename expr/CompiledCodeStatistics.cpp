@@ -95,6 +95,38 @@ void FinishStatistics(TEstadisticas &entry)
     entry.StdDev = std::sqrt(VarianceAboveNoise(variance, entry.SumSquares / entry.Count));
 }
 
+// Adds the variable's number on each selected record where the condition holds (on every
+// selected record when there is none); special answers and missing values stay out. A condition
+// that cannot be evaluated on a record does not hold there.
+void AddSelectedRecords(TEstudi &study, std::int32_t variable, TRecordCondition *test,
+                        TEstadisticas &entry)
+{
+    TCurrentRecordRestorer keeper(study);
+    const int records = study.RecordCount();
+    for (int record = 0; record < records; ++record) {
+        if (!study.IsRecordSelected(record))
+            continue;
+        study.SetCurrentRecord(record);
+        if (test) {
+            double value = NoValue;
+            bool evaluated = false;
+            try {
+                evaluated = test->Evaluate(record, value);
+            } catch (const std::exception &) {
+                evaluated = false;
+            }
+            study.SetCurrentRecord(record);
+            if (!evaluated || value != 1)
+                continue;
+        }
+        if (study.IsCurrentCellSpecial(variable))
+            continue;
+        const double value = study.GetCurrentCellNumber(variable);
+        if (value > NoValue)
+            AddToStatistics(entry, value);
+    }
+}
+
 double PickStatistic(std::uint8_t opcode, const TEstadisticas &entry)
 {
     if (entry.Count <= 0)
@@ -120,23 +152,9 @@ double PickStatistic(std::uint8_t opcode, const TEstadisticas &entry)
 
 int TEjeCodComp::ComputeColumnStatistics(std::int32_t variable)
 {
-    TEstudi &study = *FStudy;
     TEstadisticas entry;
     entry.Variable = variable;
-    {
-        TCurrentRecordRestorer keeper(study);
-        const int records = study.RecordCount();
-        for (int record = 0; record < records; ++record) {
-            if (!study.IsRecordSelected(record))
-                continue;
-            study.SetCurrentRecord(record);
-            if (study.IsCurrentCellSpecial(variable))
-                continue;
-            const double value = study.GetCurrentCellNumber(variable);
-            if (value > NoValue)
-                AddToStatistics(entry, value);
-        }
-    }
+    AddSelectedRecords(*FStudy, variable, nullptr, entry);
     FinishStatistics(entry);
     m_cache.push_back(std::move(entry));
     return static_cast<int>(m_cache.size()) - 1;
@@ -160,32 +178,8 @@ int TEjeCodComp::ComputeConditionalStatistics(std::int32_t variable, const QStri
             usable = false;
         }
     }
-    if (usable) {
-        TCurrentRecordRestorer keeper(study);
-        const int records = study.RecordCount();
-        for (int record = 0; record < records; ++record) {
-            if (!study.IsRecordSelected(record))
-                continue;
-            study.SetCurrentRecord(record);
-            if (test) {
-                double value = NoValue;
-                bool evaluated = false;
-                try {
-                    evaluated = test->Evaluate(record, value);
-                } catch (const std::exception &) {
-                    evaluated = false;
-                }
-                study.SetCurrentRecord(record);
-                if (!evaluated || value != 1)
-                    continue;
-            }
-            if (study.IsCurrentCellSpecial(variable))
-                continue;
-            const double value = study.GetCurrentCellNumber(variable);
-            if (value > NoValue)
-                AddToStatistics(entry, value);
-        }
-    }
+    if (usable)
+        AddSelectedRecords(study, variable, test.get(), entry);
     // A condition that cannot be evaluated is kept too, so that it is not tried on every record.
     FinishStatistics(entry);
     m_cache.push_back(std::move(entry));
