@@ -1,3 +1,5 @@
+// Drawing text in the cells of the grids: line splitting and widths, alignment, embossed text.
+
 #include "app/CellText.h"
 
 #include "platform/LineBreaks.h"

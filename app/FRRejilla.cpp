@@ -1,3 +1,6 @@
+// TformRejilla, the data grid window: the table model over the study, header and cell drawing,
+// the view's keys, the button panel and the record search.
+
 #include "app/FRRejilla.h"
 
 #include "app/CellText.h"

@@ -1,5 +1,8 @@
 #pragma once
 
+// TformRejilla ("rejilla", grid), the "Tabla de datos" window: the grid of the current study's
+// data, its model, fixed row and column, cells and view, and the record search it runs.
+
 #include <QAbstractItemView>
 #include <QAbstractTableModel>
 #include <QHeaderView>

@@ -1,3 +1,6 @@
+// TVariableEntera and the categorical kind: the integer column, values and texts, special codes
+// and record operations.
+
 #include "model/kinds/VariableEntera.h"
 
 #include "model/kinds/ExpressionNumbers.h"

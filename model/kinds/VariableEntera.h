@@ -1,5 +1,8 @@
 #pragma once
 
+// TVariableEntera ("variable entera", integer variable): one 32-bit integer per record, and the
+// categorical kind over it (TVariableCatNom).
+
 #include "model/kinds/DictionaryColumnKind.h"
 
 // Stored missing answers of an integer column; -1 also counts as empty.

@@ -1,3 +1,6 @@
+// TVariableExpAri, the computed variable: compiling its expression, computing and caching values,
+// special codes, its definition record and extension block.
+
 #include "model/kinds/VariableExpAri.h"
 
 #include "expr/CompExpAri.h"

@@ -1,5 +1,8 @@
 #pragma once
 
+// TVariableExpAri ("expresión aritmética", computed variable): a value per record computed from an
+// expression, and TComputation, which caches values during one request.
+
 #include "model/kinds/SpecialCodeKind.h"
 #include "model/kinds/Variable.h"
 

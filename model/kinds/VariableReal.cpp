@@ -1,3 +1,6 @@
+// TVariableReal and the numeric kinds: decimals, the ranges' control condition, values and texts,
+// record order numbers and random numbers.
+
 #include "model/kinds/VariableReal.h"
 
 #include "expr/Evaluador.h"

@@ -1,5 +1,8 @@
 #pragma once
 
+// TVariableReal ("variable real"): one double per record, and the numeric kinds over it: metric,
+// ordinal, record order ("orden") and random number ("aleatoria").
+
 #include "model/kinds/DictionaryColumnKind.h"
 
 #include <utility>

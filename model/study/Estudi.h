@@ -1,5 +1,8 @@
 #pragma once
 
+// TEstudi ("estudi", study): the variable list, the records, the selection, properties, groups,
+// bases and file; also the kind factories and the record condition hook.
+
 #include "model/rules/CodigoVir.h"
 #include "model/format/StudyFileError.h"
 #include "model/kinds/VarCell.h"
