@@ -7,12 +7,12 @@
 #include "model/kinds/Variable.h"
 #include "model/study/CurrentStudy.h"
 #include "model/study/Estudi.h"
+#include "support/FilesOnDisk.h"
 #include "support/MessageBoxRecorder.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QFile>
 #include <QTemporaryDir>
 
 using vexaldrin::test::MessageBoxRecorder;
@@ -28,15 +28,9 @@ protected:
     }
     void Write(const char *name, const QByteArray &bytes) const
     {
-        QFile file(Path(name));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
+        ASSERT_TRUE(vexaldrin::test::WriteFileBytes(Path(name), bytes));
     }
-    QByteArray Read(const char *name) const
-    {
-        QFile file(Path(name));
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
+    QByteArray Read(const char *name) const { return vexaldrin::test::ReadFileBytes(Path(name)); }
     // EDAD (numeric: 10, 20) saved as "new.kvt" and as the older "old.kvt".
     void SaveSample() const
     {
