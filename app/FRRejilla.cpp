@@ -300,7 +300,8 @@ void TRejillaModel::SetShowCodeNames(bool show)
 void TRejillaModel::StudyChanged()
 {
     GrowToStudy();
-    // Views ask only for what they show, so one notice over the whole range costs one screen.
+    // The grid's view paints again what shows, so one notice over the whole range costs one
+    // screen.
     emit dataChanged(index(0, 0), index(m_rowCount - 1, m_columnCount - 1));
     emit headerDataChanged(Qt::Horizontal, 0, m_columnCount - 1);
     emit headerDataChanged(Qt::Vertical, 0, m_rowCount - 1);
@@ -670,6 +671,18 @@ void TRejillaView::rowsInserted(const QModelIndex &parent, int start, int end)
     QAbstractItemView::rowsInserted(parent, start, end);
     updateGeometries();
     m_rowNumbers->update();
+}
+
+void TRejillaView::dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight,
+                               const QList<int> &roles)
+{
+    // The base class unites the rectangles of every cell in the range, and a study's notice
+    // covers every cell of the grid: seconds on a large study. What shows is painted again.
+    if (topLeft != bottomRight) {
+        viewport()->update();
+        return;
+    }
+    QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
 }
 
 void TRejillaView::paintEvent(QPaintEvent *event)

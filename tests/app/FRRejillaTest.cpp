@@ -612,6 +612,35 @@ TEST_F(DataGridTest, StudyChangesReachTheGridWithoutARebuild)
     EXPECT_EQ(grid->Model()->rowCount(), 16390);
 }
 
+// The grid's view, counting the cell rectangles it is asked for.
+class CellRectCountingView : public TRejillaView
+{
+public:
+    CellRectCountingView() : TRejillaView(nullptr) {}
+    QRect visualRect(const QModelIndex &index) const override
+    {
+        ++asked;
+        return TRejillaView::visualRect(index);
+    }
+    mutable long asked = 0;
+};
+
+TEST(DataGridView, AStudyNoticeRepaintsWhatShowsWithoutVisitingEveryCell)
+{
+    CreateCurrentStudy();
+    TRejillaModel model;
+    CellRectCountingView view;
+    view.setModel(&model);
+    view.SetRowHeight(18);
+    view.resize(400, 300);
+    view.show();
+    QApplication::processEvents();
+    view.asked = 0;
+    // The notice covers every cell of the model (16,384 rows x 256 columns).
+    model.StudyChanged();
+    EXPECT_LT(view.asked, 1000);
+}
+
 TEST(DataGridColumnWidth, FollowsNameValuesAndCodeLabels)
 {
     CreateCurrentStudy();
