@@ -3,6 +3,7 @@
 
 #include "app/FRRejilla.h"
 
+#include "app/BandedScrollBarStyle.h"
 #include "app/CellText.h"
 #include "app/FRIrReg.h"
 #include "app/Languages.h"
@@ -411,8 +412,13 @@ void TRejillaDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
 {
     const bool selected = option.state & QStyle::State_Selected;
     const QRect cell = option.rect;
-    painter->save();
-    painter->setFont(option.font);
+    // What a cell changes is put back by hand: saving the painter's whole state for each of a
+    // screen's cells costs more than drawing their texts.
+    const QPen pen = painter->pen();
+    const QBrush brush = painter->brush();
+    const QFont font = painter->font();
+    if (font != option.font)
+        painter->setFont(option.font);
     painter->setBrush(selected ? option.palette.color(QPalette::Highlight)
                                : option.palette.color(QPalette::Base));
     painter->setPen(selected ? option.palette.color(QPalette::HighlightedText)
@@ -439,7 +445,10 @@ void TRejillaDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     } catch (...) {
         // A cell that cannot be drawn stays as filled.
     }
-    painter->restore();
+    painter->setPen(pen);
+    painter->setBrush(brush);
+    if (font != option.font)
+        painter->setFont(font);
 }
 
 // ---- view -----------------------------------------------------------------------------------
@@ -447,6 +456,15 @@ void TRejillaDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
 TRejillaView::TRejillaView(QWidget *parent)
     : QAbstractItemView(parent), m_columns(nullptr), m_rowNumbers(new TRejillaRowNumbers(this))
 {
+    // A scroll step repaints its bar beside the cells.
+    // The cells cover the viewport, and paintEvent fills what they leave: filling the whole
+    // viewport first would cost a tenth of a paint.
+    viewport()->setAutoFillBackground(false);
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    auto *scrollBarStyle = new TBandedScrollBarStyle;
+    scrollBarStyle->setParent(this);
+    verticalScrollBar()->setStyle(scrollBarStyle);
+    horizontalScrollBar()->setStyle(scrollBarStyle);
     setTabKeyNavigation(true);
     setVerticalScrollMode(ScrollPerItem);
     setHorizontalScrollMode(ScrollPerPixel);
@@ -687,9 +705,11 @@ void TRejillaView::dataChanged(const QModelIndex &topLeft, const QModelIndex &bo
 
 void TRejillaView::paintEvent(QPaintEvent *event)
 {
-    if (!model() || !m_columns)
-        return;
     QPainter painter(viewport());
+    if (!model() || !m_columns) {
+        painter.fillRect(event->rect(), viewport()->palette().brush(viewport()->backgroundRole()));
+        return;
+    }
     const QRect area = event->rect();
     const int rows = RowCount();
     const int firstRow = std::max(RowAt(std::max(area.top(), 0)), 0);
@@ -732,6 +752,13 @@ void TRejillaView::paintEvent(QPaintEvent *event)
     const int gridHint = style()->styleHint(QStyle::SH_Table_GridLineColor, &option, this);
     painter.setPen(QPen(QColor::fromRgba(static_cast<QRgb>(gridHint)), 0, Qt::SolidLine));
     const int left = std::max(area.left(), ColumnViewportPosition(m_columns->logicalIndex(firstVisual)));
+    // What no cell nor line covers: past the last column and the last row.
+    QRegion uncovered(area);
+    if (bottom >= 0 && right >= 0)
+        uncovered -= QRect(QPoint(left, std::max(area.top(), RowViewportPosition(firstRow))),
+                           QPoint(right, bottom));
+    for (const QRect &rect : uncovered)
+        painter.fillRect(rect, viewport()->palette().brush(viewport()->backgroundRole()));
     for (int row = firstRow; row < rows; ++row) {
         const int y = RowViewportPosition(row) + m_rowHeight - 1;
         if (y - m_rowHeight + 1 > area.bottom())

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -639,6 +640,25 @@ TEST(DataGridView, AStudyNoticeRepaintsWhatShowsWithoutVisitingEveryCell)
     // The notice covers every cell of the model (16,384 rows x 256 columns).
     model.StudyChanged();
     EXPECT_LT(view.asked, 1000);
+}
+
+TEST_F(DataGridTest, TheViewportPastTheLastColumnIsPaintedInTheBaseColour)
+{
+    TRejillaView *view = grid->View();
+    for (int column = 0; column < grid->Model()->columnCount(); ++column)
+        view->setColumnWidth(column, 2);
+    QApplication::processEvents();
+    QImage image(view->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::magenta);
+    {
+        QPainter painter(&image);
+        view->render(&painter);
+    }
+    const QRect viewport = view->viewport()->geometry();
+    ASSERT_GT(viewport.width(), grid->Model()->columnCount() * 2 + 10);
+    const QColor base = view->viewport()->palette().color(view->viewport()->backgroundRole());
+    EXPECT_EQ(image.pixelColor(viewport.right() - 2, viewport.top() + 5), base);
+    EXPECT_EQ(image.pixelColor(viewport.right() - 2, viewport.bottom() - 2), base);
 }
 
 TEST(DataGridColumnWidth, FollowsNameValuesAndCodeLabels)
