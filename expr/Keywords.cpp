@@ -4,6 +4,7 @@
 #include "platform/Cp1252.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -447,6 +448,13 @@ void InitLanguageTables(const QString &code)
     LoadLanguageTexts(code);
     BuildFunctionHints();
     BuildKeywordTables();
+}
+
+QString SetLanguageTables(QString code)
+{
+    static QString current = QStringLiteral("es");
+    InitLanguageTables(code);
+    return std::exchange(current, std::move(code));
 }
 
 int FindKeywordIndex(const QString &text, bool current)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ScopedService.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -66,6 +68,11 @@ const QStringList &FunctionHints();
 // the hints and both keyword tables.
 void InitLanguageTables();
 void InitLanguageTables(const QString &code);
+// InitLanguageTables(code), giving back the code put before ("es" at start). Tests that speak
+// another language hold a TScopedLanguageTables, which puts every table back however they change
+// them meanwhile.
+QString SetLanguageTables(QString code);
+using TScopedLanguageTables = vexaldrin::ScopedService<&SetLanguageTables>;
 
 // The first index from 19 to 93 whose text in LanguageTexts (current true) or InternalTexts is
 // exactly the text; 0 when none.
