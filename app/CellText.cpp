@@ -1,3 +1,5 @@
+// Drawing text in the cells of the grids: line splitting and widths, alignment, embossed text.
+
 #include "app/CellText.h"
 
 #include "platform/LineBreaks.h"
@@ -25,9 +27,11 @@ void SetPenColor(QPainter &canvas, const QColor &color)
     canvas.setPen(pen);
 }
 
-// Draws the lines from (x, y) down, clipped to `clip`, each placed by the alignment.
+// Draws the lines from (x, y) down, clipped to `clip`, each placed by the alignment. A line is
+// measured only where the alignment needs its width; `knownWidth` (>= 0) is that of a single
+// line measured already.
 void DrawLines(QPainter &canvas, const QStringList &lines, int x, int y, int middle, int right,
-               int alignment, const QRect &clip)
+               int alignment, const QRect &clip, int knownWidth = -1)
 {
     if (clip.width() <= 0 || clip.height() <= 0)
         return;
@@ -37,7 +41,9 @@ void DrawLines(QPainter &canvas, const QStringList &lines, int x, int y, int mid
     canvas.setBackgroundMode(Qt::TransparentMode);
     int top = y;
     for (const QString &line : lines) {
-        const int width = metrics.horizontalAdvance(line);
+        const int width = alignment == 0                          ? 0
+                          : knownWidth >= 0 && lines.size() == 1 ? knownWidth
+                                                                  : metrics.horizontalAdvance(line);
         int lineX = x;
         if (alignment == kAlignRight)
             lineX = right - width;
@@ -69,9 +75,15 @@ void DrawCellText(const QString &text, QPainter &canvas, const QRect &cell, int 
     const int top = cell.top();
     const int bottom = cell.top() + cell.height();
 
-    const int width = MaxLineWidth(text, canvas);
-    if (right - left < width)
-        alignment = 0;
+    // Only a text that is not left-aligned needs measuring (and one too wide goes to the left).
+    const bool singleLine =
+        !text.contains(QLatin1Char('\r')) && !text.contains(QLatin1Char('\n'));
+    int width = 0;
+    if (alignment != 0) {
+        width = MaxLineWidth(text, canvas);
+        if (right - left < width)
+            alignment = 0;
+    }
 
     const int height = canvas.fontMetrics().height();
     const int breaks = int(text.count(QLatin1Char('\r')));
@@ -97,14 +109,16 @@ void DrawCellText(const QString &text, QPainter &canvas, const QRect &cell, int 
     canvas.setBrush(brush);
     canvas.fillRect(cell, brush);
 
-    const QStringList lines = DrawnLines(text);
+    const QStringList lines = singleLine ? QStringList(text) : DrawnLines(text);
+    const int knownWidth = singleLine && alignment != 0 ? width : -1;
     const QRect clip(QPoint(x, y), QPoint(right - 2 - 1, bottom - 1));
-    DrawLines(canvas, lines, x, y, middle, right - 2, alignment, clip);
+    DrawLines(canvas, lines, x, y, middle, right - 2, alignment, clip, knownWidth);
 
     if (embossed) {
         // The grey copy keeps the same line layout, one pixel up and left.
         SetPenColor(canvas, QColor(0x80, 0x80, 0x80));
-        DrawLines(canvas, lines, x - 1, y - 1, middle - 1, right - 3, alignment, clip);
+        DrawLines(canvas, lines, x - 1, y - 1, middle - 1, right - 3, alignment, clip,
+                  knownWidth);
     }
 }
 

@@ -1,5 +1,8 @@
 #pragma once
 
+// Drawing text in the cells of the grids: lines, alignment, embossing, and colours kept as BGR
+// integers.
+
 #include <QColor>
 #include <QRect>
 #include <QString>

@@ -1,3 +1,6 @@
+// The base of the record forms and the editor over the field being typed: keys go to the session
+// first, the form keeps its buttons, record number and editor in step with it.
+
 #include "app/EntryForm.h"
 
 #include "app/FRPrinc.h"

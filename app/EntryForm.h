@@ -1,5 +1,8 @@
 #pragma once
 
+// The base of the two record forms (grid and page style) and the editor laid over the field
+// being typed; both only forward to the entry or verification session they run.
+
 #include "app/entry/FormSession.h"
 
 #include <QDialog>

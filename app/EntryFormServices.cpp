@@ -1,3 +1,6 @@
+// The desktop's side of the entry engine: opens the code list, the record search, the variable
+// properties and the help, plays the sounds, and refreshes the main window.
+
 #include "app/EntryFormServices.h"
 
 #include "app/FRCodErr.h"

@@ -1,5 +1,8 @@
 #pragma once
 
+// The desktop's side of the entry engine: the dialogs, sounds, help and main-window calls the
+// record and verification forms give it.
+
 #include "app/entry/EntryServices.h"
 
 class QWidget;

@@ -1,3 +1,6 @@
+// Choosing the record entry form by the study's recording type and size, and running it modally
+// on a record.
+
 #include "app/EntryLauncher.h"
 
 #include "app/EntryFormServices.h"

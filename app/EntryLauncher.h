@@ -1,5 +1,8 @@
 #pragma once
 
+// "&Registrar" and "&Modificar": which entry form a study is keyed in (grid or page) and running
+// it on a record.
+
 class QWidget;
 
 // Which record entry form a study is keyed in.

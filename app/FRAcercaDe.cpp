@@ -1,3 +1,5 @@
+// TformAcercaDe, the "about" box: its layout and its button to the help.
+
 #include "app/FRAcercaDe.h"
 
 #include "app/Help.h"

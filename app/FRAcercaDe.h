@@ -1,5 +1,7 @@
 #pragma once
 
+// TformAcercaDe, the "about" box: product, version and a way to the help.
+
 #include <QDialog>
 
 class QLabel;

@@ -1,3 +1,6 @@
+// The progress window and its sink: nested progress windows, the wait cursor, and keeping the
+// user's input out while an operation runs.
+
 #include "app/FRBarPro.h"
 
 #include "app/Languages.h"

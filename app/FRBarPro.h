@@ -1,5 +1,8 @@
 #pragma once
 
+// TProgressWindow ("barra de progreso", progress bar), the window of long operations, and the
+// sink that shows the core's progress in it.
+
 #include "platform/Progress.h"
 
 #include <QDialog>

@@ -1,3 +1,6 @@
+// TformCalLog, the logic calculator: its keypad and lists, the token colours, and accepting only a
+// condition that compiles to a logical result.
+
 #include "app/FRCalLog.h"
 
 #include "app/Languages.h"

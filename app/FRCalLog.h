@@ -1,5 +1,8 @@
 #pragma once
 
+// TformCalLog ("calculadora lógica", logic calculator): writing a condition with a keypad and
+// lists of variables, functions and codes, and colouring its tokens.
+
 #include <QDialog>
 #include <QString>
 #include <QSyntaxHighlighter>

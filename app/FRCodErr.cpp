@@ -1,3 +1,5 @@
+// TformCodErr, the wrong-code dialog: its buttons by mode and the answer it gives.
+
 #include "app/FRCodErr.h"
 
 #include "app/Languages.h"

@@ -1,5 +1,8 @@
 #pragma once
 
+// TformCodErr ("código erróneo", wrong code): the entry forms' question about a typed value that
+// none of the variable's codes holds.
+
 #include <QDialog>
 
 class QLabel;

@@ -1,3 +1,6 @@
+// TFormDlgCopiaSeg, the backup-copy choice: the two files' dates, the default button, and the name
+// a kept copy gets.
+
 #include "app/FRDlgCopiaSeg.h"
 
 #include "app/Languages.h"

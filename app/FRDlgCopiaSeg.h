@@ -1,5 +1,8 @@
 #pragma once
 
+// TFormDlgCopiaSeg ("copia de seguridad", backup copy): the choice between a study file and the
+// backup copy left by a run that did not end normally.
+
 #include <QDateTime>
 #include <QDialog>
 #include <QString>

@@ -1,3 +1,5 @@
+// TImageListBox: item heights and drawing each item's picture in front of its text.
+
 #include "app/FRImageListBox.h"
 
 #include <QEvent>

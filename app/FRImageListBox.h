@@ -1,5 +1,7 @@
 #pragma once
 
+// TImageListBox: a list box with a small picture in front of each item.
+
 #include "app/ImageList.h"
 #include "model/support/Lists.h"
 

@@ -1,3 +1,6 @@
+// TformInfEst, the variable table window: the study's description and one row per variable, kept
+// in step with the study's change notices.
+
 #include "app/FRInfEst.h"
 
 #include "app/CellText.h"

@@ -1,5 +1,8 @@
 #pragma once
 
+// TformInfEst ("información del estudio", study information): the permanent variable table
+// window and the table model it shows.
+
 #include "model/study/StudyObserver.h"
 
 #include <QAbstractTableModel>

@@ -1,3 +1,5 @@
+// TformIrReg, the record search dialog: its layout and the answers it gives the caller.
+
 #include "app/FRIrReg.h"
 
 #include "app/FRCalLog.h"

@@ -1,5 +1,8 @@
 #pragma once
 
+// TformIrReg ("ir a registro", go to record): the record search dialog, its condition, start
+// and direction.
+
 #include <QDialog>
 #include <QString>
 

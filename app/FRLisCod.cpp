@@ -1,3 +1,6 @@
+// TformLisCod, the code list popup: placing it beside the field, preselecting what the field
+// holds, and the values a choice gives.
+
 #include "app/FRLisCod.h"
 
 #include "app/Languages.h"

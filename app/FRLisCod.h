@@ -1,5 +1,8 @@
 #pragma once
 
+// TformLisCod ("lista de códigos", code list): the popup beside the field being typed from which
+// codes are chosen.
+
 #include <QDialog>
 #include <QPoint>
 #include <QRect>

@@ -1,3 +1,5 @@
+// TFormMemoInfo, the information memo form, and its sink.
+
 #include "app/FRMemoInfo.h"
 
 #include "app/Languages.h"

@@ -1,5 +1,8 @@
 #pragma once
 
+// TFormMemoInfo, the information memo form, and the sink that shows the core's information memo
+// in it.
+
 #include "platform/Progress.h"
 
 #include <QDialog>

@@ -1,3 +1,6 @@
+// TFormPrinc, the main window: its menus and commands (open, save, entry, verification, tools),
+// the study tree, the status bar and the recent files.
+
 #include "app/FRPrinc.h"
 
 #include "app/CellText.h"
@@ -46,6 +49,7 @@
 #include <QMenuBar>
 #include <QStatusTipEvent>
 #include <QStyle>
+#include <QTableView>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>

@@ -1,5 +1,8 @@
 #pragma once
 
+// TFormPrinc ("formulario principal"), the main window: menus, the study tree, the data grid and
+// variable table as child windows; also the start command line and the program's folder.
+
 #include "model/support/Globals.h"
 
 #include <QMainWindow>

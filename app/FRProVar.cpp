@@ -1,3 +1,5 @@
+// TformProVar, the variable properties dialog: filling it from a variable of the study.
+
 #include "app/FRProVar.h"
 
 #include "app/CellText.h"

@@ -1,5 +1,8 @@
 #pragma once
 
+// TformProVar ("propiedades de variable", variable properties): a read-only view of a variable
+// and its codes.
+
 #include <QDialog>
 
 class QLabel;

@@ -1,3 +1,6 @@
+// TformRegDat, the grid-style record entry form: one row per variable, the editor over the value
+// cell, the code-list button.
+
 #include "app/FRRegDat.h"
 
 #include "app/CellText.h"

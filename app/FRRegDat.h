@@ -1,5 +1,8 @@
 #pragma once
 
+// TformRegDat ("registro de datos", data record): the grid-style record entry form and the table
+// model of its rows.
+
 #include "app/EntryForm.h"
 
 #include <QAbstractTableModel>

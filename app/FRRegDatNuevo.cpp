@@ -1,3 +1,6 @@
+// TFormRegDatNuevo, the page-style record entry form: laying the fields out as "Básica",
+// "Simple" or "Especial" and placing the editor over the current one.
+
 #include "app/FRRegDatNuevo.h"
 
 #include "app/KindIcons.h"

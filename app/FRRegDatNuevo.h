@@ -1,5 +1,8 @@
 #pragma once
 
+// TFormRegDatNuevo (data record form, new style): the page-style record entry form in its three
+// layouts.
+
 #include "app/EntryForm.h"
 
 #include <QString>

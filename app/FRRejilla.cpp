@@ -1,3 +1,6 @@
+// TformRejilla, the data grid window: the table model over the study, header and cell drawing,
+// the view's keys, the button panel and the record search.
+
 #include "app/FRRejilla.h"
 
 #include "app/CellText.h"
@@ -23,12 +26,15 @@
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <limits>
 
 using vexaldrin::Translate;
 
@@ -302,51 +308,94 @@ void TRejillaModel::StudyChanged()
 
 // ---- fixed row and column -------------------------------------------------------------------
 
-TRejillaHeader::TRejillaHeader(Qt::Orientation orientation, TRejillaModel *model,
-                               QWidget *parent)
-    : QHeaderView(orientation, parent), m_model(model)
+namespace {
+
+// Fills a cell of the fixed row or column with the fixed colour, draws the text and the cell's
+// right and bottom lines.
+void PaintFixedCell(QPainter &painter, const QRect &rect, const QString &text, bool bold,
+                    int alignment, bool embossed, const QFont &font, const QColor &lines)
+{
+    painter.save();
+    try {
+        painter.setBrush(ColorFromBgr(kFixedColourBgr));
+        painter.setFont(bold ? BoldFont(font) : font);
+        painter.setPen(bold ? Qt::white : Qt::black);
+        DrawCellText(text, painter, rect, alignment, embossed);
+        painter.setPen(lines);
+        painter.drawLine(rect.topRight(), rect.bottomRight());
+        painter.drawLine(rect.bottomLeft(), rect.bottomRight());
+    } catch (...) {
+        // A header that cannot be drawn stays as filled.
+    }
+    painter.restore();
+}
+
+} // namespace
+
+TRejillaHeader::TRejillaHeader(TRejillaModel *model, QWidget *parent)
+    : QHeaderView(Qt::Horizontal, parent), m_model(model)
 {
 }
 
 void TRejillaHeader::paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const
 {
-    painter->save();
-    try {
-        painter->setBrush(ColorFromBgr(kFixedColourBgr));
-        painter->setPen(Qt::black);
-        QFont normal = font();
-        const QColor lines = palette().color(QPalette::Dark);
-        if (orientation() == Qt::Horizontal) {
-            const TVariable *variable = m_model->ColumnVariableObject(logicalIndex);
-            if (variable) {
-                painter->setFont(BoldFont(normal));
-                painter->setPen(Qt::white);
-                const QString text = FitHeaderText(HeaderCaption(variable->GetName()),
-                                                   painter->fontMetrics(), rect.width());
-                DrawCellText(text, *painter, rect, 0, false);
-            } else {
-                painter->setFont(normal);
-                DrawCellText(Translate(QStringLiteral("Var%1")).arg(logicalIndex + 1), *painter,
-                             rect, 1, false);
-            }
-        } else {
-            const QString number = QString::number(logicalIndex + 1);
-            if (logicalIndex < StudyRecordCount()) {
-                painter->setFont(BoldFont(normal));
-                painter->setPen(Qt::white);
-                DrawCellText(number, *painter, rect, 0, !StudyIsRecordSelected(logicalIndex));
-            } else {
-                painter->setFont(normal);
-                DrawCellText(number, *painter, rect, 0, false);
-            }
-        }
-        painter->setPen(lines);
-        painter->drawLine(rect.topRight(), rect.bottomRight());
-        painter->drawLine(rect.bottomLeft(), rect.bottomRight());
-    } catch (...) {
-        // A header that cannot be drawn stays as filled.
+    const QColor lines = palette().color(QPalette::Dark);
+    const TVariable *variable = m_model->ColumnVariableObject(logicalIndex);
+    if (!variable) {
+        PaintFixedCell(*painter, rect, Translate(QStringLiteral("Var%1")).arg(logicalIndex + 1),
+                       false, 1, false, font(), lines);
+        return;
     }
-    painter->restore();
+    const QString text = FitHeaderText(HeaderCaption(variable->GetName()),
+                                       QFontMetrics(BoldFont(font())), rect.width());
+    PaintFixedCell(*painter, rect, text, true, 0, false, font(), lines);
+}
+
+TRejillaRowNumbers::TRejillaRowNumbers(TRejillaView *view) : QWidget(view), m_view(view) {}
+
+void TRejillaRowNumbers::paintEvent(QPaintEvent *event)
+{
+    QPainter painter(this);
+    const QColor lines = palette().color(QPalette::Dark);
+    const int height = m_view->RowHeight();
+    const int rows = m_view->model() ? m_view->model()->rowCount() : 0;
+    const int records = StudyRecordCount();
+    const QRect area = event->rect();
+    const int first = std::max(m_view->RowAt(std::max(area.top(), 0)), 0);
+    for (int row = first; row < rows; ++row) {
+        const int top = m_view->RowViewportPosition(row);
+        if (top > area.bottom())
+            break;
+        const QRect rect(0, top, width(), height);
+        const bool record = row < records;
+        PaintFixedCell(painter, rect, QString::number(row + 1), record, 0,
+                       record && !StudyIsRecordSelected(row), font(), lines);
+    }
+}
+
+void TRejillaRowNumbers::mousePressEvent(QMouseEvent *event)
+{
+    const int row = m_view->RowAt(event->position().toPoint().y());
+    if (event->button() != Qt::LeftButton || row < 0)
+        return;
+    if (!(event->modifiers() & Qt::ShiftModifier))
+        m_anchorRow = row;
+    m_view->setFocus();
+    m_view->SelectRows(m_anchorRow, row);
+}
+
+void TRejillaRowNumbers::mouseMoveEvent(QMouseEvent *event)
+{
+    const int row = m_view->RowAt(event->position().toPoint().y());
+    if ((event->buttons() & Qt::LeftButton) && row >= 0)
+        m_view->SelectRows(m_anchorRow, row);
+}
+
+void TRejillaRowNumbers::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    const int row = m_view->RowAt(event->position().toPoint().y());
+    if (event->button() == Qt::LeftButton && row >= 0)
+        emit RowDoubleClicked(row);
 }
 
 // ---- cells ----------------------------------------------------------------------------------
@@ -394,6 +443,411 @@ void TRejillaDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
 
 // ---- view -----------------------------------------------------------------------------------
 
+TRejillaView::TRejillaView(QWidget *parent)
+    : QAbstractItemView(parent), m_columns(nullptr), m_rowNumbers(new TRejillaRowNumbers(this))
+{
+    setTabKeyNavigation(true);
+    setVerticalScrollMode(ScrollPerItem);
+    setHorizontalScrollMode(ScrollPerPixel);
+}
+
+void TRejillaView::setModel(QAbstractItemModel *model)
+{
+    auto *grid = qobject_cast<TRejillaModel *>(model);
+    if (!m_columns && grid) {
+        m_columns = new TRejillaHeader(grid, this);
+        m_columns->setFocusPolicy(Qt::NoFocus);
+        connect(m_columns, &QHeaderView::sectionResized, this, [this] {
+            updateGeometries();
+            viewport()->update();
+        });
+        connect(m_columns, &QHeaderView::sectionMoved, this, [this] { viewport()->update(); });
+        connect(m_columns, &QHeaderView::sectionCountChanged, this, [this] { updateGeometries(); });
+        connect(m_columns, &QHeaderView::sectionPressed, this, [this](int column) {
+            if (!(QApplication::keyboardModifiers() & Qt::ShiftModifier))
+                m_columnAnchor = column;
+            SelectColumns(m_columnAnchor, column);
+        });
+        connect(m_columns, &QHeaderView::sectionEntered, this,
+                [this](int column) { SelectColumns(m_columnAnchor, column); });
+    }
+    if (m_columns)
+        m_columns->setModel(model);
+    QAbstractItemView::setModel(model);
+    if (model) {
+        const auto relayout = [this] {
+            updateGeometries();
+            viewport()->update();
+            m_rowNumbers->update();
+        };
+        connect(model, &QAbstractItemModel::rowsRemoved, this, relayout);
+        connect(model, &QAbstractItemModel::modelReset, this, relayout);
+        connect(model, &QAbstractItemModel::layoutChanged, this, relayout);
+        connect(model, &QAbstractItemModel::dataChanged, m_rowNumbers,
+                qOverload<>(&QWidget::update));
+    }
+    updateGeometries();
+}
+
+void TRejillaView::setSelectionModel(QItemSelectionModel *selectionModel)
+{
+    if (m_columns)
+        m_columns->setSelectionModel(selectionModel);
+    QAbstractItemView::setSelectionModel(selectionModel);
+}
+
+int TRejillaView::columnWidth(int column) const
+{
+    return m_columns ? m_columns->sectionSize(column) : 0;
+}
+
+void TRejillaView::setColumnWidth(int column, int width)
+{
+    if (m_columns)
+        m_columns->resizeSection(column, width);
+}
+
+void TRejillaView::SetRowHeight(int height)
+{
+    m_rowHeight = std::max(height, 1);
+    updateGeometries();
+    viewport()->update();
+}
+
+void TRejillaView::SetRowNumbersWidth(int width)
+{
+    m_rowNumbersWidth = std::max(width, 0);
+    updateGeometries();
+}
+
+void TRejillaView::SetHeaderHeight(int height)
+{
+    m_headerHeight = std::max(height, 0);
+    updateGeometries();
+}
+
+int TRejillaView::RowCount() const
+{
+    return model() ? model()->rowCount(rootIndex()) : 0;
+}
+
+int TRejillaView::ColumnCount() const
+{
+    return model() ? model()->columnCount(rootIndex()) : 0;
+}
+
+int TRejillaView::VisibleRowCount() const
+{
+    return std::max(viewport()->height() / m_rowHeight, 1);
+}
+
+int TRejillaView::FirstVisibleRow() const
+{
+    return verticalScrollBar()->value();
+}
+
+int TRejillaView::RowViewportPosition(int row) const
+{
+    const qint64 top = qint64(row - FirstVisibleRow()) * m_rowHeight;
+    return int(std::clamp<qint64>(top, std::numeric_limits<int>::min() / 2,
+                                  std::numeric_limits<int>::max() / 2));
+}
+
+int TRejillaView::ColumnViewportPosition(int column) const
+{
+    return m_columns ? m_columns->sectionViewportPosition(column) : -1;
+}
+
+int TRejillaView::RowAt(int y) const
+{
+    const qint64 offset = y >= 0 ? y / m_rowHeight : -((qint64(-y) + m_rowHeight - 1) / m_rowHeight);
+    const qint64 row = FirstVisibleRow() + offset;
+    return row >= 0 && row < RowCount() ? int(row) : -1;
+}
+
+int TRejillaView::ColumnAt(int x) const
+{
+    return m_columns ? m_columns->logicalIndexAt(x) : -1;
+}
+
+int TRejillaView::horizontalOffset() const
+{
+    return horizontalScrollBar()->value();
+}
+
+int TRejillaView::verticalOffset() const
+{
+    return FirstVisibleRow() * m_rowHeight;
+}
+
+bool TRejillaView::isIndexHidden(const QModelIndex &index) const
+{
+    return m_columns && m_columns->isSectionHidden(index.column());
+}
+
+QRect TRejillaView::visualRect(const QModelIndex &index) const
+{
+    if (!index.isValid() || index.model() != model() || !m_columns)
+        return {};
+    // The grid line takes the last pixel of the row and of the column.
+    return QRect(ColumnViewportPosition(index.column()), RowViewportPosition(index.row()),
+                 columnWidth(index.column()) - 1, m_rowHeight - 1);
+}
+
+QModelIndex TRejillaView::indexAt(const QPoint &point) const
+{
+    const int row = RowAt(point.y());
+    const int column = ColumnAt(point.x());
+    return row >= 0 && column >= 0 ? model()->index(row, column, rootIndex()) : QModelIndex();
+}
+
+void TRejillaView::scrollTo(const QModelIndex &index, ScrollHint hint)
+{
+    if (!index.isValid() || index.model() != model() || !m_columns)
+        return;
+    const int row = index.row();
+    const int first = FirstVisibleRow();
+    const int visible = VisibleRowCount();
+    int top = first;
+    switch (hint) {
+    case PositionAtTop: top = row; break;
+    case PositionAtBottom: top = row - visible + 1; break;
+    case PositionAtCenter: top = row - visible / 2; break;
+    case EnsureVisible:
+        if (row < first)
+            top = row;
+        else if (row >= first + visible)
+            top = row - visible + 1;
+        break;
+    }
+    verticalScrollBar()->setValue(top);
+
+    // The column whole in view where it fits, else its left edge.
+    const int left = m_columns->sectionPosition(index.column());
+    const int width = columnWidth(index.column());
+    const int shown = viewport()->width();
+    int offset = horizontalScrollBar()->value();
+    if (left < offset || width > shown)
+        offset = left;
+    else if (left + width > offset + shown)
+        offset = left + width - shown;
+    horizontalScrollBar()->setValue(offset);
+    viewport()->update();
+}
+
+void TRejillaView::updateGeometries()
+{
+    setViewportMargins(m_rowNumbersWidth, m_headerHeight, 0, 0);
+    const QRect area = viewport()->geometry();
+    m_rowNumbers->setGeometry(area.left() - m_rowNumbersWidth, area.top(), m_rowNumbersWidth,
+                              area.height());
+    const int visible = VisibleRowCount();
+    verticalScrollBar()->setRange(0, std::max(RowCount() - visible, 0));
+    verticalScrollBar()->setPageStep(visible);
+    verticalScrollBar()->setSingleStep(1);
+    if (m_columns) {
+        m_columns->setGeometry(area.left(), area.top() - m_headerHeight, area.width(),
+                               m_headerHeight);
+        horizontalScrollBar()->setRange(0, std::max(m_columns->length() - area.width(), 0));
+        horizontalScrollBar()->setPageStep(area.width());
+        horizontalScrollBar()->setSingleStep(std::max(m_columns->defaultSectionSize() / 4, 1));
+        m_columns->setOffset(horizontalScrollBar()->value());
+    }
+    QAbstractItemView::updateGeometries();
+}
+
+void TRejillaView::scrollContentsBy(int dx, int)
+{
+    // Rows scroll a whole row at a time: what shows is painted again.
+    if (dx != 0 && m_columns)
+        m_columns->setOffset(horizontalScrollBar()->value());
+    viewport()->update();
+    m_rowNumbers->update();
+}
+
+void TRejillaView::rowsInserted(const QModelIndex &parent, int start, int end)
+{
+    QAbstractItemView::rowsInserted(parent, start, end);
+    updateGeometries();
+    m_rowNumbers->update();
+}
+
+void TRejillaView::paintEvent(QPaintEvent *event)
+{
+    if (!model() || !m_columns)
+        return;
+    QPainter painter(viewport());
+    const QRect area = event->rect();
+    const int rows = RowCount();
+    const int firstRow = std::max(RowAt(std::max(area.top(), 0)), 0);
+    const int firstVisual = std::max(m_columns->visualIndexAt(area.left()), 0);
+    int lastVisual = m_columns->visualIndexAt(area.right());
+    if (lastVisual < 0)
+        lastVisual = m_columns->count() - 1;
+
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    const QStyle::State state = option.state;
+    const QModelIndex current = currentIndex();
+    QAbstractItemDelegate *delegate = itemDelegate();
+    QItemSelectionModel *selection = selectionModel();
+    int bottom = -1;
+    int right = -1;
+    for (int row = firstRow; row < rows; ++row) {
+        const int top = RowViewportPosition(row);
+        if (top > area.bottom())
+            break;
+        bottom = top + m_rowHeight - 1;
+        for (int visual = firstVisual; visual <= lastVisual; ++visual) {
+            const int column = m_columns->logicalIndex(visual);
+            if (m_columns->isSectionHidden(column))
+                continue;
+            const QModelIndex index = model()->index(row, column, rootIndex());
+            option.rect = QRect(ColumnViewportPosition(column), top, columnWidth(column) - 1,
+                                m_rowHeight - 1);
+            right = std::max(right, option.rect.right() + 1);
+            option.state = state;
+            if (selection && selection->isSelected(index))
+                option.state |= QStyle::State_Selected;
+            if (index == current && hasFocus())
+                option.state |= QStyle::State_HasFocus;
+            delegate->paint(&painter, option, index);
+        }
+    }
+
+    // The grid lines, one per row and one per column, along the cells painted.
+    const int gridHint = style()->styleHint(QStyle::SH_Table_GridLineColor, &option, this);
+    painter.setPen(QPen(QColor::fromRgba(static_cast<QRgb>(gridHint)), 0, Qt::SolidLine));
+    const int left = std::max(area.left(), ColumnViewportPosition(m_columns->logicalIndex(firstVisual)));
+    for (int row = firstRow; row < rows; ++row) {
+        const int y = RowViewportPosition(row) + m_rowHeight - 1;
+        if (y - m_rowHeight + 1 > area.bottom())
+            break;
+        painter.drawLine(left, y, right, y);
+    }
+    for (int visual = firstVisual; visual <= lastVisual && bottom >= 0; ++visual) {
+        const int column = m_columns->logicalIndex(visual);
+        if (m_columns->isSectionHidden(column))
+            continue;
+        const int x = ColumnViewportPosition(column) + columnWidth(column) - 1;
+        painter.drawLine(x, std::max(area.top(), 0), x, bottom);
+    }
+}
+
+QModelIndex TRejillaView::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)
+{
+    if (!model() || !m_columns || RowCount() == 0 || ColumnCount() == 0)
+        return {};
+    const QModelIndex current = currentIndex();
+    if (!current.isValid())
+        return model()->index(0, m_columns->logicalIndex(0), rootIndex());
+    const int lastRow = RowCount() - 1;
+    const int lastVisual = m_columns->count() - 1;
+    int row = current.row();
+    int visual = m_columns->visualIndex(current.column());
+    switch (cursorAction) {
+    case MoveUp: row = std::max(row - 1, 0); break;
+    case MoveDown: row = std::min(row + 1, lastRow); break;
+    case MoveLeft: visual = std::max(visual - 1, 0); break;
+    case MoveRight: visual = std::min(visual + 1, lastVisual); break;
+    case MovePrevious:
+        if (visual > 0) {
+            --visual;
+        } else if (row > 0) {
+            --row;
+            visual = lastVisual;
+        }
+        break;
+    case MoveNext:
+        if (visual < lastVisual) {
+            ++visual;
+        } else if (row < lastRow) {
+            ++row;
+            visual = 0;
+        }
+        break;
+    case MoveHome:
+        visual = 0;
+        if (modifiers & Qt::ControlModifier)
+            row = 0;
+        break;
+    case MoveEnd:
+        visual = lastVisual;
+        if (modifiers & Qt::ControlModifier)
+            row = lastRow;
+        break;
+    case MovePageUp: row = std::max(row - VisibleRowCount(), 0); break;
+    case MovePageDown: row = std::min(row + VisibleRowCount(), lastRow); break;
+    }
+    return model()->index(row, m_columns->logicalIndex(visual), rootIndex());
+}
+
+QItemSelection TRejillaView::CellsBetween(int row1, int column1, int row2, int column2) const
+{
+    const int top = std::min(row1, row2);
+    const int bottom = std::max(row1, row2);
+    QItemSelection cells;
+    if (!m_columns->sectionsMoved()) {
+        cells.select(model()->index(top, std::min(column1, column2), rootIndex()),
+                     model()->index(bottom, std::max(column1, column2), rootIndex()));
+        return cells;
+    }
+    // Moved columns: the cells between the two on screen, one column at a time.
+    const int first = std::min(m_columns->visualIndex(column1), m_columns->visualIndex(column2));
+    const int last = std::max(m_columns->visualIndex(column1), m_columns->visualIndex(column2));
+    for (int visual = first; visual <= last; ++visual) {
+        const int column = m_columns->logicalIndex(visual);
+        cells.select(model()->index(top, column, rootIndex()),
+                     model()->index(bottom, column, rootIndex()));
+    }
+    return cells;
+}
+
+void TRejillaView::setSelection(const QRect &rect, QItemSelectionModel::SelectionFlags command)
+{
+    const QRect corners = rect.normalized();
+    const QModelIndex topLeft = indexAt(corners.topLeft());
+    const QModelIndex bottomRight = indexAt(corners.bottomRight());
+    if (!selectionModel() || !topLeft.isValid() || !bottomRight.isValid())
+        return;
+    selectionModel()->select(CellsBetween(topLeft.row(), topLeft.column(), bottomRight.row(),
+                                          bottomRight.column()),
+                             command);
+}
+
+QRegion TRejillaView::visualRegionForSelection(const QItemSelection &selection) const
+{
+    // A selection change repaints what shows of the rows it touches.
+    const int first = FirstVisibleRow();
+    const int last = first + VisibleRowCount();
+    for (const QItemSelectionRange &range : selection)
+        if (range.bottom() >= first && range.top() <= last)
+            return QRegion(viewport()->rect());
+    return {};
+}
+
+void TRejillaView::SelectRows(int anchorRow, int row)
+{
+    if (!model() || !selectionModel() || !m_columns || ColumnCount() == 0)
+        return;
+    const int leftColumn = std::max(ColumnAt(0), 0);
+    MoveCurrentFromAnchor(model()->index(row, leftColumn, rootIndex()), anchorRow, leftColumn);
+    selectionModel()->select(CellsBetween(anchorRow, m_columns->logicalIndex(0), row,
+                                          m_columns->logicalIndex(ColumnCount() - 1)),
+                             QItemSelectionModel::ClearAndSelect);
+    m_rowNumbers->update();
+}
+
+void TRejillaView::SelectColumns(int anchorColumn, int column)
+{
+    if (!model() || !selectionModel() || RowCount() == 0)
+        return;
+    MoveCurrentFromAnchor(model()->index(FirstVisibleRow(), column, rootIndex()),
+                          FirstVisibleRow(), anchorColumn);
+    selectionModel()->select(CellsBetween(0, anchorColumn, RowCount() - 1, column),
+                             QItemSelectionModel::ClearAndSelect);
+}
+
 void TRejillaView::keyPressEvent(QKeyEvent *event)
 {
     bool used = false;
@@ -407,13 +861,30 @@ void TRejillaView::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
-    QTableView::keyPressEvent(event);
+    QAbstractItemView::keyPressEvent(event);
+}
+
+void TRejillaView::SetAnchor(int row, int column)
+{
+    if (row == m_anchorRow && column == m_anchorColumn)
+        return;
+    m_anchorRow = row;
+    m_anchorColumn = column;
+    emit AnchorMoved();
+}
+
+void TRejillaView::MoveCurrentFromAnchor(const QModelIndex &index, int anchorRow, int anchorColumn)
+{
+    SetAnchor(anchorRow, anchorColumn);
+    m_extendedTo = index;
+    selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+    m_extendedTo = QPersistentModelIndex();
 }
 
 QItemSelectionModel::SelectionFlags TRejillaView::selectionCommand(const QModelIndex &index,
                                                                    const QEvent *event) const
 {
-    const QItemSelectionModel::SelectionFlags command = QTableView::selectionCommand(index, event);
+    const QItemSelectionModel::SelectionFlags command = QAbstractItemView::selectionCommand(index, event);
     m_extendedTo = command & QItemSelectionModel::Current ? QPersistentModelIndex(index)
                                                           : QPersistentModelIndex();
     return command;
@@ -424,7 +895,7 @@ void TRejillaView::currentChanged(const QModelIndex &current, const QModelIndex 
     if (current.isValid() && current != m_extendedTo)
         SetAnchor(current.row(), current.column());
     m_extendedTo = QPersistentModelIndex();
-    QTableView::currentChanged(current, previous);
+    QAbstractItemView::currentChanged(current, previous);
 }
 
 // ---- window ---------------------------------------------------------------------------------
@@ -436,30 +907,22 @@ TformRejilla::TformRejilla(QWidget *parent)
     setObjectName(QStringLiteral("formRejilla"));
     setWindowTitle(QStringLiteral("Tabla de datos"));
     m_view->setObjectName(QStringLiteral("gridDatos"));
-    m_view->setHorizontalHeader(new TRejillaHeader(Qt::Horizontal, m_model, m_view));
-    m_view->setVerticalHeader(new TRejillaHeader(Qt::Vertical, m_model, m_view));
     m_view->setModel(m_model);
     m_view->setItemDelegate(new TRejillaDelegate(m_model, m_view));
     m_view->setSelectionMode(QAbstractItemView::ContiguousSelection);
     m_view->setSelectionBehavior(QAbstractItemView::SelectItems);
     m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_view->setWordWrap(false);
-    m_view->setShowGrid(true);
     m_view->setMouseTracking(true);
     QHeaderView *columns = m_view->horizontalHeader();
-    QHeaderView *rows = m_view->verticalHeader();
     columns->setSectionsMovable(true);
     columns->setSectionsClickable(true);
     columns->setHighlightSections(false);
     columns->setDefaultSectionSize(kDefaultColumnWidth);
     columns->setMinimumSectionSize(1);
     columns->setSectionResizeMode(QHeaderView::Interactive);
-    rows->setSectionResizeMode(QHeaderView::Fixed);
-    rows->setMinimumSectionSize(1);
-    rows->setDefaultSectionSize(kDefaultRowHeight);
-    rows->setHighlightSections(false);
-    rows->setFixedWidth(kDefaultColumnWidth);
-    columns->setFixedHeight(kDefaultRowHeight + 2);
+    m_view->SetRowHeight(kDefaultRowHeight);
+    m_view->SetRowNumbersWidth(kDefaultColumnWidth);
+    m_view->SetHeaderHeight(kDefaultRowHeight + 2);
 
     auto *panel = new QWidget(this);
     panel->setObjectName(QStringLiteral("panelBotones"));
@@ -475,13 +938,14 @@ TformRejilla::TformRejilla(QWidget *parent)
     m_view->KeyHandler = [this](QKeyEvent *event) { return HandleGridKey(event); };
     connect(m_view->selectionModel(), &QItemSelectionModel::currentChanged, this,
             &TformRejilla::UpdateButtonsForAnchor);
+    connect(m_view, &TRejillaView::AnchorMoved, this, &TformRejilla::UpdateButtonsForAnchor);
     connect(columns, &QHeaderView::sectionMoved, this, &TformRejilla::ColumnMoved);
     connect(m_view, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
         if (index.column() == 0)
             OpenEntryFormAt(index.row() + 1);
     });
-    connect(rows, &QHeaderView::sectionDoubleClicked, this,
-            [this](int section) { OpenEntryFormAt(section + 1); });
+    connect(m_view->RowNumbers(), &TRejillaRowNumbers::RowDoubleClicked, this,
+            [this](int row) { OpenEntryFormAt(row + 1); });
 
     m_searchAsker = [this](QWidget *owner, const QString &condition, SearchAnswer &answer) {
         TformIrReg dialog(owner, condition, m_columnCodeSwitch);
@@ -556,7 +1020,7 @@ void TformRejilla::SetGridFontName(const QString &family)
         font.setFamily(family);
     m_view->setFont(font);
     m_view->horizontalHeader()->setFont(font);
-    m_view->verticalHeader()->setFont(font);
+    m_view->RowNumbers()->setFont(font);
     m_view->viewport()->update();
 }
 

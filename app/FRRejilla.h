@@ -1,9 +1,12 @@
 #pragma once
 
+// TformRejilla ("rejilla", grid), the "Tabla de datos" window: the grid of the current study's
+// data, its model, fixed row and column, cells and view, and the record search it runs.
+
+#include <QAbstractItemView>
 #include <QAbstractTableModel>
 #include <QHeaderView>
 #include <QStyledItemDelegate>
-#include <QTableView>
 #include <QWidget>
 
 #include <cstdint>
@@ -97,12 +100,12 @@ private:
     bool m_showCodeNames = false;
 };
 
-// The fixed row or column of the grid, drawn on the fixed colour.
+// The fixed row of the grid (the variables' names), drawn on the fixed colour.
 class TRejillaHeader : public QHeaderView
 {
     Q_OBJECT
 public:
-    TRejillaHeader(Qt::Orientation orientation, TRejillaModel *model, QWidget *parent);
+    TRejillaHeader(TRejillaModel *model, QWidget *parent);
 
 protected:
     void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override;
@@ -124,28 +127,92 @@ private:
     TRejillaModel *m_model;
 };
 
-// The grid view: Ctrl+arrows jump to the edges of the data, Delete clears the selection.
-class TRejillaView : public QTableView
+class TRejillaView;
+
+// The fixed column of the grid: the record numbers of the rows shown, drawn on the fixed colour
+// (embossed for a record outside the selection). A press selects whole rows, a drag extends
+// them; a double click asks for the entry form.
+class TRejillaRowNumbers : public QWidget
 {
     Q_OBJECT
 public:
-    explicit TRejillaView(QWidget *parent) : QTableView(parent) {}
+    explicit TRejillaRowNumbers(TRejillaView *view);
+
+signals:
+    void RowDoubleClicked(int row);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+
+private:
+    TRejillaView *m_view;
+    int m_anchorRow = 0;
+};
+
+// The grid view. Every row has the same height, so that the view keeps nothing per record: a
+// row's place is worked out from its number. The columns have a QHeaderView of their own (their
+// count only grows with the variables), the rows the strip of record numbers. Ctrl+arrows jump
+// to the edges of the data, Delete clears the selection.
+class TRejillaView : public QAbstractItemView
+{
+    Q_OBJECT
+public:
+    explicit TRejillaView(QWidget *parent);
     // Takes a key before the view does; true when it used it.
     std::function<bool(QKeyEvent *event)> KeyHandler;
+
+    void setModel(QAbstractItemModel *model) override;
+    void setSelectionModel(QItemSelectionModel *selectionModel) override;
+    // The view owns both and places them: the header above the cells, the numbers to the left.
+    TRejillaHeader *horizontalHeader() const { return m_columns; }
+    TRejillaRowNumbers *RowNumbers() const { return m_rowNumbers; }
+    int columnWidth(int column) const;
+    void setColumnWidth(int column, int width);
+    int RowHeight() const { return m_rowHeight; }
+    void SetRowHeight(int height);
+    void SetRowNumbersWidth(int width);
+    void SetHeaderHeight(int height);
+
+    // The first row shown at the top.
+    int FirstVisibleRow() const;
+    // Places in the viewport (a row's top, a column's left), also outside it.
+    int RowViewportPosition(int row) const;
+    int ColumnViewportPosition(int column) const;
+    // The row or column at a viewport place, also outside the viewport; -1 past the ends.
+    int RowAt(int y) const;
+    int ColumnAt(int x) const;
+    // Selects whole rows from the anchor to the row, the current cell moving to the row.
+    void SelectRows(int anchorRow, int row);
+
+    QRect visualRect(const QModelIndex &index) const override;
+    void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
+    QModelIndex indexAt(const QPoint &point) const override;
 
     // The cell where the selection began (model row and column). It follows the current cell,
     // except while the user extends the selection (Shift+click, a drag, Shift+moves): the
     // current cell then moves to the selection's other end and the anchor stays.
     int AnchorRow() const { return m_anchorRow; }
     int AnchorColumn() const { return m_anchorColumn; }
-    void SetAnchor(int row, int column)
-    {
-        m_anchorRow = row;
-        m_anchorColumn = column;
-    }
+    void SetAnchor(int row, int column);
+
+signals:
+    void AnchorMoved();
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void updateGeometries() override;
+    void rowsInserted(const QModelIndex &parent, int start, int end) override;
+    QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
+    int horizontalOffset() const override;
+    int verticalOffset() const override;
+    bool isIndexHidden(const QModelIndex &index) const override;
+    void setSelection(const QRect &rect, QItemSelectionModel::SelectionFlags command) override;
+    QRegion visualRegionForSelection(const QItemSelection &selection) const override;
     // Every selection the user makes passes here first: notes the cell a selection is extended
     // to, which does not move the anchor when it becomes current.
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex &index,
@@ -153,6 +220,24 @@ protected:
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
 
 private:
+    int RowCount() const;
+    int ColumnCount() const;
+    // Rows that fit in the viewport whole (at least one).
+    int VisibleRowCount() const;
+    // Selects whole columns from the anchor to the column.
+    void SelectColumns(int anchorColumn, int column);
+    // The selection of the cells between two corners, column by column where the header's
+    // order differs from the model's.
+    QItemSelection CellsBetween(int row1, int column1, int row2, int column2) const;
+    // Makes the index current with the anchor where the selection began.
+    void MoveCurrentFromAnchor(const QModelIndex &index, int anchorRow, int anchorColumn);
+
+    TRejillaHeader *m_columns = nullptr;
+    TRejillaRowNumbers *m_rowNumbers = nullptr;
+    int m_rowHeight = 16;
+    int m_rowNumbersWidth = 64;
+    int m_headerHeight = 18;
+    int m_columnAnchor = 0;
     int m_anchorRow = 0;
     int m_anchorColumn = 0;
     // Set from the const selectionCommand, which is where the view decides how a selection is

@@ -1,3 +1,5 @@
+// TFormSelIdioma, the language choice, and its service.
+
 #include "app/FRSelIdioma.h"
 
 #include "app/Languages.h"

@@ -1,5 +1,8 @@
 #pragma once
 
+// TFormSelIdioma ("seleccionar idioma", choose language): the language of a multilingual
+// questionnaire, and the service that shows it.
+
 #include "platform/LanguageChoice.h"
 
 #include <QDialog>

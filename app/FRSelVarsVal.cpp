@@ -1,3 +1,6 @@
+// TFormSelVarsVal, the choice of variables to verify: the lists, adding the variables a chosen one
+// reads, and the choice the entry rows read meanwhile.
+
 #include "app/FRSelVarsVal.h"
 
 #include "app/FRImageListBox.h"

@@ -1,5 +1,8 @@
 #pragma once
 
+// TFormSelVarsVal ("seleccionar variables a validar", choose variables to verify): what page-style
+// verification keys and which variable locates the records.
+
 #include <QDialog>
 
 #include <functional>

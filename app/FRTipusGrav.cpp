@@ -1,3 +1,5 @@
+// TFormTipusGrav, the recording type dialog, and storing the choice in the current study.
+
 #include "app/FRTipusGrav.h"
 
 #include "app/Languages.h"

@@ -1,5 +1,8 @@
 #pragma once
 
+// TFormTipusGrav ("tipus de gravació", recording type): the "Opciones" dialog that picks the entry
+// form a study is keyed in.
+
 #include <QDialog>
 
 class QButtonGroup;

@@ -1,3 +1,6 @@
+// TformValEntDat, the verification difference dialog: the two values, the beeps that call the
+// operator, and the value the record keeps.
+
 #include "app/FRValEntDat.h"
 
 #include "app/Languages.h"

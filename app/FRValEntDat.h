@@ -1,5 +1,8 @@
 #pragma once
 
+// TformValEntDat ("validar entrada de datos", verify data entry): the difference dialog of
+// double-entry verification.
+
 #include "app/entry/EntryServices.h"
 #include "app/entry/VerificationSession.h"
 

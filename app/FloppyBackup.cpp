@@ -1,3 +1,6 @@
+// Copying the current study to removable media: the folder that stands for drive "A:", the
+// registered archiver, and the copy or archive made.
+
 #include "app/FloppyBackup.h"
 
 #include "model/study/CurrentStudy.h"

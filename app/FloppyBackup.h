@@ -1,5 +1,7 @@
 #pragma once
 
+// Copying the current study to removable media, archived when an archiver is registered.
+
 #include <QString>
 
 // Offers to copy the current study, with its data, to removable media (drive "A:", the folder

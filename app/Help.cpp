@@ -1,3 +1,5 @@
+// The program's help: finding its page and opening it in the desktop's HTML viewer.
+
 #include "app/Help.h"
 
 #include "model/support/Globals.h"

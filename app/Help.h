@@ -1,5 +1,7 @@
 #pragma once
 
+// The program's help: its page, showing it, and the desktop's help viewer service.
+
 #include "platform/HelpViewer.h"
 
 #include <QString>

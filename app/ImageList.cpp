@@ -1,3 +1,5 @@
+// TImageList: adding pictures.
+
 #include "app/ImageList.h"
 
 int TImageList::Add(const QImage &image)

@@ -1,5 +1,7 @@
 #pragma once
 
+// TImageList: pictures of one size picked by index, drawn in front of list items.
+
 #include <QImage>
 #include <QPixmap>
 

@@ -1,3 +1,6 @@
+// Drawing the pictures of the variable kinds: a coloured tile per kind family with a short sign,
+// drawn once on first use.
+
 #include "app/KindIcons.h"
 
 #include <QColor>

@@ -1,5 +1,7 @@
 #pragma once
 
+// The pictures of the variable kinds shown in front of variable names in the lists.
+
 #include "app/ImageList.h"
 
 #include <QIcon>

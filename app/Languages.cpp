@@ -1,3 +1,6 @@
+// The interface languages: the installed dictionaries, the chosen language in the settings, and
+// walking a window's widgets to translate their texts.
+
 #include "app/Languages.h"
 
 #include "expr/Keywords.h"

@@ -1,5 +1,8 @@
 #pragma once
 
+// The interface languages: which are installed, the one in use, and translating a window's texts
+// through the current dictionary.
+
 #include "platform/ScopedService.h"
 
 #include <QString>

@@ -1,3 +1,5 @@
+// A length limit for plain-text editors, kept on typing and pasting alike.
+
 #include "app/PlainTextLimit.h"
 
 #include <QPlainTextEdit>

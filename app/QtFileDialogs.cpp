@@ -1,3 +1,6 @@
+// The desktop's file dialog service: the requests turned into Qt's dialogs and the chosen filter
+// given back.
+
 #include "app/QtFileDialogs.h"
 
 #include <QApplication>

@@ -1,5 +1,7 @@
 #pragma once
 
+// The desktop's file dialog service: Qt's open, save and folder dialogs.
+
 #include "platform/FileDialogs.h"
 
 // The open, save and folder dialogs of Qt.

@@ -1,3 +1,6 @@
+// The desktop's message box service: the buttons, icons, default and escape buttons of the native
+// box's flags and of the dialog kinds.
+
 #include "app/QtMessageBoxes.h"
 
 #include "model/support/MessageTable.h"

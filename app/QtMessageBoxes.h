@@ -1,5 +1,7 @@
 #pragma once
 
+// The desktop's message box service: QMessageBox with the program's Spanish buttons.
+
 #include "platform/MessageBoxes.h"
 
 // The desktop face of the message boxes: a QMessageBox with Spanish buttons (from the message

@@ -1,3 +1,5 @@
+// The desktop's picture decoder: QImage by the picture's kind.
+
 #include "app/QtPictureDecoder.h"
 
 #include "model/questionnaire/Questionnaire.h"

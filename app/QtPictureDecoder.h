@@ -1,5 +1,7 @@
 #pragma once
 
+// The desktop's picture decoder: questionnaire pictures through QImage.
+
 #include "platform/PictureDecoder.h"
 
 // Decodes questionnaire pictures with QImage, by the format their kind names.

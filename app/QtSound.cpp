@@ -1,3 +1,5 @@
+// The desktop's sound service: the beeps and playing the program's sound file.
+
 #include "app/QtSound.h"
 
 #include <QApplication>

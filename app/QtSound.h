@@ -1,5 +1,8 @@
 #pragma once
 
+// The desktop's sound service: beeps through the window system, sound files through Qt
+// Multimedia.
+
 #include "platform/Sound.h"
 
 #include <QHash>

@@ -1,3 +1,6 @@
+// File names as the windows use them: extensions, base names, backup copies, file kinds, short
+// recent names.
+
 #include "app/StudyFileNames.h"
 
 #include "platform/Cp1252.h"

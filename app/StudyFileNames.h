@@ -1,5 +1,8 @@
 #pragma once
 
+// File names as the windows use them: extensions, the backup copy's name, file kinds, and the
+// recent-file menu's short names.
+
 #include <QString>
 
 // The file name with its last extension replaced (an empty `extension` removes it).

@@ -1,3 +1,5 @@
+// "Actualizar variables": runs the structure update and shows its failure in an error box.
+
 #include "app/UpdateVariablesCommand.h"
 
 #include "model/study/CurrentStudy.h"

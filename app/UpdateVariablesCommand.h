@@ -1,5 +1,8 @@
 #pragma once
 
+// "Actualizar variables" (update variables): taking the variable definitions of another study
+// file into the current one.
+
 #include <QString>
 
 // "Actualizar variables" on the current study once the other study file is chosen: takes its

@@ -1,3 +1,5 @@
+// Drawing a value's code labels in a grid cell.
+
 #include "app/ValueLabels.h"
 
 #include "app/CellText.h"

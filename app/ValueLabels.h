@@ -1,5 +1,7 @@
 #pragma once
 
+// Drawing a value's code labels in a grid cell.
+
 #include <QRect>
 #include <QString>
 

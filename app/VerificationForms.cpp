@@ -1,3 +1,6 @@
+// Building and showing the verification forms over a verification session, with the page form's
+// panel that locates records.
+
 #include "app/VerificationForms.h"
 
 #include "app/EntryFormServices.h"

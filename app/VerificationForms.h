@@ -1,5 +1,7 @@
 #pragma once
 
+// The grid- and page-style verification forms on the desktop, and the page form's locate panel.
+
 #include "app/VerificationLaunch.h"
 
 #include <vector>

@@ -1,3 +1,6 @@
+// "Verificar": asking for the records' condition or the variables to verify, then showing the
+// form, and selecting every record again afterwards.
+
 #include "app/VerificationLaunch.h"
 
 #include "app/FRCalLog.h"

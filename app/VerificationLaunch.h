@@ -1,5 +1,8 @@
 #pragma once
 
+// "Verificar" (verify): how a double-entry verification starts, by condition in grid style or by
+// chosen variables in page style.
+
 #include <QString>
 
 #include <functional>

@@ -1,3 +1,6 @@
+// Keeping a window active when the modal window above it closes and the desktop does not hand
+// the activation back.
+
 #include "app/WindowActivation.h"
 
 #include <QApplication>

@@ -1,3 +1,6 @@
+// The program's start: checks for a display, installs the desktop services the core calls, and
+// shows the main window.
+
 #include "app/FRBarPro.h"
 #include "app/FRMemoInfo.h"
 #include "app/FRPrinc.h"

@@ -23,6 +23,7 @@
 #include "BenchStudies.h"
 #include "PsppComparison.h"
 #include "expr/CompExpAri.h"
+#include "expr/EjeCodComp.h"
 #include "expr/Evaluador.h"
 #include "model/study/CurrentStudy.h"
 #include "model/study/Estudi.h"
@@ -371,33 +372,6 @@ void RunRecomputation(TEstudi &study, int records)
     study.DeleteVariable(index);
 }
 
-// A condition asked one record at a time, the way the record filter's default SelectRecords,
-// the conditional statistics and the searches ask it.
-class RecordByRecordCondition final : public TRecordCondition
-{
-public:
-    explicit RecordByRecordCondition(TEstudi &study) : m_compiler(&study, QString())
-    {
-        m_compiler.SetShowProgress(false);
-    }
-    bool Compile(const QString &condition) override
-    {
-        m_compiler.SetExpression(QStringLiteral("RESULT:=") + condition + QLatin1Char(';'));
-        m_compiler.Compile();
-        return !m_compiler.Failed() && m_compiler.ResultType() == ExprType::Logical;
-    }
-    bool Evaluate(int record, double &value) override
-    {
-        if (!m_compiler.Code().Run(record, TEjeCodComp::rmGivenRecord))
-            return false;
-        value = m_compiler.GetResult();
-        return true;
-    }
-
-private:
-    TCompExpAri m_compiler;
-};
-
 // The paths that run a condition one record at a time, on a study of 1,000 variables in turn
 // with the same records on its first 100 variables: the cost per record must not grow with
 // the variables the condition does not name.
@@ -413,10 +387,13 @@ void RunConditionsByVariableCount(int records)
     BuildA(narrow, records, 100);
     const QString condition = QStringLiteral("EDAD>30 Y SEXO=1");
 
+    // The conditional statistics' condition, compiled on a compiler of its own and asked one
+    // record at a time, the way the record filter's default SelectRecords, the conditional
+    // statistics and the searches ask it; the record filter is made to take it.
+    const TRecordConditionFactory recordByRecord = SetStatisticsConditionFactory({});
+    SetStatisticsConditionFactory(recordByRecord);
     const auto filterOn = [&](TEstudi &study) {
-        const TScopedRecordConditionFactory factory([](TEstudi &on) {
-            return std::unique_ptr<TRecordCondition>(std::make_unique<RecordByRecordCondition>(on));
-        });
+        const TScopedRecordConditionFactory factory(recordByRecord);
         study.SetSelection(QString(), QString());
         const double seconds =
             Time([&] { study.SetSelection(condition, QStringLiteral("bench")); });
@@ -506,14 +483,29 @@ void RunScreenAndNotices(TEstudi &study, int records)
                 "characters\n",
                 rows, columns, top, screen * 1e3, characters);
 
+    // Both filters start from the same state, in turn: a filter run on a filtered study first
+    // sets the previous selection aside, which an unfiltered one does not need to.
     const QString condition = QStringLiteral("EDAD>30 Y SEXO=1");
-    const double quiet = BestTime([&] { study.SetSelection(condition, QStringLiteral("q")); });
     CountingObserver observer;
-    study.AddObserver(&observer);
-    const double heard = BestTime([&] { study.SetSelection(condition, QStringLiteral("h")); });
-    study.RemoveObserver(&observer);
-    std::printf("  record filter with an observer: %.3f s, without %.3f s, %+.1f %% (goal 5 %%)\n",
-                heard, quiet, quiet > 0 ? (heard / quiet - 1) * 100 : 0.0);
+    const auto filterFrom = [&](bool filtered, bool listened) {
+        study.SetSelection(filtered ? condition : QString(), QString());
+        if (listened)
+            study.AddObserver(&observer);
+        const double seconds = Time([&] { study.SetSelection(condition, QStringLiteral("f")); });
+        study.RemoveObserver(&observer);
+        return seconds;
+    };
+    for (const bool filtered : {false, true}) {
+        const Paired paired = InTurn([&] { return filterFrom(filtered, true); },
+                                     [&] { return filterFrom(filtered, false); });
+        const double heard = Median(paired.program);
+        const double quiet = Median(paired.limit);
+        const double ratio = MedianRatio(paired);
+        std::printf("  record filter with an observer, %-11s %.4f s, without %.4f s, %+.1f %% "
+                    "(goal 5 %%)  %s\n",
+                    filtered ? "filtered:" : "unfiltered:", heard, quiet, (ratio - 1) * 100,
+                    Verdict(ratio, 1.05));
+    }
     study.SetSelection(QString(), QString());
 
     const int index = study.AddVariable(QStringLiteral("CALCN"), VarKind::ExpAri);

@@ -1,3 +1,6 @@
+// TAnaLex, the lexer: reading names, numbers, ranges, quoted texts and operators into tokens, and
+// logging lexical errors.
+
 #include "expr/AnaLex.h"
 
 #include "expr/ErrorMessages.h"

@@ -1,5 +1,8 @@
 #pragma once
 
+// TAnaLex ("analizador léxico", lexer) of the expression language, with its token numbers and the
+// guard that switches its keyword table.
+
 #include <QString>
 
 #include <cstdint>

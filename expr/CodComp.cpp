@@ -1,3 +1,6 @@
+// TCodComp, compiled code: building instructions, symbols, texts and jump lists, and saving and
+// reading them as bytes, checked against what remains.
+
 #include "expr/CodComp.h"
 
 #include "model/support/Globals.h"

@@ -1,5 +1,8 @@
 #pragma once
 
+// TCodComp ("código compilado", compiled code): the instruction format, operands, symbols and
+// opcodes of compiled expressions, and their stream form.
+
 #include "model/support/Lists.h"
 
 #include <QSet>

@@ -1,3 +1,6 @@
+// TCompExpAri, the expression compiler: one routine per grammar rule, type checks, backpatched
+// jumps for logical values, error recovery by start and follow sets.
+
 #include "expr/CompExpAri.h"
 
 #include "expr/Keywords.h"

@@ -1,5 +1,8 @@
 #pragma once
 
+// TCompExpAri ("compilador de expresiones aritméticas", expression compiler): recursive descent
+// into three-address code, with its token sets and expression types.
+
 #include "expr/AnaLex.h"
 #include "expr/CodComp.h"
 #include "expr/EjeCodComp.h"

@@ -1,8 +1,15 @@
 #pragma once
 
+// The executor of compiled code. Its parts live in files of their own: the code checker
+// (CompiledCodeChecker.cpp), the block planner (BlockPlanner.cpp), the symbol binder
+// (SymbolBinder.cpp), the run loop (EjeCodComp.cpp), the instruction handlers
+// (InstructionHandlers.cpp) and the statistics (CompiledCodeStatistics.cpp).
+
 #include "expr/CodComp.h"
-#include "model/study/Estudi.h"
+#include "expr/CompiledCodeStatistics.h"
+#include "expr/SymbolBinder.h"
 #include "model/kinds/Variable.h"
+#include "model/study/Estudi.h"
 #include "platform/ScopedService.h"
 
 #include <QString>
@@ -33,49 +40,6 @@ public:
 private:
     bool &m_busy;
     bool m_entered;
-};
-
-// How the conditional statistics (COND.MEDIA and the like) compile their condition and tell
-// whether it holds on a record. By default the condition is compiled as "RESULT:=" + condition
-// + ";" on a compiler of its own; an empty factory brings that default back. Gives back the
-// factory installed before.
-TRecordConditionFactory SetStatisticsConditionFactory(TRecordConditionFactory factory);
-// Installs a factory for the lifetime of the guard.
-using TScopedStatisticsConditionFactory =
-    vexaldrin::ScopedService<&SetStatisticsConditionFactory>;
-
-// Column statistics of one variable, over the selected records, under one condition (empty for
-// the plain column statistics).
-struct TEstadisticas
-{
-    std::int32_t Variable = -1;
-    QString Condition;
-    double Count = 0;
-    double Mean = 0;
-    double StdDev = 0;
-    double Sum = 0;
-    double SumSquares = 0;
-    double Maximum = MissingResult;
-    double Minimum = 1e300;
-};
-
-// Where a study variable's symbol takes its value from on a stored record: straight from
-// the number column of a stored numeric kind, from the study's selection, or through the
-// study's cell accessors for every other kind (and for the record being typed).
-struct TSymbolBinding
-{
-    enum Source : std::uint8_t
-    {
-        ThroughStudy,
-        ColumnView,
-        RecordSelected,
-    };
-    TSimbolo *Symbol = nullptr;
-    std::int32_t Row = 0;                      // the symbol's row in a block run
-    const TVariable *Variable = nullptr;       // the study's variable at the key when bound
-    const TNumberColumnView *Column = nullptr; // the column read, for the ColumnView source
-    Source From = ThroughStudy;
-    bool Synonym = false; // its target may change without the study's structure changing
 };
 
 // Runs compiled code over the records of its study: binds the study variables of the code to
@@ -202,9 +166,15 @@ private:
         bool ConstantOperands = false;
     };
 
+    // Checking the code and resolving its operands (CompiledCodeChecker.cpp).
     bool PrepareCheckedCode();
-    void ChooseInlineStep(TPreparedInstruction &prepared);
+    bool CheckInstruction(int index) const;
+    bool CheckOperandReference(const TOperando &operand) const;
+    void PrepareOperand(const TOperando &operand, bool textForm, TPreparedOperand &prepared);
     std::int32_t SymbolRow(std::int32_t key, std::int32_t place) const;
+
+    // Planning the run loop's own steps and block runs (BlockPlanner.cpp).
+    void ChooseInlineStep(TPreparedInstruction &prepared);
     // Decides whether runs over many records may go a block of records at a time: every
     // instruction runs inline, every jump goes forward, and on every way through the code each
     // symbol is given a value before it is read and the target before the end. Each record
@@ -212,10 +182,8 @@ private:
     void PlanBlockRun();
     // Sets each instruction's BlockNext and BlockJump and the block run's entry.
     void ThreadBlockSuccessors();
-    bool CheckInstruction(int index) const;
-    bool CheckOperandReference(const TOperando &operand) const;
-    void PrepareOperand(const TOperando &operand, bool textForm, TPreparedOperand &prepared);
 
+    // Binding the symbols to a record's values (SymbolBinder.cpp).
     void BindColumns();
     // Binds the symbols again where a variable was replaced or a synonym may point elsewhere.
     void RefreshBindings();
@@ -228,6 +196,9 @@ private:
     // The binding's numbers on the records of the block's lanes.
     void BindLanes(const TSymbolBinding &binding, int lanes, double *row) const;
     void BindThroughStudy(TSimbolo &symbol);
+    double CellNumber(std::int32_t variable) const;
+
+    // The run loop (EjeCodComp.cpp).
     // The record after the given one in a run over all or the selected records; -1 after the
     // last.
     int NextRecord(std::int32_t mode, int record, int recordCount) const;
@@ -240,21 +211,25 @@ private:
     // Stores the targets of the block's lanes in record order.
     void StoreLanes(int lanes);
     void ExecuteBlock(int lanes);
-    double CellNumber(std::int32_t variable) const;
     void StoreTarget();
+    // Whether the run may take its records a block at a time, once the code is prepared and
+    // bound.
+    bool BlocksUsable() const;
 
+    // The instruction handlers' work (InstructionHandlers.cpp).
     double ComputeNumber(const TPreparedInstruction &instruction, double x, double y);
     double ListStatistic(std::uint8_t opcode, int count);
-    double ColumnStatistic(const TPreparedInstruction &instruction, double x);
-    double ConditionalStatistic(const TPreparedInstruction &instruction);
-    int ComputeColumnStatistics(std::int32_t variable);
-    int ComputeConditionalStatistics(std::int32_t variable, const QString &condition);
     double MentionsOfRecord(std::int32_t variable) const;
     double LastCode(std::int32_t variable) const;
     double ClassMark(std::int32_t variable) const;
     double IsDefinedValue(std::int32_t variable, double value) const;
-
     bool Jump();
+
+    // The column statistics and their cache (CompiledCodeStatistics.cpp).
+    double ColumnStatistic(const TPreparedInstruction &instruction, double x);
+    double ConditionalStatistic(const TPreparedInstruction &instruction);
+    int ComputeColumnStatistics(std::int32_t variable);
+    int ComputeConditionalStatistics(std::int32_t variable, const QString &condition);
 
     std::vector<TPreparedInstruction> m_prepared;
     std::vector<TSymbolBinding> m_bindings;
@@ -262,9 +237,6 @@ private:
     bool m_preparationAccepted = false;
     std::uint64_t m_preparedVersion = 0;
     std::uint64_t m_preparedGeneration = 0;
-    // Whether the run may take its records a block at a time, once the code is prepared and
-    // bound.
-    bool BlocksUsable() const;
     bool m_blockRunnable = false;
     TResultSink m_resultSink;
     std::int32_t m_rowCount = 0;

@@ -1,3 +1,5 @@
+// TErrorMessages: the compile error texts by number.
+
 #include "expr/ErrorMessages.h"
 
 #include "platform/LanguageDictionary.h"

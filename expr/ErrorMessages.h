@@ -1,5 +1,7 @@
 #pragma once
 
+// TErrorMessages: the texts of the expression language's compile errors.
+
 #include <QString>
 
 // The expression language's message table: the text of each compile error code, 1 to 116. The

@@ -1,3 +1,6 @@
+// TEvaluador, the evaluator: compiling and running texts and stored code on the current study,
+// scanning typed lists and ranges, and the record filter's condition.
+
 #include "expr/Evaluador.h"
 
 #include "expr/AnaLex.h"

@@ -1,5 +1,8 @@
 #pragma once
 
+// TEvaluador ("evaluador", evaluator): expressions and conditions evaluated for the rest of the
+// program, the scanners of typed value lists and ranges, and the record filter's evaluator.
+
 #include <QByteArray>
 #include <QChar>
 #include <QString>

@@ -1,3 +1,6 @@
+// Translating expression texts token by token between the interface language and the internal
+// form, date and time part words included.
+
 #include "expr/ExpressionTranslation.h"
 
 #include "expr/AnaLex.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// Expression texts between the interface language and the internal form the study files keep.
+
 #include <QString>
 
 // Expression texts read with the lexer against the keyword tables: the translation between the

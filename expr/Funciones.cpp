@@ -1,3 +1,6 @@
+// The built-in numeric functions: list statistics, dates and times, rounding, random numbers;
+// -1e300 wherever there is no value.
+
 #include "expr/Funciones.h"
 
 #include "expr/CodComp.h"

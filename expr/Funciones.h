@@ -1,5 +1,8 @@
 #pragma once
 
+// The built-in numeric functions ("funciones") of the expression language: list statistics, date
+// and time arithmetic, rounding and the other mathematical functions.
+
 #include "expr/CodComp.h"
 
 #include <cstdint>

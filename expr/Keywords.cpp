@@ -1,3 +1,6 @@
+// The expression language's texts per language, filling the keyword tables and building the
+// function usage hints.
+
 #include "expr/Keywords.h"
 
 #include "expr/LanguageCode.h"

@@ -1,5 +1,8 @@
 #pragma once
 
+// The expression language's texts in every interface language, the keyword tables the lexer
+// matches against, and the function usage hints.
+
 #include "platform/ScopedService.h"
 
 #include <QString>

@@ -1,3 +1,6 @@
+// Reading the interface-language code from the settings, with "es" in place of a missing or
+// unusable one.
+
 #include "expr/LanguageCode.h"
 
 #include "model/support/Registry.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// The interface-language code as the settings keep it.
+
 #include <QString>
 
 // The interface-language code: the settings value "lang" of "Internes". "es" when it cannot be

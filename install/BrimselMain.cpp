@@ -1,3 +1,6 @@
+// brimsel, the uninstall program: removes the program's settings and file type, and reports on
+// standard error what it could not remove.
+
 #include "install/DesktopFileType.h"
 #include "install/Uninstall.h"
 

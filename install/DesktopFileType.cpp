@@ -1,3 +1,6 @@
+// Writing and removing the study file type's mime package and desktop entry, and refreshing the
+// desktop's databases when their tools are installed.
+
 #include "install/DesktopFileType.h"
 
 #include "platform/ProcessRunner.h"

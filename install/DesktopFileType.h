@@ -1,5 +1,8 @@
 #pragma once
 
+// The study file type on the desktop: the mime package and desktop entry that open "*.kvt" files
+// with the program.
+
 #include <QString>
 
 namespace vexaldrin::install {

@@ -1,3 +1,6 @@
+// TformPrinc, the post-install program's waiting window: runs the work once on the first idle
+// moment and closes itself.
+
 #include "install/FRPrinc.h"
 
 #include <QCloseEvent>

@@ -1,5 +1,7 @@
 #pragma once
 
+// TformPrinc, the post-install program's waiting window.
+
 #include "install/PostInstall.h"
 
 #include <QWidget>

@@ -1,3 +1,5 @@
+// Reading the post-install program's command line: its four keywords in order and their values.
+
 #include "install/InstallCommandLine.h"
 
 #include <array>

@@ -1,5 +1,7 @@
 #pragma once
 
+// The post-install program's command line as the outside installer passes it.
+
 #include <QString>
 #include <QStringList>
 

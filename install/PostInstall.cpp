@@ -1,3 +1,6 @@
+// TPostInstall: copying the shared settings file, writing the program's settings, the help alias
+// and the study file type.
+
 #include "install/PostInstall.h"
 
 #include "install/DesktopFileType.h"

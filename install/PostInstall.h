@@ -1,5 +1,8 @@
 #pragma once
 
+// TPostInstall: the post-install work, the shared settings file, the help alias and the study file
+// type, in the steps the waiting window runs.
+
 #include "install/InstallCommandLine.h"
 
 #include <QString>

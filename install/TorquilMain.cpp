@@ -1,3 +1,6 @@
+// torquil, the post-install program: reads what the installer passes and runs the post-install
+// work under its waiting window (offscreen where there is no display).
+
 #include "install/DesktopFileType.h"
 #include "install/FRPrinc.h"
 #include "install/InstallCommandLine.h"

@@ -1,3 +1,6 @@
+// The uninstall work: removing the program's settings key, the study file type keys while they
+// name this program, and the desktop's file type.
+
 #include "install/Uninstall.h"
 
 #include "install/DesktopFileType.h"

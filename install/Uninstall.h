@@ -1,5 +1,7 @@
 #pragma once
 
+// Removing what the program and its post-install program left in the settings and on the desktop.
+
 #include <QString>
 
 namespace vexaldrin::install {

@@ -1,3 +1,6 @@
+// ByteReader and ByteWriter: checked reads over a buffer or a device read in windows, and writes
+// handed on to a sink in chunks.
+
 #include "platform/ByteStream.h"
 
 #include "platform/Cp1252.h"

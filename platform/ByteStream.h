@@ -1,5 +1,8 @@
 #pragma once
 
+// ByteReader and ByteWriter: bounded little-endian reading and writing of file bytes, the only way
+// the file formats touch bytes.
+
 #include <QByteArray>
 #include <QString>
 

@@ -1,3 +1,5 @@
+// The clock service: the system clock by default, and installing another.
+
 #include "platform/Clock.h"
 
 namespace vexaldrin {

@@ -1,5 +1,7 @@
 #pragma once
 
+// The clock service: the date and time as the program reads it.
+
 #include "platform/ScopedService.h"
 
 #include <QDateTime>

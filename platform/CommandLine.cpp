@@ -1,3 +1,6 @@
+// The program's arguments as texts, with files whose names are not UTF-8 opened at once and named
+// by their descriptors.
+
 #include "platform/CommandLine.h"
 
 #include <QFile>

@@ -1,3 +1,5 @@
+// Finding the settings folder from the environment.
+
 #include "platform/ConfigDir.h"
 
 #include <QDir>

@@ -1,5 +1,7 @@
 #pragma once
 
+// The settings folder, where the settings store and win.ini live.
+
 #include <QString>
 
 namespace vexaldrin {

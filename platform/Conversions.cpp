@@ -1,3 +1,6 @@
+// The conversions between values and texts: integers, floating-point numbers in their formats,
+// dates and times by the regional settings.
+
 #include "platform/Conversions.h"
 
 #include "platform/RegionalSettings.h"

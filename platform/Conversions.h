@@ -1,5 +1,8 @@
 #pragma once
 
+// Numbers, dates and times to and from text by the regional settings, exactly as study files and
+// users write them.
+
 #include <QString>
 
 #include <cstdint>

@@ -1,3 +1,5 @@
+// The Windows-1252 code page: decoding every byte and encoding text, '?' outside the repertoire.
+
 #include "platform/Cp1252.h"
 
 #include <array>

@@ -1,5 +1,7 @@
 #pragma once
 
+// Windows-1252 bytes to and from text, at the edge of every legacy file.
+
 #include <QByteArray>
 #include <QString>
 

@@ -1,3 +1,6 @@
+// File copies: sharing or copying the bytes in the kernel where possible, else reading and
+// writing, always into a file that replaces the target atomically.
+
 #include "platform/FileCopy.h"
 
 #include "platform/SavingFile.h"

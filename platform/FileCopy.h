@@ -1,5 +1,7 @@
 #pragma once
 
+// Copying a file atomically, at once or in the background, with a cancel flag.
+
 #include "platform/ScopedService.h"
 
 #include <QFile>

@@ -1,3 +1,5 @@
+// The file dialog service: the headless default, which cancels, and installing another.
+
 #include "platform/FileDialogs.h"
 
 namespace vexaldrin {

@@ -1,5 +1,7 @@
 #pragma once
 
+// The file dialog service: the open, save and folder dialogs the windows ask for.
+
 #include "platform/ScopedService.h"
 
 #include <QString>

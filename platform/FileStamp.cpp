@@ -1,3 +1,5 @@
+// FileStamp: a file's identity, size and modification time, and whether it is too recent to trust.
+
 #include "platform/FileStamp.h"
 
 #include <QFile>

@@ -1,5 +1,7 @@
 #pragma once
 
+// FileStamp: what tells that a file was replaced or rewritten since it was read.
+
 #include <QString>
 
 #include <cstdint>

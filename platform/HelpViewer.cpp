@@ -1,3 +1,6 @@
+// The help viewer service: the headless default, which names the file on stderr, and installing
+// another.
+
 #include "platform/HelpViewer.h"
 
 #include <cstdio>

@@ -1,5 +1,7 @@
 #pragma once
 
+// The help viewer service: showing the program's help file.
+
 #include "platform/ScopedService.h"
 
 #include <QString>

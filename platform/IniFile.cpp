@@ -1,3 +1,5 @@
+// Walking the sections and entries of an INI file, and the quote and name rules they follow.
+
 #include "platform/IniFile.h"
 
 #include "platform/Cp1252.h"

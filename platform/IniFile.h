@@ -1,5 +1,7 @@
 #pragma once
 
+// INI files read as the Windows profile functions read them.
+
 #include <QString>
 
 #include <functional>

@@ -1,3 +1,6 @@
+// The language choice service: the headless default, which chooses nothing, and installing
+// another.
+
 #include "platform/LanguageChoice.h"
 
 

@@ -1,5 +1,7 @@
 #pragma once
 
+// The language choice service: which language of a multilingual questionnaire to load.
+
 #include "platform/ScopedService.h"
 
 #include <QStringList>

@@ -1,3 +1,5 @@
+// Reading a language dictionary file, translating texts through it, and the one installed.
+
 #include "platform/LanguageDictionary.h"
 
 #include "platform/Cp1252.h"

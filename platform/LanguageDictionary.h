@@ -1,5 +1,7 @@
 #pragma once
 
+// LanguageDictionary: the program's Spanish texts and their translations in an interface language.
+
 #include "platform/ScopedService.h"
 
 #include <QHash>

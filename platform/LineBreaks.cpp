@@ -1,3 +1,5 @@
+// Turning stored line breaks into LF for display.
+
 #include "platform/LineBreaks.h"
 
 namespace vexaldrin {

@@ -1,5 +1,7 @@
 #pragma once
 
+// Line breaks as displays want them.
+
 #include <QString>
 
 namespace vexaldrin {

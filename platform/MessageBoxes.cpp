@@ -1,3 +1,6 @@
+// The message box service: decoding the native box's flags, the headless default, and installing
+// another.
+
 #include "platform/MessageBoxes.h"
 
 #include "platform/LineBreaks.h"

@@ -1,5 +1,8 @@
 #pragma once
 
+// The message box service: the native box's flags and buttons, the dialog kinds, and the service
+// the desktop installs.
+
 #include "platform/ScopedService.h"
 
 #include <QString>

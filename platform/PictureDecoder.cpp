@@ -1,3 +1,6 @@
+// The picture decoder service: the headless default, which checks signatures and reads sizes from
+// headers, and installing another.
+
 #include "platform/PictureDecoder.h"
 
 #include "platform/ScopedService.h"

@@ -1,5 +1,8 @@
 #pragma once
 
+// The picture decoder service: questionnaire pictures decoded for a core that links no image
+// library.
+
 #include "platform/ScopedService.h"
 
 #include <QByteArray>

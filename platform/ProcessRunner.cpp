@@ -1,3 +1,5 @@
+// Starting a program, waiting for it to end, and how it ended.
+
 #include "platform/ProcessRunner.h"
 
 #include <QProcess>

@@ -1,5 +1,7 @@
 #pragma once
 
+// Running another program with its arguments kept apart, never through a shell.
+
 #include <QString>
 #include <QStringList>
 

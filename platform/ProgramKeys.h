@@ -1,5 +1,7 @@
 #pragma once
 
+// The settings store key of the desktop program.
+
 #include <QLatin1StringView>
 
 namespace vexaldrin {

@@ -1,3 +1,6 @@
+// The progress and information memo services: the defaults (nothing shown, the memo on stderr)
+// and installing others.
+
 #include "platform/Progress.h"
 
 #include "platform/ScopedService.h"

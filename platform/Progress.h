@@ -1,5 +1,8 @@
 #pragma once
 
+// The progress and information memo services: how long operations show their progress and how
+// the core shows lines of information.
+
 #include "platform/ScopedService.h"
 
 #include <QString>

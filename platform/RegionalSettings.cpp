@@ -1,3 +1,6 @@
+// Reading win.ini once per change of the file, and the separators and formats of its "Intl"
+// section.
+
 #include "platform/RegionalSettings.h"
 
 #include "platform/ConfigDir.h"

@@ -1,5 +1,8 @@
 #pragma once
 
+// The regional settings from win.ini in the settings folder: separators, date and time formats,
+// and any value of a section.
+
 #include <QChar>
 #include <QHash>
 #include <QString>

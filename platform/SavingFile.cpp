@@ -1,3 +1,6 @@
+// SavingFile: the temporary file beside the target, its lock, committing it in the target's place
+// and removing leftovers.
+
 #include "platform/SavingFile.h"
 
 #include <QDir>

@@ -1,5 +1,7 @@
 #pragma once
 
+// SavingFile: writing a file so that it is never seen half-written.
+
 #include <QByteArray>
 #include <QFile>
 #include <QString>

@@ -1,5 +1,7 @@
 #pragma once
 
+// ScopedService: the one way every process-wide service is installed, for a scope, and put back.
+
 #include <atomic>
 #include <utility>
 

@@ -1,3 +1,6 @@
+// The settings store: reading and writing its files in the registry's export format, keys and
+// typed values, written atomically.
+
 #include "platform/SettingsStore.h"
 
 #include "platform/ConfigDir.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// The settings store: the registry's stand-in, one text file per root in the settings folder.
+
 #include <QString>
 #include <QStringList>
 

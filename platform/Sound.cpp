@@ -1,3 +1,5 @@
+// The sound service: the silent default and installing another.
+
 #include "platform/Sound.h"
 
 

@@ -1,5 +1,7 @@
 #pragma once
 
+// The sound service: the program's beeps and its sound file.
+
 #include "platform/ScopedService.h"
 
 #include <QString>

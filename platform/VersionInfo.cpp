@@ -1,3 +1,5 @@
+// The version resources: the program's own, compiled in, and the file version read from them.
+
 #include "platform/VersionInfo.h"
 
 #include <QCoreApplication>

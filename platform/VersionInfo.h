@@ -1,5 +1,7 @@
 #pragma once
 
+// Version resources of program files, and reading a file's version from them.
+
 #include "platform/ScopedService.h"
 
 #include <QHash>

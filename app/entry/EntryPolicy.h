@@ -1,5 +1,7 @@
 #pragma once
 
+// TEntryPolicy: what differs between grid-style and page-style record entry.
+
 #include "platform/LanguageDictionary.h"
 
 #include <QString>

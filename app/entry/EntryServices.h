@@ -1,5 +1,8 @@
 #pragma once
 
+// TEntryServices: what the entry engine asks of the desktop (dialogs, sounds, help, main window),
+// and the do-nothing set for forms that have none.
+
 #include <QString>
 
 // What the entry engine asks of the desktop: its dialogs, sounds, help and the main window.

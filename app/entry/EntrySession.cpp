@@ -1,3 +1,6 @@
+// TEntrySession, the record entry engine: loading and storing records, accepting a typed value
+// through codes, ranges, jumps, filters and controls, the keys, and the queued requests.
+
 #include "app/entry/EntrySession.h"
 #include "app/entry/RuleChecks.h"
 

@@ -1,5 +1,8 @@
 #pragma once
 
+// TEntrySession, the record entry engine: the rows of the record being keyed, the acceptance chain
+// of a typed value, the keys, and moving between, storing and searching records.
+
 #include "app/entry/EntryPolicy.h"
 #include "app/entry/EntryServices.h"
 #include "app/entry/FormSession.h"

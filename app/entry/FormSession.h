@@ -1,5 +1,8 @@
 #pragma once
 
+// TFormSession: what a record form needs of the session it runs (rows, editor, keys, buttons),
+// shared by record entry and verification.
+
 #include "platform/LanguageDictionary.h"
 
 #include <QObject>

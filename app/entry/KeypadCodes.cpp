@@ -1,3 +1,5 @@
+// Column-code keying: converting between keypad and code texts, and the keypad column indicator.
+
 #include "app/entry/KeypadCodes.h"
 
 #include "model/rules/Codigo.h"

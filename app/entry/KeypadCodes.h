@@ -1,5 +1,8 @@
 #pragma once
 
+// Column-code keying: codes typed on the numeric keypad, and the conversions between keypad and
+// code texts.
+
 #include <QString>
 
 #include <cstdint>

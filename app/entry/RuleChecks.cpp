@@ -1,3 +1,6 @@
+// The value checks the entry and verification sessions share: undefined codes and adding them,
+// completing dates and times, and the texts of failing controls and jumps.
+
 #include "app/entry/RuleChecks.h"
 
 #include "model/rules/Salto.h"

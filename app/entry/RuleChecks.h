@@ -1,5 +1,8 @@
 #pragma once
 
+// What the entry and verification sessions share when they check a typed value: undefined codes,
+// date and time completion, and the texts of failing rules.
+
 #include <QString>
 
 #include <cstdint>

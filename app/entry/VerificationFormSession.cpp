@@ -1,3 +1,6 @@
+// TVerificationFormSession: the rows, editor, keys and buttons of the record forms, forwarded to
+// the verification session.
+
 #include "app/entry/VerificationFormSession.h"
 
 #include "app/entry/VerificationSession.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// TVerificationFormSession: a verification session as the grid and page forms run it.
+
 #include "app/entry/FormSession.h"
 
 class TEntryServices;

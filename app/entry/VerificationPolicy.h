@@ -1,5 +1,7 @@
 #pragma once
 
+// TVerificationPolicy: what differs between grid-style and page-style verification.
+
 #include "platform/LanguageDictionary.h"
 
 #include <QString>

@@ -1,3 +1,6 @@
+// TVerificationSession, the double-entry verification engine: opening, loading and storing
+// records, comparing keyed and stored values, locating records.
+
 #include "app/entry/VerificationSession.h"
 #include "app/entry/RuleChecks.h"
 

@@ -1,5 +1,8 @@
 #pragma once
 
+// TVerificationSession, the double-entry verification engine: keying a record again, comparing
+// each value with the stored one, and the difference dialog's interface.
+
 #include "app/entry/EntryServices.h"
 #include "app/entry/EntrySession.h"
 #include "app/entry/KeypadCodes.h"

@@ -1,3 +1,6 @@
+// TBinaryFile: reading, and writing beside the target until a successful close puts the file in
+// its place.
+
 #include "model/format/BinaryFile.h"
 
 #include "platform/Cp1252.h"

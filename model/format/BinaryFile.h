@@ -1,5 +1,7 @@
 #pragma once
 
+// TBinaryFile: the file of bytes the old study format is read from and written to.
+
 #include <QByteArray>
 #include <QChar>
 #include <QString>

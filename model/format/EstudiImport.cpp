@@ -1,23 +1,22 @@
-// The study's interchange operations: structure from a questionnaire (keyword text or XML with
+// The study's interchange formats: structure from a questionnaire (keyword text or XML with
 // interviews), and records to and from tab-separated text.
 
 #include "model/format/EstudiImport.h"
 
-#include "model/support/BarPro.h"
+#include "model/format/TextLineReader.h"
+#include "model/kinds/Variable.h"
+#include "model/kinds/VariableFisica.h"
+#include "model/questionnaire/Questionnaire.h"
+#include "model/questionnaire/QuestionnaireXml.h"
 #include "model/study/CurrentStudy.h"
 #include "model/study/Estudi.h"
-#include "model/study/EstudiNotices.h"
+#include "model/study/Propietats.h"
+#include "model/support/BarPro.h"
 #include "model/support/Globals.h"
 #include "model/support/MemoInfo.h"
 #include "model/support/Messages.h"
 #include "model/support/Misc.h"
-#include "model/study/Propietats.h"
-#include "model/questionnaire/Questionnaire.h"
-#include "model/questionnaire/QuestionnaireXml.h"
 #include "model/support/StrUtils.h"
-#include "model/format/TextLineReader.h"
-#include "model/kinds/Variable.h"
-#include "model/kinds/VariableFisica.h"
 
 #include "platform/Conversions.h"
 #include "platform/Cp1252.h"
@@ -38,18 +37,44 @@ namespace {
 constexpr qsizetype MaxTextLineBytes = 16 * 1024 * 1024;
 const QChar Tab = QLatin1Char('\t');
 
-// Appends a value as one field of a line, in Windows-1252: a TAB, CR or LF inside it would
-// split the field or the line, so each becomes a blank.
-void AppendField(std::string &line, const QString &text)
+// Lines of the export gathered in a buffer of its own size: the bytes are written in place,
+// with nothing filled first.
+class TExportLines
 {
-    const std::size_t start = line.size();
-    line.resize(start + std::size_t(text.size()));
-    char *bytes = line.data() + start;
-    vexaldrin::EncodeCp1252(text, bytes);
-    for (qsizetype i = 0; i < text.size(); ++i)
-        if (bytes[i] == '\t' || bytes[i] == '\r' || bytes[i] == '\n')
-            bytes[i] = ' ';
-}
+public:
+    explicit TExportLines(std::size_t capacity) : m_bytes(capacity) {}
+    std::size_t Size() const { return m_used; }
+    const char *Data() const { return m_bytes.data(); }
+    void Clear() { m_used = 0; }
+    void Append(char byte) { *Room(1) = byte; }
+    // Appends a value as one field of a line, in Windows-1252: a TAB, CR or LF inside it would
+    // split the field or the line, so each becomes a blank.
+    void AppendField(const QString &text)
+    {
+        const std::size_t size = std::size_t(text.size());
+        char *bytes = Room(size);
+        vexaldrin::EncodeCp1252(text, bytes);
+        for (std::size_t i = 0; i < size; ++i) {
+            const auto byte = static_cast<unsigned char>(bytes[i]);
+            if (byte <= '\r' && (byte == '\t' || byte == '\r' || byte == '\n'))
+                bytes[i] = ' ';
+        }
+    }
+
+private:
+    // Room for n more bytes, counted as used.
+    char *Room(std::size_t n)
+    {
+        if (m_used + n > m_bytes.size())
+            m_bytes.resize(std::max(m_bytes.size() * 2, m_used + n));
+        char *at = m_bytes.data() + m_used;
+        m_used += n;
+        return at;
+    }
+
+    std::vector<char> m_bytes;
+    std::size_t m_used = 0;
+};
 
 // Whether a line holds nothing but blanks, TABs and control characters.
 bool IsBlankLine(QByteArrayView line)
@@ -300,13 +325,16 @@ QString RewriteInterviewDate(const QString &text)
     return ordered.join(regionalSeparator);
 }
 
-bool TEstudi::ImportQuestionnaire(std::uint8_t format, const QString &fileName)
+TQuestionnaireTextImport::TQuestionnaireTextImport() = default;
+TQuestionnaireTextImport::~TQuestionnaireTextImport() = default;
+
+bool TQuestionnaireTextImport::Read(std::uint8_t format, const QString &fileName)
 {
     if (!CheckFileExists(fileName))
         return false;
     if (format != InterchangeFormat::Questionnaire)
         return false;
-    TQuestionnaireScope scope(QString(), 1);
+    m_questionnaire = std::make_unique<TQuestionnaireScope>(QString(), 1);
     // The whole questionnaire is read before the study is touched.
     if (!LoadQuestionnaireFile(fileName)) {
         ShowErrorBox(
@@ -315,85 +343,92 @@ bool TEstudi::ImportQuestionnaire(std::uint8_t format, const QString &fileName)
             vexaldrin::Translate(QStringLiteral("Importación de estudios")));
         return false;
     }
-    const TResetNotice reset(*this);
-    if (!Clear())
-        return false;
-    BuildStructure(*this, RuleMessages::None, false);
-    FinishStructureImport(*this);
     return true;
 }
 
-bool TEstudi::ImportXML(const QString &fileName)
+void TQuestionnaireTextImport::Build(TEstudi &study)
+{
+    BuildStructure(study, RuleMessages::None, false);
+    FinishStructureImport(study);
+}
+
+TXmlImport::TXmlImport() = default;
+TXmlImport::~TXmlImport() = default;
+
+bool TXmlImport::Read(const QString &fileName)
 {
     if (!CheckFileExists(fileName))
         return false;
-    TQuestionnaireScope scope(QString(), 3);
-    int interviewCount = -1;
-    {
-        // The whole file is checked and the questionnaire read before the study is touched;
-        // the interviews are read afterwards, as the file is read again, so that the file is
-        // never held whole.
-        TBarProGuard progress(vexaldrin::Translate(QStringLiteral("Importar estructura")), 0);
-        QDomDocument document;
-        QString error;
-        if (!ReadXmlDocument(fileName, document, error, &interviewCount)) {
-            ShowXmlError(error);
-            return false;
-        }
-        if (!LoadQuestionnaireXML(fileName, document))
-            return false;
-    }
-    const TResetNotice reset(*this);
-    if (!Clear())
+    m_fileName = fileName;
+    m_questionnaire = std::make_unique<TQuestionnaireScope>(QString(), 3);
+    m_interviewCount = -1;
+    // The whole file is checked and the questionnaire read before the study is touched; the
+    // interviews are read afterwards, as the file is read again, so that the file is never held
+    // whole.
+    TBarProGuard progress(vexaldrin::Translate(QStringLiteral("Importar estructura")), 0);
+    QDomDocument document;
+    QString error;
+    if (!ReadXmlDocument(fileName, document, error, &m_interviewCount)) {
+        ShowXmlError(error);
         return false;
-    const VariableMap map = BuildStructure(*this, RuleMessages::Xml, true);
-
-    QStringList refused;
-    if (interviewCount >= 0) {
-        TBarProGuard progress(
-            vexaldrin::Translate(QStringLiteral("Importando registros de datos")), interviewCount);
-        TInterviewImport import(*this, map, refused);
-        QString error;
-        // The file was whole a moment ago: what is read before a change of it stays.
-        if (!ReadXmlInterviews(fileName, import, error))
-            ShowXmlError(error);
     }
-    FinishStructureImport(*this);
-    if (!refused.isEmpty())
-        ShowInformationMemo(refused);
-    return true;
+    return LoadQuestionnaireXML(fileName, document);
 }
 
-bool TEstudi::ExportText(std::uint8_t format, const QString &fileName)
+void TXmlImport::Build(TEstudi &study)
+{
+    const VariableMap map = BuildStructure(study, RuleMessages::Xml, true);
+
+    QStringList refused;
+    if (m_interviewCount >= 0) {
+        TBarProGuard progress(vexaldrin::Translate(QStringLiteral("Importando registros de datos")),
+                              m_interviewCount);
+        TInterviewImport import(study, map, refused);
+        QString error;
+        // The file was whole a moment ago: what is read before a change of it stays.
+        if (!ReadXmlInterviews(m_fileName, import, error))
+            ShowXmlError(error);
+    }
+    FinishStructureImport(study);
+    if (!refused.isEmpty())
+        ShowInformationMemo(refused);
+}
+
+bool ExportTabSeparatedText(const TEstudi &study, std::uint8_t format, const QString &fileName)
 {
     if (format != InterchangeFormat::TabSeparated)
         return false;
     QSaveFile file(fileName);
     bool written = file.open(QIODevice::WriteOnly);
-    const int variables = VariableCount();
+    const int variables = study.VariableCount();
     // The lines are gathered and written a megabyte at a time.
     constexpr std::size_t WriteBytes = 1 << 20;
-    std::string lines;
-    lines.reserve(WriteBytes + 4096);
+    TExportLines lines(WriteBytes + 4096);
     const auto endLine = [&](bool last) {
-        lines += "\r\n";
-        if (lines.size() < WriteBytes && !last)
+        lines.Append('\r');
+        lines.Append('\n');
+        if (lines.Size() < WriteBytes && !last)
             return;
-        written = written && file.write(lines.data(), qint64(lines.size())) == qint64(lines.size());
-        lines.clear();
+        written = written && file.write(lines.Data(), qint64(lines.Size())) == qint64(lines.Size());
+        lines.Clear();
     };
-    const int records = RecordCount();
+    const int records = study.RecordCount();
     for (int v = 0; written && v < variables; ++v) {
         if (v > 0)
-            lines += '\t';
-        AppendField(lines, GetVariableName(v));
+            lines.Append('\t');
+        lines.AppendField(study.GetVariableName(v));
     }
     endLine(records == 0);
+    // Each column's source (a synonym's target) is found once, not once per cell.
+    std::vector<const TVariable *> sources(std::size_t(variables), nullptr);
+    for (int v = 0; v < variables; ++v)
+        sources[std::size_t(v)] = study.ResolveVariable(study.VariableAt(v));
     for (int r = 0; written && r < records; ++r) {
         for (int v = 0; v < variables; ++v) {
             if (v > 0)
-                lines += '\t';
-            AppendField(lines, GetCellText(r, v));
+                lines.Append('\t');
+            if (const TVariable *source = sources[std::size_t(v)])
+                lines.AppendField(source->GetValueText(r));
         }
         endLine(r == records - 1);
     }
@@ -406,18 +441,18 @@ bool TEstudi::ExportText(std::uint8_t format, const QString &fileName)
     return false;
 }
 
-bool TEstudi::ImportText(const QString &fileName, std::uint8_t format)
+bool ImportTabSeparatedText(TEstudi &study, const QString &fileName, std::uint8_t format)
 {
     if (!CheckFileExists(fileName))
         return false;
     if (format != InterchangeFormat::TabSeparated)
         return true;
     TTextLineReader reader(fileName, MaxTextLineBytes);
-    const int firstNew = RecordCount();
+    const int firstNew = study.RecordCount();
     // A file that cannot be read to its end adds nothing.
-    const auto refuse = [this, firstNew, &reader, &fileName]() {
-        if (RecordCount() > firstNew)
-            DeleteRecords(firstNew, RecordCount() - 1);
+    const auto refuse = [&study, firstNew, &reader, &fileName]() {
+        if (study.RecordCount() > firstNew)
+            study.DeleteRecords(firstNew, study.RecordCount() - 1);
         const QString reason = reader.TooLong()
                                    ? vexaldrin::Translate(QStringLiteral("Línea demasiado larga"))
                                    : reader.ErrorString();
@@ -432,7 +467,7 @@ bool TEstudi::ImportText(const QString &fileName, std::uint8_t format)
     QByteArrayView line;
     reader.ReadLine(line); // the names
     QStringList refused;
-    const int variables = VariableCount();
+    const int variables = study.VariableCount();
     QString field;
     while (reader.ReadLine(line)) {
         // A line with a field for every variable is a record even when they are all empty:
@@ -440,7 +475,7 @@ bool TEstudi::ImportText(const QString &fileName, std::uint8_t format)
         if (IsBlankLine(line) &&
             std::count(line.begin(), line.end(), '\t') + 1 < std::max(variables, 1))
             continue;
-        const int record = AppendRecord(false);
+        const int record = study.AppendRecord(false);
         if (record < 0) {
             ShowErrorBox(
                 vexaldrin::Translate(QStringLiteral("No se pueden crear más registros de datos")),
@@ -454,13 +489,13 @@ bool TEstudi::ImportText(const QString &fileName, std::uint8_t format)
         for (int v = 0; v < variables && start <= size; ++v) {
             const void *tab = std::memchr(data + start, '\t', std::size_t(size - start));
             const qsizetype end = tab ? static_cast<const char *>(tab) - data : size;
-            SetImportedCell(*this, record, v, FieldText(data + start, end - start, field), refused);
+            SetImportedCell(study, record, v, FieldText(data + start, end - start, field), refused);
             start = end + 1;
         }
     }
     if (reader.TooLong())
         return refuse();
-    SetSelection(QString(), QString());
+    study.SetSelection(QString(), QString());
     if (!refused.isEmpty())
         ShowInformationMemo(refused);
     return true;

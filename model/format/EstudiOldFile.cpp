@@ -5,25 +5,24 @@
 #include "model/format/EstudiOldFile.h"
 
 #include "expr/CompExpAri.h"
-#include "model/support/BarPro.h"
 #include "model/format/BinaryFile.h"
-#include "model/rules/Codigo.h"
-#include "model/rules/CodigoVir.h"
-#include "model/study/CurrentStudy.h"
-#include "model/study/Estudi.h"
-#include "model/study/EstudiNotices.h"
-#include "model/support/Globals.h"
-#include "model/support/MessageTable.h"
-#include "model/support/Messages.h"
-#include "model/support/Misc.h"
-#include "model/study/Propietats.h"
-#include "model/support/Registry.h"
-#include "model/rules/Salto.h"
 #include "model/kinds/Variable.h"
 #include "model/kinds/VariableExpAri.h"
 #include "model/kinds/VariableFisica.h"
 #include "model/kinds/VariableSinonimo.h"
 #include "model/kinds/VariableVirtual.h"
+#include "model/rules/Codigo.h"
+#include "model/rules/CodigoVir.h"
+#include "model/rules/Salto.h"
+#include "model/study/CurrentStudy.h"
+#include "model/study/Estudi.h"
+#include "model/study/Propietats.h"
+#include "model/support/BarPro.h"
+#include "model/support/Globals.h"
+#include "model/support/MessageTable.h"
+#include "model/support/Messages.h"
+#include "model/support/Misc.h"
+#include "model/support/Registry.h"
 #include "platform/ByteStream.h"
 #include "platform/Conversions.h"
 #include "platform/Cp1252.h"
@@ -429,61 +428,11 @@ bool BuildOldFormatRecord(const TEstudi &study, int record, QByteArray &bytes,
     return true;
 }
 
-// ---- the study --------------------------------------------------------------------------------
+// ---- writing the file -------------------------------------------------------------------------
 
-bool TEstudi::LoadRegistryDefaults()
+bool TOldFileWriter::Write(TEstudi &study, const QString &fileName)
 {
-    m_calculationGroupFlag1 = false;
-    m_calculationGroupFlag2 = false;
-    m_filterText.clear();
-    m_filterName.clear();
-    m_modified = false;
-    m_currentRecord = 0;
-    m_selectedCount = 0;
-
-    // The settings an older file never set are left as they are; the rest are read as for a
-    // new study, with fallbacks of their own for a few.
-    TPropietats &p = *m_properties;
-    const TPropietats kept = p;
-    p.LoadRegistryDefaults();
-    p.FileOrigin = kept.FileOrigin;
-    p.MosTamCapGrav = kept.MosTamCapGrav;
-    p.ExpOffice = kept.ExpOffice;
-    p.TipusGrav = kept.TipusGrav;
-    p.TipusGravNDD = kept.TipusGravNDD;
-    p.ExportTypeDefault = kept.TipusGravNDD;
-    p.AgrEsp = kept.AgrEsp;
-    p.EstNom = kept.EstNom;
-    p.PriorPon = kept.PriorPon;
-    p.LinHorMarg = kept.LinHorMarg;
-    p.LinVerMarg = kept.LinVerMarg;
-    p.TextMedia = kept.TextMedia;
-    p.TextDesTip = kept.TextDesTip;
-    p.TextCasos = kept.TextCasos;
-    p.TextCasosVal = kept.TextCasosVal;
-    p.TextMax = kept.TextMax;
-    p.TextMin = kept.TextMin;
-    p.TextSum = kept.TextSum;
-    p.TextporSum = kept.TextporSum;
-    p.TextVar = kept.TextVar;
-    p.TextCoefVar = kept.TextCoefVar;
-    p.TextConfMed = kept.TextConfMed;
-    p.TextCofcorr = kept.TextCofcorr;
-    p.TextStu = kept.TextStu;
-    p.TextRat = kept.TextRat;
-    const QString generals = QStringLiteral("Generals");
-    const QString display = QStringLiteral("Visualitzacio");
-    p.DecEst = TPropietats::RegistryInteger(generals, QStringLiteral("DecEst"), -1);
-    p.DecPer = TPropietats::RegistryInteger(generals, QStringLiteral("DecPer"), -1);
-    p.ColorFondoCap = TPropietats::RegistryInteger(display, QStringLiteral("ColorFondoCap"), 0);
-    p.ColorFondoDades = TPropietats::RegistryInteger(display, QStringLiteral("ColorFondoDades"), 0);
-    p.PerMinCol = TPropietats::RegistryInteger(display, QStringLiteral("PerMinCol"), 0);
-    p.PerMinFil = TPropietats::RegistryInteger(display, QStringLiteral("PerMinFil"), 0);
-    return true;
-}
-
-bool TEstudi::SaveToOldFile(const QString &fileName, bool version15)
-{
+    const bool version15 = m_version15;
     const QString name = HasExtension(fileName) ? fileName : fileName + QStringLiteral(".kvt");
     const QString caption = vexaldrin::Translate(QStringLiteral("Guardar estudio"));
     const QString failure = vexaldrin::Translate(QStringLiteral("No se puede guardar el estudio")) +
@@ -494,35 +443,36 @@ bool TEstudi::SaveToOldFile(const QString &fileName, bool version15)
         return false;
     }
 
-    const int count = VariableCount();
-    const int records = RecordCount();
-    const int bases = BaseCount();
+    const int count = study.VariableCount();
+    const int records = study.RecordCount();
+    const int bases = study.BaseCount();
 
     // The whole file is built first, so that a text the format cannot hold stops the save
     // before anything is written; it then takes the old file's place in one step.
     ByteWriter writer;
     try {
-        const TCompExpAri &compiler = Compiler();
+        const TCompExpAri &compiler = study.Compiler();
         TBarProGuard progress(LoadMessageText(MessageId::SavingStudy), count + records + bases);
 
         PutText(writer, version15 ? Magic15 : Magic10, QString());
-        PutText(writer, m_description,
+        PutText(writer, study.Description(),
                 vexaldrin::Translate(QStringLiteral("La descripción del estudio")));
         writer.writeInt32(count);
         writer.writeInt32(records);
         writer.writeInt32(bases);
         for (int i = 0; i < count; ++i) {
-            PutVariable(writer, *this, i, version15, compiler);
+            PutVariable(writer, study, i, version15, compiler);
             TformBarPro::StepIt();
         }
         for (int i = 0; i < bases; ++i)
             PutText(writer,
-                    JoinParts(GetBaseName(i), compiler.ConvertToOldFormat(GetBaseExpression(i))),
-                    vexaldrin::Translate(QStringLiteral("Base ")) + GetBaseName(i));
+                    JoinParts(study.GetBaseName(i),
+                              compiler.ConvertToOldFormat(study.GetBaseExpression(i))),
+                    vexaldrin::Translate(QStringLiteral("Base ")) + study.GetBaseName(i));
         for (int r = 0; r < records; ++r) {
             QByteArray record;
             QString variable;
-            if (!BuildOldFormatRecord(*this, r, record, variable))
+            if (!BuildOldFormatRecord(study, r, record, variable))
                 throw ETooLong(TextTooLongMessage(
                     vexaldrin::Translate(QStringLiteral("Registro %1, variable %2"))
                         .arg(r + 1)
@@ -552,39 +502,59 @@ bool TEstudi::SaveToOldFile(const QString &fileName, bool version15)
         ShowErrorBox(failure, caption);
         return false;
     }
-    m_modified = false;
-    m_properties->FileOrigin = version15 ? TPropietats::OriginKvt15 : TPropietats::OriginKvt10;
+    study.SetModified(false);
+    study.Properties().FileOrigin = version15 ? TPropietats::OriginKvt15 : TPropietats::OriginKvt10;
     return true;
 }
 
-bool TEstudi::LoadFromOldFile(const QString &fileName, bool showProgress)
+// ---- reading the file -------------------------------------------------------------------------
+
+bool TOldFileReader::CanRead(QByteArrayView firstBytes)
 {
-    const TResetNotice reset(*this);
+    if (firstBytes.isEmpty() || static_cast<std::uint8_t>(firstBytes.front()) != Magic10.size())
+        return false;
+    const QByteArrayView magic = firstBytes.sliced(1);
+    return magic.startsWith(Magic10.toLatin1()) || magic.startsWith(Magic15.toLatin1());
+}
+
+std::unique_ptr<TEstudi> TOldFileReader::Read(const QString &fileName, bool, bool showProgress)
+{
+    auto study = std::make_unique<TEstudi>();
+    if (!ReadInto(*study, fileName, showProgress))
+        return nullptr;
+    return study;
+}
+
+bool TOldFileReader::ReadInto(TEstudi &study, const QString &fileName, bool showProgress)
+{
+    ClearError();
+    TPropietats &properties = study.Properties();
     TOldFileSeparators separators;
     const QChar listSeparator = ListSeparatorChar();
-    const int first = VariableCount();
+    const int first = study.VariableCount();
     bool loaded = false;
     // Kept outside the reading so that a fault can say where in the file it lies.
     QFile file(fileName);
     ByteReader reader{QByteArray()};
+    bool opened = false;
     bool knownFormat = false;
-    std::optional<EStudyFileError> fault;
     try {
-        Require(file.open(QIODevice::ReadOnly), "open");
+        opened = file.open(QIODevice::ReadOnly);
+        Require(opened, "open");
         const bool sequential = file.isSequential();
         QByteArray bytes = sequential ? file.readAll() : QByteArray();
         Require(file.error() == QFileDevice::NoError, "read");
         reader = sequential ? ByteReader(std::move(bytes)) : ByteReader(&file, file.size());
-        m_filePath = fileName;
+        study.SetFilePath(fileName);
 
         const QString magic = ReadText(reader, "magic");
         Require(magic == Magic10 || magic == Magic15, "magic");
         knownFormat = true;
         const bool version15 = magic == Magic15;
-        m_properties->FileOrigin = version15 ? TPropietats::OriginKvt15 : TPropietats::OriginKvt10;
-        LoadRegistryDefaults();
+        properties.FileOrigin = version15 ? TPropietats::OriginKvt15 : TPropietats::OriginKvt10;
+        study.LoadRegistryDefaults();
 
-        m_description = ReadText(reader, "description");
+        study.SetDescription(ReadText(reader, "description"));
         std::int32_t count = 0;
         std::int32_t records = 0;
         std::int32_t bases = 0;
@@ -597,14 +567,14 @@ bool TEstudi::LoadFromOldFile(const QString &fileName, bool showProgress)
         // file's size: a file that asks for far more cells than its bytes can fill is damaged.
         Require(std::int64_t(count) * records <= 16 * reader.size() + MaxCellsOfShortRecords,
                 "cells");
-        m_properties->WeightVariable = -1;
+        properties.WeightVariable = -1;
 
         std::optional<TBarProGuard> progress;
         if (showProgress)
             progress.emplace(LoadMessageText(MessageId::LoadingStudy), count + records + bases);
 
-        const TCurrentStudyScope current(this);
-        const QChar studyDecimal = m_properties->DecimalChar;
+        const TCurrentStudyScope current(&study);
+        const QChar studyDecimal = properties.DecimalChar;
         std::vector<TPendingVariable> pending;
         pending.reserve(count);
         for (std::int32_t i = 0; i < count; ++i) {
@@ -613,16 +583,16 @@ bool TEstudi::LoadFromOldFile(const QString &fileName, bool showProgress)
             std::uint8_t fileKind = 0;
             Require(reader.readUInt8(fileKind), "kind");
             block.FileKind = fileKind;
-            const int index = CreateVariable(nameRead, FileTypeToVarType(fileKind), false);
+            const int index = study.CreateVariable(nameRead, FileTypeToVarType(fileKind), false);
             Require(index == first + i, "variable kind");
             block.Index = index;
-            TVariable *variable = VariableAt(index);
+            TVariable *variable = study.VariableAt(index);
             if (variable->GetName() != vexaldrin::UpperAsciiLetters(nameRead))
                 variable->SetName(QLatin1Char('#') + nameRead); // refused: the made name stays
             variable->SetLabel(ReadText(reader, "label"));
             if (nameRead == WeightName && fileKind == 3) {
-                m_properties->Weighted = true;
-                m_properties->WeightVariable = index;
+                properties.Weighted = true;
+                properties.WeightVariable = index;
             }
             std::int32_t digits = 0;
             std::int32_t decimals = 0;
@@ -659,7 +629,7 @@ bool TEstudi::LoadFromOldFile(const QString &fileName, bool showProgress)
                 if (fileKind == 3 || fileKind == 4) {
                     separators.DetectDecimal(value, studyDecimal);
                     if (separators.DecimalConversion)
-                        NormalizeDecimalSeparator(value);
+                        study.NormalizeDecimalSeparator(value);
                 }
                 if (fileKind == 9) {
                     // Conditions wait for every variable; the code is added as read.
@@ -682,10 +652,11 @@ bool TEstudi::LoadFromOldFile(const QString &fileName, bool showProgress)
                     block.Filters.emplace_back(target, condition);
                 }
                 // Set before the controls are added: the control it builds is not added twice.
-                const int controlsBefore = ControlCount(index);
+                const int controlsBefore = study.ControlCount(index);
                 variable->SetValuesText(ReadText(reader, "values text"));
-                if (ControlCount(index) > controlsBefore)
-                    block.ValuesControl = GetControlCondition(index, ControlCount(index) - 1);
+                if (study.ControlCount(index) > controlsBefore)
+                    block.ValuesControl =
+                        study.GetControlCondition(index, study.ControlCount(index) - 1);
                 std::int32_t width = 0;
                 Require(reader.readInt32(width), "width");
                 variable->RecordingField = width;
@@ -703,16 +674,16 @@ bool TEstudi::LoadFromOldFile(const QString &fileName, bool showProgress)
         // Only stored variables hold records: when every variable is computed, the records
         // are read and checked, and leave nothing.
         bool holdsRecords = false;
-        for (int v = first; v < VariableCount() && !holdsRecords; ++v)
-            holdsRecords = GetVariable(v)->Stored() != nullptr;
+        for (int v = first; v < study.VariableCount() && !holdsRecords; ++v)
+            holdsRecords = study.GetVariable(v)->Stored() != nullptr;
         for (std::int32_t r = 0; r < records; ++r) {
             std::uint16_t length = 0;
             QByteArray record;
             Require(reader.readUInt16(length) && reader.readBytes(length, record), "record");
-            const int row = holdsRecords ? AppendRecord(true) : -1;
+            const int row = holdsRecords ? study.AppendRecord(true) : -1;
             Require(row >= 0 || !holdsRecords, "record");
             qsizetype at = 0;
-            for (int v = first; v < VariableCount() && at < record.size(); ++v) {
+            for (int v = first; v < study.VariableCount() && at < record.size(); ++v) {
                 const int size = static_cast<std::uint8_t>(record.at(at));
                 ++at;
                 Require(size <= record.size() - at, "record field");
@@ -720,7 +691,7 @@ bool TEstudi::LoadFromOldFile(const QString &fileName, bool showProgress)
                 at += size;
                 if (size == 0 || row < 0)
                     continue;
-                const TVariable *variable = ResolveVariable(VariableAt(v));
+                const TVariable *variable = study.ResolveVariable(study.VariableAt(v));
                 const int kind = variable ? variable->GetValueKind() % 128 : 0;
                 if (kind == VarKind::FechaHora) {
                     // Date, list separator, time.
@@ -734,9 +705,9 @@ bool TEstudi::LoadFromOldFile(const QString &fileName, bool showProgress)
                 } else if (kind == VarKind::NumMet || kind == VarKind::NumOrd) {
                     separators.DetectDecimal(value, studyDecimal);
                     if (separators.DecimalConversion)
-                        NormalizeDecimalSeparator(value);
+                        study.NormalizeDecimalSeparator(value);
                 }
-                SetCellText(row, v, value);
+                study.SetCellText(row, v, value);
             }
             if (progress)
                 TformBarPro::StepIt();
@@ -744,13 +715,13 @@ bool TEstudi::LoadFromOldFile(const QString &fileName, bool showProgress)
 
         // Every variable exists now: the conditions and expressions are converted and
         // compiled; those that do not compile here are kept as read and never run.
-        TCompExpAri &compiler = Compiler();
+        TCompExpAri &compiler = study.Compiler();
         const auto prepare = [&](const QString &text) {
             return compiler.ConvertFromOldFormat(
                 separators.RewriteCondition(text, studyDecimal, listSeparator));
         };
         for (const TPendingVariable &block : pending) {
-            TVariable *variable = VariableAt(block.Index);
+            TVariable *variable = study.VariableAt(block.Index);
             if (auto *expression = dynamic_cast<TVariableExpAri *>(variable)) {
                 const QString text = prepare(block.Expression);
                 expression->SetDefaultValue(text);
@@ -758,14 +729,15 @@ bool TEstudi::LoadFromOldFile(const QString &fileName, bool showProgress)
                     expression->TVariable::SetDefaultValue(text);
             }
             for (const auto &[target, condition] : block.Jumps) {
-                AddJump(block.Index, DashesAndDotsToUnderscores(target), false, QString(), QString());
-                if (TSalto *rule = GetJump(block.Index, JumpCount(block.Index) - 1))
+                study.AddJump(block.Index, DashesAndDotsToUnderscores(target), false, QString(),
+                              QString());
+                if (TSalto *rule = study.GetJump(block.Index, study.JumpCount(block.Index) - 1))
                     rule->SetConditionFromFile(prepare(condition));
             }
             for (const auto &[target, condition] : block.Filters) {
-                AddFilter(block.Index, DashesAndDotsToUnderscores(target), false, QString(),
-                          QString());
-                if (TSalto *rule = GetFilter(block.Index, FilterCount(block.Index) - 1))
+                study.AddFilter(block.Index, DashesAndDotsToUnderscores(target), false, QString(),
+                                QString());
+                if (TSalto *rule = study.GetFilter(block.Index, study.FilterCount(block.Index) - 1))
                     rule->SetConditionFromFile(prepare(condition));
             }
             // The first stored control equal to the one the values text built is that one;
@@ -780,8 +752,9 @@ bool TEstudi::LoadFromOldFile(const QString &fileName, bool showProgress)
                     valuesControlMet = true;
                     continue;
                 }
-                AddControl(block.Index, QString(), QString(), false, false);
-                if (TControl *control = GetControl(block.Index, ControlCount(block.Index) - 1))
+                study.AddControl(block.Index, QString(), QString(), false, false);
+                if (TControl *control =
+                        study.GetControl(block.Index, study.ControlCount(block.Index) - 1))
                     control->SetConditionFromFile(condition);
             }
             if (TCodigoList *codes = variable->Codes())
@@ -793,32 +766,31 @@ bool TEstudi::LoadFromOldFile(const QString &fileName, bool showProgress)
             QString name;
             QString expression;
             SplitParts(stored, name, expression);
-            if (!SetBase(name, QString(), false))
+            if (!study.SetBase(name, QString(), false))
                 break;
-            if (TBase *base = m_bases->GetItem(IndexOfBase(name)))
+            if (TBase *base = study.Bases().GetItem(study.IndexOfBase(name)))
                 base->SetTextFromFile(prepare(expression));
         }
-        m_properties->Weighted = m_properties->WeightVariable >= 0;
+        properties.Weighted = properties.WeightVariable >= 0;
         loaded = true;
     } catch (const std::bad_alloc &) {
-        fault =
-            EStudyFileError(QStringLiteral("There is not enough memory to read the study file."),
-                            -1, EStudyFileError::Kind::OutOfMemory);
+        RaiseError(OutOfMemoryError());
     } catch (const std::exception &error) {
         // A damaged file: nothing of it is kept, and the reason says where the reader stopped.
         if (knownFormat)
-            fault = EStudyFileError(QStringLiteral("The older study file is damaged: ") +
-                                        QString::fromLatin1(error.what()) + QLatin1Char('.'),
-                                    reader.position(),
-                                    reader.ranOut() ? EStudyFileError::Kind::Cut
-                                                    : EStudyFileError::Kind::Damaged);
+            RaiseError(EStudyFileError(QStringLiteral("The older study file is damaged: ") +
+                                           QString::fromLatin1(error.what()) + QLatin1Char('.'),
+                                       reader.position(),
+                                       reader.ranOut() ? EStudyFileError::Kind::Cut
+                                                       : EStudyFileError::Kind::Damaged));
+        else if (!opened)
+            RaiseError(CannotOpenError(fileName, file.errorString()));
+        else
+            RaiseError(NotAStudyFileError());
     }
-    if (!loaded) {
-        ClearAfterFailedLoad();
-        m_readError = fault;
+    if (!loaded)
         return false;
-    }
-    SetSelection(QString(), QString());
-    m_modified = false;
+    study.SetSelection(QString(), QString());
+    study.SetModified(false);
     return true;
 }

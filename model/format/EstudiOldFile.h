@@ -1,13 +1,53 @@
 #pragma once
 
-// The older study files, "KVT1.0" and "KVT1.5": the pieces of their reader and writer that work
-// on single texts, so that they can be checked one by one.
+// The older study files, "KVT1.0" and "KVT1.5": their reader and writer, and the pieces of them
+// that work on single texts, so that they can be checked one by one.
+
+#include "model/format/StudyFileReader.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QChar>
 #include <QString>
 
+#include <memory>
+
 class TEstudi;
+
+// Reads a "KVT1.0" or "KVT1.5" file: the variables' definitions, their rules and codes as texts
+// in the old expression notation, the calculation bases as texts and the records as texts.
+// Conditions that do not compile here are kept as read and never run.
+class TOldFileReader final : public TStudyFileReader
+{
+public:
+    // Whether the first bytes name one of the older formats: the length byte 6 and "KVT1.0" or
+    // "KVT1.5".
+    static bool CanRead(QByteArrayView firstBytes);
+
+    // The older files hold every record; withData is not asked.
+    std::unique_ptr<TEstudi> Read(const QString &fileName, bool withData,
+                                  bool showProgress) override;
+    // Appends the variables, bases and records of the file to the study, which starts from the
+    // settings an older study starts from (TEstudi::LoadRegistryDefaults). False, with the error
+    // raised, when the file cannot be read whole; the study then holds what was read so far. On
+    // success every record is selected and the study is unmodified.
+    bool ReadInto(TEstudi &study, const QString &fileName, bool showProgress);
+};
+
+// Writes a study in the "KVT1.5" or else the "KVT1.0" format (".kvt" added to a name without
+// extension), atomically. A text or record too long for the format refuses the save with a
+// message before anything is written; failures are shown in an error box. After a save the
+// study is unmodified and its format code names the generation written.
+class TOldFileWriter
+{
+public:
+    explicit TOldFileWriter(bool version15) : m_version15(version15) {}
+    // False when nothing was written.
+    bool Write(TEstudi &study, const QString &fileName);
+
+private:
+    bool m_version15;
+};
 
 // How an older file writes decimals and multiple answers: the file says nothing about it, so
 // the reader learns it from the first values that show it.

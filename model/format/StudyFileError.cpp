@@ -1,3 +1,5 @@
+// Wording a study file error for the user through the message table.
+
 #include "model/format/StudyFileError.h"
 
 #include "model/support/MessageTable.h"

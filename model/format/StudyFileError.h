@@ -1,5 +1,7 @@
 #pragma once
 
+// EStudyFileError: why a study file could not be read, and where.
+
 #include <QString>
 
 #include <cstdint>

@@ -1,3 +1,5 @@
+// TTextLineReader: buffered reading and the three line endings.
+
 #include "model/format/TextLineReader.h"
 
 #include "platform/Cp1252.h"

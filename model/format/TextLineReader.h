@@ -1,5 +1,7 @@
 #pragma once
 
+// TTextLineReader: a Windows-1252 text file read line by line, with a line length limit.
+
 #include <QByteArrayView>
 #include <QFile>
 #include <QString>

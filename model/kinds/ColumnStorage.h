@@ -1,5 +1,8 @@
 #pragma once
 
+// The storage under the value columns: TBlockVector (values in blocks of rings, so a record
+// inserted or deleted moves one block) and TColumnLengths (the count of column length changes).
+
 #include <algorithm>
 #include <atomic>
 #include <bit>

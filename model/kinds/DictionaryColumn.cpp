@@ -1,3 +1,6 @@
+// TDictionaryColumn: storing values compact or raw, turning raw, and inserting, deleting and
+// resizing records in either form.
+
 #include "model/kinds/DictionaryColumn.h"
 
 #include "model/kinds/Variable.h"

@@ -1,5 +1,8 @@
 #pragma once
 
+// TDictionaryColumn: the integer and real kinds' value column, one byte per record into a
+// dictionary of distinct values until it needs more than 255, raw values then.
+
 #include "model/kinds/ColumnStorage.h"
 #include "model/kinds/ListaGeneral.h"
 

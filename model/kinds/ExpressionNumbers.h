@@ -1,5 +1,8 @@
 #pragma once
 
+// Stored values as the expressions read them: special answers mapped to the expression side's
+// values, and the sign a built-in special value reads as.
+
 #include "expr/CodComp.h"
 #include "model/kinds/SpecialCodes.h"
 #include "model/kinds/Variable.h"

@@ -1,3 +1,5 @@
+// TListaGeneral: finding and adding dictionary values, and their stream form.
+
 #include "model/kinds/ListaGeneral.h"
 
 #include "model/support/Globals.h"

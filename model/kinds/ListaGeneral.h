@@ -1,5 +1,8 @@
 #pragma once
 
+// TListaGeneral ("lista general", general list): the dictionary of distinct values behind a compact
+// column, for integers (TListaEnteros) and doubles (TListaDobles).
+
 #include <cstdint>
 #include <vector>
 

@@ -1,3 +1,6 @@
+// TSpecialCodes: recognising a variable's special answers by its own codes, their texts and
+// stream form.
+
 #include "model/kinds/SpecialCodes.h"
 
 #include "model/support/Globals.h"

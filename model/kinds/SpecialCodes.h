@@ -1,5 +1,8 @@
 #pragma once
 
+// TSpecialCodes: a numeric variable's own four codes for the special answers (filtered, don't
+// know, no answer, empty).
+
 #include <QString>
 
 #include <cstdint>

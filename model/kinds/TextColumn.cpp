@@ -1,3 +1,6 @@
+// TTextColumn: lines held as bytes or UTF-16, reading a file's column in one scan, inserting and
+// deleting records, compacting the buffer.
+
 #include "model/kinds/TextColumn.h"
 
 #include "model/kinds/ColumnStorage.h"

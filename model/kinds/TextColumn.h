@@ -1,5 +1,8 @@
 #pragma once
 
+// TTextColumn: the lines of the text kinds in one Windows-1252 byte buffer, and TTextView, a line
+// read without a copy.
+
 #include "model/kinds/ColumnStorage.h"
 
 #include <QString>

@@ -1,5 +1,7 @@
 #pragma once
 
+// TTipo ("tipo", type): the digit test and the finite-value test against the sentinel values.
+
 #include <QChar>
 
 // Digit test and the finite-value test used against the open-bound and no-value sentinels.

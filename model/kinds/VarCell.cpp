@@ -1,3 +1,5 @@
+// TVarCell: holding, replacing and detaching the variable of a list entry.
+
 #include "model/kinds/VarCell.h"
 
 #include "model/kinds/VariableFisica.h"

@@ -1,5 +1,8 @@
 #pragma once
 
+// TVarCell, one entry of a study's variable list, and TCellReference, what a synonym implements to
+// stand for another cell.
+
 #include <memory>
 
 class TVariable;

@@ -1,3 +1,6 @@
+// TVariable, the base of every kind: creation, names and labels, codes, ranges and bases,
+// formulas, the definition record's head, the extension block and the table options.
+
 #include "model/kinds/Variable.h"
 
 #include "expr/ExpressionTranslation.h"

@@ -1,5 +1,8 @@
 #pragma once
 
+// TVariable, the base of every variable kind: name, label, width, table options, codes, ranges and
+// formulas; also the kind codes, the stored missing values and the new-variable defaults.
+
 #include "platform/ScopedService.h"
 
 #include <QString>

@@ -1,3 +1,6 @@
+// TVariableAlfanumerica, the text variable: values, the enter value and special texts, record
+// operations and its definition record's tail.
+
 #include "model/kinds/VariableAlfanumerica.h"
 
 #include "model/rules/Codigo.h"

@@ -1,5 +1,8 @@
 #pragma once
 
+// TVariableAlfanumerica ("variable alfanumérica", text variable): one free text per record, and
+// the stored form of a text column's lines.
+
 #include "model/kinds/TextColumn.h"
 #include "model/kinds/VariableFisica.h"
 

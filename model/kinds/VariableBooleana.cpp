@@ -1,3 +1,6 @@
+// TVariableBooleana, the logical variable: values, counting and finding true records, and reading
+// logical texts.
+
 #include "model/kinds/VariableBooleana.h"
 
 #include "model/kinds/ExpressionNumbers.h"

@@ -1,5 +1,8 @@
 #pragma once
 
+// TVariableBooleana ("variable booleana", logical variable): one byte per record; also the study's
+// record-selection column.
+
 #include "model/kinds/ColumnStorage.h"
 #include "model/kinds/VariableFisica.h"
 

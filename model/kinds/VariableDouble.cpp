@@ -1,3 +1,6 @@
+// TVariableDouble and the date and time kinds: the double column, texts by value kind, special
+// codes, record operations, and the recording clock.
+
 #include "model/kinds/VariableDouble.h"
 
 #include "model/rules/Codigo.h"

@@ -1,5 +1,8 @@
 #pragma once
 
+// TVariableDouble, one raw double per record, and the date and time kinds over it (TVariableTiempo,
+// "tiempo", time; TVariableFecha, date; TVariableHora, hour), with the recording clock.
+
 #include "model/kinds/ColumnStorage.h"
 #include "model/kinds/SpecialCodes.h"
 #include "model/kinds/VariableFisica.h"

@@ -1,7 +1,10 @@
+// TVariableEntera and the categorical kind: the integer column, values and texts, special codes
+// and record operations.
+
 #include "model/kinds/VariableEntera.h"
 
-#include "model/rules/Codigo.h"
 #include "model/kinds/ExpressionNumbers.h"
+#include "model/rules/Codigo.h"
 #include "model/support/Lists.h"
 #include "platform/ByteStream.h"
 #include "platform/Conversions.h"
@@ -27,7 +30,8 @@ QString IntegerText(std::int32_t value)
 // ---- creation -------------------------------------------------------------------------------
 
 TVariableEntera::TVariableEntera(const QString &name, std::uint8_t kind)
-    : TVariableFisica(name, kind)
+    : TDictionaryColumnKind(name, kind, IntEmptyValue,
+                            TIntegerCodes{IntFilteredValue, IntNsValue, IntNcValue, IntEmptyValue})
 {
     const TNewVariableDefaults defaults = CurrentVariableDefaults();
     int enter = 0;
@@ -47,11 +51,6 @@ TVariableCatNom::TVariableCatNom(const QString &name) : TVariableEntera(name, Va
 }
 
 // ---- the column -----------------------------------------------------------------------------
-
-int TVariableEntera::RecordCount() const
-{
-    return m_Column.Count();
-}
 
 void TVariableEntera::SetValue(int record, std::int32_t value)
 {
@@ -198,63 +197,6 @@ bool TVariableEntera::IsSpecial(int record) const
     return value < -1 || m_Special.IsCode(value);
 }
 
-QString TVariableEntera::GetFilteredCode() const
-{
-    return m_Special.FilteredText();
-}
-
-QString TVariableEntera::GetBlankCode() const
-{
-    return m_Special.BlankText();
-}
-
-QString TVariableEntera::GetNsCode() const
-{
-    return m_Special.NsText();
-}
-
-QString TVariableEntera::GetNcCode() const
-{
-    return m_Special.NcText();
-}
-
-void TVariableEntera::SetFilteredCode(const QString &text)
-{
-    m_Special.SetFilteredText(text);
-}
-
-void TVariableEntera::SetBlankCode(const QString &text)
-{
-    m_Special.SetBlankText(text);
-}
-
-void TVariableEntera::SetNsCode(const QString &text)
-{
-    m_Special.SetNsText(text);
-}
-
-void TVariableEntera::SetNcCode(const QString &text)
-{
-    m_Special.SetNcText(text);
-}
-
-// ---- codes ----------------------------------------------------------------------------------
-
-std::unique_ptr<TIntegerList> TVariableEntera::FindCodes(int record) const
-{
-    if (!Codes())
-        return std::make_unique<TIntegerList>();
-    return Codes()->FindByValue(GetValue(record));
-}
-
-QString TVariableEntera::GetCodeLabels(int record) const
-{
-    const std::unique_ptr<TIntegerList> found = FindCodes(record);
-    if (found->Count() == 0)
-        return GetValueText(record);
-    return JoinCodeLabels(*found);
-}
-
 // ---- value of an empty entry ----------------------------------------------------------------
 
 QString TVariableEntera::GetEnterValue() const
@@ -275,49 +217,6 @@ void TVariableEntera::SetEnterValue(const QString &text)
     int value = 0;
     if (vexaldrin::TryStrToInt(text, value))
         m_EnterValue = value;
-}
-
-// ---- record operations ----------------------------------------------------------------------
-
-int TVariableEntera::AppendFromText(const QString &text)
-{
-    const int count = RecordCount();
-    SetValueFromText(count, text);
-    return RecordCount() == count ? -1 : count + 1;
-}
-
-void TVariableEntera::InsertFromText(int index, const QString &text)
-{
-    if (index < 0)
-        return;
-    if (index < RecordCount()) {
-        // The inserted record is empty until the text is stored, so a refused text leaves it
-        // empty.
-        m_Column.InsertEmpty(index);
-        Modified = true;
-    }
-    SetValueFromText(index, text);
-}
-
-void TVariableEntera::DeleteRecord(int index)
-{
-    m_Column.Delete(index);
-}
-
-void TVariableEntera::DeleteRecords(int a, int b)
-{
-    m_Column.Delete(a, b);
-}
-
-void TVariableEntera::ExchangeRecords(int a, int b)
-{
-    if (m_Column.Exchange(a, b))
-        Modified = true;
-}
-
-void TVariableEntera::ClearValues()
-{
-    m_Column.Clear();
 }
 
 // ---- definition record tail -----------------------------------------------------------------

@@ -1,8 +1,9 @@
 #pragma once
 
-#include "model/kinds/DictionaryColumn.h"
-#include "model/kinds/SpecialCodes.h"
-#include "model/kinds/VariableFisica.h"
+// TVariableEntera ("variable entera", integer variable): one 32-bit integer per record, and the
+// categorical kind over it (TVariableCatNom).
+
+#include "model/kinds/DictionaryColumnKind.h"
 
 // Stored missing answers of an integer column; -1 also counts as empty.
 inline constexpr std::int32_t IntEmptyValue = -2;
@@ -12,7 +13,7 @@ inline constexpr std::int32_t IntFilteredValue = -5;
 
 // One 32-bit integer per record. The column starts compact, one byte per record coding into a
 // dictionary, and turns into raw int32 values once 255 distinct values have been stored.
-class TVariableEntera : public TVariableFisica, public TNumberColumnView
+class TVariableEntera : public TDictionaryColumnKind<std::int32_t, TListaEnteros>
 {
 public:
     TVariableEntera(const QString &name, std::uint8_t kind);
@@ -24,8 +25,6 @@ public:
     bool IsEnteredByUser() const override { return true; }
     bool IsInputKind() const override { return true; }
 
-    // The record's integer; the empty value for a record outside the column.
-    std::int32_t GetValue(int record) const { return m_Column.Get(record); }
     // Pads the records up to it with empty values, stores the value and sets Modified.
     // Nothing for a negative record.
     virtual void SetValue(int record, std::int32_t value);
@@ -50,43 +49,17 @@ public:
     TCellSign GetCellSign(int record) const override;
 
     std::int32_t EnterValue() const { return m_EnterValue; }
-    std::int32_t FilteredCode() const { return m_Special.Filtered; }
-    std::int32_t NsCode() const { return m_Special.Ns; }
-    std::int32_t NcCode() const { return m_Special.Nc; }
-    std::int32_t BlankCode() const { return m_Special.Blank; }
-    bool StandardCodes() const { return m_Special.Standard; }
-    const TIntegerCodes &SpecialCodes() const { return m_Special; }
-    bool DictionaryMode() const { return m_Column.Compact(); }
     // Bytes per record in the column: 1 compact, 4 raw.
     std::uint8_t ValueWidth() const { return static_cast<std::uint8_t>(m_Column.ValueWidth()); }
-    const TListaEnteros *Dictionary() const { return m_Column.Dictionary(); }
-
-    QString GetFilteredCode() const override;
-    void SetFilteredCode(const QString &text) override;
-    QString GetBlankCode() const override;
-    void SetBlankCode(const QString &text) override;
-    QString GetNsCode() const override;
-    QString GetNcCode() const override;
-    void SetNsCode(const QString &text) override;
-    void SetNcCode(const QString &text) override;
 
     bool IsFiltered(int record) const override;
     bool IsNs(int record) const override;
     bool IsNc(int record) const override;
     bool IsBlank(int record) const override;
     bool IsSpecial(int record) const override;
-    QString GetCodeLabels(int record) const override;
-    std::unique_ptr<TIntegerList> FindCodes(int record) const override;
 
     QString GetEnterValue() const override;
     void SetEnterValue(const QString &text) override;
-    int RecordCount() const override;
-    int AppendFromText(const QString &text) override;
-    void InsertFromText(int index, const QString &text) override;
-    void DeleteRecord(int index) override;
-    void ExchangeRecords(int a, int b) override;
-    void DeleteRecords(int a, int b) override;
-    void ClearValues() override;
     void SetRecordCount(int n) override;
 
     void LoadFromStream(vexaldrin::ByteReader &stream, bool withData) override;
@@ -100,9 +73,7 @@ protected:
     void SaveEnteraExtension(vexaldrin::ByteWriter &stream);
 
 private:
-    TIntegerColumn m_Column{IntEmptyValue};
     std::int32_t m_EnterValue = IntNcValue;
-    TIntegerCodes m_Special{IntFilteredValue, IntNsValue, IntNcValue, IntEmptyValue};
     // The mode byte of a definition read without its data; the column keeps its own mode.
     std::uint8_t m_ScratchMode = 1;
 };

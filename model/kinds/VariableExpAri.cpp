@@ -1,15 +1,18 @@
+// TVariableExpAri, the computed variable: compiling its expression, computing and caching values,
+// special codes, its definition record and extension block.
+
 #include "model/kinds/VariableExpAri.h"
 
 #include "expr/CompExpAri.h"
 #include "expr/EjeCodComp.h"
 #include "expr/ExpressionTranslation.h"
 #include "expr/Keywords.h"
+#include "model/kinds/ExpressionNumbers.h"
 #include "model/rules/Codigo.h"
 #include "model/study/Estudi.h"
-#include "model/kinds/ExpressionNumbers.h"
+#include "model/study/Propietats.h"
 #include "model/support/Globals.h"
 #include "model/support/Lists.h"
-#include "model/study/Propietats.h"
 #include "model/support/StrUtils.h"
 #include "platform/ByteStream.h"
 #include "platform/Conversions.h"
@@ -90,7 +93,9 @@ QString InternalExpression(const QString &text)
 // ---- creation -------------------------------------------------------------------------------
 
 TVariableExpAri::TVariableExpAri(const QString &name, TEstudi *study)
-    : TVariable(name, VarKind::ExpAri), m_Compiler(std::make_unique<TCompExpAri>(study, QString()))
+    : TWithSpecialCodes(TRealCodes{RealFilteredValue, RealNsValue, RealNcValue, RealEmptyValue},
+                        name, VarKind::ExpAri),
+      m_Compiler(std::make_unique<TCompExpAri>(study, QString()))
 {
     TVariable::SetStudy(study);
     // The expression is compiled in its internal form, so that the code and the text stored
@@ -311,10 +316,10 @@ bool TVariableExpAri::ComputeSelectedInOneRun(int n)
     std::vector<const TVariable *> sources;
     for (const std::int32_t input : inputs)
         sources.push_back(Study()->ResolveVariable(Study()->VariableAt(input)));
-    code.SetResultSink([this, n, &sources](const std::int32_t *records, const double *results,
-                                           int count) {
-        CacheRunValues(records, results, count, n, sources);
-    });
+    code.SetResultSink(
+        [this, n, &sources](const std::int32_t *records, const double *results, int count) {
+            CacheRunValues(records, results, count, n, sources);
+        });
     const bool ran = code.Run(0, TEjeCodComp::rmSelectedRecords);
     code.SetResultSink({});
     if (!ran) {
@@ -325,9 +330,8 @@ bool TVariableExpAri::ComputeSelectedInOneRun(int n)
     return true;
 }
 
-void TVariableExpAri::CacheRunValues(const std::int32_t *records, const double *results,
-                                     int count, int n,
-                                     const std::vector<const TVariable *> &sources)
+void TVariableExpAri::CacheRunValues(const std::int32_t *records, const double *results, int count,
+                                     int n, const std::vector<const TVariable *> &sources)
 {
     // A missing result takes its sign from the record's inputs.
     const auto value = [&](std::int32_t record, double result) {
@@ -376,48 +380,6 @@ void TVariableExpAri::SetValueCache(bool on, int n)
     // variable switches it on): a pass over a large study then writes into pages it already
     // has instead of new ones, which cost most when the machine is busy.
     m_CacheOn = on;
-}
-
-// ---- special codes --------------------------------------------------------------------------
-
-QString TVariableExpAri::GetFilteredCode() const
-{
-    return m_Special.FilteredText();
-}
-
-QString TVariableExpAri::GetBlankCode() const
-{
-    return m_Special.BlankText();
-}
-
-QString TVariableExpAri::GetNsCode() const
-{
-    return m_Special.NsText();
-}
-
-QString TVariableExpAri::GetNcCode() const
-{
-    return m_Special.NcText();
-}
-
-void TVariableExpAri::SetFilteredCode(const QString &text)
-{
-    m_Special.SetFilteredText(text);
-}
-
-void TVariableExpAri::SetBlankCode(const QString &text)
-{
-    m_Special.SetBlankText(text);
-}
-
-void TVariableExpAri::SetNsCode(const QString &text)
-{
-    m_Special.SetNsText(text);
-}
-
-void TVariableExpAri::SetNcCode(const QString &text)
-{
-    m_Special.SetNcText(text);
 }
 
 // ---- definition record ----------------------------------------------------------------------

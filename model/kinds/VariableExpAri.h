@@ -1,6 +1,9 @@
 #pragma once
 
-#include "model/kinds/SpecialCodes.h"
+// TVariableExpAri ("expresión aritmética", computed variable): a value per record computed from an
+// expression, and TComputation, which caches values during one request.
+
+#include "model/kinds/SpecialCodeKind.h"
 #include "model/kinds/Variable.h"
 
 #include <cstdint>
@@ -37,7 +40,7 @@ public:
 // expression over the other variables of the record by a compiler the variable owns; the
 // expression is the variable's default value. For passes over all records the values can be
 // cached.
-class TVariableExpAri : public TVariable
+class TVariableExpAri : public TWithSpecialCodes<TVariable, double>
 {
 public:
     // Bound to the study that holds the variable; with no study nothing compiles.
@@ -66,11 +69,6 @@ public:
     bool Compiled() const { return m_Compiled; }
     bool CacheOn() const { return m_CacheOn; }
     const QString &DisplayMask() const { return m_DisplayMask; }
-    double FilteredCode() const { return m_Special.Filtered; }
-    double NsCode() const { return m_Special.Ns; }
-    double NcCode() const { return m_Special.Nc; }
-    double BlankCode() const { return m_Special.Blank; }
-    bool StandardCodes() const { return m_Special.Standard; }
 
     void SetDecimals(std::int32_t n) override;
     // An empty text changes nothing. A text that compiles becomes the expression; one that does
@@ -96,15 +94,6 @@ public:
     QString GetStoredText(int record) const override;
     std::optional<double> GetCellNumber(int record) const override { return GetValue(record); }
     void NoteTextShown(const QString &text, bool stored) override;
-
-    QString GetFilteredCode() const override;
-    void SetFilteredCode(const QString &text) override;
-    QString GetBlankCode() const override;
-    void SetBlankCode(const QString &text) override;
-    QString GetNsCode() const override;
-    QString GetNcCode() const override;
-    void SetNsCode(const QString &text) override;
-    void SetNcCode(const QString &text) override;
 
     bool IsFiltered(int record) const override;
     bool IsNs(int record) const override;
@@ -156,7 +145,6 @@ private:
     bool m_CacheOn = false;
     QString m_DisplayMask = QStringLiteral("0.##");
     std::vector<double> m_ValueCache;
-    TRealCodes m_Special{RealFilteredValue, RealNsValue, RealNcValue, RealEmptyValue};
     // Set while the value of a record is being computed.
     mutable bool m_Busy = false;
     // The last value computed, with its record and request.

@@ -1,3 +1,6 @@
+// TVariableFisica, the stored variable's base: the enter value and the rule lists in the
+// definition record and extension block.
+
 #include "model/kinds/VariableFisica.h"
 
 #include "model/rules/Salto.h"

@@ -1,5 +1,8 @@
 #pragma once
 
+// TVariableFisica ("variable física", stored variable): the base of the kinds that keep one value
+// per record, with their jump, filter and control rules.
+
 #include "model/kinds/Variable.h"
 
 class TSaltoList;

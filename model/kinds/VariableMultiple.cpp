@@ -1,3 +1,6 @@
+// TVariableMultiple, the multiple-response variable: a record's code lists, special answers,
+// codes, record operations and its definition record's tail.
+
 #include "model/kinds/VariableMultiple.h"
 
 #include "model/rules/Codigo.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// TVariableMultiple, the multiple-response variable: the code numbers chosen per record.
+
 #include "model/support/Lists.h"
 #include "model/kinds/TextColumn.h"
 #include "model/kinds/VariableFisica.h"

@@ -1,11 +1,14 @@
+// TVariableReal and the numeric kinds: decimals, the ranges' control condition, values and texts,
+// record order numbers and random numbers.
+
 #include "model/kinds/VariableReal.h"
 
 #include "expr/Evaluador.h"
-#include "model/rules/Codigo.h"
 #include "model/kinds/ExpressionNumbers.h"
+#include "model/rules/Codigo.h"
+#include "model/rules/Salto.h"
 #include "model/support/Globals.h"
 #include "model/support/Lists.h"
-#include "model/rules/Salto.h"
 #include "model/support/StrUtils.h"
 #include "platform/ByteStream.h"
 #include "platform/Conversions.h"
@@ -90,7 +93,9 @@ QString ValuesControlCondition(const QString &name,
 
 // ---- creation -------------------------------------------------------------------------------
 
-TVariableReal::TVariableReal(const QString &name, std::uint8_t kind) : TVariableFisica(name, kind)
+TVariableReal::TVariableReal(const QString &name, std::uint8_t kind)
+    : TDictionaryColumnKind(name, kind, RealEmptyValue,
+                            TRealCodes{RealFilteredValue, RealNsValue, RealNcValue, RealEmptyValue})
 {
     const TNewVariableDefaults defaults = CurrentVariableDefaults();
     double enter = 0;
@@ -168,11 +173,6 @@ void TVariableReal::SetValuesText(const QString &text)
 }
 
 // ---- the column -----------------------------------------------------------------------------
-
-int TVariableReal::RecordCount() const
-{
-    return m_Column.Count();
-}
 
 void TVariableReal::SetValue(int record, double value)
 {
@@ -308,63 +308,6 @@ bool TVariableReal::IsSpecial(int record) const
     return value < RealSpecialLimit || m_Special.IsCode(value);
 }
 
-QString TVariableReal::GetFilteredCode() const
-{
-    return m_Special.FilteredText();
-}
-
-QString TVariableReal::GetBlankCode() const
-{
-    return m_Special.BlankText();
-}
-
-QString TVariableReal::GetNsCode() const
-{
-    return m_Special.NsText();
-}
-
-QString TVariableReal::GetNcCode() const
-{
-    return m_Special.NcText();
-}
-
-void TVariableReal::SetFilteredCode(const QString &text)
-{
-    m_Special.SetFilteredText(text);
-}
-
-void TVariableReal::SetBlankCode(const QString &text)
-{
-    m_Special.SetBlankText(text);
-}
-
-void TVariableReal::SetNsCode(const QString &text)
-{
-    m_Special.SetNsText(text);
-}
-
-void TVariableReal::SetNcCode(const QString &text)
-{
-    m_Special.SetNcText(text);
-}
-
-// ---- codes ----------------------------------------------------------------------------------
-
-std::unique_ptr<TIntegerList> TVariableReal::FindCodes(int record) const
-{
-    if (!Codes())
-        return std::make_unique<TIntegerList>();
-    return Codes()->FindByValue(GetValue(record));
-}
-
-QString TVariableReal::GetCodeLabels(int record) const
-{
-    const std::unique_ptr<TIntegerList> found = FindCodes(record);
-    if (found->Count() == 0)
-        return GetValueText(record);
-    return JoinCodeLabels(*found);
-}
-
 // ---- value of an empty entry ----------------------------------------------------------------
 
 QString TVariableReal::GetEnterValue() const
@@ -381,49 +324,6 @@ void TVariableReal::SetEnterValue(const QString &text)
     double value = 0;
     if (vexaldrin::TryStrToFloat(text, value))
         m_EnterValue = value;
-}
-
-// ---- record operations ----------------------------------------------------------------------
-
-int TVariableReal::AppendFromText(const QString &text)
-{
-    const int count = RecordCount();
-    SetValueFromText(count, text);
-    return RecordCount() == count ? -1 : count + 1;
-}
-
-void TVariableReal::InsertFromText(int index, const QString &text)
-{
-    if (index < 0)
-        return;
-    if (index < RecordCount()) {
-        // A refused text leaves the new record empty rather than a copy of its neighbour.
-        m_Column.InsertEmpty(index);
-        Modified = true;
-    }
-    SetValueFromText(index, text);
-}
-
-void TVariableReal::DeleteRecord(int index)
-{
-    m_Column.Delete(index);
-}
-
-void TVariableReal::DeleteRecords(int a, int b)
-{
-    m_Column.Delete(a, b);
-}
-
-void TVariableReal::ExchangeRecords(int a, int b)
-{
-    // The slots themselves change places: the record-order numbers travel with their records.
-    if (m_Column.Exchange(a, b))
-        Modified = true;
-}
-
-void TVariableReal::ClearValues()
-{
-    m_Column.Clear();
 }
 
 // ---- definition record tail -----------------------------------------------------------------

@@ -1,8 +1,9 @@
 #pragma once
 
-#include "model/kinds/DictionaryColumn.h"
-#include "model/kinds/SpecialCodes.h"
-#include "model/kinds/VariableFisica.h"
+// TVariableReal ("variable real"): one double per record, and the numeric kinds over it: metric,
+// ordinal, record order ("orden") and random number ("aleatoria").
+
+#include "model/kinds/DictionaryColumnKind.h"
 
 #include <utility>
 #include <vector>
@@ -16,7 +17,7 @@ QString ValuesControlCondition(const QString &name,
 
 // One double per record. The column starts compact, one byte per record coding into a
 // dictionary of doubles, and turns into raw 8-byte values once 255 distinct values are stored.
-class TVariableReal : public TVariableFisica, public TNumberColumnView
+class TVariableReal : public TDictionaryColumnKind<double, TListaDobles>
 {
 public:
     ~TVariableReal() override;
@@ -35,8 +36,6 @@ public:
     void SetValuesText(const QString &text) override;
     const QString &DisplayMask() const { return m_DisplayMask; }
 
-    // The record's double; the empty value for a record outside the column.
-    double GetValue(int record) const { return m_Column.Get(record); }
     // Pads the records up to it with empty values and stores the value. Nothing for a negative
     // record. The system-filled kinds replace the value with their own.
     virtual void SetValue(int record, double value);
@@ -59,41 +58,14 @@ public:
     void SetCellNumber(int record, double value) override { SetValue(record, value); }
 
     double EnterValue() const { return m_EnterValue; }
-    double FilteredCode() const { return m_Special.Filtered; }
-    double NsCode() const { return m_Special.Ns; }
-    double NcCode() const { return m_Special.Nc; }
-    double BlankCode() const { return m_Special.Blank; }
-    bool StandardCodes() const { return m_Special.Standard; }
-    const TRealCodes &SpecialCodes() const { return m_Special; }
-    bool DictionaryMode() const { return m_Column.Compact(); }
-    const TListaDobles *Dictionary() const { return m_Column.Dictionary(); }
-
-    QString GetFilteredCode() const override;
-    void SetFilteredCode(const QString &text) override;
-    QString GetBlankCode() const override;
-    void SetBlankCode(const QString &text) override;
-    QString GetNsCode() const override;
-    QString GetNcCode() const override;
-    void SetNsCode(const QString &text) override;
-    void SetNcCode(const QString &text) override;
-
     bool IsFiltered(int record) const override;
     bool IsNs(int record) const override;
     bool IsNc(int record) const override;
     bool IsBlank(int record) const override;
     bool IsSpecial(int record) const override;
-    QString GetCodeLabels(int record) const override;
-    std::unique_ptr<TIntegerList> FindCodes(int record) const override;
 
     QString GetEnterValue() const override;
     void SetEnterValue(const QString &text) override;
-    int RecordCount() const override;
-    int AppendFromText(const QString &text) override;
-    void InsertFromText(int index, const QString &text) override;
-    void DeleteRecord(int index) override;
-    void ExchangeRecords(int a, int b) override;
-    void DeleteRecords(int a, int b) override;
-    void ClearValues() override;
     void SetRecordCount(int n) override;
 
     void LoadFromStream(vexaldrin::ByteReader &stream, bool withData) override;
@@ -105,9 +77,7 @@ protected:
     TVariableReal(const QString &name, std::uint8_t kind);
 
 private:
-    TRealColumn m_Column{RealEmptyValue};
     QString m_DisplayMask = QStringLiteral("0.##");
-    TRealCodes m_Special{RealFilteredValue, RealNsValue, RealNcValue, RealEmptyValue};
     double m_EnterValue = RealNcValue;
 };
 

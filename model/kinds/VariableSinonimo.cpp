@@ -1,3 +1,6 @@
+// TVariableSinonimo, the synonym: following its target, and its definition record and extension
+// block.
+
 #include "model/kinds/VariableSinonimo.h"
 
 #include "model/rules/Codigo.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// TVariableSinonimo ("sinónimo", synonym): another name for the cell of a target variable.
+
 #include "model/support/Lists.h"
 #include "model/kinds/VarCell.h"
 #include "model/kinds/Variable.h"

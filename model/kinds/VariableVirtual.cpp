@@ -1,3 +1,6 @@
+// TVariableVirtual, the virtual variable: its condition codes, the value lists they give, special
+// lists and its definition record.
+
 #include "model/kinds/VariableVirtual.h"
 
 #include "expr/CompExpAri.h"

@@ -1,5 +1,8 @@
 #pragma once
 
+// TVariableVirtual, the virtual variable: codes that are conditions over the record, without a
+// column of its own.
+
 #include "model/support/Lists.h"
 #include "model/kinds/Variable.h"
 

@@ -1,3 +1,6 @@
+// The questionnaire model's objects: fonts, conditions, screens, questions, the string grid and
+// the questionnaire itself.
+
 #include "model/questionnaire/Questionnaire.h"
 
 #include "platform/Cp1252.h"

@@ -1,3 +1,6 @@
+// The code kinds: compiling their value texts, testing values against them, their file records,
+// and the code list of a variable.
+
 #include "model/rules/Codigo.h"
 
 #include "expr/Evaluador.h"

@@ -1,5 +1,8 @@
 #pragma once
 
+// TCodigo ("código", code), a variable's value label and the values it stands for, in its kinds
+// for naturals, reals, texts, dates and times, and TCodigoList, a variable's codes.
+
 #include "model/rules/CodigoCompilado.h"
 
 #include <QString>

@@ -1,3 +1,6 @@
+// TCodigoCompilado and its lists: the bytes of compiled elements, and the list's stream form with
+// its extension blocks.
+
 #include "model/rules/CodigoCompilado.h"
 
 #include "model/kinds/Variable.h"

@@ -1,5 +1,8 @@
 #pragma once
 
+// TCodigoCompilado ("código compilado", compiled code): the bytes of a compiled value list or
+// condition, and the base and list of what writes itself into a study file.
+
 #include "model/support/Lists.h"
 
 #include <QByteArray>

@@ -1,3 +1,5 @@
+// Condition codes and calculation bases: compiling their conditions, and their file records.
+
 #include "model/rules/CodigoVir.h"
 
 #include "model/rules/Salto.h"

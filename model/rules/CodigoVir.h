@@ -1,5 +1,8 @@
 #pragma once
 
+// TCodigoVir ("código virtual", condition code) of a virtual variable, and TBase, the study's
+// calculation bases, both conditions over the record.
+
 #include "model/rules/Codigo.h"
 
 #include <QByteArray>

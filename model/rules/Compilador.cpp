@@ -1,3 +1,6 @@
+// The value-list compilers: numbers, texts, dates and times, ranges and lists of them, and
+// variable names.
+
 #include "model/rules/Compilador.h"
 
 #include "expr/ExpressionTranslation.h"

@@ -1,5 +1,8 @@
 #pragma once
 
+// TCompilador ("compilador", compiler) and its family: small compilers of typed value lists,
+// dates, times and variable names into compiled elements.
+
 #include "model/rules/CodigoCompilado.h"
 #include "model/support/Info.h"
 

@@ -1,3 +1,5 @@
+// TRang and TRangsList: named ranges, their lookup by name and their stream form.
+
 #include "model/rules/Rang.h"
 
 #include "expr/Evaluador.h"

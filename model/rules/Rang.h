@@ -1,5 +1,7 @@
 #pragma once
 
+// TRang ("rang", range): a variable's named numeric ranges, and their list.
+
 #include <QString>
 #include <cstdint>
 #include <memory>

@@ -1,3 +1,6 @@
+// Jumps, filters and controls: compiling and keeping their conditions, their file records and
+// lists, and compiling what a study file held once every variable is read.
+
 #include "model/rules/Salto.h"
 
 #include "expr/AnaLex.h"

@@ -1,5 +1,8 @@
 #pragma once
 
+// TSalto ("salto", jump) and TControl, a variable's jump, filter and control rules over a compiled
+// condition, with their lists and the deferred compilation of a study being read.
+
 #include "model/rules/CodigoCompilado.h"
 
 #include <QByteArray>

@@ -1,3 +1,6 @@
+// Value texts: finding the codes that hold a value, collecting their labels, normal forms of typed
+// lists, and value syntax by value type.
+
 #include "model/rules/ValueText.h"
 
 #include "expr/Evaluador.h"

@@ -1,5 +1,8 @@
 #pragma once
 
+// The value texts of the forms: a value's code labels, the syntax of a typed value, and the normal
+// form of typed lists.
+
 #include <QString>
 
 class TVariable;

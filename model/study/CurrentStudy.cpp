@@ -1,3 +1,6 @@
+// Holding the current and start studies, switching between them, and the forwarders to the
+// current study.
+
 #include "model/study/CurrentStudy.h"
 
 #include "model/study/Estudi.h"

@@ -1,5 +1,8 @@
 #pragma once
 
+// The current study, the one the windows and rules work on, with its compiler and the routines
+// forwarding to it.
+
 #include "platform/ScopedService.h"
 
 #include <QString>

@@ -1,3 +1,6 @@
+// TEstudi, the study: creation and reset, the variable list, records, cells, selection and
+// navigation, and the variable kind factories.
+
 #include "model/study/Estudi.h"
 
 #include "expr/CompExpAri.h"

@@ -1,5 +1,8 @@
 #pragma once
 
+// TEstudi ("estudi", study): the variable list, the records, the selection, properties, groups,
+// bases and file; also the kind factories and the record condition hook.
+
 #include "model/rules/CodigoVir.h"
 #include "model/format/StudyFileError.h"
 #include "model/kinds/VarCell.h"
@@ -25,10 +28,6 @@ class TVariableBooleana;
 class TVariableFisica;
 struct TNewVariableDefaults;
 
-namespace vexaldrin {
-class ByteReader;
-class ByteWriter;
-} // namespace vexaldrin
 class TSalto;
 class TControl;
 class TStudyObserver;
@@ -355,7 +354,7 @@ public:
     int CurrentRecord() const { return m_currentRecord; }
     void SetCurrentRecord(int record) { m_currentRecord = record; }
 
-    // ---- study files ------------------------------------------------------------------------
+    // ---- study files (read and written by model/format/) ------------------------------------
     // Reads a study file of any format, chosen by its first six bytes. False when the file
     // cannot be read; the study is then left empty, untitled and unmodified.
     bool Open(const QString &fileName, bool withData, bool showProgress);
@@ -387,7 +386,7 @@ public:
     // character was replaced. Texts shorter than 2 characters are left alone.
     bool NormalizeDecimalSeparator(QString &text) const;
 
-    // ---- the older study files, "KVT1.0" and "KVT1.5" (model/format/EstudiOldFile.cpp) ------------
+    // ---- the older study files, "KVT1.0" and "KVT1.5" (model/format/EstudiOldFile.h) --------
     // Appends the variables, bases and records of an older study file; its caller empties the
     // study first. Nothing in the file is trusted: any damage gives false, and the study is then
     // left empty, untitled and unmodified. Conditions that do not compile here are kept as read
@@ -403,7 +402,7 @@ public:
     // older files never set.
     bool LoadRegistryDefaults();
 
-    // ---- interchange (model/format/EstudiImport.cpp) -------------------------------------------------
+    // ---- interchange (model/format/EstudiImport.h) ------------------------------------------
     // Format codes: 14 the questionnaire keyword text, 15 tab-separated text.
     // Replaces the study with the structure of a questionnaire file, read in full first. False,
     // the study as it was, for a missing or refused file or another code.
@@ -481,20 +480,8 @@ private:
     QString EntryText(int variable) const;
     int CountSelectedIn(int first, int last) const;
     void ReplaceSelectionColumn();
-    // The blocks of a "KVT4.0" file; the reader throws on a damaged file. stage and
-    // stageVariable tell how far the writer got.
-    void ReadStreamFile(vexaldrin::ByteReader &reader, const QString &fileName, bool withData,
-                        bool showProgress);
-    void WriteStreamFile(vexaldrin::ByteWriter &writer, bool withData, int &stage,
-                         QString &stageVariable);
     // Empties the study after a failed read: untitled, unmodified, no records selected.
     void ClearAfterFailedLoad();
-    // Empties the study and reads a "KVT4.0" file into it; false, with ReadError set, when the
-    // file cannot be read whole (the study then holds what was read so far).
-    bool ReadFileInPlace(const QString &fileName, bool withData, bool showProgress);
-    // Writes the numbers of the stored conditions of rules and bases again with the study's
-    // decimal character, without compiling them.
-    void RewriteDecimalSeparators();
 
     // ReplaceWith exchanges every member from here to m_generation.
     QString m_filterText;

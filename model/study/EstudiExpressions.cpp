@@ -10,6 +10,7 @@
 #include "model/rules/Codigo.h"
 #include "model/rules/CodigoVir.h"
 #include "model/study/CurrentStudy.h"
+#include "model/study/Propietats.h"
 #include "model/support/Lists.h"
 #include "model/support/MemoInfo.h"
 #include "model/support/MessageTable.h"
@@ -22,6 +23,7 @@
 
 #include <QStringList>
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -359,4 +361,43 @@ void TEstudi::SetExpressionCache(const TIntegerList &variables, bool on)
         if (auto *expression = dynamic_cast<TVariableExpAri *>(ResolvedAt(index)))
             expression->SetValueCache(on, records);
     }
+}
+
+// ---- decimal character ----------------------------------------------------------------------
+
+bool TEstudi::NormalizeDecimalSeparator(QString &text) const
+{
+    if (text.size() < 2)
+        return false;
+    const QChar decimal = m_properties->DecimalChar;
+    TAnaLex lexer;
+    lexer.SetKeywordTable(KeywordTableCurrent);
+    lexer.LoadText(text);
+    QString result = text;
+    bool replaced = false;
+    // Every call reads at least one character, so the text's length bounds the loop.
+    for (int guard = 0; guard <= text.size(); ++guard) {
+        const int errorsBefore = lexer.ErrorCount();
+        lexer.NextToken();
+        const std::uint8_t token = lexer.Token();
+        if (token == tkEnd && lexer.Position() > lexer.Length())
+            break;
+        // Only a number the lexer read as one; dates between quotes stay as typed.
+        if ((token != tkNumber && token != tkRange) || lexer.ErrorCount() != errorsBefore)
+            continue;
+        const int start = std::max(0, lexer.TokenStart());
+        const int end = std::min<int>(lexer.TokenEnd(), int(text.size()));
+        if (QStringView(text).mid(start, end - start).contains(QLatin1Char('"')))
+            continue;
+        for (int i = start; i < end; ++i) {
+            const QChar c = text.at(i);
+            if ((c == QLatin1Char('.') || c == QLatin1Char(',')) && c != decimal) {
+                result[i] = decimal;
+                replaced = true;
+            }
+        }
+    }
+    if (replaced)
+        text = result;
+    return replaced;
 }

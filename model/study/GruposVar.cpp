@@ -1,3 +1,6 @@
+// TGruposVar, the variable groups: adding, naming and deleting groups, each variable's group, and
+// their file form.
+
 #include "model/study/GruposVar.h"
 
 #include "platform/ByteStream.h"

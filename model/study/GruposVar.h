@@ -1,5 +1,8 @@
 #pragma once
 
+// TGruposVar ("grupos de variables", variable groups): the study's named groups and which group
+// each variable belongs to.
+
 #include "model/support/Lists.h"
 
 #include <QString>

@@ -1,3 +1,5 @@
+// The entry rows: a session's rows, the active ones, and the program-wide face over them.
+
 #include "model/study/Lin.h"
 
 bool EntryFormActive = false;

@@ -1,5 +1,8 @@
 #pragma once
 
+// TLin ("línia", line), the rows of the open entry or verification form, and the active rows the
+// study reads as record -1.
+
 #include "platform/ScopedService.h"
 
 #include <QString>

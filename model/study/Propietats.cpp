@@ -1,3 +1,6 @@
+// TPropietats, the study properties: defaults from the settings store, and the properties block
+// and extension block of the study file.
+
 #include "model/study/Propietats.h"
 
 #include "expr/Keywords.h"

@@ -1,5 +1,8 @@
 #pragma once
 
+// TPropietats ("propietats", properties): the study-wide properties and the options the study
+// file carries for the statistics package.
+
 #include "model/support/Lists.h"
 
 #include <QByteArray>

@@ -1,5 +1,7 @@
 #pragma once
 
+// Updating a study's variable definitions from another study file, position by position.
+
 #include <QString>
 
 class TEstudi;

@@ -1,3 +1,5 @@
+// Forwarders of the current study's definition accessors, each calling CurrentStudy().
+
 #include "model/study/StudyDefinitions.h"
 
 #include "model/study/CurrentStudy.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// Forwarders of the current study's definition accessors: rules, codes, groups and entry fields.
+
 #include <QString>
 
 class TControl;

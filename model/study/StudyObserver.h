@@ -1,5 +1,7 @@
 #pragma once
 
+// TStudyObserver: the change notices a view of a study listens to.
+
 #include <QString>
 
 // Told by a study (`TEstudi::AddObserver`) of every change to what a view shows: its records,

@@ -1,3 +1,6 @@
+// Finding the variables a variable refers to, by reading its conditions, expression, condition
+// codes and synonym target.
+
 #include "model/study/VariableReferences.h"
 
 #include "expr/AnaLex.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// Which variables a variable's rules and expressions read.
+
 #include <QString>
 
 #include <memory>

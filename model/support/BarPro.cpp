@@ -1,3 +1,5 @@
+// TformBarPro: nested progresses, counting steps and showing the position a few times a second.
+
 #include "model/support/BarPro.h"
 
 #include "platform/Progress.h"

@@ -1,5 +1,8 @@
 #pragma once
 
+// TformBarPro ("barra de progreso", progress bar): the progress of long operations, counted here
+// and shown through the progress service.
+
 #include <QString>
 
 // The progress form of long operations: opened with Start, stepped once per unit of work and

@@ -1,3 +1,5 @@
+// Measuring free disk space and asking whether to go on when a copy may not fit.
+
 #include "model/support/DiskSpace.h"
 
 #include "model/support/MessageTable.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// Free disk space, and asking before a copy is written where it may not fit.
+
 #include <QString>
 
 #include <cstdint>

@@ -1,3 +1,5 @@
+// The old file kind codes to and from variable kinds, and the tolerance comparison of doubles.
+
 #include "model/support/Globals.h"
 
 #include <cmath>

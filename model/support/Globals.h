@@ -1,5 +1,8 @@
 #pragma once
 
+// Program-wide values: the application's title, the program folder, the column-code mode, the old
+// file kind codes and the tolerance comparison of doubles.
+
 #include <QString>
 #include <cstdint>
 

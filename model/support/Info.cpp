@@ -1,3 +1,5 @@
+// TInfo: reading the separators and date order from the "Intl" section of the regional settings.
+
 #include "model/support/Info.h"
 
 #include "platform/Cp1252.h"

@@ -1,5 +1,8 @@
 #pragma once
 
+// TInfo ("información", regional information): separators and date order from the regional
+// settings.
+
 #include <QChar>
 #include <QString>
 

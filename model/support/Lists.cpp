@@ -1,3 +1,5 @@
+// The model's lists: integer lists and their sorting, raw block lists, index errors.
+
 #include "model/support/Lists.h"
 
 #include <algorithm>

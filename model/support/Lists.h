@@ -1,5 +1,8 @@
 #pragma once
 
+// The lists the model is built on: integers, raw blocks, doubles and owning object lists, with the
+// index error they raise.
+
 #include <QString>
 
 #include <cstddef>

@@ -1,3 +1,5 @@
+// The information memo, shown through the installed memo service.
+
 #include "model/support/MemoInfo.h"
 
 #include "platform/Progress.h"

@@ -1,3 +1,5 @@
+// The Spanish texts of the message table, and loading them through the installed translation.
+
 #include "model/support/MessageTable.h"
 
 #include <utility>

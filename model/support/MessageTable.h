@@ -1,5 +1,8 @@
 #pragma once
 
+// The program's message table: every text shown to the user, in Spanish, by id, through the
+// installed translation.
+
 #include "platform/ScopedService.h"
 
 #include <QString>

@@ -1,3 +1,6 @@
+// The message boxes: native boxes for the Spanish interface, the dialog for any other language
+// and for long texts.
+
 #include "model/support/Messages.h"
 
 #include "expr/LanguageCode.h"

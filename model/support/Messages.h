@@ -1,5 +1,7 @@
 #pragma once
 
+// The message boxes every message, question and warning reaches the user through.
+
 #include <QString>
 
 // The boxes through which every message, question and warning reaches the user. With the

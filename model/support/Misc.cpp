@@ -1,3 +1,5 @@
+// TMisc and the date and time texts: checks, conversions by the regional settings, digit counts.
+
 #include "model/support/Misc.h"
 
 #include "platform/Conversions.h"

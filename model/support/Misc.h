@@ -1,5 +1,8 @@
 #pragma once
 
+// TMisc ("miscelánea", miscellany): date and time checks and texts, digit counts and the regional
+// separators in force.
+
 #include <QChar>
 #include <QString>
 

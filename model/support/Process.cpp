@@ -1,3 +1,5 @@
+// Running another program in its own folder and waiting for it to end.
+
 #include "model/support/Process.h"
 
 #include "platform/ProcessRunner.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// Running another program and waiting for it.
+
 #include <QString>
 #include <QStringList>
 

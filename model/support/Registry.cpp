@@ -1,3 +1,5 @@
+// The program's settings by section: section keys, reading flags and texts, writing texts.
+
 #include "model/support/Registry.h"
 
 #include "model/support/Globals.h"

@@ -1,5 +1,8 @@
 #pragma once
 
+// The program's settings by section, read and written in the settings store that stands in for
+// the registry.
+
 #include <QString>
 
 #include <stdexcept>

@@ -1,3 +1,6 @@
+// Text routines: trimming, replacing, counting and the other small helpers of the forms and the
+// model.
+
 #include "model/support/StrUtils.h"
 
 #include "expr/Evaluador.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// Text routines of the forms and the study model: trimming, replacing, counting, positions from 1.
+
 #include <QChar>
 #include <QString>
 

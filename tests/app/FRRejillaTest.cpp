@@ -10,9 +10,11 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -76,6 +78,14 @@ protected:
     void Key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
         QTest::keyClick(grid->View(), Qt::Key(key), modifiers);
+    }
+    // A key as the keyboard gives it: to the widget that has the focus, the grid's view.
+    void FocusedKey(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        grid->activateWindow();
+        grid->View()->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), grid->View());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), modifiers);
     }
     // Answers the search dialog with a condition, start and direction.
     void AnswerSearch(const QString &condition, TSearchStart start, bool forward)
@@ -178,11 +188,11 @@ int GreyPixels(const QImage &image, int top, int bottom)
 TEST_F(DataGridTest, RowNumbersOfUnselectedRecordsAreEmbossed)
 {
     CurrentStudy()->SetRecordSelected(1, false);
-    QHeaderView *rows = grid->View()->verticalHeader();
+    TRejillaRowNumbers *rows = grid->View()->RowNumbers();
     const QImage image = rows->grab().toImage();
-    const int first = rows->sectionViewportPosition(0);
-    const int second = rows->sectionViewportPosition(1);
-    const int third = rows->sectionViewportPosition(2);
+    const int first = grid->View()->RowViewportPosition(0);
+    const int second = grid->View()->RowViewportPosition(1);
+    const int third = grid->View()->RowViewportPosition(2);
     EXPECT_EQ(GreyPixels(image, first, second), 0);
     EXPECT_GT(GreyPixels(image, second, third), 0);
 }
@@ -417,7 +427,7 @@ TEST_F(DataGridTest, DoubleClickOpensTheEntryFormOnlyOnExistingRecordsOfAnUnlock
         [&](QWidget *, int type, int record) { opened.emplace_back(type, record); });
     CurrentStudy()->Properties().TipusGrav = 3;
     const auto doubleClick = [&](int row, int column) {
-        QTableView *view = grid->View();
+        TRejillaView *view = grid->View();
         view->scrollTo(grid->Model()->index(row, column));
         const QPoint point = view->visualRect(grid->Model()->index(row, column)).center();
         // A double click follows a first click on the same cell.
@@ -426,10 +436,10 @@ TEST_F(DataGridTest, DoubleClickOpensTheEntryFormOnlyOnExistingRecordsOfAnUnlock
     };
     doubleClick(4, 0);
     doubleClick(4, 1); // only the row numbers and the first variable column open the form
-    QHeaderView *rows = grid->View()->verticalHeader();
-    const QPoint number(rows->width() / 2, rows->sectionViewportPosition(6) + 4);
-    QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, number);
-    QTest::mouseDClick(rows->viewport(), Qt::LeftButton, {}, number);
+    TRejillaRowNumbers *rows = grid->View()->RowNumbers();
+    const QPoint number(rows->width() / 2, grid->View()->RowViewportPosition(6) + 4);
+    QTest::mouseClick(rows, Qt::LeftButton, {}, number);
+    QTest::mouseDClick(rows, Qt::LeftButton, {}, number);
     doubleClick(12, 0);
     CurrentStudy()->Properties().LeadByte = 1;
     doubleClick(2, 0);
@@ -463,6 +473,132 @@ TEST_F(DataGridTest, GridGrowsWithTheStudyAndNeverShrinks)
     StudyDeleteRecords(100, 16389);
     grid->RebuildGrid(true);
     EXPECT_EQ(grid->Model()->rowCount(), 16390);
+}
+
+TEST_F(DataGridTest, RecordsPastTheFirstRowsAreReachedAndShownInPlace)
+{
+    for (int record = 10; record < 20000; ++record)
+        StudyAppendRecord(true);
+    grid->RebuildGrid(false);
+    TRejillaView *view = grid->View();
+    FocusedKey(Qt::Key_Down, Qt::ControlModifier);
+    EXPECT_EQ(Current().row(), 19999);
+    // The last record is the last row that fits, and a point on it finds it.
+    const QRect cell = view->visualRect(Current());
+    EXPECT_TRUE(view->viewport()->rect().contains(cell)) << cell.y();
+    EXPECT_GT(cell.bottom() + view->RowHeight(), view->viewport()->height());
+    EXPECT_EQ(view->indexAt(cell.center()), Current());
+    EXPECT_EQ(view->RowAt(cell.center().y()), 19999);
+    EXPECT_EQ(view->verticalScrollBar()->maximum(),
+              20000 - view->viewport()->height() / view->RowHeight());
+    FocusedKey(Qt::Key_Up, Qt::ControlModifier);
+    EXPECT_EQ(view->FirstVisibleRow(), 0);
+    EXPECT_EQ(view->RowViewportPosition(0), 0);
+}
+
+TEST_F(DataGridTest, PageKeysMoveByTheRowsThatFitAndHomeAndEndToTheEdgeColumns)
+{
+    TRejillaView *view = grid->View();
+    const int fitting = view->viewport()->height() / view->RowHeight();
+    Select(0, 1, 0, 1);
+    FocusedKey(Qt::Key_PageDown);
+    EXPECT_EQ(Current().row(), fitting);
+    FocusedKey(Qt::Key_PageDown);
+    EXPECT_EQ(Current().row(), 2 * fitting);
+    EXPECT_TRUE(view->viewport()->rect().contains(view->visualRect(Current())));
+    FocusedKey(Qt::Key_PageUp);
+    EXPECT_EQ(Current().row(), fitting);
+    FocusedKey(Qt::Key_End);
+    EXPECT_EQ(Current().column(), grid->Model()->columnCount() - 1);
+    FocusedKey(Qt::Key_Home);
+    EXPECT_EQ(Current().column(), 0);
+    FocusedKey(Qt::Key_Down);
+    EXPECT_EQ(Current().row(), fitting + 1);
+    FocusedKey(Qt::Key_Right);
+    EXPECT_EQ(Current().column(), 1);
+}
+
+TEST_F(DataGridTest, ShiftArrowsSelectFromWhereTheSelectionBegan)
+{
+    Select(2, 0, 2, 0);
+    FocusedKey(Qt::Key_Down, Qt::ShiftModifier);
+    FocusedKey(Qt::Key_Down, Qt::ShiftModifier);
+    FocusedKey(Qt::Key_Right, Qt::ShiftModifier);
+    const QItemSelection selection = grid->View()->selectionModel()->selection();
+    ASSERT_EQ(selection.size(), 1);
+    EXPECT_EQ(selection.first().top(), 2);
+    EXPECT_EQ(selection.first().bottom(), 4);
+    EXPECT_EQ(selection.first().left(), 0);
+    EXPECT_EQ(selection.first().right(), 1);
+}
+
+TEST_F(DataGridTest, ClickingRowNumbersSelectsWholeRecordsThatCanBeDeleted)
+{
+    MessageBoxRecorder boxes;
+    TRejillaView *view = grid->View();
+    TRejillaRowNumbers *rows = view->RowNumbers();
+    const auto numberOf = [&](int row) {
+        return QPoint(rows->width() / 2, view->RowViewportPosition(row) + 4);
+    };
+    QTest::mouseClick(rows, Qt::LeftButton, {}, numberOf(3));
+    QTest::mouseClick(rows, Qt::LeftButton, Qt::ShiftModifier, numberOf(5));
+    const QItemSelection selection = view->selectionModel()->selection();
+    ASSERT_EQ(selection.size(), 1);
+    EXPECT_EQ(selection.first().top(), 3);
+    EXPECT_EQ(selection.first().bottom(), 5);
+    EXPECT_EQ(selection.first().left(), 0);
+    EXPECT_EQ(selection.first().right(), grid->Model()->columnCount() - 1);
+    EXPECT_EQ(Current().row(), 5);
+    grid->Button("btnBorReg")->click();
+    ASSERT_EQ(StudyRecordCount(), 7);
+    EXPECT_EQ(StudyCellRawText(3, nombre), QStringLiteral("n7"));
+}
+
+TEST_F(DataGridTest, RowNumbersSelectedDownwardsPastTheLastRecordDeleteTheExistingOnes)
+{
+    MessageBoxRecorder boxes;
+    TRejillaView *view = grid->View();
+    TRejillaRowNumbers *rows = view->RowNumbers();
+    const auto numberOf = [&](int row) {
+        return QPoint(rows->width() / 2, view->RowViewportPosition(row) + 4);
+    };
+    // Rows 8 to 13 of ten records, by Shift+click and by a drag.
+    for (const bool drag : {false, true}) {
+        SCOPED_TRACE(drag ? "drag" : "Shift+click");
+        QTest::mouseClick(rows, Qt::LeftButton, {}, numberOf(0));
+        QTest::mousePress(rows, Qt::LeftButton, {}, numberOf(7));
+        if (drag) {
+            QMouseEvent move(QEvent::MouseMove, numberOf(12), rows->mapToGlobal(numberOf(12)),
+                             Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(rows, &move);
+            QTest::mouseRelease(rows, Qt::LeftButton, {}, numberOf(12));
+        } else {
+            QTest::mouseRelease(rows, Qt::LeftButton, {}, numberOf(7));
+            QTest::mouseClick(rows, Qt::LeftButton, Qt::ShiftModifier, numberOf(12));
+        }
+        EXPECT_EQ(Current().row(), 12);
+        EXPECT_EQ(view->AnchorRow(), 7);
+        EXPECT_TRUE(grid->Button("btnBorReg")->isEnabled());
+    }
+    grid->Button("btnBorReg")->click();
+    ASSERT_EQ(StudyRecordCount(), 7);
+    EXPECT_EQ(StudyCellRawText(6, nombre), QStringLiteral("n7"));
+}
+
+TEST_F(DataGridTest, DraggingAcrossCellsSelectsTheCellsBetween)
+{
+    TRejillaView *view = grid->View();
+    const QPoint from = view->visualRect(grid->Model()->index(1, 0)).center();
+    const QPoint to = view->visualRect(grid->Model()->index(4, 2)).center();
+    QTest::mousePress(view->viewport(), Qt::LeftButton, {}, from);
+    QTest::mouseMove(view->viewport(), to);
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, to);
+    const QItemSelection selection = view->selectionModel()->selection();
+    ASSERT_EQ(selection.size(), 1);
+    EXPECT_EQ(selection.first().top(), 1);
+    EXPECT_EQ(selection.first().bottom(), 4);
+    EXPECT_EQ(selection.first().left(), 0);
+    EXPECT_EQ(selection.first().right(), 2);
 }
 
 TEST_F(DataGridTest, StudyChangesReachTheGridWithoutARebuild)

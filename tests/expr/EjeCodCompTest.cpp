@@ -1757,6 +1757,20 @@ TEST(ExecutorColumns, AColumnTurningRawDuringARunIsReadRight)
         ASSERT_EQ(study.GetCellNumber(record, 0), record + 0.5) << record;
 }
 
+// A computed variable's cache, filled over the selected records at once, holds what the
+// variable computes record by record; the records the study does not select hold the empty value.
+void ExpectCacheHoldsRecordByRecordValues(TEstudi &study, TVariableExpAri &computed, int records)
+{
+    std::vector<double> alone(static_cast<std::size_t>(records));
+    for (int record = 0; record < records; ++record)
+        alone[std::size_t(record)] =
+            study.IsRecordSelected(record) ? computed.GetValue(record) : RealEmptyValue;
+    computed.SetValueCache(true, records);
+    for (int record = 0; record < records; ++record)
+        ASSERT_EQ(computed.GetValue(record), alone[std::size_t(record)]) << record;
+    computed.SetValueCache(false, 0);
+}
+
 // Random conditions and sums over many records: a run over all or the selected records (which
 // may take the records a block at a time) stores what runs on one record at a time store, and
 // a computed variable's cache holds what it computes record by record.
@@ -1922,14 +1936,7 @@ TEST_F(RecordRuns, RunsOverManyRecordsStoreWhatSingleRecordRunsStore)
         ASSERT_NE(computed, nullptr);
         computed->SetDefaultValue(sum);
         ASSERT_TRUE(computed->Compiled());
-        std::vector<double> alone(Records);
-        for (int record = 0; record < Records; ++record)
-            alone[std::size_t(record)] =
-                study.IsRecordSelected(record) ? computed->GetValue(record) : RealEmptyValue;
-        computed->SetValueCache(true, Records);
-        for (int record = 0; record < Records; ++record)
-            ASSERT_EQ(computed->GetValue(record), alone[std::size_t(record)]) << record;
-        computed->SetValueCache(false, 0);
+        ASSERT_NO_FATAL_FAILURE(ExpectCacheHoldsRecordByRecordValues(study, *computed, Records));
     }
 }
 
@@ -2228,14 +2235,8 @@ TEST(LongColumnRuns, RunsAcrossColumnBlocksGiveEachRecordItsOwnValues)
             }
             computed->SetDefaultValue(text);
             ASSERT_TRUE(computed->Compiled());
-            std::vector<double> alone(records);
-            for (int record = 0; record < records; ++record)
-                alone[std::size_t(record)] =
-                    study.IsRecordSelected(record) ? computed->GetValue(record) : RealEmptyValue;
-            computed->SetValueCache(true, records);
-            for (int record = 0; record < records; ++record)
-                ASSERT_EQ(computed->GetValue(record), alone[std::size_t(record)]) << record;
-            computed->SetValueCache(false, 0);
+            ASSERT_NO_FATAL_FAILURE(
+                ExpectCacheHoldsRecordByRecordValues(study, *computed, records));
         }
     }
 }
