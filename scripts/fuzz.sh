@@ -55,7 +55,9 @@ scratch=$(mktemp -d "$base/vexaldrin-fuzz.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 export TMPDIR=$scratch
 export QT_QPA_PLATFORM=offscreen
-export ASAN_OPTIONS=malloc_context_size=3:detect_leaks=1
+# intercept_tls_get_addr=0: as in scripts/test.sh, keeps the leak check from crashing on dynamic
+# thread-local blocks.
+export ASAN_OPTIONS=malloc_context_size=3:detect_leaks=1:intercept_tls_get_addr=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp
 
