@@ -329,7 +329,7 @@ QStringList InterfaceTexts(QWidget *root)
 QString SetInterfaceLanguage(QString code)
 {
     static QString current;
-    InitLanguageTables(code.isEmpty() ? QStringLiteral("es") : code);
+    SetLanguageTables(code.isEmpty() ? QStringLiteral("es") : code);
     vexaldrin::LanguageDictionary dictionary;
     const QString file = DictionaryFileName(code);
     // A missing or unreadable dictionary leaves the Spanish texts, without a word.

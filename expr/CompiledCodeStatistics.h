@@ -18,7 +18,7 @@
 TRecordConditionFactory SetStatisticsConditionFactory(TRecordConditionFactory factory);
 // Installs a factory for the lifetime of the guard.
 using TScopedStatisticsConditionFactory =
-    vexaldrin::ScopedHook<TRecordConditionFactory, &SetStatisticsConditionFactory>;
+    vexaldrin::ScopedService<&SetStatisticsConditionFactory>;
 
 // Column statistics of one variable, over the selected records, under one condition (empty for
 // the plain column statistics).

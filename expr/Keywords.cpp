@@ -7,6 +7,7 @@
 #include "platform/Cp1252.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -450,6 +451,13 @@ void InitLanguageTables(const QString &code)
     LoadLanguageTexts(code);
     BuildFunctionHints();
     BuildKeywordTables();
+}
+
+QString SetLanguageTables(QString code)
+{
+    static QString current = QStringLiteral("es");
+    InitLanguageTables(code);
+    return std::exchange(current, std::move(code));
 }
 
 int FindKeywordIndex(const QString &text, bool current)

@@ -3,6 +3,8 @@
 // The expression language's texts in every interface language, the keyword tables the lexer
 // matches against, and the function usage hints.
 
+#include "platform/ScopedService.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -69,6 +71,11 @@ const QStringList &FunctionHints();
 // the hints and both keyword tables.
 void InitLanguageTables();
 void InitLanguageTables(const QString &code);
+// InitLanguageTables(code), giving back the code put before ("es" at start). Tests that speak
+// another language hold a TScopedLanguageTables, which puts every table back however they change
+// them meanwhile.
+QString SetLanguageTables(QString code);
+using TScopedLanguageTables = vexaldrin::ScopedService<&SetLanguageTables>;
 
 // The first index from 19 to 93 whose text in LanguageTexts (current true) or InternalTexts is
 // exactly the text; 0 when none.

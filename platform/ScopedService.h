@@ -36,9 +36,6 @@ private:
     Value m_previous;
 };
 
-// The older spelling of the same installer for hooks.
-template <class Hook, Hook (*Set)(Hook)> using ScopedHook = ScopedService<Set>;
-
 // The slot that holds an installed service, falling back to a default one.
 template <class Service, class Default> class ServiceSlot
 {

@@ -310,7 +310,7 @@ bool TEntrySession::Open(int record)
             m_rows.Add(-1, 0, Translate(QStringLiteral("Página ")) + QString::number(page++));
         m_rows.Add(v, variable->Beep ? 1 : 0, QString());
     }
-    m_activeRows.emplace(m_rows);
+    m_activeRows.emplace(&m_rows);
     m_open = true;
     m_closeRequested = false;
     if (record < 0 || record > StudyRecordCount())

@@ -115,7 +115,7 @@ using TVariableDefaultsSource = std::function<TNewVariableDefaults()>;
 TVariableDefaultsSource SetVariableDefaultsSource(TVariableDefaultsSource source);
 // Installs a source for the lifetime of the guard.
 using TScopedVariableDefaultsSource =
-    vexaldrin::ScopedHook<TVariableDefaultsSource, &SetVariableDefaultsSource>;
+    vexaldrin::ScopedService<&SetVariableDefaultsSource>;
 
 // How a cell's display text reads when a missing computed result takes its sign from its
 // inputs: empty, the filtered sign "-", or anything else.

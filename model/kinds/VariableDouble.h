@@ -17,7 +17,7 @@
 using TRecordingClock = std::function<vexaldrin::TDateTime()>;
 TRecordingClock SetRecordingClock(TRecordingClock clock);
 // Installs a clock for the lifetime of the guard.
-using TScopedRecordingClock = vexaldrin::ScopedHook<TRecordingClock, &SetRecordingClock>;
+using TScopedRecordingClock = vexaldrin::ScopedService<&SetRecordingClock>;
 
 // One raw double per record (8 bytes, never a dictionary) with the special values of the real
 // column and four remappable codes.

@@ -42,12 +42,12 @@ void CreateCurrentStudy()
     }
 }
 
-void SetCurrentStudy(TEstudi *study)
+TEstudi *SetCurrentStudy(TEstudi *study)
 {
-    if (!study)
-        return;
-    CreateCurrentStudy();
-    Holder().current = study;
+    TEstudi *previous = CurrentStudy();
+    if (study)
+        Holder().current = study;
+    return previous;
 }
 
 TEstudi *CurrentStudy()

@@ -3,6 +3,8 @@
 // The current study, the one the windows and rules work on, with its compiler and the routines
 // forwarding to it.
 
+#include "platform/ScopedService.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -20,9 +22,10 @@ class TVariable;
 // Creates the first study (also the start study) unless it exists. Called at start-up;
 // CurrentStudy creates the first study on first use when nobody did.
 void CreateCurrentStudy();
-// Makes another study current. The caller keeps owning it and switches back itself; a study
-// being destroyed while current hands the place back to the start study. nullptr is ignored.
-void SetCurrentStudy(TEstudi *study);
+// Makes another study current and returns the one current before. The caller keeps owning it; a
+// study being destroyed while current hands the place back to the start study. nullptr is
+// ignored. Callers hold a TCurrentStudyScope rather than switching back themselves.
+TEstudi *SetCurrentStudy(TEstudi *study);
 // Never nullptr.
 TEstudi *CurrentStudy();
 // The study created at start; never switched.
@@ -33,20 +36,7 @@ void StudyDestroyed(const TEstudi *study);
 // Makes a study current for as long as the scope lasts and puts the previous one back however
 // the scope ends: rules compile, and synonyms and weighting names resolve, through the current
 // study.
-class TCurrentStudyScope
-{
-public:
-    explicit TCurrentStudyScope(TEstudi *study) : m_previous(CurrentStudy())
-    {
-        SetCurrentStudy(study);
-    }
-    ~TCurrentStudyScope() { SetCurrentStudy(m_previous); }
-    TCurrentStudyScope(const TCurrentStudyScope &) = delete;
-    TCurrentStudyScope &operator=(const TCurrentStudyScope &) = delete;
-
-private:
-    TEstudi *m_previous;
-};
+using TCurrentStudyScope = vexaldrin::ScopedService<&SetCurrentStudy>;
 
 // The current study's compiler, shared by the rules, condition codes and bases being compiled.
 TCompExpAri &StudyCompiler();

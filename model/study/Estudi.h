@@ -58,13 +58,13 @@ public:
 };
 
 using TRecordConditionFactory = std::function<std::unique_ptr<TRecordCondition>(TEstudi &study)>;
-// The programs install the expression language's evaluator at start-up
-// (InstallRecordFilterEvaluator, expr/Evaluador.h). Without a factory no record filter can be set
+// The programs install the expression language's evaluator for their run
+// (NewRecordFilterCondition, expr/Evaluador.h). Without a factory no record filter can be set
 // (the attempt fails like a bad condition). Gives back the factory installed before.
 TRecordConditionFactory SetRecordConditionFactory(TRecordConditionFactory factory);
 // Installs a factory for the lifetime of the guard.
 using TScopedRecordConditionFactory =
-    vexaldrin::ScopedHook<TRecordConditionFactory, &SetRecordConditionFactory>;
+    vexaldrin::ScopedService<&SetRecordConditionFactory>;
 
 // The study: the ordered variable list (each variable in a shared cell), the records (one value
 // column inside each stored variable), the record-selection column "REG_ACT", the properties,

@@ -64,17 +64,7 @@ TEntryLines *ActiveEntryLines();
 TEntryLines *SetActiveEntryLines(TEntryLines *lines);
 
 // Makes a session's rows the active ones for as long as the scope lasts.
-class TActiveEntryLinesScope
-{
-public:
-    explicit TActiveEntryLinesScope(TEntryLines &lines) : m_previous(SetActiveEntryLines(&lines)) {}
-    ~TActiveEntryLinesScope() { SetActiveEntryLines(m_previous); }
-    TActiveEntryLinesScope(const TActiveEntryLinesScope &) = delete;
-    TActiveEntryLinesScope &operator=(const TActiveEntryLinesScope &) = delete;
-
-private:
-    TEntryLines *m_previous;
-};
+using TActiveEntryLinesScope = vexaldrin::ScopedService<&SetActiveEntryLines>;
 
 // Set while an entry form is open: cell reads at record -1 then answer from the rows.
 extern bool EntryFormActive;
@@ -98,8 +88,7 @@ TLin *NextEntryLine(const TLin *row);
 using TVerificationChoice = std::function<bool(int variable)>;
 TVerificationChoice SetVerificationChoice(TVerificationChoice chosen);
 // Installs a choice for the lifetime of the guard.
-using TScopedVerificationChoice =
-    vexaldrin::ScopedHook<TVerificationChoice, &SetVerificationChoice>;
+using TScopedVerificationChoice = vexaldrin::ScopedService<&SetVerificationChoice>;
 
 TLin *NextSelectedEntryLine(const TLin *row, int &moved);
 QString GetEntryTextOfVariable(int variable);

@@ -160,4 +160,4 @@ QString LoadMessageText(MessageId id);
 using MessageTranslation = std::function<QString(MessageId id, const QString &spanish)>;
 MessageTranslation SetMessageTranslation(MessageTranslation translation);
 // Installs a translation for the lifetime of the guard.
-using TScopedMessageTranslation = vexaldrin::ScopedHook<MessageTranslation, &SetMessageTranslation>;
+using TScopedMessageTranslation = vexaldrin::ScopedService<&SetMessageTranslation>;

@@ -29,11 +29,10 @@ protected:
         CurrentStudy()->VariableAt(coded)->AddCode(QStringLiteral("Mujer"), QStringLiteral("2"));
         bare = StudyAddVariable(QStringLiteral("EDAD"), 1);
     }
-    void TearDown() override
-    {
-        SetCurrentStudy(StartStudy());
-        StudyClear();
-    }
+    void TearDown() override { StudyClear(); }
+
+    // The tests work on the start study.
+    TCurrentStudyScope m_current{StartStudy()};
 
     // Draws on a dark canvas with black ink and the cell colour as brush; gives the image and
     // the pen colour left behind.

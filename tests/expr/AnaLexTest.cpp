@@ -58,16 +58,7 @@ QString Tokens(const QString &text, std::uint8_t table = KeywordTableInternal)
 class LexerTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        LoadLanguageTexts(QStringLiteral("es"));
-        BuildKeywordTables();
-    }
-    void TearDown() override
-    {
-        LoadLanguageTexts(QStringLiteral("es"));
-        BuildKeywordTables();
-    }
+    TScopedLanguageTables m_language{QStringLiteral("es")};
 };
 
 struct TokenCase

@@ -137,17 +137,7 @@ QString Log(std::initializer_list<std::pair<int, int>> reports)
 class ExprCompiler : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        LoadLanguageTexts(QStringLiteral("es"));
-        BuildKeywordTables();
-        FillStudy(study);
-    }
-    void TearDown() override
-    {
-        LoadLanguageTexts(QStringLiteral("es"));
-        BuildKeywordTables();
-    }
+    void SetUp() override { FillStudy(study); }
 
     struct Result
     {
@@ -171,6 +161,7 @@ protected:
                 compiler.Code().PrepareCode()};
     }
 
+    TScopedLanguageTables m_language{QStringLiteral("es")};
     TEstudi study;
 };
 
@@ -792,22 +783,21 @@ TEST_F(ExprCompiler, ReadsTheKeywordsAndPartWordsOfTheInterfaceLanguage)
 
 TEST_F(ExprCompiler, EachStudyHasItsCompilerAndTheSharedOneIsTheCurrentStudys)
 {
-    SetCurrentStudy(&study);
-    EXPECT_EQ(&StudyCompiler(), &study.Compiler());
-    EXPECT_EQ(StudyCompiler().Study(), &study);
-    StudyCompiler().SetExpression(QStringLiteral("RESULT:=EDAD>1;"));
-    StudyCompiler().Compile();
-    EXPECT_FALSE(StudyCompiler().Failed());
     {
+        const TCurrentStudyScope current(&study);
+        EXPECT_EQ(&StudyCompiler(), &study.Compiler());
+        EXPECT_EQ(StudyCompiler().Study(), &study);
+        StudyCompiler().SetExpression(QStringLiteral("RESULT:=EDAD>1;"));
+        StudyCompiler().Compile();
+        EXPECT_FALSE(StudyCompiler().Failed());
         TEstudi other;
-        SetCurrentStudy(&other);
+        const TCurrentStudyScope otherCurrent(&other);
         EXPECT_EQ(&StudyCompiler(), &other.Compiler());
         EXPECT_EQ(StudyCompiler().Study(), &other);
         // The other study's compiler knows none of this study's names.
         StudyCompiler().SetExpression(QStringLiteral("RESULT:=EDAD>1;"));
         StudyCompiler().Compile();
         EXPECT_TRUE(StudyCompiler().Failed());
-        SetCurrentStudy(StartStudy());
     }
     EXPECT_EQ(StudyCompiler().Study(), StartStudy());
     // A study keeps its compiler, and what it compiled, while it is not current.
@@ -817,7 +807,7 @@ TEST_F(ExprCompiler, EachStudyHasItsCompilerAndTheSharedOneIsTheCurrentStudys)
 
 TEST_F(ExprCompiler, ValidatingAConditionLeavesTheCompilationInProgressIntact)
 {
-    SetCurrentStudy(&study);
+    const TCurrentStudyScope current(&study);
     TCompExpAri &shared = StudyCompiler();
     shared.SetLogSwitch(true);
     shared.SetExpression(QStringLiteral("EDAD:=COND.SUMA(EDAD; \"SEXO=1\")+1;"));
@@ -832,7 +822,6 @@ TEST_F(ExprCompiler, ValidatingAConditionLeavesTheCompilationInProgressIntact)
     EXPECT_TRUE(shared.Failed());
     EXPECT_EQ(U8(shared.ErrorLog()), U8(Log({{35, 72}, {36, 84}})));
     shared.SetLogSwitch(false);
-    SetCurrentStudy(StartStudy());
 }
 
 // ---- missing values and the old notation ----------------------------------------------------

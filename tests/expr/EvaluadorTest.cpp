@@ -32,7 +32,6 @@ class Evaluator : public ::testing::Test
 protected:
     void SetUp() override
     {
-        SetCurrentStudy(&study);
         edad = study.AddVariable(QStringLiteral("EDAD"), VarKind::NumMet);
         sexo = study.AddVariable(QStringLiteral("SEXO"), VarKind::CatNom);
         nombre = study.AddVariable(QStringLiteral("NOMBRE"), VarKind::Alfanumerica);
@@ -41,7 +40,6 @@ protected:
         AddRecord(QStringLiteral("1,0000001"), QStringLiteral("1"), QStringLiteral("Eva"));
         study.SetCurrentRecord(1);
     }
-    void TearDown() override { SetCurrentStudy(StartStudy()); }
 
     void AddRecord(const QString &edadText, const QString &sexoText, const QString &nombreText)
     {
@@ -64,6 +62,7 @@ protected:
     }
 
     TEstudi study;
+    TCurrentStudyScope m_current{&study};
     int edad = -1;
     int sexo = -1;
     int nombre = -1;
@@ -125,7 +124,7 @@ TEST_F(Evaluator, EveryChangeOfTheVariableListCompilesTheSameTextAgain)
     };
     for (const auto &change : changes) {
         TEstudi local;
-        SetCurrentStudy(&local);
+        const TCurrentStudyScope current(&local);
         local.AddVariable(QStringLiteral("EDAD"), VarKind::NumMet);
         local.AddVariable(QStringLiteral("SEXO"), VarKind::CatNom);
         local.AddVariable(QStringLiteral("NOMBRE"), VarKind::Alfanumerica);
@@ -144,7 +143,6 @@ TEST_F(Evaluator, EveryChangeOfTheVariableListCompilesTheSameTextAgain)
         EXPECT_EQ(evaluator.CompilationCount(), 2) << change.change;
         // The code compiled again reads each variable where it is now.
         EXPECT_EQ(value, change.stillCompiles ? 300.0 : NoValue) << change.change;
-        SetCurrentStudy(&study);
     }
 }
 
@@ -163,13 +161,12 @@ TEST_F(Evaluator, AnEvaluatorWithoutAStudyFollowsTheCurrentOne)
     double value = 0;
     ASSERT_TRUE(following.Evaluate(text, value, 2));
     EXPECT_EQ(value, 40.0);
-    SetCurrentStudy(&other);
+    const TCurrentStudyScope otherCurrent(&other);
     ASSERT_TRUE(following.Evaluate(text, value, 2));
     EXPECT_EQ(value, 7.0);
     EXPECT_EQ(following.CompilationCount(), 2);
     ASSERT_TRUE(bound.Evaluate(text, value, 2));
     EXPECT_EQ(value, 40.0);
-    SetCurrentStudy(&study);
 }
 
 TEST_F(Evaluator, AConditionHoldsOnlyWhenItsValueIsExactlyOne)
@@ -279,7 +276,7 @@ TEST_F(Evaluator, StoredCodeThatCannotBeReadOrRunFails)
         {"names a variable the study lacks", code, &smaller},
     };
     for (const auto &c : cases) {
-        SetCurrentStudy(c.on);
+        const TCurrentStudyScope current(c.on);
         holds = true;
         EXPECT_FALSE(CheckStoredCondition(c.bytes, holds)) << c.what;
         EXPECT_FALSE(holds) << c.what;
@@ -288,7 +285,6 @@ TEST_F(Evaluator, StoredCodeThatCannotBeReadOrRunFails)
         EXPECT_FALSE(evaluator.EvaluateCode(c.bytes, value, 2)) << c.what;
         EXPECT_EQ(value, NoValue) << c.what;
     }
-    SetCurrentStudy(&study);
 }
 
 // ---- referenced variables and progress ------------------------------------------------------

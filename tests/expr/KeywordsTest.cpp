@@ -23,12 +23,7 @@ void UseLanguage(const char *code)
 class KeywordsTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { UseLanguage("es"); }
-    void TearDown() override
-    {
-        UseLanguage("es");
-        BuildFunctionHints();
-    }
+    TScopedLanguageTables m_language{QStringLiteral("es")};
 };
 
 TEST_F(KeywordsTest, LanguageCodesGiveTheirIndexExactly)

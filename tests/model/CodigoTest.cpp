@@ -684,14 +684,12 @@ class VirtualCodeList : public ::testing::Test
 protected:
     void SetUp() override
     {
-        LoadLanguageTexts(QStringLiteral("es"));
-        BuildKeywordTables();
         study.AddVariable(QStringLiteral("EDAD"), 3);
-        SetCurrentStudy(&study);
     }
-    void TearDown() override { SetCurrentStudy(StartStudy()); }
 
+    TScopedLanguageTables m_language{QStringLiteral("es")};
     TEstudi study;
+    TCurrentStudyScope m_current{&study};
 };
 
 } // namespace

@@ -59,14 +59,7 @@ class ConditionCodesTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        UseLanguage("es");
         Fill(study, QStringLiteral("EDAD"));
-        SetCurrentStudy(&study);
-    }
-    void TearDown() override
-    {
-        SetCurrentStudy(StartStudy());
-        UseLanguage("es");
     }
 
     static void Fill(TEstudi &target, const QString &ageName)
@@ -77,7 +70,9 @@ protected:
         target.AddVariable(QStringLiteral("FECHA"), 6);
     }
 
+    TScopedLanguageTables m_language{QStringLiteral("es")};
     TEstudi study;
+    TCurrentStudyScope m_current{&study};
 };
 
 TEST_F(ConditionCodesTest, ACompiledConditionHoldsItsTextCodeAndFlagAndNoRanges)
@@ -225,7 +220,7 @@ TEST_F(ConditionCodesTest, AStoredConditionThatNoLongerCompilesIsKeptAndWrittenB
 
     TEstudi other;
     Fill(other, QStringLiteral("ANYOS"));
-    SetCurrentStudy(&other);
+    const TCurrentStudyScope otherCurrent(&other);
     TBaseList reopened;
     ByteReader reader(stored);
     reopened.LoadFromStream(reader);

@@ -12,11 +12,10 @@ class CurrentStudyFacade : public ::testing::Test
 {
 protected:
     void SetUp() override { CreateCurrentStudy(); }
-    void TearDown() override
-    {
-        SetCurrentStudy(StartStudy());
-        StudyClear();
-    }
+    void TearDown() override { StudyClear(); }
+
+    // The tests work on the start study.
+    TCurrentStudyScope m_current{StartStudy()};
 };
 
 } // namespace

@@ -17,19 +17,6 @@
 
 namespace {
 
-// Makes the study current for a scope, as the program does with the study it works on.
-class ScopedCurrent
-{
-public:
-    explicit ScopedCurrent(TEstudi &study) : m_previous(CurrentStudy()) { SetCurrentStudy(&study); }
-    ~ScopedCurrent() { SetCurrentStudy(m_previous); }
-    ScopedCurrent(const ScopedCurrent &) = delete;
-    ScopedCurrent &operator=(const ScopedCurrent &) = delete;
-
-private:
-    TEstudi *m_previous;
-};
-
 QByteArray DoubleBytes(double value)
 {
     vexaldrin::ByteWriter writer;
@@ -69,7 +56,7 @@ TEST(DamagedStudyFile, HugeWidthAndDecimalsGiveTheWidestEntryFieldInsteadOfOverf
 {
     constexpr std::int32_t Max = std::numeric_limits<std::int32_t>::max();
     TEstudi study;
-    const ScopedCurrent current(study);
+    const TCurrentStudyScope current(&study);
     const int metric = study.AddVariable(QStringLiteral("PESO"), VarKind::NumMet);
     const int ordinal = study.AddVariable(QStringLiteral("ORDEN"), VarKind::NumOrd);
     for (const int v : {metric, ordinal}) {
@@ -98,7 +85,7 @@ TEST(DamagedStudyFile, HugeWidthAndDecimalsGiveTheWidestEntryFieldInsteadOfOverf
 TEST(DamagedStudyFile, HugeCodeRangesOfAMultipleResponseVariableGiveTheWidestEntryField)
 {
     TEstudi study;
-    const ScopedCurrent current(study);
+    const TCurrentStudyScope current(&study);
     const int v = study.AddVariable(QStringLiteral("MARCAS"), VarKind::Multiple);
     ASSERT_TRUE(study.AddCode(v, QStringLiteral("Uno a doce"), QStringLiteral("1_12")));
     EXPECT_EQ(study.EntryMaxLength(v), 26);

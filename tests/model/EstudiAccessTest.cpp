@@ -232,7 +232,7 @@ TEST_F(StudyDefinitionAccess, GuessKindReadsTheTypedText)
 TEST_F(StudyDefinitionAccess, FacadeForwardersWorkOnTheCurrentStudy)
 {
     CreateCurrentStudy();
-    SetCurrentStudy(&study);
+    const TCurrentStudyScope current(&study);
     const int mul = Add("MUL", 2, {"1_9", "10_12"});
     study.AddGroup(QStringLiteral("G"), QStringLiteral("Grupo"));
     study.SetVariableGroup(mul, 0);
@@ -252,5 +252,4 @@ TEST_F(StudyDefinitionAccess, FacadeForwardersWorkOnTheCurrentStudy)
     EXPECT_EQ(StudyVariableGroup(mul), 0);
     StudyDeleteGroup(0);
     EXPECT_EQ(StudyVariableGroup(mul), -1);
-    SetCurrentStudy(StartStudy());
 }

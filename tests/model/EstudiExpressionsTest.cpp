@@ -42,12 +42,7 @@ bool HoldsOn(TEstudi &study, int record, const QByteArray &code)
 class ExpressionUpkeep : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        SetCurrentStudy(&study);
-        Fill(study);
-    }
-    void TearDown() override { SetCurrentStudy(StartStudy()); }
+    void SetUp() override { Fill(study); }
 
     static void Fill(TEstudi &s)
     {
@@ -89,6 +84,7 @@ protected:
     }
 
     TEstudi study;
+    TCurrentStudyScope m_current{&study};
 };
 
 } // namespace
@@ -233,10 +229,11 @@ TEST_F(ExpressionUpkeep, AWeightingVariableMustStillBeNumeric)
 
 TEST_F(ExpressionUpkeep, AStudyThatIsNotCurrentIsRecompiledAgainstItsOwnVariables)
 {
-    SetCurrentStudy(StartStudy());
-    study.MoveVariable(0, 2, true);
-    EXPECT_EQ(CurrentStudy(), StartStudy());
-    SetCurrentStudy(&study);
+    {
+        const TCurrentStudyScope startCurrent(StartStudy());
+        study.MoveVariable(0, 2, true);
+        EXPECT_EQ(CurrentStudy(), StartStudy());
+    }
     ASSERT_EQ(study.JumpCount(Index("SEXO")), 1);
     EXPECT_TRUE(HoldsOn(study, 0, study.GetJump(Index("SEXO"), 0)->Bytes()));
     EXPECT_FALSE(HoldsOn(study, 1, study.GetJump(Index("SEXO"), 0)->Bytes()));

@@ -99,25 +99,10 @@ const std::vector<QString> &RecordAnswers()
     return answers;
 }
 
-// Makes a study current for a scope, as the program does with the study it works on: rules
-// and bases compile against the current study.
-class ScopedCurrentStudy
-{
-public:
-    explicit ScopedCurrentStudy(TEstudi &study) : m_previous(CurrentStudy())
-    {
-        SetCurrentStudy(&study);
-    }
-    ~ScopedCurrentStudy() { SetCurrentStudy(m_previous); }
-
-private:
-    TEstudi *m_previous;
-};
-
 // A study that puts something into every block of the file.
 void BuildRichStudy(TEstudi &study)
 {
-    const ScopedCurrentStudy current(study);
+    const TCurrentStudyScope current(&study);
     for (const KindSample &sample : Samples())
         ASSERT_GE(study.AddVariable(QString::fromUtf8(sample.name), sample.kind), 0);
     for (int record = 0; record < int(RecordAnswers().size()); ++record) {
@@ -878,7 +863,7 @@ TEST_F(StudyFile, OpeningUnderAnotherDecimalCharacterRewritesTheNumbersOfRulesAn
 {
     TEstudi original;
     {
-        const ScopedCurrentStudy current(original);
+        const TCurrentStudyScope current(&original);
         original.AddVariable(QStringLiteral("MET"), VarKind::NumMet);
         original.AddVariable(QStringLiteral("ALF"), VarKind::Alfanumerica);
         original.AddVariable(QStringLiteral("X"), VarKind::CatNom);

@@ -207,6 +207,8 @@ protected:
         QString error;
         if (!ReadXmlDocument(path, document, error))
             return false;
+        // The reader leaves its progress open for the caller to close, as the import does.
+        const TBarProGuard progress(QStringLiteral("Importar estructura"), 0);
         return LoadQuestionnaireXML(path, document);
     }
 };

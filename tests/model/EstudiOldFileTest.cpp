@@ -113,19 +113,6 @@ void AddPlainVariable(OldBytes &file, const PlainVariable &v, bool version15)
         file.Int(0).Text("").Int(0);
 }
 
-class ScopedCurrentStudy
-{
-public:
-    explicit ScopedCurrentStudy(TEstudi &study) : m_previous(CurrentStudy())
-    {
-        SetCurrentStudy(&study);
-    }
-    ~ScopedCurrentStudy() { SetCurrentStudy(m_previous); }
-
-private:
-    TEstudi *m_previous;
-};
-
 // Regional settings for one test; the pinned ones come back at the end.
 class ScopedSeparators
 {
@@ -160,7 +147,7 @@ protected:
 // a filter and a control; a text variable; one base; two records.
 void BuildSmallStudy(TEstudi &study)
 {
-    const ScopedCurrentStudy current(study);
+    const TCurrentStudyScope current(&study);
     study.AddVariable(QStringLiteral("CAT"), VarKind::CatNom);
     study.AddVariable(QStringLiteral("ALF"), VarKind::Alfanumerica);
     TVariable *cat = study.VariableAt(0);
@@ -242,7 +229,7 @@ TEST_F(OldStudyFile, NameWithoutExtensionGetsKvt)
 TEST_F(OldStudyFile, EveryRecordKindIsWrittenAsItsFieldsAndSynonymsAsPlainVariables)
 {
     TEstudi study;
-    const ScopedCurrentStudy current(study);
+    const TCurrentStudyScope current(&study);
     study.AddVariable(QStringLiteral("MET"), VarKind::NumMet);
     study.AddVariable(QStringLiteral("SIN"), VarKind::Sinonimo);
     study.AddVariable(QStringLiteral("EXP"), VarKind::ExpAri);
@@ -288,7 +275,7 @@ TEST_F(OldStudyFile, EveryRecordKindIsWrittenAsItsFieldsAndSynonymsAsPlainVariab
 // values texts, widths, a condition code and an expression.
 void BuildRoundTripStudy(TEstudi &study)
 {
-    const ScopedCurrentStudy current(study);
+    const TCurrentStudyScope current(&study);
     const struct
     {
         const char *name;
@@ -334,7 +321,7 @@ void BuildRoundTripStudy(TEstudi &study)
 std::vector<std::string> Describe(TEstudi &study, bool rulesOfVersion15)
 {
     std::vector<std::string> lines;
-    const ScopedCurrentStudy current(study);
+    const TCurrentStudyScope current(&study);
     TCompExpAri &compiler = study.Compiler();
     const auto canonical = [&](const QString &text) {
         return U8(compiler.ConvertToOldFormat(text));
@@ -425,7 +412,7 @@ TEST_F(OldStudyFile, Version10DropsFiltersValuesTextsAndWidthsAndNamesTheNextVar
 TEST_F(OldStudyFile, Version15RoundTripAddsNoSecondValuesTextControl)
 {
     TEstudi original;
-    const ScopedCurrentStudy current(original);
+    const TCurrentStudyScope current(&original);
     original.AddVariable(QStringLiteral("PESO"), VarKind::NumMet);
     original.VariableAt(0)->SetValuesText(QStringLiteral("1;3_5;7_"));
     const int controls = original.ControlCount(0);
@@ -443,7 +430,7 @@ TEST_F(OldStudyFile, Version15RoundTripAddsNoSecondValuesTextControl)
 TEST_F(OldStudyFile, DateAndTimeKeepsItsTimeOfDay)
 {
     TEstudi original;
-    const ScopedCurrentStudy current(original);
+    const TCurrentStudyScope current(&original);
     original.AddVariable(QStringLiteral("FH"), VarKind::FechaHora);
     original.AppendRecord(true);
     original.SetCellText(0, 0, QStringLiteral("01/02/2003 10:20:30"));
@@ -457,7 +444,7 @@ TEST_F(OldStudyFile, DateAndTimeKeepsItsTimeOfDay)
 TEST_F(OldStudyFile, SignConditionsAndQuotedTextsSurviveASaveAndALoad)
 {
     TEstudi original;
-    const ScopedCurrentStudy current(original);
+    const TCurrentStudyScope current(&original);
     original.AddVariable(QStringLiteral("EDAD"), VarKind::NumMet);
     original.AddVariable(QStringLiteral("NOMBRE"), VarKind::Alfanumerica);
     original.AddVariable(QStringLiteral("JUAN"), VarKind::Alfanumerica);
@@ -479,7 +466,7 @@ TEST_F(OldStudyFile, EqualStoredControlsAllStayAndOnlyOneCopyOfTheValuesTextCont
     // control the file holds among the others.
     for (const bool version15 : {true, false}) {
         TEstudi original;
-        const ScopedCurrentStudy current(original);
+        const TCurrentStudyScope current(&original);
         original.AddVariable(QStringLiteral("V"), VarKind::NumMet);
         original.VariableAt(0)->SetValuesText(QStringLiteral("1_5"));
         ASSERT_TRUE(original.AddControl(0, QStringLiteral("V > 7"), QString(), false, true));
@@ -502,7 +489,7 @@ TEST_F(OldStudyFile, EqualStoredControlsAllStayAndOnlyOneCopyOfTheValuesTextCont
 
     // A file that holds the values text's control twice keeps the second copy as its own.
     TEstudi study;
-    const ScopedCurrentStudy current(study);
+    const TCurrentStudyScope current(&study);
     study.AddVariable(QStringLiteral("V"), VarKind::NumMet);
     study.VariableAt(0)->SetValuesText(QStringLiteral("1_5"));
     const QString valuesControl =
@@ -557,7 +544,7 @@ TEST_F(OldStudyFile, AFileOfComputedVariablesOnlyOpensAndItsRecordsLeaveNothing)
 TEST_F(OldStudyFile, TheEmptyTextConstantReadsBackAsTheEmptyText)
 {
     TEstudi original;
-    const ScopedCurrentStudy current(original);
+    const TCurrentStudyScope current(&original);
     original.AddVariable(QStringLiteral("NOMBRE"), VarKind::Alfanumerica);
     original.AddVariable(QStringLiteral("EDAD"), VarKind::NumMet);
     ASSERT_TRUE(original.AddJump(0, QStringLiteral("EDAD"), true, QString(),
@@ -574,7 +561,7 @@ TEST_F(OldStudyFile, TheEmptyTextConstantReadsBackAsTheEmptyText)
     EXPECT_FALSE(old.GetJump(0, 0)->IsUnrunnable());
     // It selects the record without a name, as it did before the save.
     for (TEstudi *study : {&original, &old}) {
-        const ScopedCurrentStudy selecting(*study);
+        const TCurrentStudyScope selecting(&*study);
         study->SetSelection(study->GetJumpCondition(0, 0), QStringLiteral("sin nombre"));
         EXPECT_EQ(study->SelectedCount(), 1);
         EXPECT_TRUE(study->IsRecordSelected(0));
@@ -875,7 +862,7 @@ TEST_F(OldStudyFile, ATextTooLongRefusesTheSaveNamingTheVariableAndWritesNothing
 TEST_F(OldStudyFile, ARecordOverTheWordLimitRefusesTheSave)
 {
     TEstudi study;
-    const ScopedCurrentStudy current(study);
+    const TCurrentStudyScope current(&study);
     for (int v = 0; v < 300; ++v)
         study.AddVariable(QStringLiteral("T%1").arg(v), VarKind::Alfanumerica);
     study.AppendRecord(true);

@@ -127,11 +127,11 @@ TEST(SessionEntryLines, TheStudyReadsTheActiveSessionsRowsAndNoneAfterItsScope)
 
     EntryFormActive = true;
     {
-        TActiveEntryLinesScope outer(first);
+        TActiveEntryLinesScope outer(&first);
         EXPECT_EQ(study.GetCellText(-1, 1), QStringLiteral("7"));
         EXPECT_EQ(study.GetCellText(-1, 0), QString());
         {
-            TActiveEntryLinesScope inner(second);
+            TActiveEntryLinesScope inner(&second);
             EXPECT_EQ(study.GetCellText(-1, 0), QStringLiteral("2"));
             EXPECT_EQ(EntryLineCount(), 2);
         }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 TEST(MessageTable, EveryIdHasASpanishText)
 {
     for (int i = 0; i < int(MessageId::MessageCount); ++i)
@@ -25,12 +27,14 @@ TEST(MessageTable, TextsAreTheProgramsOwn)
 
 TEST(MessageTable, ATranslationAppliesToEveryLaterLoadUntilRemoved)
 {
-    SetMessageTranslation([](MessageId id, const QString &spanish) {
-        return id == MessageId::CopyCaption ? QStringLiteral("Copy") : QLatin1Char('<') + spanish;
-    });
+    std::optional<TScopedMessageTranslation> translation(
+        std::in_place, [](MessageId id, const QString &spanish) {
+            return id == MessageId::CopyCaption ? QStringLiteral("Copy")
+                                                : QLatin1Char('<') + spanish;
+        });
     EXPECT_EQ(LoadMessageText(MessageId::CopyCaption), QStringLiteral("Copy"));
     EXPECT_EQ(LoadMessageText(MessageId::DriveA), QStringLiteral("<la unidad A:"));
     EXPECT_EQ(SpanishMessageText(MessageId::CopyCaption), QStringLiteral("Copia"));
-    SetMessageTranslation({});
+    translation.reset();
     EXPECT_EQ(LoadMessageText(MessageId::CopyCaption), QStringLiteral("Copia"));
 }

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 using vexaldrin::DialogKind;
@@ -124,12 +125,13 @@ TEST(Messages, DefaultCaptionsComeFromTheMessageTableAtEachCall)
 {
     SetInterfaceLanguage(QStringLiteral("es"));
     MessageBoxRecorder boxes;
-    SetMessageTranslation([](MessageId id, const QString &spanish) {
-        return id == MessageId::CaptionError ? QStringLiteral("Fallo") : spanish;
-    });
+    std::optional<TScopedMessageTranslation> translation(
+        std::in_place, [](MessageId id, const QString &spanish) {
+            return id == MessageId::CaptionError ? QStringLiteral("Fallo") : spanish;
+        });
     ShowNativeErrorBox(QStringLiteral("t"), QString());
     ShowNativeInfoBox(QStringLiteral("t"), QString());
-    SetMessageTranslation({});
+    translation.reset();
     ShowNativeErrorBox(QStringLiteral("t"), QString());
     EXPECT_EQ(boxes.Boxes()[0].caption, QStringLiteral("Fallo"));
     EXPECT_EQ(boxes.Boxes()[1].caption, QStringLiteral("Mensaje"));

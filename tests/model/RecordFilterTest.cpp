@@ -20,12 +20,7 @@ namespace {
 class RecordFilter : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        SetCurrentStudy(&study);
-        Fill(study);
-    }
-    void TearDown() override { SetCurrentStudy(StartStudy()); }
+    void SetUp() override { Fill(study); }
 
     static void Fill(TEstudi &s)
     {
@@ -52,6 +47,7 @@ protected:
     }
 
     TEstudi study;
+    TCurrentStudyScope m_current{&study};
 };
 
 } // namespace
@@ -100,14 +96,13 @@ TEST_F(RecordFilter, AFailedFilterKeepsTheSelectionTextNameAndCurrentRecord)
 TEST_F(RecordFilter, ABadConditionFailsEvenWithoutRecords)
 {
     TEstudi empty;
-    SetCurrentStudy(&empty);
+    const TCurrentStudyScope current(&empty);
     empty.AddVariable(QStringLiteral("EDAD"), VarKind::NumMet);
     empty.SetSelection(QStringLiteral("EDAD>"), QStringLiteral("nuevo"));
     EXPECT_EQ(empty.FilterName(), QString());
     empty.SetSelection(QStringLiteral("EDAD>1"), QStringLiteral("nuevo"));
     EXPECT_EQ(empty.FilterText(), QStringLiteral("EDAD>1"));
     EXPECT_EQ(empty.SelectedCount(), 0);
-    SetCurrentStudy(&study);
 }
 
 TEST_F(RecordFilter, FiltersAStudyThatIsNotCurrentOnItsOwnVariables)

@@ -103,19 +103,6 @@ void SizeEntryFields(TEstudi &study)
             study.VariableAt(v)->RecordingField = study.ComputeEntrySize(v);
 }
 
-class ScopedCurrentStudy
-{
-public:
-    explicit ScopedCurrentStudy(TEstudi &study) : m_previous(CurrentStudy())
-    {
-        SetCurrentStudy(&study);
-    }
-    ~ScopedCurrentStudy() { SetCurrentStudy(m_previous); }
-
-private:
-    TEstudi *m_previous;
-};
-
 // A fixed clock for the recording date and time kinds, so that a failing seed repeats.
 class ScopedClock
 {
@@ -772,7 +759,7 @@ TEST_P(RandomRoundTrip, StudiesSavedReopenedAndSavedAgainGiveTheSameBytesAndCell
         // One study of each slice is long enough for its compact columns to turn raw.
         RandomStudy random(original, dice, study == 3);
         {
-            const ScopedCurrentStudy current(original);
+            const TCurrentStudyScope current(&original);
             random.Build();
         }
         ASSERT_FALSE(::testing::Test::HasFatalFailure());
@@ -839,7 +826,7 @@ TEST_F(RoundTrip, ConditionsNamingASynonymCompileAgainstItsTargetWhenReopened)
     // be compiled as if it were that variable.
     TEstudi original;
     {
-        const ScopedCurrentStudy current(original);
+        const TCurrentStudyScope current(&original);
         original.AddVariable(QStringLiteral("NOMBRE"), VarKind::Alfanumerica);
         original.AddVariable(QStringLiteral("CAT"), VarKind::CatNom);
         original.AddVariable(QStringLiteral("S"), VarKind::Sinonimo);
@@ -906,7 +893,7 @@ TEST_F(RoundTrip, FormulasAfterOneWhoseNumberDoesNotConvertAreKeptWhenReopened)
 TEST_F(RoundTrip, ExtraBasesFollowMovesRenamesAndDeletesOfTheirVariables)
 {
     TEstudi study;
-    const ScopedCurrentStudy current(study);
+    const TCurrentStudyScope current(&study);
     study.AddVariable(QStringLiteral("A"), VarKind::NumMet);
     study.AddVariable(QStringLiteral("B"), VarKind::NumMet);
     study.AddVariable(QStringLiteral("C"), VarKind::NumMet);

@@ -74,14 +74,7 @@ class RulesTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        UseLanguage("es");
         Fill(study);
-        SetCurrentStudy(&study);
-    }
-    void TearDown() override
-    {
-        SetCurrentStudy(StartStudy());
-        UseLanguage("es");
     }
 
     static void Fill(TEstudi &target, const QString &ageName = QStringLiteral("EDAD"))
@@ -91,7 +84,9 @@ protected:
         target.AddVariable(QStringLiteral("NOMBRE"), 5);
     }
 
+    TScopedLanguageTables m_language{QStringLiteral("es")};
     TEstudi study;
+    TCurrentStudyScope m_current{&study};
 };
 
 // ---- targets and conditions -----------------------------------------------------------------
@@ -282,7 +277,7 @@ TEST_F(RulesTest, RulesRoundTripThroughTheVariableDefinitionRecord)
 
     TEstudi reopened;
     Fill(reopened);
-    SetCurrentStudy(&reopened);
+    const TCurrentStudyScope reopenedCurrent(&reopened);
     TVariable *target = reopened.VariableAt(1);
     ByteReader recordReader(record.data());
     target->LoadFromStream(recordReader, false);
@@ -372,7 +367,7 @@ TEST_F(RulesTest, AStoredRuleThatNoLongerCompilesIsKeptAsReadAndNeverRun)
     // The study the file is opened in calls the variable otherwise.
     TEstudi other;
     Fill(other, QStringLiteral("ANYOS"));
-    SetCurrentStudy(&other);
+    const TCurrentStudyScope otherCurrent(&other);
     TSaltoList reopened(1);
     ByteReader reader(stored);
     reopened.LoadFromStream(reader);
@@ -418,7 +413,7 @@ TEST_F(RulesTest, RulesThatNoLongerCompileAreListedForTheInformationMemo)
 
     TEstudi other;
     Fill(other, QStringLiteral("ANYOS"));
-    SetCurrentStudy(&other);
+    const TCurrentStudyScope otherCurrent(&other);
     ByteReader reader(record.data());
     other.VariableAt(1)->LoadFromStream(reader, false);
     ByteReader basesReader(bases.data());
@@ -629,7 +624,7 @@ TEST_F(RulesTest, RulesKeptAsReadSurviveTheRecompilationAfterADeleteOrMove)
     // Opened where EDAD is called otherwise: the three rules and the base are kept as read.
     TEstudi other;
     Fill(other, QStringLiteral("ANYOS"));
-    SetCurrentStudy(&other);
+    const TCurrentStudyScope otherCurrent(&other);
     ByteReader reader(record.data());
     other.VariableAt(1)->LoadFromStream(reader, false);
     ByteReader basesReader(bases.data());

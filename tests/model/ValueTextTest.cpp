@@ -18,11 +18,10 @@ class ValueText : public ::testing::Test
 {
 protected:
     void SetUp() override { CreateCurrentStudy(); }
-    void TearDown() override
-    {
-        SetCurrentStudy(StartStudy());
-        StudyClear();
-    }
+    void TearDown() override { StudyClear(); }
+
+    // The tests work on the start study.
+    TCurrentStudyScope m_current{StartStudy()};
 
     // A variable of the current study with the codes (label, value text); its index.
     static int Add(const char *name, int kind, Codes codes = {})

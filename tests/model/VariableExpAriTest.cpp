@@ -40,15 +40,8 @@ class ExpressionVariable : public ::testing::Test
 protected:
     void SetUp() override
     {
-        SetCurrentStudy(&study);
         a = study.AddVariable(QStringLiteral("A"), VarKind::NumMet);
         b = study.AddVariable(QStringLiteral("B"), VarKind::NumMet);
-    }
-    void TearDown() override
-    {
-        SetCurrentStudy(StartStudy());
-        LoadLanguageTexts(QStringLiteral("es"));
-        BuildKeywordTables();
     }
 
     TVariableExpAri &Add(const QString &name, const QString &expression = QString())
@@ -67,7 +60,9 @@ protected:
         study.SetCellText(record, b, bText);
     }
 
+    TScopedLanguageTables m_language{QStringLiteral("es")};
     TEstudi study;
+    TCurrentStudyScope m_current{&study};
     int a = -1;
     int b = -1;
 };
@@ -693,7 +688,7 @@ TEST_F(ExpressionVariable, ComputedVariablesComputeTheSameAfterTheStudyIsSavedAn
     ASSERT_TRUE(study.SaveToFile(path, true));
 
     TEstudi reopened;
-    SetCurrentStudy(&reopened);
+    const TCurrentStudyScope reopenedCurrent(&reopened);
     ASSERT_TRUE(reopened.Open(path, true, false));
     ASSERT_EQ(reopened.VariableCount(), 4);
     const QStringList expected = {QStringLiteral("11"), QStringLiteral("&"), QStringLiteral("-"),
@@ -707,7 +702,7 @@ TEST_F(ExpressionVariable, ComputedVariablesComputeTheSameAfterTheStudyIsSavedAn
     const QString again = vexaldrin::test::TestConfigDir() + QStringLiteral("/again.kvt");
     ASSERT_TRUE(reopened.SaveToFile(again, true));
     TEstudi third;
-    SetCurrentStudy(&third);
+    const TCurrentStudyScope thirdCurrent(&third);
     ASSERT_TRUE(third.Open(again, true, false));
     const QString last = vexaldrin::test::TestConfigDir() + QStringLiteral("/last.kvt");
     ASSERT_TRUE(third.SaveToFile(last, true));
@@ -741,7 +736,7 @@ TEST(ComputedVariableCell, AComputedVariableOutlivingItsStudyComputesNothing)
     TVarCellPtr virtualCell;
     {
         TEstudi study;
-        SetCurrentStudy(&study);
+        const TCurrentStudyScope current(&study);
         const int a = study.AddVariable(QStringLiteral("A"), VarKind::NumMet);
         study.SetCellText(0, a, QStringLiteral("4"));
         const int e = study.AddVariable(QStringLiteral("E"), VarKind::ExpAri);
@@ -751,7 +746,6 @@ TEST(ComputedVariableCell, AComputedVariableOutlivingItsStudyComputesNothing)
         ASSERT_EQ(computed->GetValue(0), 8.0);
         expression = study.GetVariable(e);
         virtualCell = study.GetVariable(study.AddVariable(QStringLiteral("V"), VarKind::Virtual));
-        SetCurrentStudy(StartStudy());
     }
     // The cells were let go with the study: reading them must not reach the freed study.
     ASSERT_TRUE(expression->Detached());

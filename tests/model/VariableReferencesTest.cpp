@@ -17,19 +17,12 @@ namespace {
 class VariableReferences : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        LoadLanguageTexts(QStringLiteral("es"));
-        BuildKeywordTables();
-        CreateCurrentStudy();
-    }
-    void TearDown() override
-    {
-        SetCurrentStudy(StartStudy());
-        StudyClear();
-        LoadLanguageTexts(QStringLiteral("es"));
-        BuildKeywordTables();
-    }
+    void SetUp() override { CreateCurrentStudy(); }
+    void TearDown() override { StudyClear(); }
+
+    TScopedLanguageTables m_language{QStringLiteral("es")};
+    // The tests work on the start study.
+    TCurrentStudyScope m_current{StartStudy()};
 
     static std::vector<int> References(int a)
     {

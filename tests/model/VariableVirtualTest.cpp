@@ -35,12 +35,7 @@ TIntegerList ListOf(std::initializer_list<std::int32_t> values)
 class VirtualVariable : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        SetCurrentStudy(&study);
-        a = study.AddVariable(QStringLiteral("A"), VarKind::NumMet);
-    }
-    void TearDown() override { SetCurrentStudy(StartStudy()); }
+    void SetUp() override { a = study.AddVariable(QStringLiteral("A"), VarKind::NumMet); }
 
     TVariableVirtual &Add(const QString &name, std::initializer_list<const char *> conditions)
     {
@@ -63,6 +58,7 @@ protected:
     }
 
     TEstudi study;
+    TCurrentStudyScope m_current{&study};
     int a = -1;
 };
 

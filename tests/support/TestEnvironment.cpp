@@ -2,10 +2,6 @@
 
 #include "platform/RegionalSettings.h"
 
-#include "expr/Keywords.h"
-#include "model/support/BarPro.h"
-#include "model/support/MessageTable.h"
-
 #include <QDir>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -36,15 +32,6 @@ void PinRegionalSettings(const QString &dir)
     ReloadFormatSettings();
 }
 
-// No box, progress or translation installed by an earlier test reaches the next one.
-void ResetPlatformServices()
-{
-    SetMessageTranslation({});
-    InitLanguageTables(QStringLiteral("es"));
-    while (TformBarPro::IsOpen())
-        TformBarPro::Finish();
-}
-
 class FreshSettingsListener : public ::testing::EmptyTestEventListener
 {
     void OnTestStart(const ::testing::TestInfo &) override
@@ -52,7 +39,6 @@ class FreshSettingsListener : public ::testing::EmptyTestEventListener
         g_configDir = std::make_unique<QTemporaryDir>();
         qputenv("VEXALDRIN_CONFIG_DIR", g_configDir->path().toUtf8());
         PinRegionalSettings(g_configDir->path());
-        ResetPlatformServices();
     }
     void OnTestEnd(const ::testing::TestInfo &) override { g_configDir.reset(); }
 };
