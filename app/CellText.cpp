@@ -55,6 +55,54 @@ void DrawLines(QPainter &canvas, const QStringList &lines, int x, int y, int mid
     canvas.restore();
 }
 
+// The common cell: one line, not embossed. Measured only where the alignment needs its width,
+// and clipped only when it may reach past the cell.
+void DrawSingleLine(const QString &text, QPainter &canvas, const QRect &cell, int alignment)
+{
+    const QFontMetrics metrics = canvas.fontMetrics();
+    const int left = cell.left();
+    const int right = cell.left() + cell.width();
+    const int top = cell.top();
+    const int bottom = cell.top() + cell.height();
+    int width = -1;
+    if (alignment != 0) {
+        width = metrics.horizontalAdvance(text);
+        if (right - left < width)
+            alignment = 0;
+    }
+    const int height = metrics.height();
+    int y = (top + bottom) / 2 - height / 2;
+    if (y < top)
+        y = top + 1;
+    int x = left + 2;
+    if (alignment == kAlignCentre)
+        x = (left + right) / 2 - width / 2;
+    else if (alignment == kAlignRight)
+        x = right - width - 2;
+
+    QBrush brush = canvas.brush();
+    brush.setStyle(Qt::SolidPattern);
+    canvas.setBrush(brush);
+    canvas.fillRect(cell, brush);
+
+    const QRect clip(QPoint(x, y), QPoint(right - 2 - 1, bottom - 1));
+    if (text.isEmpty() || clip.width() <= 0 || clip.height() <= 0)
+        return;
+    const QPoint baseline(x, y + metrics.ascent());
+    const int overhang = std::max(0, -metrics.minRightBearing());
+    const bool inside = width >= 0 && x + width + overhang <= clip.right() + 1 &&
+                        y + height <= clip.bottom() + 1;
+    if (inside && canvas.backgroundMode() == Qt::TransparentMode) {
+        canvas.drawText(baseline, text);
+        return;
+    }
+    canvas.save();
+    canvas.setClipRect(clip, Qt::IntersectClip);
+    canvas.setBackgroundMode(Qt::TransparentMode);
+    canvas.drawText(baseline, text);
+    canvas.restore();
+}
+
 } // namespace
 
 int MaxLineWidth(const QString &text, const QPainter &canvas)
@@ -70,14 +118,18 @@ int MaxLineWidth(const QString &text, const QPainter &canvas)
 void DrawCellText(const QString &text, QPainter &canvas, const QRect &cell, int alignment,
                   bool embossed)
 {
+    const bool singleLine =
+        !text.contains(QLatin1Char('\r')) && !text.contains(QLatin1Char('\n'));
+    if (singleLine && !embossed) {
+        DrawSingleLine(text, canvas, cell, alignment);
+        return;
+    }
     const int left = cell.left();
     const int right = cell.left() + cell.width();
     const int top = cell.top();
     const int bottom = cell.top() + cell.height();
 
     // Only a text that is not left-aligned needs measuring (and one too wide goes to the left).
-    const bool singleLine =
-        !text.contains(QLatin1Char('\r')) && !text.contains(QLatin1Char('\n'));
     int width = 0;
     if (alignment != 0) {
         width = MaxLineWidth(text, canvas);

@@ -3,6 +3,7 @@
 
 #include "app/FRRejilla.h"
 
+#include "app/BandedScrollBarStyle.h"
 #include "app/CellText.h"
 #include "app/FRIrReg.h"
 #include "app/Languages.h"
@@ -300,7 +301,8 @@ void TRejillaModel::SetShowCodeNames(bool show)
 void TRejillaModel::StudyChanged()
 {
     GrowToStudy();
-    // Views ask only for what they show, so one notice over the whole range costs one screen.
+    // The grid's view paints again what shows, so one notice over the whole range costs one
+    // screen.
     emit dataChanged(index(0, 0), index(m_rowCount - 1, m_columnCount - 1));
     emit headerDataChanged(Qt::Horizontal, 0, m_columnCount - 1);
     emit headerDataChanged(Qt::Vertical, 0, m_rowCount - 1);
@@ -410,8 +412,13 @@ void TRejillaDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
 {
     const bool selected = option.state & QStyle::State_Selected;
     const QRect cell = option.rect;
-    painter->save();
-    painter->setFont(option.font);
+    // What a cell changes is put back by hand: saving the painter's whole state for each of a
+    // screen's cells costs more than drawing their texts.
+    const QPen pen = painter->pen();
+    const QBrush brush = painter->brush();
+    const QFont font = painter->font();
+    if (font != option.font)
+        painter->setFont(option.font);
     painter->setBrush(selected ? option.palette.color(QPalette::Highlight)
                                : option.palette.color(QPalette::Base));
     painter->setPen(selected ? option.palette.color(QPalette::HighlightedText)
@@ -438,7 +445,10 @@ void TRejillaDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     } catch (...) {
         // A cell that cannot be drawn stays as filled.
     }
-    painter->restore();
+    painter->setPen(pen);
+    painter->setBrush(brush);
+    if (font != option.font)
+        painter->setFont(font);
 }
 
 // ---- view -----------------------------------------------------------------------------------
@@ -446,6 +456,15 @@ void TRejillaDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
 TRejillaView::TRejillaView(QWidget *parent)
     : QAbstractItemView(parent), m_columns(nullptr), m_rowNumbers(new TRejillaRowNumbers(this))
 {
+    // A scroll step repaints its bar beside the cells.
+    // The cells cover the viewport, and paintEvent fills what they leave: filling the whole
+    // viewport first would cost a tenth of a paint.
+    viewport()->setAutoFillBackground(false);
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    auto *scrollBarStyle = new TBandedScrollBarStyle;
+    scrollBarStyle->setParent(this);
+    verticalScrollBar()->setStyle(scrollBarStyle);
+    horizontalScrollBar()->setStyle(scrollBarStyle);
     setTabKeyNavigation(true);
     setVerticalScrollMode(ScrollPerItem);
     setHorizontalScrollMode(ScrollPerPixel);
@@ -672,11 +691,25 @@ void TRejillaView::rowsInserted(const QModelIndex &parent, int start, int end)
     m_rowNumbers->update();
 }
 
+void TRejillaView::dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight,
+                               const QList<int> &roles)
+{
+    // The base class unites the rectangles of every cell in the range, and a study's notice
+    // covers every cell of the grid: seconds on a large study. What shows is painted again.
+    if (topLeft != bottomRight) {
+        viewport()->update();
+        return;
+    }
+    QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
+}
+
 void TRejillaView::paintEvent(QPaintEvent *event)
 {
-    if (!model() || !m_columns)
-        return;
     QPainter painter(viewport());
+    if (!model() || !m_columns) {
+        painter.fillRect(event->rect(), viewport()->palette().brush(viewport()->backgroundRole()));
+        return;
+    }
     const QRect area = event->rect();
     const int rows = RowCount();
     const int firstRow = std::max(RowAt(std::max(area.top(), 0)), 0);
@@ -719,6 +752,13 @@ void TRejillaView::paintEvent(QPaintEvent *event)
     const int gridHint = style()->styleHint(QStyle::SH_Table_GridLineColor, &option, this);
     painter.setPen(QPen(QColor::fromRgba(static_cast<QRgb>(gridHint)), 0, Qt::SolidLine));
     const int left = std::max(area.left(), ColumnViewportPosition(m_columns->logicalIndex(firstVisual)));
+    // What no cell nor line covers: past the last column and the last row.
+    QRegion uncovered(area);
+    if (bottom >= 0 && right >= 0)
+        uncovered -= QRect(QPoint(left, std::max(area.top(), RowViewportPosition(firstRow))),
+                           QPoint(right, bottom));
+    for (const QRect &rect : uncovered)
+        painter.fillRect(rect, viewport()->palette().brush(viewport()->backgroundRole()));
     for (int row = firstRow; row < rows; ++row) {
         const int y = RowViewportPosition(row) + m_rowHeight - 1;
         if (y - m_rowHeight + 1 > area.bottom())

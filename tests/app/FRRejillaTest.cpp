@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -610,6 +611,54 @@ TEST_F(DataGridTest, StudyChangesReachTheGridWithoutARebuild)
     for (int record = 10; record < 16390; ++record)
         StudyAppendRecord(true);
     EXPECT_EQ(grid->Model()->rowCount(), 16390);
+}
+
+// The grid's view, counting the cell rectangles it is asked for.
+class CellRectCountingView : public TRejillaView
+{
+public:
+    CellRectCountingView() : TRejillaView(nullptr) {}
+    QRect visualRect(const QModelIndex &index) const override
+    {
+        ++asked;
+        return TRejillaView::visualRect(index);
+    }
+    mutable long asked = 0;
+};
+
+TEST(DataGridView, AStudyNoticeRepaintsWhatShowsWithoutVisitingEveryCell)
+{
+    CreateCurrentStudy();
+    TRejillaModel model;
+    CellRectCountingView view;
+    view.setModel(&model);
+    view.SetRowHeight(18);
+    view.resize(400, 300);
+    view.show();
+    QApplication::processEvents();
+    view.asked = 0;
+    // The notice covers every cell of the model (16,384 rows x 256 columns).
+    model.StudyChanged();
+    EXPECT_LT(view.asked, 1000);
+}
+
+TEST_F(DataGridTest, TheViewportPastTheLastColumnIsPaintedInTheBaseColour)
+{
+    TRejillaView *view = grid->View();
+    for (int column = 0; column < grid->Model()->columnCount(); ++column)
+        view->setColumnWidth(column, 2);
+    QApplication::processEvents();
+    QImage image(view->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::magenta);
+    {
+        QPainter painter(&image);
+        view->render(&painter);
+    }
+    const QRect viewport = view->viewport()->geometry();
+    ASSERT_GT(viewport.width(), grid->Model()->columnCount() * 2 + 10);
+    const QColor base = view->viewport()->palette().color(view->viewport()->backgroundRole());
+    EXPECT_EQ(image.pixelColor(viewport.right() - 2, viewport.top() + 5), base);
+    EXPECT_EQ(image.pixelColor(viewport.right() - 2, viewport.bottom() - 2), base);
 }
 
 TEST(DataGridColumnWidth, FollowsNameValuesAndCodeLabels)
