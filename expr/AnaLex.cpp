@@ -82,62 +82,62 @@ bool EndsOperand(std::uint8_t token)
 
 bool TAnaLex::LoadText(const QString &text)
 {
-    FText = text.size() > kMaxTextLength ? text.left(kMaxTextLength) : text;
-    FUpper = vexaldrin::UpperAsciiLetters(FText);
-    FPosition = 1;
-    FLength = static_cast<int>(FText.size());
-    FBaseOffset = 0;
-    FTokenStart = 0;
-    FTokenEnd = 0;
-    FErrorCount = 0;
-    FErrorLog.clear();
-    FTokenText.clear();
-    FSecondText.clear();
-    FToken = tkEmpty;
-    FPreviousToken = tkEmpty;
+    m_text = text.size() > kMaxTextLength ? text.left(kMaxTextLength) : text;
+    m_upper = vexaldrin::UpperAsciiLetters(m_text);
+    m_position = 1;
+    m_length = static_cast<int>(m_text.size());
+    m_baseOffset = 0;
+    m_tokenStart = 0;
+    m_tokenEnd = 0;
+    m_errorCount = 0;
+    m_errorLog.clear();
+    m_tokenText.clear();
+    m_secondText.clear();
+    m_token = tkEmpty;
+    m_previousToken = tkEmpty;
     return true;
 }
 
 void TAnaLex::AddError(int code)
 {
-    ++FErrorCount;
-    if (FLogSwitch) {
-        FErrorLog += QStringLiteral("=> ") + QString::number(FPosition) + QLatin1Char(':') +
+    ++m_errorCount;
+    if (m_logSwitch) {
+        m_errorLog += QStringLiteral("=> ") + QString::number(m_position) + QLatin1Char(':') +
                      ErrorMessages[code] + QLatin1Char('\r');
     }
 }
 
 char16_t TAnaLex::At(int position) const
 {
-    return position >= 1 && position <= FLength ? FUpper.at(position - 1).unicode() : u'\0';
+    return position >= 1 && position <= m_length ? m_upper.at(position - 1).unicode() : u'\0';
 }
 
 void TAnaLex::SkipBlanksAndComments()
 {
     // Blanks and comments may follow each other in any order.
     for (;;) {
-        while (FPosition <= FLength && At(FPosition) <= 32)
-            ++FPosition;
-        if (FPosition > FLength || At(FPosition) != u'{')
+        while (m_position <= m_length && At(m_position) <= 32)
+            ++m_position;
+        if (m_position > m_length || At(m_position) != u'{')
             return;
-        const qsizetype close = FUpper.indexOf(QLatin1Char('}'), FPosition);
-        FPosition = close < 0 ? FLength + 1 : static_cast<int>(close) + 2;
+        const qsizetype close = m_upper.indexOf(QLatin1Char('}'), m_position);
+        m_position = close < 0 ? m_length + 1 : static_cast<int>(close) + 2;
     }
 }
 
 void TAnaLex::NextToken()
 {
-    FPreviousToken = FToken;
+    m_previousToken = m_token;
     for (;;) {
         SkipBlanksAndComments();
-        if (FPosition > FLength) {
-            FToken = tkEnd;
-            FTokenStart = FTokenEnd = FBaseOffset + FLength;
+        if (m_position > m_length) {
+            m_token = tkEnd;
+            m_tokenStart = m_tokenEnd = m_baseOffset + m_length;
             return;
         }
-        FTokenStart = FBaseOffset + FPosition - 1;
+        m_tokenStart = m_baseOffset + m_position - 1;
         if (ScanToken()) {
-            FTokenEnd = FBaseOffset + FPosition - 1;
+            m_tokenEnd = m_baseOffset + m_position - 1;
             return;
         }
         // A stray character is reported and skipped; the scan goes on to the next token.
@@ -146,22 +146,22 @@ void TAnaLex::NextToken()
 
 bool TAnaLex::ScanToken()
 {
-    const char16_t c = At(FPosition);
-    const char16_t next = At(FPosition + 1);
-    const bool hasNext = FPosition < FLength;
+    const char16_t c = At(m_position);
+    const char16_t next = At(m_position + 1);
+    const bool hasNext = m_position < m_length;
 
     auto single = [this](std::uint8_t token) {
-        FToken = token;
-        ++FPosition;
+        m_token = token;
+        ++m_position;
         return true;
     };
     auto twoOrOne = [this, hasNext, next](char16_t second, std::uint8_t two, std::uint8_t one) {
         if (hasNext && next == second) {
-            FToken = two;
-            FPosition += 2;
+            m_token = two;
+            m_position += 2;
         } else {
-            FToken = one;
-            ++FPosition;
+            m_token = one;
+            ++m_position;
         }
         return true;
     };
@@ -169,8 +169,8 @@ bool TAnaLex::ScanToken()
     switch (c) {
     case u'!':
         if (hasNext && next == u'=') {
-            FToken = tkStrictNotEqual;
-            FPosition += 2;
+            m_token = tkStrictNotEqual;
+            m_position += 2;
             return true;
         }
         break;
@@ -180,10 +180,10 @@ bool TAnaLex::ScanToken()
     case u'%':
     case u'&':
         ReadIdentifier();
-        if (FTokenText == QLatin1String("$"))
-            FToken = tkEnd;
-        else if (FTokenText == QLatin1String("&"))
-            FToken = tkNoAnswer;
+        if (m_tokenText == QLatin1String("$"))
+            m_token = tkEnd;
+        else if (m_tokenText == QLatin1String("&"))
+            m_token = tkNoAnswer;
         return true;
     case u'(': return single(tkLParen);
     case u')': return single(tkRParen);
@@ -196,8 +196,8 @@ bool TAnaLex::ScanToken()
     case u']': return single(tkRBracket);
     case u'|': return single(tkBar);
     case u'+':
-        return single(FPreviousToken == tkLParen || FPreviousToken == tkNotEqual ||
-                              FPreviousToken == tkEqual
+        return single(m_previousToken == tkLParen || m_previousToken == tkNotEqual ||
+                              m_previousToken == tkEqual
                           ? tkDontKnow
                           : tkPlus);
     case u'.': return twoOrOne(u'.', tkDotDot, tkDot);
@@ -206,8 +206,8 @@ bool TAnaLex::ScanToken()
     case u'>': return twoOrOne(u'=', tkGreaterEqual, tkGreater);
     case u'<':
         if (hasNext && next == u'>') {
-            FToken = tkNotEqual;
-            FPosition += 2;
+            m_token = tkNotEqual;
+            m_position += 2;
             return true;
         }
         return twoOrOne(u'=', tkLessEqual, tkLess);
@@ -231,36 +231,36 @@ bool TAnaLex::ScanToken()
         break;
     }
     AddError(3);
-    ++FPosition;
+    ++m_position;
     return false;
 }
 
 void TAnaLex::ReadIdentifier()
 {
-    const int start = FPosition;
-    ++FPosition;
-    while (FPosition <= FLength && IsIdentifierChar(At(FPosition)))
-        ++FPosition;
-    FTokenText = FUpper.mid(start - 1, FPosition - start);
-    FToken = tkIdentifier;
+    const int start = m_position;
+    ++m_position;
+    while (m_position <= m_length && IsIdentifierChar(At(m_position)))
+        ++m_position;
+    m_tokenText = m_upper.mid(start - 1, m_position - start);
+    m_token = tkIdentifier;
 }
 
 bool TAnaLex::MatchKeyword()
 {
     const TKeywordList &list =
-        KeywordList(FKeywordTable != KeywordTableInternal, QChar(At(FPosition)));
-    const QStringView rest = QStringView(FUpper).mid(FPosition - 1);
+        KeywordList(m_keywordTable != KeywordTableInternal, QChar(At(m_position)));
+    const QStringView rest = QStringView(m_upper).mid(m_position - 1);
     for (qsizetype i = 0; i < list.Texts.size(); ++i) {
         const QString &keyword = list.Texts.at(i);
         if (!rest.startsWith(keyword))
             continue;
-        const int after = FPosition + static_cast<int>(keyword.size());
+        const int after = m_position + static_cast<int>(keyword.size());
         // Only the first keyword that fits is tried: MAXIMO is a name, not MAX and IMO.
-        if (after <= FLength && ContinuesName(At(after)))
+        if (after <= m_length && ContinuesName(At(after)))
             return false;
-        FToken = list.Tokens.at(static_cast<std::size_t>(i));
-        FTokenText = keyword;
-        FPosition = after;
+        m_token = list.Tokens.at(static_cast<std::size_t>(i));
+        m_tokenText = keyword;
+        m_position = after;
         return true;
     }
     return false;
@@ -272,20 +272,20 @@ void TAnaLex::SetNumberKind(double value)
     const bool integral = std::isfinite(value) && std::floor(value) == value &&
                           value >= std::numeric_limits<std::int32_t>::min() &&
                           value <= std::numeric_limits<std::int32_t>::max();
-    FNumberKind = integral ? nkInteger : nkReal;
+    m_numberKind = integral ? nkInteger : nkReal;
 }
 
 double TAnaLex::ReadNumberValue(int start)
 {
     int end = start;
-    while (end <= FLength) {
+    while (end <= m_length) {
         const char16_t c = At(end);
         if (!IsDigit(c) && c != u',' && c != u'.')
             break;
         ++end;
     }
     // Both "," and "." stand for the decimal separator, whatever the locale uses.
-    QString digits = FUpper.mid(start - 1, end - start);
+    QString digits = m_upper.mid(start - 1, end - start);
     const QChar decimal = CurrentFormatSettings().decimalSeparator;
     for (QChar &c : digits) {
         if (c == QLatin1Char(',') || c == QLatin1Char('.'))
@@ -296,182 +296,182 @@ double TAnaLex::ReadNumberValue(int start)
         !digits.isEmpty() && vexaldrin::TryStrToFloat(digits, value) && std::isfinite(value);
     if (!ok) {
         // Reported on the number's last character (the sign's, when no digit follows it).
-        FPosition = end - 1;
+        m_position = end - 1;
         AddError(2);
         value = OpenLowBound;
     }
-    FPosition = end;
+    m_position = end;
     SetNumberKind(value);
     return value;
 }
 
 double TAnaLex::ReadBound()
 {
-    if (At(FPosition) == u'-') {
-        const double value = ReadNumberValue(FPosition + 1);
+    if (At(m_position) == u'-') {
+        const double value = ReadNumberValue(m_position + 1);
         if (value == OpenLowBound)
             return value;
         const double negated = -value;
         SetNumberKind(negated);
         return negated;
     }
-    return ReadNumberValue(FPosition);
+    return ReadNumberValue(m_position);
 }
 
 std::uint8_t TAnaLex::PeekToken(int position)
 {
     // Everything the scan changes is put back, errors found on the way included.
-    const QString tokenText = FTokenText;
-    const QString secondText = FSecondText;
-    const QString errorLog = FErrorLog;
-    const int savedPosition = FPosition;
-    const double number = FNumber;
-    const double high = FHighBound;
-    const std::uint8_t previous = FPreviousToken;
-    const std::uint8_t token = FToken;
-    const std::uint8_t kind = FNumberKind;
-    const int errors = FErrorCount;
-    const int start = FTokenStart;
-    const int end = FTokenEnd;
-    const bool peeking = FPeeking;
+    const QString tokenText = m_tokenText;
+    const QString secondText = m_secondText;
+    const QString errorLog = m_errorLog;
+    const int savedPosition = m_position;
+    const double number = m_number;
+    const double high = m_highBound;
+    const std::uint8_t previous = m_previousToken;
+    const std::uint8_t token = m_token;
+    const std::uint8_t kind = m_numberKind;
+    const int errors = m_errorCount;
+    const int start = m_tokenStart;
+    const int end = m_tokenEnd;
+    const bool peeking = m_peeking;
 
-    FPosition = position;
-    FPeeking = true;
+    m_position = position;
+    m_peeking = true;
     NextToken();
-    const std::uint8_t seen = FToken;
+    const std::uint8_t seen = m_token;
 
-    FTokenText = tokenText;
-    FSecondText = secondText;
-    FErrorLog = errorLog;
-    FPosition = savedPosition;
-    FNumber = number;
-    FHighBound = high;
-    FPreviousToken = previous;
-    FToken = token;
-    FNumberKind = kind;
-    FErrorCount = errors;
-    FTokenStart = start;
-    FTokenEnd = end;
-    FPeeking = peeking;
+    m_tokenText = tokenText;
+    m_secondText = secondText;
+    m_errorLog = errorLog;
+    m_position = savedPosition;
+    m_number = number;
+    m_highBound = high;
+    m_previousToken = previous;
+    m_token = token;
+    m_numberKind = kind;
+    m_errorCount = errors;
+    m_tokenStart = start;
+    m_tokenEnd = end;
+    m_peeking = peeking;
     return seen;
 }
 
 void TAnaLex::ReadNumberToken()
 {
-    int start = FPosition;
+    int start = m_position;
     bool negative = false;
-    if (At(FPosition) == u'-') {
-        if (EndsOperand(FPreviousToken)) {
-            FToken = tkMinus;
-            ++FPosition;
+    if (At(m_position) == u'-') {
+        if (EndsOperand(m_previousToken)) {
+            m_token = tkMinus;
+            ++m_position;
             return;
         }
-        if (FPreviousToken == tkNotEqual || FPreviousToken == tkEqual ||
-            FPreviousToken == tkStrictEqual || FPreviousToken == tkStrictNotEqual) {
+        if (m_previousToken == tkNotEqual || m_previousToken == tkEqual ||
+            m_previousToken == tkStrictEqual || m_previousToken == tkStrictNotEqual) {
             // After a comparison, "-" is a negative number only when a number, a name or a
             // parenthesis follows; otherwise it is the filtered value. A look-ahead inside a
             // look-ahead does not look further, so a run of signs costs no deep recursion.
-            const std::uint8_t ahead = FPeeking
-                                           ? (IsDigit(At(FPosition + 1)) ? tkNumber : tkFiltered)
-                                           : PeekToken(FPosition + 1);
+            const std::uint8_t ahead = m_peeking
+                                           ? (IsDigit(At(m_position + 1)) ? tkNumber : tkFiltered)
+                                           : PeekToken(m_position + 1);
             if (ahead != tkLParen && ahead != tkIdentifier && ahead != tkNumber) {
-                FToken = tkFiltered;
-                ++FPosition;
+                m_token = tkFiltered;
+                ++m_position;
                 return;
             }
         }
         negative = true;
-        start = FPosition + 1;
+        start = m_position + 1;
     }
     double value = ReadNumberValue(start);
     if (negative && value != OpenLowBound) {
         value = -value;
         SetNumberKind(value);
     }
-    FNumber = value;
-    FToken = tkNumber;
+    m_number = value;
+    m_token = tkNumber;
 
-    if (FPosition <= FLength && At(FPosition) == u'_') {
-        const double low = FNumber;
-        ++FPosition;
-        if (FPosition <= FLength && (At(FPosition) == u'-' || IsDigit(At(FPosition))))
-            FHighBound = ReadBound();
+    if (m_position <= m_length && At(m_position) == u'_') {
+        const double low = m_number;
+        ++m_position;
+        if (m_position <= m_length && (At(m_position) == u'-' || IsDigit(At(m_position))))
+            m_highBound = ReadBound();
         else
-            FHighBound = OpenHighBound;
-        FNumber = low;
-        FToken = tkRange;
+            m_highBound = OpenHighBound;
+        m_number = low;
+        m_token = tkRange;
     }
 }
 
 void TAnaLex::ReadOpenLowRange()
 {
-    ++FPosition; // the "_"
-    if (FPosition <= FLength && At(FPosition) == u'"') {
+    ++m_position; // the "_"
+    if (m_position <= m_length && At(m_position) == u'"') {
         double date = 0;
         int after = 0;
-        if (ReadDate(FPosition + 1, date, after) && At(after) == u'"') {
-            FHighBound = date;
-            FNumberKind = nkReal;
-            FPosition = after + 1;
+        if (ReadDate(m_position + 1, date, after) && At(after) == u'"') {
+            m_highBound = date;
+            m_numberKind = nkReal;
+            m_position = after + 1;
         } else {
             // Not a date: reported, and the quoted text is read on its own next.
             AddError(2);
-            FHighBound = OpenLowBound;
+            m_highBound = OpenLowBound;
         }
     } else {
-        FHighBound = ReadBound();
+        m_highBound = ReadBound();
     }
-    FNumber = OpenLowBound;
-    FToken = tkRange;
+    m_number = OpenLowBound;
+    m_token = tkRange;
 }
 
 void TAnaLex::ReadQuoted()
 {
-    const int quote = FPosition;
-    FNumber = OpenLowBound;
-    FHighBound = OpenHighBound;
+    const int quote = m_position;
+    m_number = OpenLowBound;
+    m_highBound = OpenHighBound;
 
     double date = 0;
     int after = 0;
     if (ReadDate(quote + 1, date, after) && At(after) == u'"') {
-        FNumber = date;
-        FNumberKind = nkReal;
-        FToken = tkNumber;
-        FPosition = after + 1;
+        m_number = date;
+        m_numberKind = nkReal;
+        m_token = tkNumber;
+        m_position = after + 1;
         // A date range: "date"_"date", or "date"_ open to the right.
-        if (FLength - after >= 2 && At(after + 1) == u'_') {
+        if (m_length - after >= 2 && At(after + 1) == u'_') {
             const int underscore = after + 1;
-            FPosition = underscore + 1;
-            FHighBound = OpenHighBound;
-            if (At(underscore + 1) == u'"' && underscore + 1 < FLength) {
+            m_position = underscore + 1;
+            m_highBound = OpenHighBound;
+            if (At(underscore + 1) == u'"' && underscore + 1 < m_length) {
                 double high = 0;
                 int highAfter = 0;
                 if (ReadDate(underscore + 2, high, highAfter) && At(highAfter) == u'"') {
-                    FHighBound = high;
-                    FPosition = highAfter + 1;
+                    m_highBound = high;
+                    m_position = highAfter + 1;
                 }
             }
-            FToken = tkRange;
+            m_token = tkRange;
         }
         return;
     }
 
     // A text: no escape exists for a quote inside it; an unterminated one runs to the end.
-    const qsizetype close = FText.indexOf(QLatin1Char('"'), quote);
-    const int contentsEnd = close < 0 ? FLength + 1 : static_cast<int>(close) + 1;
-    FTokenText = FText.mid(quote, contentsEnd - quote - 1);
-    FToken = FTokenText.isEmpty() || FTokenText == QLatin1String(" ") ? tkEmpty : tkText;
-    FPosition = contentsEnd + 1;
+    const qsizetype close = m_text.indexOf(QLatin1Char('"'), quote);
+    const int contentsEnd = close < 0 ? m_length + 1 : static_cast<int>(close) + 1;
+    m_tokenText = m_text.mid(quote, contentsEnd - quote - 1);
+    m_token = m_tokenText.isEmpty() || m_tokenText == QLatin1String(" ") ? tkEmpty : tkText;
+    m_position = contentsEnd + 1;
     if (close >= 0 && At(contentsEnd + 1) == u'_' && At(contentsEnd + 2) == u'"') {
         const int secondStart = contentsEnd + 3;
-        const qsizetype secondClose = FText.indexOf(QLatin1Char('"'), secondStart - 1);
-        const int secondEnd = secondClose < 0 ? FLength + 1 : static_cast<int>(secondClose) + 1;
-        FSecondText = FText.mid(secondStart - 1, secondEnd - secondStart);
-        FToken = tkTextRange;
-        FPosition = secondEnd + 1;
+        const qsizetype secondClose = m_text.indexOf(QLatin1Char('"'), secondStart - 1);
+        const int secondEnd = secondClose < 0 ? m_length + 1 : static_cast<int>(secondClose) + 1;
+        m_secondText = m_text.mid(secondStart - 1, secondEnd - secondStart);
+        m_token = tkTextRange;
+        m_position = secondEnd + 1;
     }
-    if (FPosition > FLength + 1)
-        FPosition = FLength + 1;
+    if (m_position > m_length + 1)
+        m_position = m_length + 1;
 }
 
 bool TAnaLex::ReadDigits(int &position, double &value) const

@@ -77,58 +77,58 @@ public:
     // Counts an error; with the log switch on, also logs "=> position:message" and a CR.
     void AddError(int code);
 
-    std::uint8_t Token() const { return FToken; }
-    std::uint8_t PreviousToken() const { return FPreviousToken; }
+    std::uint8_t Token() const { return m_token; }
+    std::uint8_t PreviousToken() const { return m_previousToken; }
     // Identifier (upper-cased), keyword (as written in the table) or contents of a quoted text.
-    const QString &TokenText() const { return FTokenText; }
+    const QString &TokenText() const { return m_tokenText; }
     // Second text of a text range.
-    const QString &SecondText() const { return FSecondText; }
+    const QString &SecondText() const { return m_secondText; }
     // Value of a number, date or time; low bound of a range.
-    double Number() const { return FNumber; }
-    double HighBound() const { return FHighBound; }
-    std::uint8_t NumberKind() const { return FNumberKind; }
+    double Number() const { return m_number; }
+    double HighBound() const { return m_highBound; }
+    std::uint8_t NumberKind() const { return m_numberKind; }
 
-    int ErrorCount() const { return FErrorCount; }
-    bool LogSwitch() const { return FLogSwitch; }
-    void SetLogSwitch(bool on) { FLogSwitch = on; }
-    const QString &ErrorLog() const { return FErrorLog; }
+    int ErrorCount() const { return m_errorCount; }
+    bool LogSwitch() const { return m_logSwitch; }
+    void SetLogSwitch(bool on) { m_logSwitch = on; }
+    const QString &ErrorLog() const { return m_errorLog; }
 
     // 1-based index of the next character to read, and the text's length.
-    int Position() const { return FPosition; }
-    int Length() const { return FLength; }
-    const QString &Text() const { return FText; }
-    const QString &UpperText() const { return FUpper; }
+    int Position() const { return m_position; }
+    int Length() const { return m_length; }
+    const QString &Text() const { return m_text; }
+    const QString &UpperText() const { return m_upper; }
 
-    int BaseOffset() const { return FBaseOffset; }
-    void SetBaseOffset(int offset) { FBaseOffset = offset; }
+    int BaseOffset() const { return m_baseOffset; }
+    void SetBaseOffset(int offset) { m_baseOffset = offset; }
     // 0-based offset of the current token's first character, and just past its last one.
-    int TokenStart() const { return FTokenStart; }
-    int TokenEnd() const { return FTokenEnd; }
+    int TokenStart() const { return m_tokenStart; }
+    int TokenEnd() const { return m_tokenEnd; }
 
     // KeywordTableInternal (0): the internal Spanish keywords; any other value: the keywords of
     // the interface language.
-    std::uint8_t KeywordTable() const { return FKeywordTable; }
-    void SetKeywordTable(std::uint8_t table) { FKeywordTable = table; }
+    std::uint8_t KeywordTable() const { return m_keywordTable; }
+    void SetKeywordTable(std::uint8_t table) { m_keywordTable = table; }
 
 protected:
-    QString FUpper;
-    QString FText;
-    int FPosition = 1;
-    int FLength = 0;
-    QString FTokenText;
-    QString FSecondText;
-    double FNumber = 0;
-    double FHighBound = 0;
-    std::uint8_t FPreviousToken = tkEmpty;
-    std::uint8_t FToken = tkEmpty;
-    std::uint8_t FNumberKind = nkInteger;
-    int FErrorCount = 0;
-    bool FLogSwitch = false;
-    QString FErrorLog;
-    int FBaseOffset = 0;
-    int FTokenStart = 0;
-    int FTokenEnd = 0;
-    std::uint8_t FKeywordTable = KeywordTableInternal;
+    QString m_upper;
+    QString m_text;
+    int m_position = 1;
+    int m_length = 0;
+    QString m_tokenText;
+    QString m_secondText;
+    double m_number = 0;
+    double m_highBound = 0;
+    std::uint8_t m_previousToken = tkEmpty;
+    std::uint8_t m_token = tkEmpty;
+    std::uint8_t m_numberKind = nkInteger;
+    int m_errorCount = 0;
+    bool m_logSwitch = false;
+    QString m_errorLog;
+    int m_baseOffset = 0;
+    int m_tokenStart = 0;
+    int m_tokenEnd = 0;
+    std::uint8_t m_keywordTable = KeywordTableInternal;
 
 private:
     char16_t At(int position) const;
@@ -154,7 +154,7 @@ private:
     std::uint8_t PeekToken(int position);
     void SetNumberKind(double value);
 
-    bool FPeeking = false;
+    bool m_peeking = false;
 };
 
 // Switches a lexer to a keyword table for a scope and restores the table it had on every way
@@ -163,15 +163,15 @@ class TKeywordTableGuard
 {
 public:
     TKeywordTableGuard(TAnaLex &lexer, std::uint8_t table)
-        : FLexer(lexer), FSaved(lexer.KeywordTable())
+        : m_lexer(lexer), m_saved(lexer.KeywordTable())
     {
         lexer.SetKeywordTable(table);
     }
-    ~TKeywordTableGuard() { FLexer.SetKeywordTable(FSaved); }
+    ~TKeywordTableGuard() { m_lexer.SetKeywordTable(m_saved); }
     TKeywordTableGuard(const TKeywordTableGuard &) = delete;
     TKeywordTableGuard &operator=(const TKeywordTableGuard &) = delete;
 
 private:
-    TAnaLex &FLexer;
-    std::uint8_t FSaved;
+    TAnaLex &m_lexer;
+    std::uint8_t m_saved;
 };

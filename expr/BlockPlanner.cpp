@@ -20,7 +20,7 @@ void TEjeCodComp::PlanBlockRun()
     m_blockRunnable = false;
     m_constantRows.clear();
     const int count = static_cast<int>(m_prepared.size());
-    const auto symbols = static_cast<std::int32_t>(FVariables.size() + FTemporaries.size());
+    const auto symbols = static_cast<std::int32_t>(m_variables.size() + m_temporaries.size());
     // The analysis below carries one flag per symbol through every instruction: a code with a
     // great many temporaries (a sum of thousands of terms) runs record by record instead of
     // spending time that grows with the square of its length here.
@@ -59,8 +59,8 @@ void TEjeCodComp::PlanBlockRun()
     std::vector<std::vector<std::uint8_t>> assigned(static_cast<std::size_t>(count));
     std::vector<std::uint8_t> &entry = assigned[0];
     entry.assign(static_cast<std::size_t>(symbols), 0);
-    for (std::size_t s = 0; s < FVariables.size(); ++s)
-        entry[s] = (FVariables[s].Key >= 0 || FVariables[s].Key == KeyRegAct) && m_rowsRead[s];
+    for (std::size_t s = 0; s < m_variables.size(); ++s)
+        entry[s] = (m_variables[s].Key >= 0 || m_variables[s].Key == KeyRegAct) && m_rowsRead[s];
     const auto arrive = [&assigned](int at, const std::vector<std::uint8_t> &values) {
         std::vector<std::uint8_t> &into = assigned[static_cast<std::size_t>(at)];
         if (into.empty()) {

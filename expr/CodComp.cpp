@@ -54,21 +54,21 @@ bool IsOpcode(std::uint8_t opcode)
     return !OpcodeName(opcode).isEmpty();
 }
 
-TCodComp::TCodComp(TEstudi *study) : FStudy(study) {}
+TCodComp::TCodComp(TEstudi *study) : m_study(study) {}
 
 void TCodComp::Clear()
 {
-    FNames.clear();
-    FNextTemporary = 1;
-    FBuild.clear();
-    FLastAppended = -1;
-    FJumpLists.clear();
-    FListOperands.clear();
-    FCode.clear();
-    FVariables.clear();
-    FTemporaries.clear();
-    FStrings.clear();
-    FNextInstruction = 1;
+    m_names.clear();
+    m_nextTemporary = 1;
+    m_build.clear();
+    m_lastAppended = -1;
+    m_jumpLists.clear();
+    m_listOperands.clear();
+    m_code.clear();
+    m_variables.clear();
+    m_temporaries.clear();
+    m_strings.clear();
+    m_nextInstruction = 1;
     IndexSymbols();
     CodeChanged();
 }
@@ -82,8 +82,8 @@ void TCodComp::IndexSymbols()
         for (std::size_t i = 0; i < table.size(); ++i)
             into.try_emplace(table[i].Key, i);
     };
-    index(FVariables, FVariableIndex);
-    index(FTemporaries, FTemporaryIndex);
+    index(m_variables, m_variableIndex);
+    index(m_temporaries, m_temporaryIndex);
 }
 
 void TCodComp::Reset()
@@ -158,115 +158,115 @@ int TCodComp::Emit(std::uint8_t opcode, const TOperando &first, const TOperando 
 
 int TCodComp::AppendInstruction(const TInstruccion &instruction)
 {
-    FBuild.push_back(instruction);
-    FLastAppended = static_cast<int>(FBuild.size()) - 1;
-    return FNextInstruction++;
+    m_build.push_back(instruction);
+    m_lastAppended = static_cast<int>(m_build.size()) - 1;
+    return m_nextInstruction++;
 }
 
 void TCodComp::AddVariableSymbol(const QString &name, std::int32_t index, std::uint8_t kind)
 {
     const QString upper = vexaldrin::UpperAsciiLetters(name);
-    if (FNames.contains(upper))
+    if (m_names.contains(upper))
         return;
-    FNames.insert(upper);
+    m_names.insert(upper);
     TSimbolo symbol;
     symbol.Key = index;
-    symbol.Sequence = static_cast<std::int32_t>(FVariables.size());
+    symbol.Sequence = static_cast<std::int32_t>(m_variables.size());
     symbol.Kind = kind;
-    FVariables.push_back(std::move(symbol));
-    FVariableIndex.try_emplace(index, FVariables.size() - 1);
+    m_variables.push_back(std::move(symbol));
+    m_variableIndex.try_emplace(index, m_variables.size() - 1);
     CodeChanged();
 }
 
 std::int32_t TCodComp::NewTemporary(std::uint8_t kind)
 {
     TSimbolo symbol;
-    symbol.Key = FNextTemporary++;
-    symbol.Sequence = static_cast<std::int32_t>(FTemporaries.size());
+    symbol.Key = m_nextTemporary++;
+    symbol.Sequence = static_cast<std::int32_t>(m_temporaries.size());
     symbol.Kind = kind;
-    FTemporaries.push_back(std::move(symbol));
-    FTemporaryIndex.try_emplace(FTemporaries.back().Key, FTemporaries.size() - 1);
+    m_temporaries.push_back(std::move(symbol));
+    m_temporaryIndex.try_emplace(m_temporaries.back().Key, m_temporaries.size() - 1);
     CodeChanged();
-    return FTemporaries.back().Key;
+    return m_temporaries.back().Key;
 }
 
 std::int32_t TCodComp::AddString(const QString &text)
 {
-    FStrings.append(text);
+    m_strings.append(text);
     CodeChanged();
-    return static_cast<std::int32_t>(FStrings.size()) - 1;
+    return static_cast<std::int32_t>(m_strings.size()) - 1;
 }
 
 QString TCodComp::GetString(std::int32_t index) const
 {
-    return index >= 0 && index < FStrings.size() ? FStrings.at(index) : QString();
+    return index >= 0 && index < m_strings.size() ? m_strings.at(index) : QString();
 }
 
 std::int32_t TCodComp::NewJumpList()
 {
-    FJumpLists.push_back({FNextInstruction});
-    return static_cast<std::int32_t>(FJumpLists.size());
+    m_jumpLists.push_back({m_nextInstruction});
+    return static_cast<std::int32_t>(m_jumpLists.size());
 }
 
 std::int32_t TCodComp::MergeJumpLists(std::int32_t a, std::int32_t b)
 {
     const auto valid = [this](std::int32_t list) {
-        return list >= 1 && list <= static_cast<std::int32_t>(FJumpLists.size());
+        return list >= 1 && list <= static_cast<std::int32_t>(m_jumpLists.size());
     };
     if (!valid(a))
         return valid(b) ? b : 0;
     if (!valid(b) || a == b)
         return a;
-    const std::vector<std::int32_t> entries = FJumpLists[b - 1];
-    auto &target = FJumpLists[a - 1];
+    const std::vector<std::int32_t> entries = m_jumpLists[b - 1];
+    auto &target = m_jumpLists[a - 1];
     target.insert(target.end(), entries.begin(), entries.end());
     return a;
 }
 
 void TCodComp::Backpatch(std::int32_t list, const TOperando &label)
 {
-    if (list < 1 || list > static_cast<std::int32_t>(FJumpLists.size()))
+    if (list < 1 || list > static_cast<std::int32_t>(m_jumpLists.size()))
         return;
-    for (const std::int32_t number : FJumpLists[list - 1]) {
+    for (const std::int32_t number : m_jumpLists[list - 1]) {
         // An entry whose instruction was never emitted has nothing to patch.
-        if (number >= 1 && number <= static_cast<std::int32_t>(FBuild.size()))
-            FBuild[number - 1].Result = label;
+        if (number >= 1 && number <= static_cast<std::int32_t>(m_build.size()))
+            m_build[number - 1].Result = label;
     }
 }
 
 void TCodComp::AddListOperand(const TOperando &operand)
 {
-    FListOperands.push_back(operand);
+    m_listOperands.push_back(operand);
 }
 
 TOperando TCodComp::GetListOperand(int index) const
 {
     if (index < 1 || index > ListOperandCount())
         return TOperando::None();
-    return FListOperands[static_cast<std::size_t>(index - 1)];
+    return m_listOperands[static_cast<std::size_t>(index - 1)];
 }
 
 void TCodComp::Finish()
 {
     Emit(Op::FIN, TOperando::None(), TOperando::None(), TOperando::None());
-    FCode = std::move(FBuild);
-    FBuild.clear();
-    FLastAppended = -1;
+    m_code = std::move(m_build);
+    m_build.clear();
+    m_lastAppended = -1;
     Optimize();
-    FNames.clear();
+    m_names.clear();
 }
 
 void TCodComp::Optimize()
 {
     CodeChanged();
     // Each instruction is compared with its predecessor as it was before the pass.
-    const std::vector<TInstruccion> before = FCode;
-    for (std::size_t i = 1; i < FCode.size(); ++i) {
-        TInstruccion &current = FCode[i];
+    const std::vector<TInstruccion> before = m_code;
+    for (std::size_t i = 1; i < m_code.size(); ++i) {
+        TInstruccion &current = m_code[i];
         const TInstruccion &previous = before[i - 1];
         if (current.Opcode == Op::RASIG && current.First.SameVariable(previous.Result)) {
             // The value goes straight into the target.
-            FCode[i - 1].Result = current.Result;
+            m_code[i - 1].Result = current.Result;
             current.Opcode = Op::NADA;
             current.First = TOperando::None();
             current.Result = TOperando::None();
@@ -282,14 +282,14 @@ void TCodComp::Optimize()
 
 void TCodComp::FreeCode()
 {
-    FCode.clear();
+    m_code.clear();
     CodeChanged();
 }
 
 void TCodComp::GetReferencedVariables(TIntegerList &list) const
 {
     list.Clear();
-    for (const TInstruccion &instruction : FCode) {
+    for (const TInstruccion &instruction : m_code) {
         if (instruction.Opcode == Op::GOTOS || instruction.Opcode == Op::FIN ||
             instruction.Opcode == Op::NADA)
             continue;
@@ -308,12 +308,12 @@ TSimbolo *TCodComp::FindSymbol(std::int32_t key, std::int32_t place)
 
 const TSimbolo *TCodComp::FindSymbol(std::int32_t key, std::int32_t place) const
 {
-    const std::vector<TSimbolo> *table = place == PlaceStudy       ? &FVariables
-                                         : place == PlaceTemporary ? &FTemporaries
+    const std::vector<TSimbolo> *table = place == PlaceStudy       ? &m_variables
+                                         : place == PlaceTemporary ? &m_temporaries
                                                                    : nullptr;
     if (table == nullptr)
         return nullptr;
-    const auto &index = place == PlaceStudy ? FVariableIndex : FTemporaryIndex;
+    const auto &index = place == PlaceStudy ? m_variableIndex : m_temporaryIndex;
     const auto found = index.find(key);
     return found != index.end() ? &(*table)[found->second] : nullptr;
 }
@@ -464,13 +464,13 @@ bool ReadOperand(ByteReader &stream, TOperando &operand)
 
 void TCodComp::SaveToStream(ByteWriter &stream) const
 {
-    WriteSymbols(stream, FVariables);
-    WriteSymbols(stream, FTemporaries);
-    stream.writeInt32(static_cast<std::int32_t>(FStrings.size()));
-    for (const QString &text : FStrings)
+    WriteSymbols(stream, m_variables);
+    WriteSymbols(stream, m_temporaries);
+    stream.writeInt32(static_cast<std::int32_t>(m_strings.size()));
+    for (const QString &text : m_strings)
         stream.writeShortString(text);
-    stream.writeInt32(StreamInstructionSize * static_cast<std::int32_t>(FCode.size()));
-    for (const TInstruccion &instruction : FCode) {
+    stream.writeInt32(StreamInstructionSize * static_cast<std::int32_t>(m_code.size()));
+    for (const TInstruccion &instruction : m_code) {
         stream.writeInt32(instruction.Opcode);
         WriteOperand(stream, instruction.First);
         WriteOperand(stream, instruction.Second);
@@ -538,15 +538,15 @@ bool TCodComp::LoadFromStream(ByteReader &stream)
         }
     }
 
-    FVariables = std::move(variables);
-    FTemporaries = std::move(temporaries);
-    FStrings = std::move(strings);
-    FCode = std::move(code);
+    m_variables = std::move(variables);
+    m_temporaries = std::move(temporaries);
+    m_strings = std::move(strings);
+    m_code = std::move(code);
     IndexSymbols();
     CodeChanged();
-    FNextTemporary = 1;
-    for (const TSimbolo &symbol : FTemporaries)
-        FNextTemporary = std::max(FNextTemporary, symbol.Key + 1);
+    m_nextTemporary = 1;
+    for (const TSimbolo &symbol : m_temporaries)
+        m_nextTemporary = std::max(m_nextTemporary, symbol.Key + 1);
     return true;
 }
 
@@ -578,8 +578,8 @@ QString TCodComp::OperandText(const TOperando &operand) const
 QString TCodComp::ListCode() const
 {
     QStringList lines;
-    for (std::size_t i = 0; i < FCode.size(); ++i) {
-        const TInstruccion &instruction = FCode[i];
+    for (std::size_t i = 0; i < m_code.size(); ++i) {
+        const TInstruccion &instruction = m_code[i];
         QString name = OpcodeName(instruction.Opcode);
         if (name.isEmpty())
             name = QString::number(instruction.Opcode);

@@ -150,13 +150,13 @@ public:
 
     void SetStudy(TEstudi *study)
     {
-        FStudy = study;
+        m_study = study;
         CodeChanged();
     }
-    TEstudi *Study() const { return FStudy; }
+    TEstudi *Study() const { return m_study; }
     // Changes with every change of the instructions, symbol tables, texts or study, so that a
     // form of the code derived for running can tell it is out of date.
-    std::uint64_t CodeVersion() const { return FCodeVersion; }
+    std::uint64_t CodeVersion() const { return m_codeVersion; }
 
     // Prepares a compilation. The previous instructions go as well: the tables they refer to
     // are emptied here, so they could no longer run.
@@ -166,7 +166,7 @@ public:
              const TOperando &result);
     int AppendInstruction(const TInstruccion &instruction);
     // Number the next emitted instruction will get.
-    int NextInstructionNumber() const { return FNextInstruction; }
+    int NextInstructionNumber() const { return m_nextInstruction; }
 
     // Adds a study-variable symbol once per name (upper-cased).
     void AddVariableSymbol(const QString &name, std::int32_t index, std::uint8_t kind);
@@ -175,7 +175,7 @@ public:
 
     std::int32_t AddString(const QString &text);
     QString GetString(std::int32_t index) const;
-    int StringCount() const { return static_cast<int>(FStrings.size()); }
+    int StringCount() const { return static_cast<int>(m_strings.size()); }
 
     // A jump list holding the instruction emitted next; returns its number (from 1).
     std::int32_t NewJumpList();
@@ -186,16 +186,16 @@ public:
     void AddListOperand(const TOperando &operand);
     // 1-based; none outside 1..count.
     TOperando GetListOperand(int index) const;
-    int ListOperandCount() const { return static_cast<int>(FListOperands.size()); }
-    void ClearListOperands() { FListOperands.clear(); }
+    int ListOperandCount() const { return static_cast<int>(m_listOperands.size()); }
+    void ClearListOperands() { m_listOperands.clear(); }
 
     // Appends FIN, makes the instruction list the code, and runs the peephole pass.
     void Finish();
     void Optimize();
     void FreeCode();
 
-    int InstructionCount() const { return static_cast<int>(FCode.size()); }
-    const std::vector<TInstruccion> &Code() const { return FCode; }
+    int InstructionCount() const { return static_cast<int>(m_code.size()); }
+    const std::vector<TInstruccion> &Code() const { return m_code; }
 
     // Keys of the study variables the code reads or writes (duplicates kept); jumps, the end
     // and argument carriers are left out.
@@ -209,13 +209,13 @@ public:
     QString GetSymbolText(std::int32_t key, std::int32_t place) const;
     void SetSymbolText(std::int32_t key, std::int32_t place, const QString &text);
     std::uint8_t GetSymbolKind(std::int32_t key, std::int32_t place) const;
-    const std::vector<TSimbolo> &VariableSymbols() const { return FVariables; }
-    const std::vector<TSimbolo> &TemporarySymbols() const { return FTemporaries; }
+    const std::vector<TSimbolo> &VariableSymbols() const { return m_variables; }
+    const std::vector<TSimbolo> &TemporarySymbols() const { return m_temporaries; }
 
-    bool ShowProgress() const { return FShowProgress; }
-    void SetShowProgress(bool on) { FShowProgress = on; }
-    bool KeepStatistics() const { return FKeepStatistics; }
-    void SetKeepStatistics(bool on) { FKeepStatistics = on; }
+    bool ShowProgress() const { return m_showProgress; }
+    void SetShowProgress(bool on) { m_showProgress = on; }
+    bool KeepStatistics() const { return m_keepStatistics; }
+    void SetKeepStatistics(bool on) { m_keepStatistics = on; }
 
     void SaveToStream(vexaldrin::ByteWriter &stream) const;
     // Reads what SaveToStream wrote. Every count is checked against the bytes that remain and
@@ -229,7 +229,7 @@ public:
 protected:
     // Called by whatever changes the code or its tables (a subclass that edits them directly
     // included).
-    void CodeChanged() { ++FCodeVersion; }
+    void CodeChanged() { ++m_codeVersion; }
     TSimbolo *FindSymbol(std::int32_t key, std::int32_t place);
     const TSimbolo *FindSymbol(std::int32_t key, std::int32_t place) const;
 
@@ -242,29 +242,29 @@ private:
 
 protected:
     // Names of the study-variable symbols while an expression is compiled (upper-cased).
-    QSet<QString> FNames;
-    std::int32_t FNextTemporary = 1;
-    std::vector<TInstruccion> FBuild;
-    int FLastAppended = -1;
-    std::vector<std::vector<std::int32_t>> FJumpLists;
-    std::vector<TOperando> FListOperands;
-    TEstudi *FStudy = nullptr;
-    std::vector<TInstruccion> FCode;
-    std::vector<TSimbolo> FVariables;
-    std::vector<TSimbolo> FTemporaries;
-    QStringList FStrings;
+    QSet<QString> m_names;
+    std::int32_t m_nextTemporary = 1;
+    std::vector<TInstruccion> m_build;
+    int m_lastAppended = -1;
+    std::vector<std::vector<std::int32_t>> m_jumpLists;
+    std::vector<TOperando> m_listOperands;
+    TEstudi *m_study = nullptr;
+    std::vector<TInstruccion> m_code;
+    std::vector<TSimbolo> m_variables;
+    std::vector<TSimbolo> m_temporaries;
+    QStringList m_strings;
 
 private:
     // Where the first symbol of each key lies in its table, so that finding the symbol of an
     // operand does not scan a table that grows with the expression. Kept by every change of the
     // tables' membership: Clear, AddVariableSymbol, NewTemporary and LoadFromStream.
     void IndexSymbols();
-    std::unordered_map<std::int32_t, std::size_t> FVariableIndex;
-    std::unordered_map<std::int32_t, std::size_t> FTemporaryIndex;
+    std::unordered_map<std::int32_t, std::size_t> m_variableIndex;
+    std::unordered_map<std::int32_t, std::size_t> m_temporaryIndex;
 
 protected:
-    int FNextInstruction = 1;
-    bool FShowProgress = true;
-    bool FKeepStatistics = false;
-    std::uint64_t FCodeVersion = 0;
+    int m_nextInstruction = 1;
+    bool m_showProgress = true;
+    bool m_keepStatistics = false;
+    std::uint64_t m_codeVersion = 0;
 };

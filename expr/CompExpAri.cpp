@@ -192,13 +192,13 @@ TOperando Label(int instruction)
 class TDepthGuard
 {
 public:
-    explicit TDepthGuard(int &depth) : FDepth(depth) { ++FDepth; }
-    ~TDepthGuard() { --FDepth; }
+    explicit TDepthGuard(int &depth) : m_depth(depth) { ++m_depth; }
+    ~TDepthGuard() { --m_depth; }
     TDepthGuard(const TDepthGuard &) = delete;
     TDepthGuard &operator=(const TDepthGuard &) = delete;
 
 private:
-    int &FDepth;
+    int &m_depth;
 };
 
 } // namespace
@@ -209,23 +209,23 @@ TTokenSet::TTokenSet(std::initializer_list<int> tokens)
 {
     for (const int token : tokens) {
         if (token >= 0 && token < 256)
-            FBits[static_cast<std::size_t>(token)] = true;
+            m_bits[static_cast<std::size_t>(token)] = true;
     }
 }
 
 TTokenSet TTokenSet::operator+(const TTokenSet &other) const
 {
     TTokenSet result = *this;
-    for (std::size_t i = 0; i < FBits.size(); ++i)
-        result.FBits[i] = FBits[i] || other.FBits[i];
+    for (std::size_t i = 0; i < m_bits.size(); ++i)
+        result.m_bits[i] = m_bits[i] || other.m_bits[i];
     return result;
 }
 
 TTokenSet TTokenSet::operator-(const TTokenSet &other) const
 {
     TTokenSet result = *this;
-    for (std::size_t i = 0; i < FBits.size(); ++i)
-        result.FBits[i] = FBits[i] && !other.FBits[i];
+    for (std::size_t i = 0; i < m_bits.size(); ++i)
+        result.m_bits[i] = m_bits[i] && !other.m_bits[i];
     return result;
 }
 
@@ -261,7 +261,7 @@ bool AreTypesCompatible(std::uint8_t first, std::uint8_t second)
 // ---- life cycle and interface ---------------------------------------------------------------
 
 TCompExpAri::TCompExpAri(TEstudi *study, const QString &text)
-    : FStudy(study), FCode(std::make_unique<TEjeCodComp>(study)), FExpression(text)
+    : m_study(study), m_code(std::make_unique<TEjeCodComp>(study)), m_expression(text)
 {
     SetKeywordTable(KeywordTableCurrent);
 }
@@ -270,106 +270,106 @@ TCompExpAri::~TCompExpAri() = default;
 
 void TCompExpAri::SetExpression(const QString &text)
 {
-    FExpression = text;
-    FDirty = true;
+    m_expression = text;
+    m_dirty = true;
 }
 
 void TCompExpAri::Compile()
 {
-    if (!FDirty)
+    if (!m_dirty)
         return;
-    FDirty = false;
-    FFailed = false;
-    LoadText(FExpression);
+    m_dirty = false;
+    m_failed = false;
+    LoadText(m_expression);
 
     // The new code is built apart: the code held so far stays until this one is sound.
-    auto build = std::make_unique<TEjeCodComp>(FStudy);
-    build->SetShowProgress(FCode->ShowProgress());
-    build->SetKeepStatistics(FCode->KeepStatistics());
+    auto build = std::make_unique<TEjeCodComp>(m_study);
+    build->SetShowProgress(m_code->ShowProgress());
+    build->SetKeepStatistics(m_code->KeepStatistics());
     build->Reset();
-    FBuild = build.get();
-    FInList = false;
-    FErrorReported = false;
-    FLastToken = tkEmpty;
-    FDepth = 0;
-    FResultType = ExprType::Nothing;
+    m_build = build.get();
+    m_inList = false;
+    m_errorReported = false;
+    m_lastToken = tkEmpty;
+    m_depth = 0;
+    m_resultType = ExprType::Nothing;
 
     NextToken();
     const TExprValue statement = ParseStatement();
-    FResultType = statement.Type;
+    m_resultType = statement.Type;
 
-    if (ErrorCount() == 0 && FResultType != ExprType::Error) {
-        FBuild->Finish();
-        if (JumpsResolved(*FBuild)) {
-            FCode = std::move(build);
-            FCodeText = FExpression;
+    if (ErrorCount() == 0 && m_resultType != ExprType::Error) {
+        m_build->Finish();
+        if (JumpsResolved(*m_build)) {
+            m_code = std::move(build);
+            m_codeText = m_expression;
         } else {
             // Never hand out code that would jump nowhere.
             AddError(37);
         }
     }
-    FBuild = nullptr;
-    FFailed = ErrorCount() > 0 || FResultType == ExprType::Error;
+    m_build = nullptr;
+    m_failed = ErrorCount() > 0 || m_resultType == ExprType::Error;
 }
 
 void TCompExpAri::Run(int mode)
 {
     if (mode >= 0)
-        FCode->Run(0, mode);
+        m_code->Run(0, mode);
 }
 
 double TCompExpAri::GetResult() const
 {
-    return FCode->RunResult();
+    return m_code->RunResult();
 }
 
 void TCompExpAri::SaveToStream(vexaldrin::ByteWriter &stream) const
 {
-    stream.writeString(FExpression);
-    FCode->SaveToStream(stream);
+    stream.writeString(m_expression);
+    m_code->SaveToStream(stream);
 }
 
 bool TCompExpAri::LoadFromStream(vexaldrin::ByteReader &stream)
 {
-    FCode->FreeCode();
-    FCodeText.clear();
-    FDirty = true;
+    m_code->FreeCode();
+    m_codeText.clear();
+    m_dirty = true;
     QString text;
     if (!stream.readString(text))
         return false;
-    FExpression = text;
-    if (!FCode->LoadFromStream(stream))
+    m_expression = text;
+    if (!m_code->LoadFromStream(stream))
         return false;
-    FCodeText = text;
+    m_codeText = text;
     return true;
 }
 
 void TCompExpAri::FreeCode()
 {
-    FCode->FreeCode();
-    FCodeText.clear();
+    m_code->FreeCode();
+    m_codeText.clear();
 }
 
 void TCompExpAri::SetStudy(TEstudi *study)
 {
-    FStudy = study;
-    FCode->SetStudy(study);
+    m_study = study;
+    m_code->SetStudy(study);
 }
 
 void TCompExpAri::SetCurrentRecord(int record)
 {
-    if (FStudy)
-        FStudy->SetCurrentRecord(record);
+    if (m_study)
+        m_study->SetCurrentRecord(record);
 }
 
 void TCompExpAri::SetShowProgress(bool on)
 {
-    FCode->SetShowProgress(on);
+    m_code->SetShowProgress(on);
 }
 
 void TCompExpAri::SetKeepStatistics(bool on)
 {
-    FCode->SetKeepStatistics(on);
+    m_code->SetKeepStatistics(on);
 }
 
 QString TCompExpAri::GetMissingValueCode(const QString &text) const
@@ -379,18 +379,18 @@ QString TCompExpAri::GetMissingValueCode(const QString &text) const
 
 TMissingCode TCompExpAri::GetMissingCode(const QString &text) const
 {
-    return MissingCodeAt(MissingValueInputs(text), FStudy ? FStudy->CurrentRecord() : -1);
+    return MissingCodeAt(MissingValueInputs(text), m_study ? m_study->CurrentRecord() : -1);
 }
 
 std::vector<std::int32_t> TCompExpAri::MissingValueInputs(const QString &text) const
 {
     std::vector<std::int32_t> inputs;
-    if (!FStudy)
+    if (!m_study)
         return inputs;
     const QString wrapped = QStringLiteral("RESULT:=") + text + QLatin1Char(';');
-    if (FExpression == wrapped && FCodeText == wrapped) {
+    if (m_expression == wrapped && m_codeText == wrapped) {
         TIntegerList keys;
-        FCode->GetReferencedVariables(keys);
+        m_code->GetReferencedVariables(keys);
         for (const std::int32_t key : keys)
             inputs.push_back(key);
         return inputs;
@@ -401,7 +401,7 @@ std::vector<std::int32_t> TCompExpAri::MissingValueInputs(const QString &text) c
     lexer.NextToken();
     while (lexer.Token() != tkEnd) {
         if (lexer.Token() == tkIdentifier || lexer.Token() == tkText) {
-            const int index = FStudy->IndexOfVariable(lexer.TokenText());
+            const int index = m_study->IndexOfVariable(lexer.TokenText());
             if (index >= 0 || lexer.Token() == tkIdentifier)
                 inputs.push_back(index);
         }
@@ -421,10 +421,10 @@ QString MissingCodeText(TMissingCode code)
 
 TMissingCode TCompExpAri::MissingCodeAt(const std::vector<std::int32_t> &inputs, int record) const
 {
-    if (!FStudy)
+    if (!m_study)
         return TMissingCode::Filtered;
     return MissingCodeOf(inputs,
-                         [&](std::int32_t input) { return FStudy->GetCellSign(record, input); });
+                         [&](std::int32_t input) { return m_study->GetCellSign(record, input); });
 }
 
 QString TCompExpAri::ConvertToOldFormat(const QString &text) const
@@ -507,7 +507,7 @@ QString TCompExpAri::ConvertFromOldFormat(const QString &text) const
                 .replace(QLatin1Char('.'), QLatin1Char('_'));
             int index = 0;
             int operandClass = 0;
-            const bool found = FStudy && FStudy->FindVariable(name, index, operandClass);
+            const bool found = m_study && m_study->FindVariable(name, index, operandClass);
             lastClass = found ? operandClass : 0;
             if (found && !contents.contains(QLatin1Char(' '))) {
                 result[i] = QLatin1Char(' ');
@@ -526,31 +526,31 @@ QString TCompExpAri::ConvertFromOldFormat(const QString &text) const
 void TCompExpAri::Expect(std::uint8_t token, int code)
 {
     if (Token() == token) {
-        FLastToken = token;
+        m_lastToken = token;
         NextToken();
-        FErrorReported = false;
+        m_errorReported = false;
         return;
     }
-    if (!FErrorReported)
+    if (!m_errorReported)
         AddError(code);
-    FErrorReported = true;
+    m_errorReported = true;
 }
 
 bool TCompExpAri::SkipTo(const TTokenSet &set, int code, const TTokenSet &follow)
 {
     if (set.Has(Token()))
         return true;
-    if (!FErrorReported)
+    if (!m_errorReported)
         AddError(code);
     while (!set.Has(Token()) && !follow.Has(Token()) && Token() != tkEnd)
         NextToken();
-    FErrorReported = Token() == tkEnd;
+    m_errorReported = Token() == tkEnd;
     return set.Has(Token());
 }
 
 void TCompExpAri::Error(int code)
 {
-    if (!FErrorReported)
+    if (!m_errorReported)
         AddError(code);
 }
 
@@ -558,7 +558,7 @@ void TCompExpAri::Error(int code)
 
 TOperando TCompExpAri::NewTemporary(std::uint8_t kind)
 {
-    return TOperando::Variable(FBuild->NewTemporary(kind), PlaceTemporary);
+    return TOperando::Variable(m_build->NewTemporary(kind), PlaceTemporary);
 }
 
 TOperando TCompExpAri::TextConstant(const QString &text)
@@ -567,7 +567,7 @@ TOperando TCompExpAri::TextConstant(const QString &text)
     // cut, so it is refused.
     if (text.size() > TCodComp::MaxStringConstantLength)
         Error(ErrTextTooLong);
-    return TOperando::Text(FBuild->AddString(text));
+    return TOperando::Text(m_build->AddString(text));
 }
 
 TExprValue TCompExpAri::Refused() const
@@ -580,12 +580,12 @@ TExprValue TCompExpAri::Refused() const
 void TCompExpAri::EmitZeroOne(std::int32_t trueList, std::int32_t falseList,
                               const TOperando &target)
 {
-    FBuild->Backpatch(falseList, Label(FBuild->NextInstructionNumber()));
-    FBuild->Emit(Op::RASIG, TOperando::Integer(0), TOperando::None(), target);
-    const int own = FBuild->NextInstructionNumber();
-    FBuild->Emit(Op::GOTOS, TOperando::None(), TOperando::None(), Label(own + 2));
-    FBuild->Backpatch(trueList, Label(FBuild->NextInstructionNumber()));
-    FBuild->Emit(Op::RASIG, TOperando::Integer(1), TOperando::None(), target);
+    m_build->Backpatch(falseList, Label(m_build->NextInstructionNumber()));
+    m_build->Emit(Op::RASIG, TOperando::Integer(0), TOperando::None(), target);
+    const int own = m_build->NextInstructionNumber();
+    m_build->Emit(Op::GOTOS, TOperando::None(), TOperando::None(), Label(own + 2));
+    m_build->Backpatch(trueList, Label(m_build->NextInstructionNumber()));
+    m_build->Emit(Op::RASIG, TOperando::Integer(1), TOperando::None(), target);
 }
 
 void TCompExpAri::MaterializeLogical(TExprValue &value)
@@ -607,7 +607,7 @@ bool TCompExpAri::IsStudyVariable(const TOperando &operand) const
 
 std::uint8_t TCompExpAri::ValueKindOf(int index) const
 {
-    const TVariable *variable = FStudy ? FStudy->VariableAt(index) : nullptr;
+    const TVariable *variable = m_study ? m_study->VariableAt(index) : nullptr;
     return variable ? std::uint8_t(variable->GetValueKind() & 0x7F) : 0;
 }
 
@@ -622,7 +622,7 @@ bool TCompExpAri::IsDateTimeVariable(const TOperando &operand) const
 bool TCompExpAri::IsValidCondition(const QString &text) const
 {
     // A compiler of its own: the one running may be the shared compiler itself.
-    TCompExpAri inner(FStudy, QStringLiteral("RESULT:=") + text + QLatin1Char(';'));
+    TCompExpAri inner(m_study, QStringLiteral("RESULT:=") + text + QLatin1Char(';'));
     inner.SetKeywordTable(KeywordTable());
     inner.Compile();
     return !inner.Failed();
@@ -656,7 +656,7 @@ TExprValue TCompExpAri::ParseStatement()
     TOperando target;
     int index = 0;
     int operandClass = 0;
-    if (FStudy && FStudy->FindVariable(name, index, operandClass)) {
+    if (m_study && m_study->FindVariable(name, index, operandClass)) {
         switch (operandClass) {
         case 1: targetType = ExprType::IntegerCoded; break;
         case 2:
@@ -674,7 +674,7 @@ TExprValue TCompExpAri::ParseStatement()
         default: targetType = ExprType::Error; break;
         }
         // The executor stores into the first study-variable symbol: the target comes first.
-        FBuild->AddVariableSymbol(name, index, std::uint8_t(operandClass));
+        m_build->AddVariableSymbol(name, index, std::uint8_t(operandClass));
         target = TOperando::Variable(index, PlaceStudy);
     } else {
         Error(72);
@@ -700,7 +700,7 @@ TExprValue TCompExpAri::ParseStatement()
     if (type != ExprType::Error) {
         if ((a == ExprType::IntegerCoded && b == ExprType::IntegerCoded) ||
             (a == ExprType::Numeric && b != ExprType::Logical) || a == ExprType::Text) {
-            FBuild->Emit(Op::RASIG, value.Operand, TOperando::None(), target);
+            m_build->Emit(Op::RASIG, value.Operand, TOperando::None(), target);
         } else {
             EmitZeroOne(value.TrueList, value.FalseList, target);
         }
@@ -730,10 +730,10 @@ void TCompExpAri::CombineLogical(bool disjunction, TExprValue &left, const TExpr
     left.Elements.clear();
     if (leftLogical && rightLogical) {
         if (disjunction) {
-            left.TrueList = FBuild->MergeJumpLists(left.TrueList, right.TrueList);
+            left.TrueList = m_build->MergeJumpLists(left.TrueList, right.TrueList);
             left.FalseList = right.FalseList;
         } else {
-            left.FalseList = FBuild->MergeJumpLists(left.FalseList, right.FalseList);
+            left.FalseList = m_build->MergeJumpLists(left.FalseList, right.FalseList);
             left.TrueList = right.TrueList;
         }
         return;
@@ -758,7 +758,7 @@ TExprValue TCompExpAri::ParseExpression()
     TExprValue left = ParseConjunction();
     while (Token() == tkO) {
         // A false left operand goes on to test the right one.
-        FBuild->Backpatch(left.FalseList, Label(FBuild->NextInstructionNumber()));
+        m_build->Backpatch(left.FalseList, Label(m_build->NextInstructionNumber()));
         Expect(tkO, 37);
         const TExprValue right = ParseConjunction();
         CombineLogical(true, left, right);
@@ -775,7 +775,7 @@ TExprValue TCompExpAri::ParseConjunction()
     TExprValue left = ParseRelation();
     while (Token() == tkY) {
         // A true left operand goes on to test the right one.
-        FBuild->Backpatch(left.TrueList, Label(FBuild->NextInstructionNumber()));
+        m_build->Backpatch(left.TrueList, Label(m_build->NextInstructionNumber()));
         Expect(tkY, 37);
         const TExprValue right = ParseRelation();
         CombineLogical(false, left, right);
@@ -862,48 +862,48 @@ void TCompExpAri::EmitComparison(std::uint8_t op, const TExprValue &left, const 
 {
     const TOperando none = TOperando::None();
     if (!left.IsList && !right.IsList) {
-        result.TrueList = FBuild->NewJumpList();
-        FBuild->Emit(ComparisonOpcode(op), left.Operand, right.Operand, none);
-        result.FalseList = FBuild->NewJumpList();
-        FBuild->Emit(Op::GOTOS, none, none, none);
+        result.TrueList = m_build->NewJumpList();
+        m_build->Emit(ComparisonOpcode(op), left.Operand, right.Operand, none);
+        result.FalseList = m_build->NewJumpList();
+        m_build->Emit(Op::GOTOS, none, none, none);
         return;
     }
 
     const TOperando single = left.IsList ? right.Operand : left.Operand;
-    FBuild->ClearListOperands();
+    m_build->ClearListOperands();
     for (const TOperando &element : left.IsList ? left.Elements : right.Elements)
-        FBuild->AddListOperand(element);
-    const int count = FBuild->ListOperandCount();
+        m_build->AddListOperand(element);
+    const int count = m_build->ListOperandCount();
 
     if (op == tkEqual || op == tkNotEqual) {
         // True as soon as one element matches.
         const std::uint8_t opcode = op == tkEqual ? Op::RIGUAL : Op::RDIST;
         for (int i = 1; i <= count; ++i) {
-            const std::int32_t list = FBuild->NewJumpList();
-            FBuild->Emit(opcode, single, FBuild->GetListOperand(i), none);
-            result.TrueList = FBuild->MergeJumpLists(result.TrueList, list);
+            const std::int32_t list = m_build->NewJumpList();
+            m_build->Emit(opcode, single, m_build->GetListOperand(i), none);
+            result.TrueList = m_build->MergeJumpLists(result.TrueList, list);
         }
-        result.FalseList = FBuild->NewJumpList();
-        FBuild->Emit(Op::GOTOS, none, none, none);
+        result.FalseList = m_build->NewJumpList();
+        m_build->Emit(Op::GOTOS, none, none, none);
     } else {
         // Every element must pass, then the number of mentions must equal the count.
         const std::uint8_t opcode = op == tkStrictEqual ? Op::RIGUAL : Op::RDIST;
         for (int i = 1; i <= count; ++i) {
-            const int own = FBuild->NextInstructionNumber();
-            FBuild->Emit(opcode, single, FBuild->GetListOperand(i), Label(own + 2));
-            const std::int32_t list = FBuild->NewJumpList();
-            FBuild->Emit(Op::GOTOS, none, none, none);
-            result.FalseList = FBuild->MergeJumpLists(result.FalseList, list);
+            const int own = m_build->NextInstructionNumber();
+            m_build->Emit(opcode, single, m_build->GetListOperand(i), Label(own + 2));
+            const std::int32_t list = m_build->NewJumpList();
+            m_build->Emit(Op::GOTOS, none, none, none);
+            result.FalseList = m_build->MergeJumpLists(result.FalseList, list);
         }
-        result.TrueList = FBuild->NewJumpList();
-        FBuild->Emit(Op::ELON, single, TOperando::RealValue(count), none);
+        result.TrueList = m_build->NewJumpList();
+        m_build->Emit(Op::ELON, single, TOperando::RealValue(count), none);
         for (int i = 0; i < 2; ++i) {
-            const std::int32_t list = FBuild->NewJumpList();
-            FBuild->Emit(Op::GOTOS, none, none, none);
-            result.FalseList = FBuild->MergeJumpLists(result.FalseList, list);
+            const std::int32_t list = m_build->NewJumpList();
+            m_build->Emit(Op::GOTOS, none, none, none);
+            result.FalseList = m_build->MergeJumpLists(result.FalseList, list);
         }
     }
-    FBuild->ClearListOperands();
+    m_build->ClearListOperands();
 }
 
 // ---- sum and term ---------------------------------------------------------------------------
@@ -990,7 +990,7 @@ TExprValue TCompExpAri::CombineArithmetic(std::uint8_t op, const TExprValue &lef
     else if (op == tkStar)
         opcode = Op::RMULT;
     result.Operand = NewTemporary(3);
-    FBuild->Emit(opcode, left.Operand, right.Operand, result.Operand);
+    m_build->Emit(opcode, left.Operand, right.Operand, result.Operand);
     return result;
 }
 
@@ -1037,12 +1037,12 @@ TExprValue TCompExpAri::ParseFactor()
     const TTokenSets &sets = Sets();
     if (!SkipTo(sets.factorStart, 40, sets.factorFollow))
         return {};
-    const TDepthGuard guard(FDepth);
-    if (FDepth > kMaxNesting) {
+    const TDepthGuard guard(m_depth);
+    if (m_depth > kMaxNesting) {
         Error(37);
         while (Token() != tkEnd)
             NextToken();
-        FErrorReported = true;
+        m_errorReported = true;
         return Refused();
     }
 
@@ -1081,8 +1081,8 @@ void TCompExpAri::AddListElement(TExprValue &list, const TExprValue &element)
         list.Type = ExprType::Error;
         break;
     }
-    list.TrueList = FBuild->MergeJumpLists(list.TrueList, element.TrueList);
-    list.FalseList = FBuild->MergeJumpLists(list.FalseList, element.FalseList);
+    list.TrueList = m_build->MergeJumpLists(list.TrueList, element.TrueList);
+    list.FalseList = m_build->MergeJumpLists(list.FalseList, element.FalseList);
     list.Elements.push_back(element.Operand);
 }
 
@@ -1090,7 +1090,7 @@ TExprValue TCompExpAri::ParseParenthesis()
 {
     const TTokenSets &sets = Sets();
     // A single value in parentheses after "==" or "!=" is a list of one.
-    const bool afterStrict = FLastToken == tkStrictEqual || FLastToken == tkStrictNotEqual;
+    const bool afterStrict = m_lastToken == tkStrictEqual || m_lastToken == tkStrictNotEqual;
     Expect(tkLParen, 40);
     TExprValue first = ParseExpression();
 
@@ -1103,12 +1103,12 @@ TExprValue TCompExpAri::ParseParenthesis()
     };
     if (Token() == tkSemicolon) {
         TExprValue list = startList();
-        if (FInList || first.IsList) {
+        if (m_inList || first.IsList) {
             Error(101);
             list.Type = ExprType::Error;
         }
-        const bool wasInList = FInList;
-        FInList = true;
+        const bool wasInList = m_inList;
+        m_inList = true;
         AddListElement(list, first);
         while (Token() == tkSemicolon) {
             Expect(tkSemicolon, 40);
@@ -1120,7 +1120,7 @@ TExprValue TCompExpAri::ParseParenthesis()
             }
             AddListElement(list, element);
         }
-        FInList = wasInList;
+        m_inList = wasInList;
         Expect(tkRParen, 41);
         SkipTo(sets.factorFollow, 66, sets.factorFollow);
         return list;
@@ -1143,22 +1143,22 @@ TExprValue TCompExpAri::ParseIdentifier()
     TExprValue value;
     int index = 0;
     int operandClass = 0;
-    if (FStudy && FStudy->FindVariable(name, index, operandClass)) {
+    if (m_study && m_study->FindVariable(name, index, operandClass)) {
         value.Type = OperandTypeOfClass(operandClass);
         value.Operand = TOperando::Variable(index, PlaceStudy);
         if (value.Type == ExprType::Error)
             Error(72); // a synonym that stands for nothing
         else
-            FBuild->AddVariableSymbol(name, index, std::uint8_t(operandClass));
+            m_build->AddVariableSymbol(name, index, std::uint8_t(operandClass));
         Expect(token, 40);
-        FLastToken = tkIdentifier;
+        m_lastToken = tkIdentifier;
         if (value.Type == ExprType::Logical) {
             // False when it holds 0, true otherwise.
             const TOperando none = TOperando::None();
-            value.FalseList = FBuild->NewJumpList();
-            FBuild->Emit(Op::RIGUAL, value.Operand, TOperando::Integer(0), none);
-            value.TrueList = FBuild->NewJumpList();
-            FBuild->Emit(Op::GOTOS, none, none, none);
+            value.FalseList = m_build->NewJumpList();
+            m_build->Emit(Op::RIGUAL, value.Operand, TOperando::Integer(0), none);
+            value.TrueList = m_build->NewJumpList();
+            m_build->Emit(Op::GOTOS, none, none, none);
         }
         return value;
     }
@@ -1319,7 +1319,7 @@ TExprValue TCompExpAri::ParsePlainFunction(std::uint8_t keyword)
     const auto unary = [&](std::uint8_t opcode, std::uint8_t resultType, std::uint8_t kind) {
         result.Type = resultType;
         result.Operand = NewTemporary(kind);
-        FBuild->Emit(opcode, args[0].Operand, none, result.Operand);
+        m_build->Emit(opcode, args[0].Operand, none, result.Operand);
         return result;
     };
     const auto binary = [&](std::uint8_t opcode) {
@@ -1327,7 +1327,7 @@ TExprValue TCompExpAri::ParsePlainFunction(std::uint8_t keyword)
             return Refused();
         result.Type = ExprType::Numeric;
         result.Operand = NewTemporary(3);
-        FBuild->Emit(opcode, args[0].Operand, args[1].Operand, result.Operand);
+        m_build->Emit(opcode, args[0].Operand, args[1].Operand, result.Operand);
         return result;
     };
 
@@ -1388,17 +1388,17 @@ TExprValue TCompExpAri::ParsePlainFunction(std::uint8_t keyword)
             return Refused();
         // A condition: the jump is taken when it holds.
         result.Type = ExprType::Logical;
-        result.TrueList = FBuild->NewJumpList();
-        FBuild->Emit(Op::SUBCAD, args[0].Operand, args[1].Operand, none);
-        result.FalseList = FBuild->NewJumpList();
-        FBuild->Emit(Op::GOTOS, none, none, none);
+        result.TrueList = m_build->NewJumpList();
+        m_build->Emit(Op::SUBCAD, args[0].Operand, args[1].Operand, none);
+        result.FalseList = m_build->NewJumpList();
+        m_build->Emit(Op::GOTOS, none, none, none);
         return result;
     case Kw::SUBSTR:
         if (type(0) != ExprType::Text || type(1) != ExprType::Interval)
             return Refused();
         result.Type = ExprType::Text;
         result.Operand = NewTemporary(5);
-        FBuild->Emit(Op::SUBSTR, args[0].Operand, args[1].Operand, result.Operand);
+        m_build->Emit(Op::SUBSTR, args[0].Operand, args[1].Operand, result.Operand);
         return result;
     default: return Refused();
     }
@@ -1452,12 +1452,12 @@ void TCompExpAri::ParseRange(std::vector<TOperando> &arguments, std::uint8_t &li
     for (int index = start.Value + 1; index <= end.Operand.Value; ++index) {
         if (ValueKindOf(index) != kind)
             continue;
-        const QString name = FStudy->GetVariableName(index);
+        const QString name = m_study->GetVariableName(index);
         int found = 0;
         int operandClass = 0;
-        if (!FStudy->FindVariable(name, found, operandClass) || found != index)
+        if (!m_study->FindVariable(name, found, operandClass) || found != index)
             continue;
-        FBuild->AddVariableSymbol(name, index, std::uint8_t(operandClass));
+        m_build->AddVariableSymbol(name, index, std::uint8_t(operandClass));
         arguments.push_back(TOperando::Variable(index, PlaceStudy));
     }
 }
@@ -1475,12 +1475,12 @@ TExprValue TCompExpAri::ParseListFunction(std::uint8_t keyword)
     result.Type = ExprType::Numeric;
     result.Operand = NewTemporary(3);
     const int count = static_cast<int>(arguments.size());
-    FBuild->Emit(ListFunctionOpcode(keyword), TOperando::RealValue(count), TOperando::None(),
+    m_build->Emit(ListFunctionOpcode(keyword), TOperando::RealValue(count), TOperando::None(),
                  result.Operand);
     // The arguments ride two by two on NADA instructions.
     for (int i = 0; i < count; i += 2) {
         const TOperando second = i + 1 < count ? arguments[std::size_t(i + 1)] : TOperando::None();
-        FBuild->Emit(Op::NADA, arguments[std::size_t(i)], second, TOperando::None());
+        m_build->Emit(Op::NADA, arguments[std::size_t(i)], second, TOperando::None());
     }
     return result;
 }
@@ -1495,10 +1495,10 @@ std::uint8_t TCompExpAri::ParseVariableList(std::vector<TOperando> &variables)
             const QString name = TokenText();
             int index = 0;
             int operandClass = 0;
-            if (FStudy && FStudy->FindVariable(name, index, operandClass) &&
+            if (m_study && m_study->FindVariable(name, index, operandClass) &&
                 OperandTypeOfClass(operandClass) != ExprType::Error) {
                 const std::uint8_t type = OperandTypeOfClass(operandClass);
-                FBuild->AddVariableSymbol(name, index, std::uint8_t(operandClass));
+                m_build->AddVariableSymbol(name, index, std::uint8_t(operandClass));
                 variables.push_back(TOperando::Variable(index, PlaceStudy));
                 if (listType == ExprType::Nothing)
                     listType = type;
@@ -1555,7 +1555,7 @@ TExprValue TCompExpAri::ParseVariableFunction(std::uint8_t keyword)
         break;
     }
     result.Operand = NewTemporary(3);
-    FBuild->Emit(opcode, variables.front(), TOperando::None(), result.Operand);
+    m_build->Emit(opcode, variables.front(), TOperando::None(), result.Operand);
     return result;
 }
 
@@ -1574,13 +1574,13 @@ TExprValue TCompExpAri::ParseConditionFunction(std::uint8_t keyword)
     if (!IsNumericType(value.Type) || value.IsList || !IsStudyVariable(value.Operand))
         return Refused();
     if (condition.Type != ExprType::Text || condition.IsList || condition.Operand.Kind != okText ||
-        !IsValidCondition(FBuild->GetString(condition.Operand.Value)))
+        !IsValidCondition(m_build->GetString(condition.Operand.Value)))
         return Refused();
 
     TExprValue result;
     result.Type = ExprType::Numeric;
     result.Operand = NewTemporary(3);
-    FBuild->Emit(std::uint8_t(Op::CMEDIA + (keyword - Kw::CONDMEDIA)), value.Operand,
+    m_build->Emit(std::uint8_t(Op::CMEDIA + (keyword - Kw::CONDMEDIA)), value.Operand,
                  condition.Operand, result.Operand);
     return result;
 }
@@ -1645,7 +1645,7 @@ TExprValue TCompExpAri::ParseDateTimeFunction(std::uint8_t keyword)
     result.Type = ExprType::Numeric;
     if (extract) {
         result.Operand = NewTemporary(3);
-        FBuild->Emit(date ? Op::EXTFEC : Op::EXTHOR, args[0].Operand, TOperando::Integer(unit),
+        m_build->Emit(date ? Op::EXTFEC : Op::EXTHOR, args[0].Operand, TOperando::Integer(unit),
                      result.Operand);
         return result;
     }
@@ -1653,21 +1653,21 @@ TExprValue TCompExpAri::ParseDateTimeFunction(std::uint8_t keyword)
     const TOperando t2 = NewTemporary(3);
     result.Operand = t1;
     if (keyword == Kw::CREARFECHA) {
-        FBuild->Emit(Op::CREAMES, args[0].Operand, args[1].Operand, t2);
-        FBuild->Emit(Op::RSUM, t2, args[2].Operand, t2);
-        FBuild->Emit(Op::CREAF, t2, none, t1);
+        m_build->Emit(Op::CREAMES, args[0].Operand, args[1].Operand, t2);
+        m_build->Emit(Op::RSUM, t2, args[2].Operand, t2);
+        m_build->Emit(Op::CREAF, t2, none, t1);
         return result;
     }
     // Years, months and days as days (or hours, minutes and seconds as seconds).
     const bool days = keyword == Kw::SUMAFECHA;
-    FBuild->Emit(Op::RMULT, args[0].Operand, TOperando::Integer(days ? 365 : 3600), t1);
-    FBuild->Emit(Op::RMULT, args[1].Operand, TOperando::Integer(days ? 30 : 60), t2);
-    FBuild->Emit(Op::RSUM, t1, t2, t2);
-    FBuild->Emit(Op::RSUM, t2, args[2].Operand, t2);
+    m_build->Emit(Op::RMULT, args[0].Operand, TOperando::Integer(days ? 365 : 3600), t1);
+    m_build->Emit(Op::RMULT, args[1].Operand, TOperando::Integer(days ? 30 : 60), t2);
+    m_build->Emit(Op::RSUM, t1, t2, t2);
+    m_build->Emit(Op::RSUM, t2, args[2].Operand, t2);
     if (keyword == Kw::CREARHORA)
-        FBuild->Emit(Op::CREAH, t2, none, t1);
+        m_build->Emit(Op::CREAH, t2, none, t1);
     else
-        FBuild->Emit(days ? Op::SUMFEC : Op::SUMHOR, t2, TOperando::Integer(unit), t1);
+        m_build->Emit(days ? Op::SUMFEC : Op::SUMHOR, t2, TOperando::Integer(unit), t1);
     return result;
 }
 
@@ -1678,12 +1678,12 @@ TExprValue TCompExpAri::ParseClassMark()
     MaterializeLogical(value);
     if (value.Type != ExprType::IntegerCoded || value.IsList || !IsStudyVariable(value.Operand))
         return Refused();
-    const TVariable *variable = FStudy->ResolveVariable(FStudy->VariableAt(value.Operand.Value));
+    const TVariable *variable = m_study->ResolveVariable(m_study->VariableAt(value.Operand.Value));
     if (!variable || !variable->HasClassMarks())
         return Refused();
     TExprValue result;
     result.Type = ExprType::Numeric;
     result.Operand = NewTemporary(3);
-    FBuild->Emit(Op::MARCA, value.Operand, TOperando::None(), result.Operand);
+    m_build->Emit(Op::MARCA, value.Operand, TOperando::None(), result.Operand);
     return result;
 }

@@ -45,10 +45,10 @@ public:
     TTokenSet(std::initializer_list<int> tokens);
     TTokenSet operator+(const TTokenSet &other) const;
     TTokenSet operator-(const TTokenSet &other) const;
-    bool Has(std::uint8_t token) const { return FBits[token]; }
+    bool Has(std::uint8_t token) const { return m_bits[token]; }
 
 private:
-    std::array<bool, 256> FBits{};
+    std::array<bool, 256> m_bits{};
 };
 
 // What a grammar rule hands back: the type, the operand holding the value, and the jump lists
@@ -105,15 +105,15 @@ public:
     TCompExpAri &operator=(const TCompExpAri &) = delete;
 
     void SetExpression(const QString &text);
-    const QString &Expression() const { return FExpression; }
-    bool Dirty() const { return FDirty; }
+    const QString &Expression() const { return m_expression; }
+    bool Dirty() const { return m_dirty; }
 
     // Compiles the text when it changed since the last compilation. Only a compilation without
     // errors and with a type other than 9 replaces the code; a failed one keeps the code the
     // compiler held before.
     void Compile();
-    bool Failed() const { return FFailed; }
-    std::uint8_t ResultType() const { return FResultType; }
+    bool Failed() const { return m_failed; }
+    std::uint8_t ResultType() const { return m_resultType; }
 
     // Runs the code held from record 0 in the mode (0 all records, 1 selected records, 2 the
     // current record, 3 a given record); a negative mode runs nothing.
@@ -128,7 +128,7 @@ public:
     void FreeCode();
 
     void SetStudy(TEstudi *study);
-    TEstudi *Study() const { return FStudy; }
+    TEstudi *Study() const { return m_study; }
     // Makes a record the study's current record, the one read by runs on the current record.
     void SetCurrentRecord(int record);
     void SetShowProgress(bool on);
@@ -149,8 +149,8 @@ public:
     QString ConvertFromOldFormat(const QString &text) const;
 
     // The code held (valid until the next successful compilation or load).
-    const TEjeCodComp &Code() const { return *FCode; }
-    TEjeCodComp &Code() { return *FCode; }
+    const TEjeCodComp &Code() const { return *m_code; }
+    TEjeCodComp &Code() { return *m_code; }
 
 protected:
     // Grammar rules, one per production.
@@ -217,20 +217,20 @@ private:
     // Every jump of the finished code has a target inside it.
     bool JumpsResolved(const TCodComp &code) const;
 
-    TEstudi *FStudy = nullptr;
-    std::unique_ptr<TEjeCodComp> FCode;
-    bool FInList = false;
-    bool FDirty = true;
-    std::uint8_t FLastToken = tkEmpty;
-    bool FErrorReported = false;
-    bool FFailed = false;
-    std::uint8_t FResultType = ExprType::Nothing;
-    QString FExpression;
+    TEstudi *m_study = nullptr;
+    std::unique_ptr<TEjeCodComp> m_code;
+    bool m_inList = false;
+    bool m_dirty = true;
+    std::uint8_t m_lastToken = tkEmpty;
+    bool m_errorReported = false;
+    bool m_failed = false;
+    std::uint8_t m_resultType = ExprType::Nothing;
+    QString m_expression;
     // The text whose compilation or load produced the code held.
-    QString FCodeText;
+    QString m_codeText;
     // The code object a compilation emits into; installed only when it succeeds.
-    TCodComp *FBuild = nullptr;
-    int FDepth = 0;
+    TCodComp *m_build = nullptr;
+    int m_depth = 0;
 };
 
 // Expression class of a variable (GetExprClass) to the type its operands have; 9 for a class

@@ -148,7 +148,7 @@ bool TEjeCodComp::CheckOperandReference(const TOperando &operand) const
 
 bool TEjeCodComp::CheckInstruction(int index) const
 {
-    const TInstruccion &instruction = FCode[static_cast<std::size_t>(index)];
+    const TInstruccion &instruction = m_code[static_cast<std::size_t>(index)];
     OperandRule rule{};
     if (!RuleFor(instruction.Opcode, rule) || !Allowed(rule.First, instruction.First) ||
         !Allowed(rule.Second, instruction.Second) || !Allowed(rule.Result, instruction.Result))
@@ -175,7 +175,7 @@ bool TEjeCodComp::CheckInstruction(int index) const
         if (index + carriers > count - 2)
             return false;
         for (int c = 1; c <= carriers; ++c) {
-            const TInstruccion &carrier = FCode[static_cast<std::size_t>(index + c)];
+            const TInstruccion &carrier = m_code[static_cast<std::size_t>(index + c)];
             const bool lastAlone = c == carriers && arguments % 2 == 1;
             if (carrier.Opcode != Op::NADA || !Allowed(kNum, carrier.First) ||
                 !Allowed(lastAlone ? kNum | kNone : kNum, carrier.Second))
@@ -220,7 +220,7 @@ void TEjeCodComp::PrepareOperand(const TOperando &operand, bool textForm,
 
 bool TEjeCodComp::PrepareCode()
 {
-    const std::uint64_t generation = FStudy ? FStudy->Generation() : 0;
+    const std::uint64_t generation = m_study ? m_study->Generation() : 0;
     if (m_hasPreparation && m_preparedVersion == CodeVersion() &&
         m_preparedGeneration == generation)
         return m_preparationAccepted;
@@ -236,10 +236,10 @@ bool TEjeCodComp::PrepareCheckedCode()
     m_prepared.clear();
     m_bindings.clear();
     const int count = InstructionCount();
-    if (FStudy == nullptr || count == 0 || FCode.back().Opcode != Op::FIN || FVariables.empty())
+    if (m_study == nullptr || count == 0 || m_code.back().Opcode != Op::FIN || m_variables.empty())
         return false;
-    const int variables = FStudy->VariableCount();
-    for (const TSimbolo &symbol : FVariables)
+    const int variables = m_study->VariableCount();
+    for (const TSimbolo &symbol : m_variables)
         if (symbol.Key != KeyRegAct && symbol.Key != KeyResult &&
             (symbol.Key < 0 || symbol.Key >= variables))
             return false;
@@ -249,7 +249,7 @@ bool TEjeCodComp::PrepareCheckedCode()
 
     m_prepared.resize(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
-        const TInstruccion &instruction = FCode[static_cast<std::size_t>(i)];
+        const TInstruccion &instruction = m_code[static_cast<std::size_t>(i)];
         TPreparedInstruction &prepared = m_prepared[static_cast<std::size_t>(i)];
         prepared.Opcode = instruction.Opcode;
         prepared.Class = instruction.Class;
@@ -277,6 +277,6 @@ std::int32_t TEjeCodComp::SymbolRow(std::int32_t key, std::int32_t place) const
     if (symbol == nullptr)
         return -1;
     if (place == PlaceStudy)
-        return static_cast<std::int32_t>(symbol - FVariables.data());
-    return static_cast<std::int32_t>(FVariables.size() + (symbol - FTemporaries.data()));
+        return static_cast<std::int32_t>(symbol - m_variables.data());
+    return static_cast<std::int32_t>(m_variables.size() + (symbol - m_temporaries.data()));
 }

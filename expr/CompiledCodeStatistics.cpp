@@ -154,7 +154,7 @@ int TEjeCodComp::ComputeColumnStatistics(std::int32_t variable)
 {
     TEstadisticas entry;
     entry.Variable = variable;
-    AddSelectedRecords(*FStudy, variable, nullptr, entry);
+    AddSelectedRecords(*m_study, variable, nullptr, entry);
     FinishStatistics(entry);
     m_cache.push_back(std::move(entry));
     return static_cast<int>(m_cache.size()) - 1;
@@ -162,7 +162,7 @@ int TEjeCodComp::ComputeColumnStatistics(std::int32_t variable)
 
 int TEjeCodComp::ComputeConditionalStatistics(std::int32_t variable, const QString &condition)
 {
-    TEstudi &study = *FStudy;
+    TEstudi &study = *m_study;
     TEstadisticas entry;
     entry.Variable = variable;
     entry.Condition = condition.isEmpty() ? QStringLiteral("True") : condition;

@@ -35,7 +35,7 @@ bool TEjeCodComp::Run(std::int32_t record, std::int32_t mode)
     if (mode < rmAllRecords || mode > rmGivenRecord || !PrepareCode())
         return false;
     RefreshBindings();
-    TEstudi &study = *FStudy;
+    TEstudi &study = *m_study;
 
     const bool overRecords = mode == rmAllRecords || mode == rmSelectedRecords;
     const int recordCount = overRecords ? study.RecordCount() : 0;
@@ -99,7 +99,7 @@ bool TEjeCodComp::Run(std::int32_t record, std::int32_t mode)
         // A cell the study could not read or write ends the run as failed.
         return false;
     }
-    m_runResult = FVariables.front().Number;
+    m_runResult = m_variables.front().Number;
     return true;
 }
 
@@ -126,7 +126,7 @@ int TEjeCodComp::NextRecord(std::int32_t mode, int record, int recordCount) cons
         return record + 1 < recordCount ? std::max(record + 1, 0) : -1;
     // Selected records are walked by index: the study's current record stays where it is.
     for (int r = std::max(record + 1, 0); r < recordCount; ++r)
-        if (FStudy->IsRecordSelected(r))
+        if (m_study->IsRecordSelected(r))
             return r;
     return -1;
 }
@@ -140,7 +140,7 @@ bool TEjeCodComp::RunInBlocks(std::int32_t mode, int recordCount, bool stepProgr
     m_laneRecords.resize(B);
     m_laneCounters.resize(B);
     m_laneArrivals.resize(m_prepared.size() + 1);
-    TSimbolo &target = FVariables.front();
+    TSimbolo &target = m_variables.front();
     int lanes = 0;
     int from = m_record;
     for (int done = 0;;) {
@@ -164,10 +164,10 @@ bool TEjeCodComp::RunInBlocks(std::int32_t mode, int recordCount, bool stepProgr
     m_record = m_laneRecords[static_cast<std::size_t>(lanes - 1)];
     // The symbols keep the numbers of the last record, as after a run record by record.
     const std::size_t last = static_cast<std::size_t>(lanes - 1);
-    for (std::size_t s = 0; s < FVariables.size(); ++s)
-        FVariables[s].Number = m_lanes[s * B + last];
-    for (std::size_t t = 0; t < FTemporaries.size(); ++t)
-        FTemporaries[t].Number = m_lanes[(FVariables.size() + t) * B + last];
+    for (std::size_t s = 0; s < m_variables.size(); ++s)
+        m_variables[s].Number = m_lanes[s * B + last];
+    for (std::size_t t = 0; t < m_temporaries.size(); ++t)
+        m_temporaries[t].Number = m_lanes[(m_variables.size() + t) * B + last];
     m_runResult = target.Number;
     return true;
 }
@@ -176,7 +176,7 @@ int TEjeCodComp::GatherLanes(std::int32_t mode, int &from, int recordCount)
 {
     std::int32_t *records = m_laneRecords.data();
     if (mode == rmSelectedRecords)
-        return FStudy->FindSelectedRecords(from, recordCount, records, BlockSize);
+        return m_study->FindSelectedRecords(from, recordCount, records, BlockSize);
     const int lanes = std::clamp(recordCount - from, 0, BlockSize);
     for (int lane = 0; lane < lanes; ++lane)
         records[lane] = from + lane;
@@ -186,7 +186,7 @@ int TEjeCodComp::GatherLanes(std::int32_t mode, int &from, int recordCount)
 
 void TEjeCodComp::StoreLanes(int lanes)
 {
-    const TSimbolo &target = FVariables.front();
+    const TSimbolo &target = m_variables.front();
     const double *results = m_lanes.data(); // the target's row comes first
     const std::int32_t *records = m_laneRecords.data();
     if (target.Key == KeyResult) {
@@ -198,13 +198,13 @@ void TEjeCodComp::StoreLanes(int lanes)
         m_laneFlags.resize(static_cast<std::size_t>(lanes));
         for (int lane = 0; lane < lanes; ++lane)
             m_laneFlags[static_cast<std::size_t>(lane)] = results[lane] == 1 ? 1 : 0;
-        FStudy->SetRecordsSelected(records, m_laneFlags.data(), lanes);
+        m_study->SetRecordsSelected(records, m_laneFlags.data(), lanes);
         return;
     }
     // Stored in record order, as record by record.
     for (int lane = 0; lane < lanes; ++lane) {
         m_record = records[lane];
-        FVariables.front().Number = results[lane];
+        m_variables.front().Number = results[lane];
         StoreTarget();
     }
 }
@@ -355,8 +355,8 @@ void TEjeCodComp::ExecuteBlock(int lanes)
 
 void TEjeCodComp::StoreTarget()
 {
-    TEstudi &study = *FStudy;
-    const TSimbolo &target = FVariables.front();
+    TEstudi &study = *m_study;
+    const TSimbolo &target = m_variables.front();
     if (target.Key == KeyRegAct) {
         study.SetRecordSelected(m_record, target.Number == 1);
         return;

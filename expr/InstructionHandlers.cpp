@@ -265,14 +265,14 @@ double TEjeCodComp::ListStatistic(std::uint8_t opcode, int count)
 double TEjeCodComp::MentionsOfRecord(std::int32_t variable) const
 {
     // The study counts the mentions of its current record: make it the record being run.
-    TCurrentRecordRestorer keeper(*FStudy);
-    FStudy->SetCurrentRecord(m_record);
-    return FStudy->MentionCount(variable);
+    TCurrentRecordRestorer keeper(*m_study);
+    m_study->SetCurrentRecord(m_record);
+    return m_study->MentionCount(variable);
 }
 
 double TEjeCodComp::LastCode(std::int32_t variable) const
 {
-    QString text = FStudy->GetCellText(m_record, variable);
+    QString text = m_study->GetCellText(m_record, variable);
     const QString separator = TMisc::GetListSeparator();
     const qsizetype at = separator.isEmpty() ? -1 : text.lastIndexOf(separator);
     if (at >= 0)
@@ -287,11 +287,11 @@ double TEjeCodComp::ClassMark(std::int32_t variable) const
 {
     if (m_record < 0)
         return NoValue;
-    const TVariable *source = FStudy->VariableAt(variable);
+    const TVariable *source = m_study->VariableAt(variable);
     if (source == nullptr)
         return NoValue;
     const std::unique_ptr<TIntegerList> codes =
-        CodesHoldingText(*source, FStudy->GetCellText(m_record, variable));
+        CodesHoldingText(*source, m_study->GetCellText(m_record, variable));
     if (!codes)
         return NoValue;
     for (const std::int32_t code : *codes) {
@@ -304,7 +304,7 @@ double TEjeCodComp::ClassMark(std::int32_t variable) const
 
 double TEjeCodComp::IsDefinedValue(std::int32_t variable, double value) const
 {
-    const TVariable *source = FStudy->VariableAt(variable);
+    const TVariable *source = m_study->VariableAt(variable);
     if (source == nullptr || source->Codes() == nullptr)
         return 0;
     const std::unique_ptr<TIntegerList> codes = source->Codes()->FindByValue(value);

@@ -12,11 +12,11 @@ using namespace executor;
 void TEjeCodComp::BindColumns()
 {
     m_bindings.clear();
-    TEstudi &study = *FStudy;
-    for (TSimbolo &symbol : FVariables) {
+    TEstudi &study = *m_study;
+    for (TSimbolo &symbol : m_variables) {
         TSymbolBinding binding;
         binding.Symbol = &symbol;
-        binding.Row = static_cast<std::int32_t>(&symbol - FVariables.data());
+        binding.Row = static_cast<std::int32_t>(&symbol - m_variables.data());
         if (symbol.Key == KeyRegAct) {
             binding.From = TSymbolBinding::RecordSelected;
             m_bindings.push_back(binding);
@@ -39,7 +39,7 @@ void TEjeCodComp::BindColumns()
 
 void TEjeCodComp::RefreshBindings()
 {
-    const TEstudi &study = *FStudy;
+    const TEstudi &study = *m_study;
     for (const TSymbolBinding &binding : m_bindings) {
         if (binding.Synonym ||
             (binding.Variable && study.VariableAt(binding.Symbol->Key) != binding.Variable)) {
@@ -64,7 +64,7 @@ const TNumberColumnView *TEjeCodComp::BoundColumn(const TSymbolBinding &binding)
 {
     switch (binding.From) {
     case TSymbolBinding::ColumnView: return binding.Column;
-    case TSymbolBinding::RecordSelected: return FStudy->Selection().NumberColumn();
+    case TSymbolBinding::RecordSelected: return m_study->Selection().NumberColumn();
     default: return nullptr;
     }
 }
@@ -85,7 +85,7 @@ double TEjeCodComp::BoundNumber(const TSymbolBinding &binding, int record) const
 
 void TEjeCodComp::BindThroughStudy(TSimbolo &symbol)
 {
-    TEstudi &study = *FStudy;
+    TEstudi &study = *m_study;
     if (symbol.Key == KeyRegAct) {
         symbol.Number = study.IsRecordSelected(m_record) ? 1 : 0;
     } else if (symbol.Kind == 2 || symbol.Kind == 9) {
@@ -106,7 +106,7 @@ void TEjeCodComp::BindThroughStudy(TSimbolo &symbol)
 
 double TEjeCodComp::CellNumber(std::int32_t variable) const
 {
-    const TEstudi &study = *FStudy;
+    const TEstudi &study = *m_study;
     if (study.IsCellNs(m_record, variable))
         return ExprDontKnowValue;
     if (study.IsCellNc(m_record, variable))

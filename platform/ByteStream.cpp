@@ -41,50 +41,50 @@ template <class T> void AppendLittle(QByteArray &out, T value)
 
 // ByteReader
 
-ByteReader::ByteReader(QByteArray data) : data_(std::move(data)), size_(data_.size()) {}
+ByteReader::ByteReader(QByteArray data) : m_data(std::move(data)), m_size(m_data.size()) {}
 
 ByteReader::ByteReader(QIODevice *source, std::int64_t size)
-    : source_(source), size_(source ? std::max<std::int64_t>(size, 0) : 0),
-      origin_(source ? source->pos() : 0)
+    : m_source(source), m_size(source ? std::max<std::int64_t>(size, 0) : 0),
+      m_origin(source ? source->pos() : 0)
 {
 }
 
 bool ByteReader::fill(std::int64_t count)
 {
-    if (!source_) {
-        ok_ = false;
+    if (!m_source) {
+        m_ok = false;
         return false;
     }
     // What lies before the position is never read again.
-    const std::int64_t consumed = pos_ - base_;
-    if (consumed > 0 && consumed <= data_.size()) {
-        data_.remove(0, consumed);
-        base_ = pos_;
+    const std::int64_t consumed = m_pos - m_base;
+    if (consumed > 0 && consumed <= m_data.size()) {
+        m_data.remove(0, consumed);
+        m_base = m_pos;
     } else if (consumed != 0) {
-        data_.clear();
-        base_ = pos_;
-        sourceStart_ = pos_;
+        m_data.clear();
+        m_base = m_pos;
+        m_sourceStart = m_pos;
     }
-    const std::int64_t need = count - data_.size();
-    const std::int64_t want = std::min(std::max(need, WindowChunk), size_ - sourceStart_);
+    const std::int64_t need = count - m_data.size();
+    const std::int64_t want = std::min(std::max(need, WindowChunk), m_size - m_sourceStart);
     if (need > 0 && want < need)
         return runOut();
-    if (source_->pos() != origin_ + sourceStart_ && !source_->seek(origin_ + sourceStart_)) {
-        ok_ = false;
+    if (m_source->pos() != m_origin + m_sourceStart && !m_source->seek(m_origin + m_sourceStart)) {
+        m_ok = false;
         return false;
     }
-    const qsizetype held = data_.size();
-    data_.resize(held + want);
+    const qsizetype held = m_data.size();
+    m_data.resize(held + want);
     std::int64_t got = 0;
     while (got < want) {
-        const qint64 read = source_->read(data_.data() + held + got, want - got);
+        const qint64 read = m_source->read(m_data.data() + held + got, want - got);
         if (read <= 0)
             break;
         got += read;
     }
-    sourceStart_ += got;
+    m_sourceStart += got;
     if (got < want)
-        data_.resize(held + got);
+        m_data.resize(held + got);
     if (got < need)
         return runOut();
     return true;
@@ -93,56 +93,56 @@ bool ByteReader::fill(std::int64_t count)
 bool ByteReader::readPastWindow(std::int64_t count, char *bytes)
 {
     // What the window holds from the position on, then the rest straight from the device.
-    const std::int64_t held = std::clamp<std::int64_t>(base_ + data_.size() - pos_, 0, count);
+    const std::int64_t held = std::clamp<std::int64_t>(m_base + m_data.size() - m_pos, 0, count);
     if (held > 0)
         std::memcpy(bytes, at(), static_cast<std::size_t>(held));
-    const std::int64_t from = pos_ + held;
+    const std::int64_t from = m_pos + held;
     std::int64_t got = held;
-    if (source_->pos() == origin_ + from || source_->seek(origin_ + from)) {
+    if (m_source->pos() == m_origin + from || m_source->seek(m_origin + from)) {
         while (got < count) {
-            const qint64 read = source_->read(bytes + got, count - got);
+            const qint64 read = m_source->read(bytes + got, count - got);
             if (read <= 0)
                 break;
             got += read;
         }
     }
     // The window starts again after the bytes read.
-    data_.clear();
-    base_ = from + (got - held);
-    sourceStart_ = base_;
+    m_data.clear();
+    m_base = from + (got - held);
+    m_sourceStart = m_base;
     if (got < count)
         return runOut();
-    pos_ += count;
+    m_pos += count;
     return true;
 }
 
 bool ByteReader::seek(std::int64_t position)
 {
-    if (!ok_ || position < 0)
+    if (!m_ok || position < 0)
         return refuse();
     if (position > size())
         return runOut();
-    pos_ = position;
-    if (source_ && (pos_ < base_ || pos_ > base_ + data_.size())) {
-        data_.clear();
-        base_ = pos_;
-        sourceStart_ = pos_;
+    m_pos = position;
+    if (m_source && (m_pos < m_base || m_pos > m_base + m_data.size())) {
+        m_data.clear();
+        m_base = m_pos;
+        m_sourceStart = m_pos;
     }
     return true;
 }
 
 bool ByteReader::skip(std::int64_t count)
 {
-    if (!ok_ || count < 0)
+    if (!m_ok || count < 0)
         return refuse();
-    if (count > size() - pos_)
+    if (count > size() - m_pos)
         return runOut();
-    return seek(pos_ + count);
+    return seek(m_pos + count);
 }
 
 bool ByteReader::CanHold(std::int64_t count, std::int64_t minBytesPerElement) const
 {
-    if (!ok_ || count < 0 || minBytesPerElement < 0)
+    if (!m_ok || count < 0 || minBytesPerElement < 0)
         return false;
     if (minBytesPerElement == 0 || count == 0)
         return true;
@@ -164,7 +164,7 @@ template <class T> bool ByteReader::readLittle(T &value)
     if (!take(sizeof(T)))
         return false;
     value = LoadLittle<T>(at());
-    pos_ += sizeof(T);
+    m_pos += sizeof(T);
     return true;
 }
 
@@ -221,20 +221,20 @@ bool ByteReader::readBytes(std::int64_t count, QByteArray &bytes)
     bytes.clear();
     if (!take(count))
         return false;
-    bytes = data_.mid(pos_ - base_, count);
-    pos_ += count;
+    bytes = m_data.mid(m_pos - m_base, count);
+    m_pos += count;
     return true;
 }
 
 bool ByteReader::readBytes(std::int64_t count, char *bytes)
 {
-    if (source_ && count >= DirectReadBytes && ok_ && count <= size_ - pos_)
+    if (m_source && count >= DirectReadBytes && m_ok && count <= m_size - m_pos)
         return readPastWindow(count, bytes);
     if (!take(count))
         return false;
     if (count > 0)
         std::memcpy(bytes, at(), static_cast<std::size_t>(count));
-    pos_ += count;
+    m_pos += count;
     return true;
 }
 
@@ -254,7 +254,7 @@ bool ByteReader::readInt32Array(std::int32_t *values, std::int64_t count)
     if (!take(count * 4))
         return false;
     qFromLittleEndian<std::int32_t>(at(), count, values);
-    pos_ += count * 4;
+    m_pos += count * 4;
     return true;
 }
 
@@ -275,107 +275,107 @@ bool ByteReader::readDoubleArray(double *values, std::int64_t count)
     if (!take(count * 8))
         return false;
     qFromLittleEndian<std::uint64_t>(at(), count, values);
-    pos_ += count * 8;
+    m_pos += count * 8;
     return true;
 }
 
 bool ByteReader::readString(QString &text)
 {
     text.clear();
-    const std::int64_t start = pos_;
+    const std::int64_t start = m_pos;
     std::int32_t length = 0;
     if (!readInt32(length))
         return false;
     if (!take(length)) {
-        pos_ = start;
+        m_pos = start;
         return false;
     }
     text = FromCp1252(at(), length);
-    pos_ += length;
+    m_pos += length;
     return true;
 }
 
 bool ByteReader::readShortString(QString &text)
 {
     text.clear();
-    const std::int64_t start = pos_;
+    const std::int64_t start = m_pos;
     std::uint8_t length = 0;
     if (!readUInt8(length))
         return false;
     if (!take(length)) {
-        pos_ = start;
+        m_pos = start;
         return false;
     }
     text = FromCp1252(at(), length);
-    pos_ += length;
+    m_pos += length;
     return true;
 }
 
 // ByteWriter
 
-ByteWriter::ByteWriter(Sink sink) : sink_(std::move(sink)) {}
+ByteWriter::ByteWriter(Sink sink) : m_sink(std::move(sink)) {}
 
 bool ByteWriter::flush()
 {
-    if (!sink_ || data_.isEmpty())
-        return !sinkFailed_;
-    const qsizetype held = data_.size();
-    if (!sinkFailed_ && !sink_(data_.constData(), held))
-        sinkFailed_ = true;
-    handedOn_ += held;
+    if (!m_sink || m_data.isEmpty())
+        return !m_sinkFailed;
+    const qsizetype held = m_data.size();
+    if (!m_sinkFailed && !m_sink(m_data.constData(), held))
+        m_sinkFailed = true;
+    m_handedOn += held;
     // The chunk's memory is kept for the next one.
-    data_.resize(0);
-    return !sinkFailed_;
+    m_data.resize(0);
+    return !m_sinkFailed;
 }
 
 char *ByteWriter::extend(std::int64_t n)
 {
     spill();
-    const qsizetype held = data_.size();
-    data_.resize(held + qsizetype(std::max<std::int64_t>(n, 0)));
-    return data_.data() + held;
+    const qsizetype held = m_data.size();
+    m_data.resize(held + qsizetype(std::max<std::int64_t>(n, 0)));
+    return m_data.data() + held;
 }
 
 void ByteWriter::writeInt8(std::int8_t value)
 {
     spill();
-    data_.append(static_cast<char>(value));
+    m_data.append(static_cast<char>(value));
 }
 
 void ByteWriter::writeUInt8(std::uint8_t value)
 {
     spill();
-    data_.append(static_cast<char>(value));
+    m_data.append(static_cast<char>(value));
 }
 
 void ByteWriter::writeInt16(std::int16_t value)
 {
     spill();
-    AppendLittle(data_, value);
+    AppendLittle(m_data, value);
 }
 
 void ByteWriter::writeUInt16(std::uint16_t value)
 {
     spill();
-    AppendLittle(data_, value);
+    AppendLittle(m_data, value);
 }
 
 void ByteWriter::writeInt32(std::int32_t value)
 {
     spill();
-    AppendLittle(data_, value);
+    AppendLittle(m_data, value);
 }
 
 void ByteWriter::writeUInt32(std::uint32_t value)
 {
     spill();
-    AppendLittle(data_, value);
+    AppendLittle(m_data, value);
 }
 
 void ByteWriter::writeInt64(std::int64_t value)
 {
     spill();
-    AppendLittle(data_, value);
+    AppendLittle(m_data, value);
 }
 
 void ByteWriter::writeDouble(double value)
@@ -383,33 +383,33 @@ void ByteWriter::writeDouble(double value)
     spill();
     std::uint64_t bits;
     std::memcpy(&bits, &value, sizeof bits);
-    AppendLittle(data_, bits);
+    AppendLittle(m_data, bits);
 }
 
 void ByteWriter::writeBool(bool value)
 {
     spill();
-    data_.append(value ? '\1' : '\0');
+    m_data.append(value ? '\1' : '\0');
 }
 
 void ByteWriter::writeBytes(const QByteArray &bytes)
 {
     spill();
-    if (sink_ && bytes.size() >= ChunkBytes) {
+    if (m_sink && bytes.size() >= ChunkBytes) {
         // A large block goes on as it is, after what is held.
         flush();
-        if (!sinkFailed_ && !sink_(bytes.constData(), bytes.size()))
-            sinkFailed_ = true;
-        handedOn_ += bytes.size();
+        if (!m_sinkFailed && !m_sink(bytes.constData(), bytes.size()))
+            m_sinkFailed = true;
+        m_handedOn += bytes.size();
         return;
     }
-    data_.append(bytes);
+    m_data.append(bytes);
 }
 
 void ByteWriter::writeInt32Array(const std::int32_t *values, std::int64_t count)
 {
     // In pieces, so that a writer with a sink holds no more than a chunk.
-    const std::int64_t piece = sink_ ? ChunkBytes / 4 : count;
+    const std::int64_t piece = m_sink ? ChunkBytes / 4 : count;
     for (std::int64_t done = 0; done < count; done += piece) {
         const std::int64_t n = std::min(piece, count - done);
         qToLittleEndian<std::int32_t>(values + done, n, extend(n * 4));
@@ -418,7 +418,7 @@ void ByteWriter::writeInt32Array(const std::int32_t *values, std::int64_t count)
 
 void ByteWriter::writeDoubleArray(const double *values, std::int64_t count)
 {
-    const std::int64_t piece = sink_ ? ChunkBytes / 8 : count;
+    const std::int64_t piece = m_sink ? ChunkBytes / 8 : count;
     for (std::int64_t done = 0; done < count; done += piece) {
         const std::int64_t n = std::min(piece, count - done);
         qToLittleEndian<std::uint64_t>(values + done, n, extend(n * 8));
@@ -428,7 +428,7 @@ void ByteWriter::writeDoubleArray(const double *values, std::int64_t count)
 void ByteWriter::reserve(std::int64_t bytes)
 {
     if (bytes > 0)
-        data_.reserve(data_.size() + bytes);
+        m_data.reserve(m_data.size() + bytes);
 }
 
 void ByteWriter::writeString(const QString &text)
@@ -436,7 +436,7 @@ void ByteWriter::writeString(const QString &text)
     spill();
     const QByteArray bytes = ToCp1252(text);
     writeInt32(static_cast<std::int32_t>(bytes.size()));
-    data_.append(bytes);
+    m_data.append(bytes);
 }
 
 void ByteWriter::writeShortString(const QString &text)
@@ -444,7 +444,7 @@ void ByteWriter::writeShortString(const QString &text)
     spill();
     const QByteArray bytes = ToCp1252(text.left(255)).left(255);
     writeUInt8(static_cast<std::uint8_t>(bytes.size()));
-    data_.append(bytes);
+    m_data.append(bytes);
 }
 
 } // namespace vexaldrin

@@ -28,16 +28,16 @@ public:
     // the read that needs them.
     ByteReader(QIODevice *source, std::int64_t size);
 
-    bool ok() const { return ok_; }
+    bool ok() const { return m_ok; }
     // The first failed read wanted bytes past the end of the input: the input is shorter than
     // what it announces (a cut file, or a damaged length).
-    bool ranOut() const { return ranOut_; }
+    bool ranOut() const { return m_ranOut; }
     // Marks the input as bad, for a caller whose own checks of the values failed.
-    void fail() { ok_ = false; }
+    void fail() { m_ok = false; }
 
-    std::int64_t size() const { return size_; }
-    std::int64_t position() const { return pos_; }
-    std::int64_t remaining() const { return ok_ ? size() - pos_ : 0; }
+    std::int64_t size() const { return m_size; }
+    std::int64_t position() const { return m_pos; }
+    std::int64_t remaining() const { return m_ok ? size() - m_pos : 0; }
     bool atEnd() const { return remaining() == 0; }
 
     // Moves to an absolute position in 0..size().
@@ -78,22 +78,22 @@ private:
     // Checks that count bytes remain and are in the window; marks the reader failed when not.
     bool take(std::int64_t count)
     {
-        if (!ok_ || count < 0)
+        if (!m_ok || count < 0)
             return refuse();
-        if (count > size_ - pos_)
+        if (count > m_size - m_pos)
             return runOut();
-        return pos_ + count <= base_ + data_.size() || fill(count);
+        return m_pos + count <= m_base + m_data.size() || fill(count);
     }
     // Marks the reader failed; false.
     bool refuse()
     {
-        ok_ = false;
+        m_ok = false;
         return false;
     }
     // Marks the reader failed for want of bytes, unless it had already failed otherwise; false.
     bool runOut()
     {
-        ranOut_ = ranOut_ || ok_;
+        m_ranOut = m_ranOut || m_ok;
         return refuse();
     }
     // Brings count bytes from the present position into the window.
@@ -101,22 +101,22 @@ private:
     // Reads count bytes from the window and then the device, without holding them in the
     // window.
     bool readPastWindow(std::int64_t count, char *bytes);
-    const char *at() const { return data_.constData() + (pos_ - base_); }
+    const char *at() const { return m_data.constData() + (m_pos - m_base); }
     // Reads one little-endian integer; 0 and false when its bytes do not remain.
     template <class T> bool readLittle(T &value);
 
-    // The bytes held: all of them, or a window starting at input position base_.
-    QByteArray data_;
-    QIODevice *source_ = nullptr;
-    std::int64_t base_ = 0;
-    std::int64_t size_ = 0;
+    // The bytes held: all of them, or a window starting at input position m_base.
+    QByteArray m_data;
+    QIODevice *m_source = nullptr;
+    std::int64_t m_base = 0;
+    std::int64_t m_size = 0;
     // The device's position at input position 0.
-    std::int64_t origin_ = 0;
+    std::int64_t m_origin = 0;
     // Where the device continues: the input position just after the window.
-    std::int64_t sourceStart_ = 0;
-    std::int64_t pos_ = 0;
-    bool ok_ = true;
-    bool ranOut_ = false;
+    std::int64_t m_sourceStart = 0;
+    std::int64_t m_pos = 0;
+    bool m_ok = true;
+    bool m_ranOut = false;
 };
 
 // Little-endian writer appending to a byte array, the counterpart of ByteReader. Given a sink,
@@ -133,9 +133,9 @@ public:
     explicit ByteWriter(Sink sink);
 
     // The bytes written and not yet handed to the sink: all of them without a sink.
-    const QByteArray &data() const { return data_; }
+    const QByteArray &data() const { return m_data; }
     // Every byte written so far, handed on or not.
-    std::int64_t size() const { return handedOn_ + data_.size(); }
+    std::int64_t size() const { return m_handedOn + m_data.size(); }
     // Hands the held bytes to the sink; false once the sink refused a chunk (the bytes after
     // that are dropped).
     bool flush();
@@ -169,16 +169,16 @@ private:
     // With a sink, hands the held bytes on once a chunk is full.
     void spill()
     {
-        if (sink_ && data_.size() >= ChunkBytes)
+        if (m_sink && m_data.size() >= ChunkBytes)
             flush();
     }
 
     static constexpr qsizetype ChunkBytes = qsizetype(1) << 22;
 
-    QByteArray data_;
-    Sink sink_;
-    std::int64_t handedOn_ = 0;
-    bool sinkFailed_ = false;
+    QByteArray m_data;
+    Sink m_sink;
+    std::int64_t m_handedOn = 0;
+    bool m_sinkFailed = false;
 };
 
 } // namespace vexaldrin

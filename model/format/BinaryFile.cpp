@@ -18,22 +18,22 @@ TBinaryFile::~TBinaryFile()
 
 bool TBinaryFile::IsOpen() const
 {
-    return reader_ != nullptr || writer_ != nullptr;
+    return m_reader != nullptr || m_writer != nullptr;
 }
 
 bool TBinaryFile::WriteBytes(const QByteArray &bytes)
 {
-    if (!writer_)
+    if (!m_writer)
         return false;
-    return writer_->write(bytes) == bytes.size();
+    return m_writer->write(bytes) == bytes.size();
 }
 
 bool TBinaryFile::ReadBytes(std::int64_t count, QByteArray &bytes)
 {
     bytes.clear();
-    if (!reader_ || count < 0 || count > reader_->size() - reader_->pos())
+    if (!m_reader || count < 0 || count > m_reader->size() - m_reader->pos())
         return false;
-    bytes = reader_->read(count);
+    bytes = m_reader->read(count);
     if (bytes.size() != count) {
         bytes.clear();
         return false;
@@ -43,13 +43,13 @@ bool TBinaryFile::ReadBytes(std::int64_t count, QByteArray &bytes)
 
 bool TBinaryFile::Close()
 {
-    if (writer_) {
-        const bool committed = writer_->commit();
-        writer_.reset();
+    if (m_writer) {
+        const bool committed = m_writer->commit();
+        m_writer.reset();
         return committed;
     }
-    if (reader_) {
-        reader_.reset();
+    if (m_reader) {
+        m_reader.reset();
         return true;
     }
     return false;
@@ -57,10 +57,10 @@ bool TBinaryFile::Close()
 
 void TBinaryFile::Discard()
 {
-    if (writer_)
-        writer_->cancelWriting();
-    writer_.reset();
-    reader_.reset();
+    if (m_writer)
+        m_writer->cancelWriting();
+    m_writer.reset();
+    m_reader.reset();
 }
 
 bool OpenBinaryFile(const QString &fileName, TBinaryFile &file)
@@ -69,7 +69,7 @@ bool OpenBinaryFile(const QString &fileName, TBinaryFile &file)
     auto reader = std::make_unique<QFile>(fileName);
     if (!reader->open(QIODevice::ReadOnly))
         return false;
-    file.reader_ = std::move(reader);
+    file.m_reader = std::move(reader);
     return true;
 }
 
@@ -79,7 +79,7 @@ bool CreateBinaryFile(const QString &fileName, TBinaryFile &file)
     auto writer = std::make_unique<vexaldrin::SavingFile>(fileName);
     if (!writer->open())
         return false;
-    file.writer_ = std::move(writer);
+    file.m_writer = std::move(writer);
     return true;
 }
 

@@ -28,7 +28,7 @@ public:
     ~TBinaryFile();
 
     bool IsOpen() const;
-    bool IsCreated() const { return writer_ != nullptr; }
+    bool IsCreated() const { return m_writer != nullptr; }
 
     // All the bytes, or false.
     bool WriteBytes(const QByteArray &bytes);
@@ -47,8 +47,8 @@ private:
     friend bool OpenBinaryFile(const QString &fileName, TBinaryFile &file);
     friend bool CreateBinaryFile(const QString &fileName, TBinaryFile &file);
 
-    std::unique_ptr<QFile> reader_;
-    std::unique_ptr<vexaldrin::SavingFile> writer_;
+    std::unique_ptr<QFile> m_reader;
+    std::unique_ptr<vexaldrin::SavingFile> m_writer;
 };
 
 // Opens an existing file for reading.

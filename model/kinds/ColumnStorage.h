@@ -74,42 +74,42 @@ public:
     }
     // The moved-from vector is left empty.
     TBlockVector(TBlockVector &&other) noexcept
-        : m_Blocks(std::move(other.m_Blocks)), m_Size(std::exchange(other.m_Size, 0))
+        : m_blocks(std::move(other.m_blocks)), m_size(std::exchange(other.m_size, 0))
     {
-        other.m_Blocks.clear();
+        other.m_blocks.clear();
         TColumnLengths::Changed();
     }
     TBlockVector &operator=(TBlockVector &&other) noexcept
     {
         if (this != &other) {
-            m_Blocks = std::move(other.m_Blocks);
-            m_Size = std::exchange(other.m_Size, 0);
-            other.m_Blocks.clear();
+            m_blocks = std::move(other.m_blocks);
+            m_size = std::exchange(other.m_size, 0);
+            other.m_blocks.clear();
             TColumnLengths::Changed();
         }
         return *this;
     }
 
-    std::size_t size() const { return m_Size; }
-    bool empty() const { return m_Size == 0; }
+    std::size_t size() const { return m_size; }
+    bool empty() const { return m_size == 0; }
 
     // index < size().
     const T &operator[](std::size_t index) const
     {
-        const TBlock &block = m_Blocks[index >> BlockShift];
+        const TBlock &block = m_blocks[index >> BlockShift];
         return block.Values[(block.Head + (index & OffsetMask)) & block.Mask];
     }
     T &operator[](std::size_t index)
     {
-        TBlock &block = m_Blocks[index >> BlockShift];
+        TBlock &block = m_blocks[index >> BlockShift];
         return block.Values[(block.Head + (index & OffsetMask)) & block.Mask];
     }
-    const T &back() const { return (*this)[m_Size - 1]; }
+    const T &back() const { return (*this)[m_size - 1]; }
 
     void clear()
     {
-        m_Blocks.clear();
-        m_Size = 0;
+        m_blocks.clear();
+        m_size = 0;
         TColumnLengths::Changed();
     }
 
@@ -117,8 +117,8 @@ public:
     void push_back(T value)
     {
         TBlock &block = RoomForOneMore();
-        block.Values[(block.Head + (m_Size & OffsetMask)) & block.Mask] = value;
-        ++m_Size;
+        block.Values[(block.Head + (m_size & OffsetMask)) & block.Mask] = value;
+        ++m_size;
         TColumnLengths::Changed();
     }
 
@@ -139,14 +139,14 @@ public:
     {
         while (count > 0) {
             TBlock &block = RoomForOneMore();
-            const std::size_t offset = m_Size & OffsetMask;
+            const std::size_t offset = m_size & OffsetMask;
             // The last block's free slots after its last value, up to its capacity.
             const std::size_t slot = (block.Head + offset) & block.Mask;
             const std::size_t run =
                 std::min({count, std::size_t(block.Mask) + 1 - offset, std::size_t(block.Mask) + 1 - slot});
             if (!fill(block.Values.get() + slot, run))
                 return false;
-            m_Size += run;
+            m_size += run;
             count -= run;
             TColumnLengths::Changed();
         }
@@ -156,13 +156,13 @@ public:
     // Grows with copies of value or cuts to n values.
     void resize(std::size_t n, T value = T())
     {
-        if (n <= m_Size) {
-            m_Size = n;
-            m_Blocks.resize((n + OffsetMask) >> BlockShift);
+        if (n <= m_size) {
+            m_size = n;
+            m_blocks.resize((n + OffsetMask) >> BlockShift);
             TColumnLengths::Changed();
             return;
         }
-        AppendRuns(n - m_Size, [&value](T *out, std::size_t count) {
+        AppendRuns(n - m_size, [&value](T *out, std::size_t count) {
             std::fill(out, out + count, value);
             return true;
         });
@@ -171,18 +171,18 @@ public:
     // Puts value at index (0..size()), the values from there on moving one place on.
     void insert(std::size_t index, T value)
     {
-        if (index >= m_Size) {
+        if (index >= m_size) {
             push_back(value);
             return;
         }
         RoomForOneMore();
         T carry = value;
         const std::size_t first = index >> BlockShift;
-        const std::size_t last = m_Size >> BlockShift; // the block the new value ends in
+        const std::size_t last = m_size >> BlockShift; // the block the new value ends in
         for (std::size_t b = first; b <= last; ++b) {
-            TBlock &block = m_Blocks[b];
+            TBlock &block = m_blocks[b];
             const std::size_t from = b == first ? (index & OffsetMask) : 0;
-            const std::size_t count = b == last ? (m_Size & OffsetMask) + 1 : BlockSize;
+            const std::size_t count = b == last ? (m_size & OffsetMask) + 1 : BlockSize;
             // The last block's last slot is the new one, which holds no value yet.
             const T out = b < last ? At(block, count - 1) : T();
             if (from < count - 1 - from) {
@@ -196,26 +196,26 @@ public:
             At(block, from) = carry;
             carry = out;
         }
-        ++m_Size;
+        ++m_size;
         TColumnLengths::Changed();
     }
 
     // Removes the values first..last-1, the later ones moving back.
     void erase(std::size_t first, std::size_t last)
     {
-        last = std::min(last, m_Size);
+        last = std::min(last, m_size);
         if (first >= last)
             return;
         const std::size_t count = last - first;
         // One value at a time while that costs less than copying the values that stay.
-        if (count == 1 || count * (BlockSize + m_Blocks.size()) <= m_Size) {
+        if (count == 1 || count * (BlockSize + m_blocks.size()) <= m_size) {
             for (std::size_t i = 0; i < count; ++i)
                 EraseOne(first);
             return;
         }
         TBlockVector kept;
         ForEachRun(0, first, [&kept](const T *values, std::size_t n) { kept.append(values, n); });
-        ForEachRun(last, m_Size, [&kept](const T *values, std::size_t n) { kept.append(values, n); });
+        ForEachRun(last, m_size, [&kept](const T *values, std::size_t n) { kept.append(values, n); });
         *this = std::move(kept);
     }
 
@@ -246,7 +246,7 @@ public:
         }
         for (int i = 0; i < count; ++i) {
             const std::int32_t record = records[i];
-            each(i, record >= 0 && static_cast<std::size_t>(record) < m_Size
+            each(i, record >= 0 && static_cast<std::size_t>(record) < m_size
                         ? (*this)[static_cast<std::size_t>(record)]
                         : outside);
         }
@@ -256,16 +256,16 @@ public:
     bool HoldsRun(const std::int32_t *records, int count) const
     {
         return count > 0 && records[0] >= 0 &&
-               static_cast<std::int64_t>(records[count - 1]) < static_cast<std::int64_t>(m_Size) &&
+               static_cast<std::int64_t>(records[count - 1]) < static_cast<std::int64_t>(m_size) &&
                static_cast<std::int64_t>(records[count - 1]) - records[0] == count - 1;
     }
 
     // The same with the values writable.
     template <class Run> void ForEachMutableRun(std::size_t first, std::size_t last, Run run)
     {
-        last = std::min(last, m_Size);
+        last = std::min(last, m_size);
         while (first < last) {
-            TBlock &block = m_Blocks[first >> BlockShift];
+            TBlock &block = m_blocks[first >> BlockShift];
             const std::size_t offset = first & OffsetMask;
             const std::size_t blockEnd = std::min(last - first, BlockSize - offset);
             const std::size_t slot = (block.Head + offset) & block.Mask;
@@ -291,16 +291,16 @@ private:
     // The block the next appended value goes to, with room for it.
     TBlock &RoomForOneMore()
     {
-        const std::size_t offset = m_Size & OffsetMask;
-        if (offset == 0 && (m_Size >> BlockShift) == m_Blocks.size()) {
+        const std::size_t offset = m_size & OffsetMask;
+        if (offset == 0 && (m_size >> BlockShift) == m_blocks.size()) {
             // Only a first block starts small: a column of a few records stays small.
             // Left unfilled: a block's slots are written before they are read, and a column
             // read from a file is written once, not zeroed first.
-            const std::size_t capacity = m_Blocks.empty() ? 16 : BlockSize;
-            m_Blocks.push_back(TBlock{std::make_unique_for_overwrite<T[]>(capacity), 0, capacity - 1});
-            return m_Blocks.back();
+            const std::size_t capacity = m_blocks.empty() ? 16 : BlockSize;
+            m_blocks.push_back(TBlock{std::make_unique_for_overwrite<T[]>(capacity), 0, capacity - 1});
+            return m_blocks.back();
         }
-        TBlock &block = m_Blocks.back();
+        TBlock &block = m_blocks.back();
         if (offset > block.Mask) {
             // A small first block doubles, its values put in order.
             const std::size_t capacity = 2 * (block.Mask + 1);
@@ -350,11 +350,11 @@ private:
     void EraseOne(std::size_t index)
     {
         const std::size_t first = index >> BlockShift;
-        const std::size_t last = (m_Size - 1) >> BlockShift;
+        const std::size_t last = (m_size - 1) >> BlockShift;
         for (std::size_t b = first; b <= last; ++b) {
-            TBlock &block = m_Blocks[b];
+            TBlock &block = m_blocks[b];
             const std::size_t from = b == first ? (index & OffsetMask) : 0;
-            const std::size_t count = b == last ? ((m_Size - 1) & OffsetMask) + 1 : BlockSize;
+            const std::size_t count = b == last ? ((m_size - 1) & OffsetMask) + 1 : BlockSize;
             if (from < count - 1 - from) {
                 // Fewer values before the place: they move one on, and the head past the first.
                 ShiftTowardsBack(block, 0, from);
@@ -363,14 +363,14 @@ private:
                 ShiftTowardsFront(block, from + 1, count);
             }
             if (b < last)
-                At(block, count - 1) = At(m_Blocks[b + 1], 0);
+                At(block, count - 1) = At(m_blocks[b + 1], 0);
         }
-        --m_Size;
-        if ((m_Size & OffsetMask) == 0 && m_Blocks.size() > (m_Size >> BlockShift))
-            m_Blocks.pop_back();
+        --m_size;
+        if ((m_size & OffsetMask) == 0 && m_blocks.size() > (m_size >> BlockShift))
+            m_blocks.pop_back();
         TColumnLengths::Changed();
     }
 
-    std::vector<TBlock> m_Blocks;
-    std::size_t m_Size = 0;
+    std::vector<TBlock> m_blocks;
+    std::size_t m_size = 0;
 };

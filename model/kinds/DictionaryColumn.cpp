@@ -22,7 +22,7 @@ constexpr int MaxCompactValues = 255;
 
 template <class T, class TDictionary>
 TDictionaryColumn<T, TDictionary>::TDictionaryColumn(T empty)
-    : m_Empty(empty), m_Dictionary(std::make_unique<TDictionary>())
+    : m_empty(empty), m_dictionary(std::make_unique<TDictionary>())
 {
 }
 
@@ -33,33 +33,33 @@ template <class T, class TDictionary>
 void TDictionaryColumn<T, TDictionary>::Store(int record, T value)
 {
     const auto at = static_cast<std::size_t>(record);
-    if (!m_Compact) {
-        if (at == m_Raw.size())
-            m_Raw.push_back(value);
+    if (!m_compact) {
+        if (at == m_raw.size())
+            m_raw.push_back(value);
         else
-            m_Raw[at] = value;
+            m_raw[at] = value;
         return;
     }
-    const std::uint8_t code = m_Dictionary->Add(value);
-    if (at == m_Codes.size())
-        m_Codes.push_back(code);
+    const std::uint8_t code = m_dictionary->Add(value);
+    if (at == m_codes.size())
+        m_codes.push_back(code);
     else
-        m_Codes[at] = code;
-    if (m_Dictionary->ValueCount() >= MaxCompactValues)
+        m_codes[at] = code;
+    if (m_dictionary->ValueCount() >= MaxCompactValues)
         ConvertToRaw();
 }
 
 template <class T, class TDictionary> void TDictionaryColumn<T, TDictionary>::ConvertToRaw()
 {
     TBlockVector<T> raw;
-    m_Codes.ForEachRun(0, m_Codes.size(), [&](const std::uint8_t *codes, std::size_t n) {
+    m_codes.ForEachRun(0, m_codes.size(), [&](const std::uint8_t *codes, std::size_t n) {
         for (std::size_t i = 0; i < n; ++i)
-            raw.push_back(m_Dictionary->Get(codes[i]));
+            raw.push_back(m_dictionary->Get(codes[i]));
     });
-    m_Raw = std::move(raw);
-    m_Codes.clear();
-    m_Dictionary.reset();
-    m_Compact = false;
+    m_raw = std::move(raw);
+    m_codes.clear();
+    m_dictionary.reset();
+    m_compact = false;
 }
 
 template <class T, class TDictionary>
@@ -77,20 +77,20 @@ template <class T, class TDictionary> void TDictionaryColumn<T, TDictionary>::Re
     n = std::max(n, 0);
     const int count = Count();
     if (n < count) {
-        if (m_Compact)
-            m_Codes.resize(static_cast<std::size_t>(n));
+        if (m_compact)
+            m_codes.resize(static_cast<std::size_t>(n));
         else
-            m_Raw.resize(static_cast<std::size_t>(n));
+            m_raw.resize(static_cast<std::size_t>(n));
         return;
     }
     if (n == count)
         return;
     // The others copy the first new record's slot.
-    Store(count, m_Empty);
-    if (m_Compact)
-        m_Codes.resize(static_cast<std::size_t>(n), m_Codes.back());
+    Store(count, m_empty);
+    if (m_compact)
+        m_codes.resize(static_cast<std::size_t>(n), m_codes.back());
     else
-        m_Raw.resize(static_cast<std::size_t>(n), m_Empty);
+        m_raw.resize(static_cast<std::size_t>(n), m_empty);
 }
 
 template <class T, class TDictionary> void TDictionaryColumn<T, TDictionary>::InsertEmpty(int index)
@@ -105,10 +105,10 @@ template <class T, class TDictionary> void TDictionaryColumn<T, TDictionary>::In
         values.resize(static_cast<std::size_t>(count));
         values.insert(static_cast<std::size_t>(index), empty);
     };
-    if (m_Compact)
-        moveLast(m_Codes);
+    if (m_compact)
+        moveLast(m_codes);
     else
-        moveLast(m_Raw);
+        moveLast(m_raw);
 }
 
 template <class T, class TDictionary> void TDictionaryColumn<T, TDictionary>::Delete(int index)
@@ -125,10 +125,10 @@ template <class T, class TDictionary> void TDictionaryColumn<T, TDictionary>::De
         return;
     const auto from = static_cast<std::size_t>(a);
     const auto to = static_cast<std::size_t>(b) + 1;
-    if (m_Compact)
-        m_Codes.erase(from, to);
+    if (m_compact)
+        m_codes.erase(from, to);
     else
-        m_Raw.erase(from, to);
+        m_raw.erase(from, to);
 }
 
 template <class T, class TDictionary> bool TDictionaryColumn<T, TDictionary>::Exchange(int a, int b)
@@ -136,19 +136,19 @@ template <class T, class TDictionary> bool TDictionaryColumn<T, TDictionary>::Ex
     const int count = Count();
     if (a < 0 || b < 0 || a >= count || b >= count)
         return false;
-    if (m_Compact)
-        std::swap(m_Codes[static_cast<std::size_t>(a)], m_Codes[static_cast<std::size_t>(b)]);
+    if (m_compact)
+        std::swap(m_codes[static_cast<std::size_t>(a)], m_codes[static_cast<std::size_t>(b)]);
     else
-        std::swap(m_Raw[static_cast<std::size_t>(a)], m_Raw[static_cast<std::size_t>(b)]);
+        std::swap(m_raw[static_cast<std::size_t>(a)], m_raw[static_cast<std::size_t>(b)]);
     return true;
 }
 
 template <class T, class TDictionary> void TDictionaryColumn<T, TDictionary>::Clear()
 {
-    m_Codes.clear();
-    m_Raw.clear();
-    if (m_Compact)
-        m_Dictionary = std::make_unique<TDictionary>();
+    m_codes.clear();
+    m_raw.clear();
+    if (m_compact)
+        m_dictionary = std::make_unique<TDictionary>();
 }
 
 template <class T, class TDictionary>
@@ -158,14 +158,14 @@ void TDictionaryColumn<T, TDictionary>::Save(ByteWriter &stream, bool withData) 
     stream.writeInt32(count);
     if (count <= 0)
         return;
-    if (m_Compact) {
-        m_Codes.ForEachRun(0, m_Codes.size(), [&stream](const std::uint8_t *codes, std::size_t n) {
+    if (m_compact) {
+        m_codes.ForEachRun(0, m_codes.size(), [&stream](const std::uint8_t *codes, std::size_t n) {
             std::memcpy(stream.extend(std::int64_t(n)), codes, n);
         });
-        m_Dictionary->SaveToStream(stream, true);
+        m_dictionary->SaveToStream(stream, true);
         return;
     }
-    m_Raw.ForEachRun(0, m_Raw.size(), [&stream](const T *values, std::size_t n) {
+    m_raw.ForEachRun(0, m_raw.size(), [&stream](const T *values, std::size_t n) {
         if constexpr (std::is_floating_point_v<T>)
             stream.writeDoubleArray(values, std::int64_t(n));
         else
@@ -177,30 +177,30 @@ template <class T, class TDictionary>
 void TDictionaryColumn<T, TDictionary>::Load(ByteReader &stream, bool compact, std::int32_t count,
                                              const char *what)
 {
-    m_Compact = compact;
-    m_Codes.clear();
-    m_Raw.clear();
+    m_compact = compact;
+    m_codes.clear();
+    m_raw.clear();
     if (compact)
-        m_Dictionary = std::make_unique<TDictionary>();
+        m_dictionary = std::make_unique<TDictionary>();
     else
-        m_Dictionary.reset();
+        m_dictionary.reset();
     if (count <= 0)
         return;
     if (!stream.CanHold(count, ValueWidth()))
         throw EVariableReadError(what);
     if (compact) {
-        const bool read = m_Codes.AppendRuns(std::size_t(count), [&stream](std::uint8_t *codes,
+        const bool read = m_codes.AppendRuns(std::size_t(count), [&stream](std::uint8_t *codes,
                                                                             std::size_t n) {
             return stream.readBytes(std::int64_t(n), reinterpret_cast<char *>(codes));
         });
         if (!read)
             throw EVariableReadError(what);
-        m_Dictionary->LoadFromStream(stream, true);
-        if (m_Dictionary->ValueCount() >= MaxCompactValues)
+        m_dictionary->LoadFromStream(stream, true);
+        if (m_dictionary->ValueCount() >= MaxCompactValues)
             ConvertToRaw();
         return;
     }
-    const bool read = m_Raw.AppendRuns(std::size_t(count), [&stream](T *values, std::size_t n) {
+    const bool read = m_raw.AppendRuns(std::size_t(count), [&stream](T *values, std::size_t n) {
         if constexpr (std::is_floating_point_v<T>)
             return stream.readDoubleArray(values, std::int64_t(n));
         else

@@ -27,20 +27,20 @@ public:
     explicit TDictionaryColumn(T empty);
     ~TDictionaryColumn();
 
-    int Count() const { return static_cast<int>(m_Compact ? m_Codes.size() : m_Raw.size()); }
-    bool Compact() const { return m_Compact; }
+    int Count() const { return static_cast<int>(m_compact ? m_codes.size() : m_raw.size()); }
+    bool Compact() const { return m_compact; }
     // Bytes per record: 1 compact, sizeof(T) raw.
-    int ValueWidth() const { return m_Compact ? 1 : static_cast<int>(sizeof(T)); }
+    int ValueWidth() const { return m_compact ? 1 : static_cast<int>(sizeof(T)); }
     // nullptr once the column is raw.
-    const TDictionary *Dictionary() const { return m_Dictionary.get(); }
+    const TDictionary *Dictionary() const { return m_dictionary.get(); }
 
     // The record's value; the empty value outside the column.
     T Get(int record) const
     {
         if (record < 0 || record >= Count())
-            return m_Empty;
+            return m_empty;
         const auto at = static_cast<std::size_t>(record);
-        return m_Compact ? m_Dictionary->Get(m_Codes[at]) : m_Raw[at];
+        return m_compact ? m_dictionary->Get(m_codes[at]) : m_raw[at];
     }
     // Writes convert(value) of records[i] into numbers[i] for i in 0..count-1, the records
     // listed in increasing order (the empty value outside the column). A compact column
@@ -49,8 +49,8 @@ public:
     void ConvertListedRecords(const std::int32_t *records, int count, double *numbers,
                               Convert convert) const
     {
-        if (!m_Compact) {
-            m_Raw.ForListedRecords(records, count, m_Empty,
+        if (!m_compact) {
+            m_raw.ForListedRecords(records, count, m_empty,
                                    [&](int i, T value) { numbers[i] = convert(value); });
             return;
         }
@@ -62,15 +62,15 @@ public:
         // Each code reads through a table; one outside the dictionary as its missing value, as
         // Get reads it.
         double converted[256];
-        const int held = m_Dictionary->ValueCount();
+        const int held = m_dictionary->ValueCount();
         for (int code = 0; code < held; ++code)
-            converted[code] = convert(m_Dictionary->Get(code));
-        std::fill(converted + held, converted + 256, convert(m_Dictionary->Get(-1)));
-        if (m_Codes.HoldsRun(records, count)) {
+            converted[code] = convert(m_dictionary->Get(code));
+        std::fill(converted + held, converted + 256, convert(m_dictionary->Get(-1)));
+        if (m_codes.HoldsRun(records, count)) {
             // Consecutive records inside the column, as a run over every record takes them.
             double *out = numbers;
             const auto first = static_cast<std::size_t>(records[0]);
-            m_Codes.ForEachRun(first, first + static_cast<std::size_t>(count),
+            m_codes.ForEachRun(first, first + static_cast<std::size_t>(count),
                                [&](const std::uint8_t *codes, std::size_t n) {
                                    for (std::size_t k = 0; k < n; ++k)
                                        out[k] = converted[codes[k]];
@@ -78,9 +78,9 @@ public:
                                });
             return;
         }
-        const double outside = convert(m_Empty);
+        const double outside = convert(m_empty);
         const int recordCount = Count();
-        m_Codes.ForListedRecords(records, count, std::uint8_t(0), [&](int i, std::uint8_t code) {
+        m_codes.ForListedRecords(records, count, std::uint8_t(0), [&](int i, std::uint8_t code) {
             const std::int32_t record = records[i];
             numbers[i] = record >= 0 && record < recordCount ? converted[code] : outside;
         });
@@ -90,19 +90,19 @@ public:
     // the empty value outside the column.
     bool ReadRawListedRecords(const std::int32_t *records, int count, double *numbers) const
     {
-        if (m_Compact)
+        if (m_compact)
             return false;
-        if (m_Raw.HoldsRun(records, count)) {
+        if (m_raw.HoldsRun(records, count)) {
             double *out = numbers;
             const auto first = static_cast<std::size_t>(records[0]);
-            m_Raw.ForEachRun(first, first + static_cast<std::size_t>(count),
+            m_raw.ForEachRun(first, first + static_cast<std::size_t>(count),
                              [&out](const T *values, std::size_t n) {
                                  std::copy(values, values + n, out);
                                  out += n;
                              });
             return true;
         }
-        m_Raw.ForListedRecords(records, count, m_Empty,
+        m_raw.ForListedRecords(records, count, m_empty,
                                [numbers](int i, T value) { numbers[i] = value; });
         return true;
     }
@@ -138,11 +138,11 @@ private:
     void Store(int record, T value);
     void ConvertToRaw();
 
-    T m_Empty;
-    bool m_Compact = true;
-    std::unique_ptr<TDictionary> m_Dictionary;
-    TBlockVector<std::uint8_t> m_Codes; // compact column: one dictionary code per record
-    TBlockVector<T> m_Raw;              // raw column
+    T m_empty;
+    bool m_compact = true;
+    std::unique_ptr<TDictionary> m_dictionary;
+    TBlockVector<std::uint8_t> m_codes; // compact column: one dictionary code per record
+    TBlockVector<T> m_raw;              // raw column
 };
 
 using TIntegerColumn = TDictionaryColumn<std::int32_t, TListaEnteros>;

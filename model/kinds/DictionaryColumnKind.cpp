@@ -35,7 +35,7 @@ void TDictionaryColumnKind<T, TDictionary>::InsertFromText(int index, const QStr
     if (index < 0)
         return;
     if (index < RecordCount()) {
-        m_Column.InsertEmpty(index);
+        m_column.InsertEmpty(index);
         this->Modified = true;
     }
     this->SetValueFromText(index, text);
@@ -44,7 +44,7 @@ void TDictionaryColumnKind<T, TDictionary>::InsertFromText(int index, const QStr
 template <class T, class TDictionary>
 void TDictionaryColumnKind<T, TDictionary>::ExchangeRecords(int a, int b)
 {
-    if (m_Column.Exchange(a, b))
+    if (m_column.Exchange(a, b))
         this->Modified = true;
 }
 

@@ -16,33 +16,33 @@ class TDictionaryColumnKind : public TWithSpecialCodes<TVariableFisica, T>, publ
 {
 public:
     // The record's value; the empty value for a record outside the column.
-    T GetValue(int record) const { return m_Column.Get(record); }
-    bool DictionaryMode() const { return m_Column.Compact(); }
+    T GetValue(int record) const { return m_column.Get(record); }
+    bool DictionaryMode() const { return m_column.Compact(); }
     // nullptr once the column is raw.
-    const TDictionary *Dictionary() const { return m_Column.Dictionary(); }
+    const TDictionary *Dictionary() const { return m_column.Dictionary(); }
 
     QString GetCodeLabels(int record) const override;
     std::unique_ptr<TIntegerList> FindCodes(int record) const override;
 
-    int RecordCount() const override { return m_Column.Count(); }
+    int RecordCount() const override { return m_column.Count(); }
     int AppendFromText(const QString &text) override;
     // The inserted record is empty until the text is stored, so a refused text leaves it empty
     // rather than a copy of its neighbour.
     void InsertFromText(int index, const QString &text) override;
-    void DeleteRecord(int index) override { m_Column.Delete(index); }
+    void DeleteRecord(int index) override { m_column.Delete(index); }
     // The slots themselves change places: the record-order numbers travel with their records.
     void ExchangeRecords(int a, int b) override;
-    void DeleteRecords(int a, int b) override { m_Column.Delete(a, b); }
-    void ClearValues() override { m_Column.Clear(); }
+    void DeleteRecords(int a, int b) override { m_column.Delete(a, b); }
+    void ClearValues() override { m_column.Clear(); }
 
 protected:
     TDictionaryColumnKind(const QString &name, std::uint8_t kind, T empty,
                           const TSpecialCodes<T> &special)
-        : TWithSpecialCodes<TVariableFisica, T>(special, name, kind), m_Column{empty}
+        : TWithSpecialCodes<TVariableFisica, T>(special, name, kind), m_column{empty}
     {
     }
 
-    TDictionaryColumn<T, TDictionary> m_Column;
+    TDictionaryColumn<T, TDictionary> m_column;
 };
 
 extern template class TDictionaryColumnKind<std::int32_t, TListaEnteros>;

@@ -35,7 +35,7 @@ template <class T> int TListaGeneral<T>::Find(T value, bool &found) const
     found = false;
     while (lo < hi) {
         const int mid = (lo + hi) / 2;
-        const T v = Get(m_Index[static_cast<std::size_t>(mid)]);
+        const T v = Get(m_index[static_cast<std::size_t>(mid)]);
         if (Equal(v, value)) {
             found = true;
             return mid;
@@ -53,11 +53,11 @@ template <class T> std::uint8_t TListaGeneral<T>::Add(T value)
     bool found = false;
     const int position = Find(value, found);
     if (found)
-        return m_Index[static_cast<std::size_t>(position)];
+        return m_index[static_cast<std::size_t>(position)];
     // The code is the value's place among the values; the owner never lets it pass 254.
-    const auto code = static_cast<std::uint8_t>(m_Values.size());
-    m_Values.push_back(value);
-    m_Index.insert(m_Index.begin() + position, code);
+    const auto code = static_cast<std::uint8_t>(m_values.size());
+    m_values.push_back(value);
+    m_index.insert(m_index.begin() + position, code);
     return code;
 }
 
@@ -67,25 +67,25 @@ template <class T> void TListaGeneral<T>::SaveToStream(ByteWriter &stream, bool 
         stream.writeInt32(0);
         return;
     }
-    const auto size = static_cast<std::int32_t>(m_Values.size() * sizeof(T));
+    const auto size = static_cast<std::int32_t>(m_values.size() * sizeof(T));
     stream.writeInt32(size);
     if (size < 1)
         return;
-    for (const T value : m_Values) {
+    for (const T value : m_values) {
         if constexpr (std::is_floating_point_v<T>)
             stream.writeDouble(value);
         else
             stream.writeInt32(value);
     }
-    stream.writeUInt8(static_cast<std::uint8_t>(m_Index.size()));
-    stream.writeBytes(QByteArray(reinterpret_cast<const char *>(m_Index.data()),
-                                 static_cast<qsizetype>(m_Index.size())));
+    stream.writeUInt8(static_cast<std::uint8_t>(m_index.size()));
+    stream.writeBytes(QByteArray(reinterpret_cast<const char *>(m_index.data()),
+                                 static_cast<qsizetype>(m_index.size())));
 }
 
 template <class T> void TListaGeneral<T>::LoadFromStream(ByteReader &stream, bool withData)
 {
-    m_Values.clear();
-    m_Index.clear();
+    m_values.clear();
+    m_index.clear();
     std::int32_t size = 0;
     if (!stream.readInt32(size))
         throw EVariableReadError("value dictionary: size");
@@ -120,8 +120,8 @@ template <class T> void TListaGeneral<T>::LoadFromStream(ByteReader &stream, boo
     QByteArray index;
     if (!stream.readUInt8(count) || !stream.readBytes(count, index))
         throw EVariableReadError("value dictionary: truncated");
-    m_Values = std::move(values);
-    m_Index.assign(index.begin(), index.end());
+    m_values = std::move(values);
+    m_index.assign(index.begin(), index.end());
 }
 
 template class TListaGeneral<std::int32_t>;

@@ -20,9 +20,9 @@ template <class T> class TListaGeneral
 {
 public:
     // Number of entries of the index.
-    int Count() const { return static_cast<int>(m_Index.size()); }
+    int Count() const { return static_cast<int>(m_index.size()); }
     // Number of values held (the next code to be given).
-    int ValueCount() const { return static_cast<int>(m_Values.size()); }
+    int ValueCount() const { return static_cast<int>(m_values.size()); }
 
     // Lower-bound bisection over the index: the position of an equal entry (found true), or
     // the position where the value would go (found false).
@@ -33,12 +33,12 @@ public:
     T Get(int code) const
     {
         if (code < 0 || code >= ValueCount())
-            return m_Missing;
-        return m_Values[static_cast<std::size_t>(code)];
+            return m_missing;
+        return m_values[static_cast<std::size_t>(code)];
     }
 
-    const std::vector<T> &Values() const { return m_Values; }
-    const std::vector<std::uint8_t> &Index() const { return m_Index; }
+    const std::vector<T> &Values() const { return m_values; }
+    const std::vector<std::uint8_t> &Index() const { return m_index; }
 
     // Without data: int32 0. With data: int32 byte size of the values, the values, and (when
     // there is any value) one count byte and the index bytes.
@@ -48,14 +48,14 @@ public:
     void LoadFromStream(vexaldrin::ByteReader &stream, bool withData);
 
 protected:
-    explicit TListaGeneral(T missing) : m_Missing(missing) {}
+    explicit TListaGeneral(T missing) : m_missing(missing) {}
 
 private:
     bool Equal(T a, T b) const;
 
-    T m_Missing;
-    std::vector<T> m_Values;
-    std::vector<std::uint8_t> m_Index;
+    T m_missing;
+    std::vector<T> m_values;
+    std::vector<std::uint8_t> m_index;
 };
 
 // 32-bit integers compared exactly; an unknown code reads as the empty value -2.

@@ -13,29 +13,29 @@
 template <class Base, class T> class TWithSpecialCodes : public Base
 {
 public:
-    T FilteredCode() const { return m_Special.Filtered; }
-    T NsCode() const { return m_Special.Ns; }
-    T NcCode() const { return m_Special.Nc; }
-    T BlankCode() const { return m_Special.Blank; }
-    bool StandardCodes() const { return m_Special.Standard; }
-    const TSpecialCodes<T> &SpecialCodes() const { return m_Special; }
+    T FilteredCode() const { return m_special.Filtered; }
+    T NsCode() const { return m_special.Ns; }
+    T NcCode() const { return m_special.Nc; }
+    T BlankCode() const { return m_special.Blank; }
+    bool StandardCodes() const { return m_special.Standard; }
+    const TSpecialCodes<T> &SpecialCodes() const { return m_special; }
 
-    QString GetFilteredCode() const override { return m_Special.FilteredText(); }
-    void SetFilteredCode(const QString &text) override { m_Special.SetFilteredText(text); }
-    QString GetBlankCode() const override { return m_Special.BlankText(); }
-    void SetBlankCode(const QString &text) override { m_Special.SetBlankText(text); }
-    QString GetNsCode() const override { return m_Special.NsText(); }
-    QString GetNcCode() const override { return m_Special.NcText(); }
-    void SetNsCode(const QString &text) override { m_Special.SetNsText(text); }
-    void SetNcCode(const QString &text) override { m_Special.SetNcText(text); }
+    QString GetFilteredCode() const override { return m_special.FilteredText(); }
+    void SetFilteredCode(const QString &text) override { m_special.SetFilteredText(text); }
+    QString GetBlankCode() const override { return m_special.BlankText(); }
+    void SetBlankCode(const QString &text) override { m_special.SetBlankText(text); }
+    QString GetNsCode() const override { return m_special.NsText(); }
+    QString GetNcCode() const override { return m_special.NcText(); }
+    void SetNsCode(const QString &text) override { m_special.SetNsText(text); }
+    void SetNcCode(const QString &text) override { m_special.SetNcText(text); }
 
 protected:
     // The codes to start from, then what the kind's base is made from.
     template <class... BaseArguments>
     explicit TWithSpecialCodes(const TSpecialCodes<T> &special, BaseArguments &&...arguments)
-        : Base(std::forward<BaseArguments>(arguments)...), m_Special(special)
+        : Base(std::forward<BaseArguments>(arguments)...), m_special(special)
     {
     }
 
-    TSpecialCodes<T> m_Special;
+    TSpecialCodes<T> m_special;
 };

@@ -44,15 +44,15 @@ template <class T> bool ReadNumber(const QString &text, T &value)
 
 template <class T>
 TSpecialCodes<T>::TSpecialCodes(T filtered, T ns, T nc, T blank)
-    : Filtered(filtered), Ns(ns), Nc(nc), Blank(blank), m_StandardFiltered(filtered),
-      m_StandardNs(ns), m_StandardNc(nc), m_StandardBlank(blank)
+    : Filtered(filtered), Ns(ns), Nc(nc), Blank(blank), m_standardFiltered(filtered),
+      m_standardNs(ns), m_standardNc(nc), m_standardBlank(blank)
 {
 }
 
 template <class T> void TSpecialCodes<T>::Recompute()
 {
-    Standard = Filtered == m_StandardFiltered && Ns == m_StandardNs && Nc == m_StandardNc &&
-               Blank == m_StandardBlank;
+    Standard = Filtered == m_standardFiltered && Ns == m_standardNs && Nc == m_standardNc &&
+               Blank == m_standardBlank;
 }
 
 template <class T> bool TSpecialCodes<T>::Equal(T a, T b)
@@ -65,22 +65,22 @@ template <class T> bool TSpecialCodes<T>::Equal(T a, T b)
 
 template <class T> bool TSpecialCodes<T>::IsFiltered(T value) const
 {
-    return Equal(value, m_StandardFiltered) || Equal(value, Filtered);
+    return Equal(value, m_standardFiltered) || Equal(value, Filtered);
 }
 
 template <class T> bool TSpecialCodes<T>::IsNs(T value) const
 {
-    return Equal(value, m_StandardNs) || Equal(value, Ns);
+    return Equal(value, m_standardNs) || Equal(value, Ns);
 }
 
 template <class T> bool TSpecialCodes<T>::IsNc(T value) const
 {
-    return Equal(value, m_StandardNc) || Equal(value, Nc);
+    return Equal(value, m_standardNc) || Equal(value, Nc);
 }
 
 template <class T> bool TSpecialCodes<T>::IsBlank(T value) const
 {
-    return Equal(value, m_StandardBlank) || Equal(value, Blank);
+    return Equal(value, m_standardBlank) || Equal(value, Blank);
 }
 
 template <class T> bool TSpecialCodes<T>::IsCode(T value) const
@@ -107,11 +107,11 @@ template <class T> bool TSpecialCodes<T>::RemappedSign(T value, QString &sign) c
 
 template <class T> QString TSpecialCodes<T>::BuiltInSign(T value) const
 {
-    if (value == m_StandardNs)
+    if (value == m_standardNs)
         return SignNs;
-    if (value == m_StandardNc)
+    if (value == m_standardNc)
         return SignNc;
-    if (value == m_StandardFiltered)
+    if (value == m_standardFiltered)
         return SignFiltered;
     return QString();
 }
@@ -119,13 +119,13 @@ template <class T> QString TSpecialCodes<T>::BuiltInSign(T value) const
 template <class T> bool TSpecialCodes<T>::BuiltInValue(const QString &text, T &value) const
 {
     if (text == SignNs)
-        value = m_StandardNs;
+        value = m_standardNs;
     else if (text == SignNc)
-        value = m_StandardNc;
+        value = m_standardNc;
     else if (text == SignFiltered)
-        value = m_StandardFiltered;
+        value = m_standardFiltered;
     else if (text.isEmpty() || text == SignBlank)
-        value = m_StandardBlank;
+        value = m_standardBlank;
     else
         return false;
     return true;
@@ -133,22 +133,22 @@ template <class T> bool TSpecialCodes<T>::BuiltInValue(const QString &text, T &v
 
 template <class T> QString TSpecialCodes<T>::FilteredText() const
 {
-    return Filtered == m_StandardFiltered ? SignFiltered : NumberText(Filtered);
+    return Filtered == m_standardFiltered ? SignFiltered : NumberText(Filtered);
 }
 
 template <class T> QString TSpecialCodes<T>::BlankText() const
 {
-    return Blank == m_StandardBlank ? QString() : NumberText(Blank);
+    return Blank == m_standardBlank ? QString() : NumberText(Blank);
 }
 
 template <class T> QString TSpecialCodes<T>::NsText() const
 {
-    return Ns == m_StandardNs ? SignNs : NumberText(Ns);
+    return Ns == m_standardNs ? SignNs : NumberText(Ns);
 }
 
 template <class T> QString TSpecialCodes<T>::NcText() const
 {
-    return Nc == m_StandardNc ? SignNc : NumberText(Nc);
+    return Nc == m_standardNc ? SignNc : NumberText(Nc);
 }
 
 template <class T>
@@ -170,22 +170,22 @@ void TSpecialCodes<T>::SetText(T &code, T standard, const QString &text, const Q
 
 template <class T> void TSpecialCodes<T>::SetFilteredText(const QString &text)
 {
-    SetText(Filtered, m_StandardFiltered, text, SignNc, SignNs, SignFiltered);
+    SetText(Filtered, m_standardFiltered, text, SignNc, SignNs, SignFiltered);
 }
 
 template <class T> void TSpecialCodes<T>::SetBlankText(const QString &text)
 {
-    SetText(Blank, m_StandardBlank, text, SignNc, SignFiltered, SignBlank);
+    SetText(Blank, m_standardBlank, text, SignNc, SignFiltered, SignBlank);
 }
 
 template <class T> void TSpecialCodes<T>::SetNsText(const QString &text)
 {
-    SetText(Ns, m_StandardNs, text, SignNc, SignFiltered, SignNs);
+    SetText(Ns, m_standardNs, text, SignNc, SignFiltered, SignNs);
 }
 
 template <class T> void TSpecialCodes<T>::SetNcText(const QString &text)
 {
-    SetText(Nc, m_StandardNc, text, SignNs, SignFiltered, SignNc);
+    SetText(Nc, m_standardNc, text, SignNs, SignFiltered, SignNc);
 }
 
 template <class T> void TSpecialCodes<T>::Save(ByteWriter &stream) const

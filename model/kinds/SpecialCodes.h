@@ -26,10 +26,10 @@ template <class T> struct TSpecialCodes
     // All four hold their built-in values.
     bool Standard = true;
 
-    T StandardFiltered() const { return m_StandardFiltered; }
-    T StandardNs() const { return m_StandardNs; }
-    T StandardNc() const { return m_StandardNc; }
-    T StandardBlank() const { return m_StandardBlank; }
+    T StandardFiltered() const { return m_standardFiltered; }
+    T StandardNs() const { return m_standardNs; }
+    T StandardNc() const { return m_standardNc; }
+    T StandardBlank() const { return m_standardBlank; }
 
     // Sets Standard after a code changed.
     void Recompute();
@@ -77,10 +77,10 @@ private:
     void SetText(T &code, T standard, const QString &text, const QString &ignoredA,
                  const QString &ignoredB, const QString &standardSign);
 
-    T m_StandardFiltered;
-    T m_StandardNs;
-    T m_StandardNc;
-    T m_StandardBlank;
+    T m_standardFiltered;
+    T m_standardNs;
+    T m_standardNc;
+    T m_standardBlank;
 };
 
 using TIntegerCodes = TSpecialCodes<std::int32_t>;

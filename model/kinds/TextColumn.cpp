@@ -48,21 +48,21 @@ qsizetype LineEndAt(const char *data, qsizetype from, qsizetype size)
 
 QString TTextView::toString() const
 {
-    if (!m_Wide)
-        return vexaldrin::FromCp1252(m_Data, m_Size);
-    QString text(m_Size, Qt::Uninitialized);
-    std::memcpy(text.data(), m_Data, static_cast<std::size_t>(m_Size) * sizeof(char16_t));
+    if (!m_wide)
+        return vexaldrin::FromCp1252(m_data, m_size);
+    QString text(m_size, Qt::Uninitialized);
+    std::memcpy(text.data(), m_data, static_cast<std::size_t>(m_size) * sizeof(char16_t));
     return text;
 }
 
 bool TTextView::operator==(QStringView text) const
 {
-    if (text.size() != m_Size)
+    if (text.size() != m_size)
         return false;
-    if (m_Wide)
-        return std::memcmp(m_Data, text.utf16(), static_cast<std::size_t>(m_Size) * sizeof(char16_t)) == 0;
-    for (qsizetype i = 0; i < m_Size; ++i)
-        if (vexaldrin::CharFromCp1252(static_cast<unsigned char>(m_Data[i])) != text[i])
+    if (m_wide)
+        return std::memcmp(m_data, text.utf16(), static_cast<std::size_t>(m_size) * sizeof(char16_t)) == 0;
+    for (qsizetype i = 0; i < m_size; ++i)
+        if (vexaldrin::CharFromCp1252(static_cast<unsigned char>(m_data[i])) != text[i])
             return false;
     return true;
 }
@@ -70,11 +70,11 @@ bool TTextView::operator==(QStringView text) const
 // ---- the column -----------------------------------------------------------------------------
 
 TTextColumn::TTextColumn(const TTextColumn &other)
-    : m_Text(std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(other.m_Size))),
-      m_Size(other.m_Size), m_Capacity(other.m_Size), m_Lines(other.m_Lines), m_Unused(other.m_Unused)
+    : m_text(std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(other.m_size))),
+      m_size(other.m_size), m_capacity(other.m_size), m_lines(other.m_lines), m_unused(other.m_unused)
 {
-    if (m_Size > 0)
-        std::memcpy(m_Text.get(), other.m_Text.get(), static_cast<std::size_t>(m_Size));
+    if (m_size > 0)
+        std::memcpy(m_text.get(), other.m_text.get(), static_cast<std::size_t>(m_size));
 }
 
 TTextColumn &TTextColumn::operator=(const TTextColumn &other)
@@ -97,7 +97,7 @@ qsizetype TTextColumn::LengthOf(TLine line) const
     if (!IsLong(line))
         return qsizetype((line.Bits >> StartBits) & LengthField);
     std::int64_t length = 0;
-    std::memcpy(&length, m_Text.get() + StartOf(line), sizeof length);
+    std::memcpy(&length, m_text.get() + StartOf(line), sizeof length);
     return qsizetype(length);
 }
 
@@ -111,7 +111,7 @@ TTextView TTextColumn::ViewOf(TLine line) const
     const qsizetype length = LengthOf(line);
     if (length == 0)
         return {};
-    return TTextView(m_Text.get() + StartOf(line) + (IsLong(line) ? LongPrefix : 0), length,
+    return TTextView(m_text.get() + StartOf(line) + (IsLong(line) ? LongPrefix : 0), length,
                      IsWide(line));
 }
 
@@ -126,16 +126,16 @@ QStringList TTextColumn::Lines() const
 
 qsizetype TTextColumn::Extend(qsizetype n)
 {
-    const qsizetype at = m_Size;
-    if (n > m_Capacity - m_Size) {
-        const qsizetype capacity = std::max(m_Size + n, m_Capacity + m_Capacity / 2 + 256);
+    const qsizetype at = m_size;
+    if (n > m_capacity - m_size) {
+        const qsizetype capacity = std::max(m_size + n, m_capacity + m_capacity / 2 + 256);
         auto grown = std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(capacity));
-        if (m_Size > 0)
-            std::memcpy(grown.get(), m_Text.get(), static_cast<std::size_t>(m_Size));
-        m_Text = std::move(grown);
-        m_Capacity = capacity;
+        if (m_size > 0)
+            std::memcpy(grown.get(), m_text.get(), static_cast<std::size_t>(m_size));
+        m_text = std::move(grown);
+        m_capacity = capacity;
     }
-    m_Size += n;
+    m_size += n;
     return at;
 }
 
@@ -147,12 +147,12 @@ void TTextColumn::Store(TLine &line, QStringView text)
     const qsizetype old = FootprintOf(line);
     qsizetype start = StartOf(line);
     if (footprint <= old) {
-        m_Unused += old - footprint;
+        m_unused += old - footprint;
     } else {
-        m_Unused += old;
+        m_unused += old;
         start = Extend(footprint);
     }
-    char *out = m_Text.get() + start;
+    char *out = m_text.get() + start;
     if (isLong) {
         const std::int64_t length = text.size();
         std::memcpy(out, &length, sizeof length);
@@ -168,26 +168,26 @@ void TTextColumn::Store(TLine &line, QStringView text)
 
 void TTextColumn::CompactIfWasteful()
 {
-    if (m_Unused < CompactionFloor || m_Unused * 2 < m_Size)
+    if (m_unused < CompactionFloor || m_unused * 2 < m_size)
         return;
-    const qsizetype used = m_Size - m_Unused;
+    const qsizetype used = m_size - m_unused;
     const auto capacity = static_cast<qsizetype>(WithGrowthHeadroom(static_cast<std::size_t>(used)));
     auto packed = std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(capacity));
     qsizetype size = 0;
-    m_Lines.ForEachMutableRun(0, m_Lines.size(), [&](TLine *lines, std::size_t n) {
+    m_lines.ForEachMutableRun(0, m_lines.size(), [&](TLine *lines, std::size_t n) {
         for (TLine &line : std::span(lines, n)) {
             const qsizetype footprint = FootprintOf(line);
             if (footprint > 0)
-                std::memcpy(packed.get() + size, m_Text.get() + StartOf(line),
+                std::memcpy(packed.get() + size, m_text.get() + StartOf(line),
                             static_cast<std::size_t>(footprint));
             line.Bits = (line.Bits & ~StartMask) | std::uint64_t(size);
             size += footprint;
         }
     });
-    m_Text = std::move(packed);
-    m_Size = size;
-    m_Capacity = capacity;
-    m_Unused = 0;
+    m_text = std::move(packed);
+    m_size = size;
+    m_capacity = capacity;
+    m_unused = 0;
 }
 
 void TTextColumn::Set(int record, QStringView text)
@@ -195,22 +195,22 @@ void TTextColumn::Set(int record, QStringView text)
     if (record < 0)
         return;
     EnsureCount(record + 1);
-    Store(m_Lines[static_cast<std::size_t>(record)], text);
+    Store(m_lines[static_cast<std::size_t>(record)], text);
 }
 
 bool TTextColumn::EnsureCount(int n)
 {
     if (Count() >= n)
         return false;
-    m_Lines.resize(static_cast<std::size_t>(n), TLine{});
+    m_lines.resize(static_cast<std::size_t>(n), TLine{});
     return true;
 }
 
 int TTextColumn::Append(QStringView text)
 {
     // Stored in its place, so that a compaction on the way moves it with the others.
-    m_Lines.push_back(TLine{});
-    Store(m_Lines[m_Lines.size() - 1], text);
+    m_lines.push_back(TLine{});
+    Store(m_lines[m_lines.size() - 1], text);
     return Count();
 }
 
@@ -219,8 +219,8 @@ void TTextColumn::Insert(int index, QStringView text)
     if (index < 0)
         return;
     EnsureCount(index);
-    m_Lines.insert(static_cast<std::size_t>(index), TLine{});
-    Store(m_Lines[static_cast<std::size_t>(index)], text);
+    m_lines.insert(static_cast<std::size_t>(index), TLine{});
+    Store(m_lines[static_cast<std::size_t>(index)], text);
 }
 
 void TTextColumn::Delete(int index)
@@ -235,11 +235,11 @@ void TTextColumn::Delete(int a, int b)
         return;
     const auto first = static_cast<std::size_t>(a);
     const auto last = static_cast<std::size_t>(b) + 1;
-    m_Lines.ForEachRun(first, last, [this](const TLine *lines, std::size_t n) {
+    m_lines.ForEachRun(first, last, [this](const TLine *lines, std::size_t n) {
         for (const TLine &line : std::span(lines, n))
             Forget(line);
     });
-    m_Lines.erase(first, last);
+    m_lines.erase(first, last);
     CompactIfWasteful();
 }
 
@@ -248,7 +248,7 @@ void TTextColumn::Exchange(int a, int b)
     if (a < 0 || b < 0)
         return;
     EnsureCount(std::max(a, b) + 1);
-    std::swap(m_Lines[static_cast<std::size_t>(a)], m_Lines[static_cast<std::size_t>(b)]);
+    std::swap(m_lines[static_cast<std::size_t>(a)], m_lines[static_cast<std::size_t>(b)]);
 }
 
 void TTextColumn::Truncate(int n)
@@ -259,11 +259,11 @@ void TTextColumn::Truncate(int n)
 
 void TTextColumn::Clear()
 {
-    m_Text.reset();
-    m_Size = 0;
-    m_Capacity = 0;
-    m_Lines.clear();
-    m_Unused = 0;
+    m_text.reset();
+    m_size = 0;
+    m_capacity = 0;
+    m_lines.clear();
+    m_unused = 0;
 }
 
 void TTextColumn::Assign(const QStringList &lines)
@@ -283,10 +283,10 @@ void TTextColumn::ReplaceInLines(const QString &from, const QString &to)
         const char16_t b = to.front().unicode();
         const char byteA = static_cast<char>(vexaldrin::Cp1252Byte(from.front()));
         const char byteB = static_cast<char>(vexaldrin::Cp1252Byte(to.front()));
-        m_Lines.ForEachRun(0, m_Lines.size(), [&](const TLine *lines, std::size_t n) {
+        m_lines.ForEachRun(0, m_lines.size(), [&](const TLine *lines, std::size_t n) {
             for (const TLine &line : std::span(lines, n)) {
                 const TTextView view = ViewOf(line);
-                char *text = m_Text.get() + StartOf(line) + (IsLong(line) ? LongPrefix : 0);
+                char *text = m_text.get() + StartOf(line) + (IsLong(line) ? LongPrefix : 0);
                 if (!IsWide(line)) {
                     std::replace(text, text + view.size(), byteA, byteB);
                     continue;
@@ -312,7 +312,7 @@ qsizetype TTextColumn::StoredSize() const
 {
     // One byte per character in Windows-1252.
     qsizetype total = 0;
-    m_Lines.ForEachRun(0, m_Lines.size(), [&total, this](const TLine *lines, std::size_t n) {
+    m_lines.ForEachRun(0, m_lines.size(), [&total, this](const TLine *lines, std::size_t n) {
         for (const TLine &line : std::span(lines, n))
             total += LengthOf(line) + qsizetype(sizeof LineEnd);
     });
@@ -327,10 +327,10 @@ void TTextColumn::EncodeStored(int first, int last, char *out, const QString &fr
     // Only a character of the code page can be in a line held in bytes.
     const bool replacingBytes = replacing && vexaldrin::FitsCp1252(QStringView(from).first(1));
     const char byte = replacingBytes ? static_cast<char>(vexaldrin::Cp1252Byte(from.front())) : 0;
-    m_Lines.ForEachRun(std::size_t(first), std::size_t(last), [&](const TLine *lines, std::size_t n) {
+    m_lines.ForEachRun(std::size_t(first), std::size_t(last), [&](const TLine *lines, std::size_t n) {
         for (const TLine &line : std::span(lines, n)) {
             const TTextView view = ViewOf(line);
-            const char *text = m_Text.get() + StartOf(line) + (IsLong(line) ? LongPrefix : 0);
+            const char *text = m_text.get() + StartOf(line) + (IsLong(line) ? LongPrefix : 0);
             if (!IsWide(line)) {
                 if (replacingBytes)
                     std::replace_copy(text, text + view.size(), out, byte, replacement);
@@ -387,7 +387,7 @@ void TTextColumn::WriteStored(vexaldrin::ByteWriter &stream, const QString &from
         qsizetype bytes = 0;
         int last = first;
         while (last < Count() && (last == first || bytes < BatchBytes)) {
-            bytes += LengthOf(m_Lines[static_cast<std::size_t>(last)]) + qsizetype(sizeof LineEnd);
+            bytes += LengthOf(m_lines[static_cast<std::size_t>(last)]) + qsizetype(sizeof LineEnd);
             ++last;
         }
         EncodeStored(first, last, stream.extend(bytes), from, to);
@@ -425,15 +425,15 @@ void TTextColumn::TakeStored(std::unique_ptr<char[]> buffer, qsizetype size, qsi
                              const QString &from, const QString &to)
 {
     Clear();
-    m_Text = std::move(buffer);
-    m_Size = size;
-    m_Capacity = capacity;
+    m_text = std::move(buffer);
+    m_size = size;
+    m_capacity = capacity;
     // One pass: each line is found, and its separators replaced while it is at hand.
     const bool bytewise = from.size() == 1 && to.size() == 1 && from != to &&
                           vexaldrin::FitsCp1252(from) && vexaldrin::FitsCp1252(to);
     const char byteFrom = bytewise ? static_cast<char>(vexaldrin::Cp1252Byte(from.front())) : 0;
     const char byteTo = bytewise ? static_cast<char>(vexaldrin::Cp1252Byte(to.front())) : 0;
-    char *data = m_Text.get();
+    char *data = m_text.get();
     qsizetype used = 0;
     std::vector<std::pair<std::size_t, qsizetype>> longLines; // index and length
     qsizetype start = 0;
@@ -442,23 +442,23 @@ void TTextColumn::TakeStored(std::unique_ptr<char[]> buffer, qsizetype size, qsi
         if (bytewise)
             std::replace(data + start, data + end, byteFrom, byteTo);
         if (std::uint64_t(end - start) >= LengthField)
-            longLines.emplace_back(m_Lines.size(), end - start);
-        m_Lines.push_back(MakeLine(start, end - start, false));
+            longLines.emplace_back(m_lines.size(), end - start);
+        m_lines.push_back(MakeLine(start, end - start, false));
         used += end - start;
         start = end + qsizetype(sizeof LineEnd);
     }
     // The line ends stay in the buffer as unused bytes.
-    m_Unused = size - used;
+    m_unused = size - used;
     for (const auto &[index, length] : longLines) {
         // Too long for its length field: copied to the end with its length before it.
-        TLine &line = m_Lines[index];
+        TLine &line = m_lines[index];
         const qsizetype at = StartOf(line);
-        const std::string text(m_Text.get() + at, static_cast<std::size_t>(length));
+        const std::string text(m_text.get() + at, static_cast<std::size_t>(length));
         const qsizetype moved = Extend(LongPrefix + length);
         const std::int64_t stored = length;
-        std::memcpy(m_Text.get() + moved, &stored, sizeof stored);
-        std::memcpy(m_Text.get() + moved + LongPrefix, text.data(), text.size());
-        m_Unused += length;
+        std::memcpy(m_text.get() + moved, &stored, sizeof stored);
+        std::memcpy(m_text.get() + moved + LongPrefix, text.data(), text.size());
+        m_unused += length;
         line = MakeLine(moved, length, false);
     }
     if (!bytewise)

@@ -25,19 +25,19 @@ public:
     TTextView() = default;
     // size characters: bytes of Windows-1252, or (wide) UTF-16 code units in native order,
     // not necessarily aligned.
-    TTextView(const char *data, qsizetype size, bool wide) : m_Data(data), m_Size(size), m_Wide(wide)
+    TTextView(const char *data, qsizetype size, bool wide) : m_data(data), m_size(size), m_wide(wide)
     {
     }
 
-    qsizetype size() const { return m_Size; }
-    bool isEmpty() const { return m_Size == 0; }
+    qsizetype size() const { return m_size; }
+    bool isEmpty() const { return m_size == 0; }
     QString toString() const;
     bool operator==(QStringView text) const;
 
 private:
-    const char *m_Data = nullptr;
-    qsizetype m_Size = 0;
-    bool m_Wide = false;
+    const char *m_data = nullptr;
+    qsizetype m_size = 0;
+    bool m_wide = false;
 };
 
 // The column of the text kinds: one line per record. A record past the end reads as an empty
@@ -61,7 +61,7 @@ public:
     TTextColumn(TTextColumn &&) noexcept = default;
     TTextColumn &operator=(TTextColumn &&) noexcept = default;
 
-    int Count() const { return static_cast<int>(m_Lines.size()); }
+    int Count() const { return static_cast<int>(m_lines.size()); }
 
     // The record's line; the empty text outside the column.
     QString Get(int record) const { return View(record).toString(); }
@@ -71,7 +71,7 @@ public:
     {
         if (record < 0 || record >= Count())
             return {};
-        return ViewOf(m_Lines[static_cast<std::size_t>(record)]);
+        return ViewOf(m_lines[static_cast<std::size_t>(record)]);
     }
     // Every line, copied.
     QStringList Lines() const;
@@ -144,7 +144,7 @@ private:
 
     // Writes the text as the line's own, in place when it fits.
     void Store(TLine &line, QStringView text);
-    void Forget(TLine line) { m_Unused += FootprintOf(line); }
+    void Forget(TLine line) { m_unused += FootprintOf(line); }
     // Room for n more bytes at the end of the buffer; where they start.
     qsizetype Extend(qsizetype n);
     void CompactIfWasteful();
@@ -161,11 +161,11 @@ private:
     // Replaces `from` with `to` in every line, in place when both are one character.
     void ReplaceInLines(const QString &from, const QString &to);
 
-    std::unique_ptr<char[]> m_Text;
-    qsizetype m_Size = 0;     // bytes of the buffer in use, lines or not
-    qsizetype m_Capacity = 0; // bytes allocated
-    TBlockVector<TLine> m_Lines;
-    qsizetype m_Unused = 0; // bytes of the buffer no line uses
+    std::unique_ptr<char[]> m_text;
+    qsizetype m_size = 0;     // bytes of the buffer in use, lines or not
+    qsizetype m_capacity = 0; // bytes allocated
+    TBlockVector<TLine> m_lines;
+    qsizetype m_unused = 0; // bytes of the buffer no line uses
 };
 
 // The four texts that also count as the special answers of a text column, next to the signs

@@ -227,7 +227,7 @@ TVariableDefaultsSource SetVariableDefaultsSource(TVariableDefaultsSource source
 
 // ---- creation -------------------------------------------------------------------------------
 
-TVariable::TVariable(const QString &name, std::uint8_t kind) : m_Kind(kind)
+TVariable::TVariable(const QString &name, std::uint8_t kind) : m_kind(kind)
 {
     Modified = true;
     CarriedFlag1 = 1;
@@ -237,10 +237,10 @@ TVariable::TVariable(const QString &name, std::uint8_t kind) : m_Kind(kind)
     TVariable::SetDecimals(4);
     SetName(name);
     Alias.clear();
-    m_Label.clear();
+    m_label.clear();
     TVariable::SetValuesText(QString());
-    m_Formulas.clear();
-    if (m_Name == SelectionColumnName)
+    m_formulas.clear();
+    if (m_name == SelectionColumnName)
         return;
 
     const TNewVariableDefaults defaults = CurrentVariableDefaults();
@@ -251,17 +251,17 @@ TVariable::TVariable(const QString &name, std::uint8_t kind) : m_Kind(kind)
     NcText = LoadMessageText(MessageId::GroupNc);
     FilteredText = LoadMessageText(MessageId::GroupFiltered);
     SpecialGroupText = LoadMessageText(MessageId::GroupSpecial);
-    m_Decimals = 0;
+    m_decimals = 0;
     StatDecimals = defaults.DecEst;
     PercentDecimals = defaults.DecPer;
-    m_Codes = std::make_unique<TCodigoList>(kind);
-    m_DefaultValue.clear();
+    m_codes = std::make_unique<TCodigoList>(kind);
+    m_defaultValue.clear();
     CarriedInt = 0;
     RecordingField = 0;
     PageBreak = false;
     Beep = false;
-    m_CarriedList = std::make_unique<TIntegerList>();
-    m_Ranges = std::make_unique<TRangsList>();
+    m_carriedList = std::make_unique<TIntegerList>();
+    m_ranges = std::make_unique<TRangsList>();
 
     NsOutsideBase = defaults.BCNsForaBas;
     NcOutsideBase = defaults.BCNcForaBas;
@@ -293,10 +293,10 @@ TVariable::TVariable(const QString &name, std::uint8_t kind) : m_Kind(kind)
     CodeGroups = defaults.CopiedOption1 != 0;
 
     WeightingIndex = -1;
-    m_Bases = std::make_unique<TIntegerList>();
-    m_TableTriplesA = std::make_unique<TIntegerList>();
-    m_TableTriplesB = std::make_unique<TIntegerList>();
-    m_TableTriplesC = std::make_unique<TIntegerList>();
+    m_bases = std::make_unique<TIntegerList>();
+    m_tableTriplesA = std::make_unique<TIntegerList>();
+    m_tableTriplesB = std::make_unique<TIntegerList>();
+    m_tableTriplesC = std::make_unique<TIntegerList>();
     TableFlag = defaults.CopiedOption2;
     TableFlag1 = defaults.CopiedOption3;
     TableFlag2 = 1;
@@ -318,29 +318,29 @@ void TVariable::SetName(const QString &text)
 {
     if (!IsValidName(text))
         return;
-    m_Name = vexaldrin::UpperAsciiLetters(TrimBlanks(text));
+    m_name = vexaldrin::UpperAsciiLetters(TrimBlanks(text));
     NameChanged();
     Modified = true;
 }
 
 void TVariable::SetStoredName(const QString &text)
 {
-    m_Name = text;
+    m_name = text;
     NameChanged();
 }
 
 void TVariable::NameChanged()
 {
     // The study finds its variables by name.
-    if (m_Study)
-        m_Study->NoteNameChanged();
+    if (m_study)
+        m_study->NoteNameChanged();
 }
 
 void TVariable::SetLabel(const QString &text)
 {
     if (!IsValidLabel(text))
         return;
-    m_Label = text;
+    m_label = text;
     Modified = true;
 }
 
@@ -357,17 +357,17 @@ void TVariable::GrowWidth(int characters)
 
 void TVariable::SetValuesText(const QString &text)
 {
-    m_ValuesText = text;
+    m_valuesText = text;
 }
 
 void TVariable::SetDecimals(std::int32_t n)
 {
-    m_Decimals = n;
+    m_decimals = n;
 }
 
 void TVariable::SetDefaultValue(const QString &text)
 {
-    m_DefaultValue = text;
+    m_defaultValue = text;
 }
 
 QString TVariable::GetFilteredCode() const
@@ -496,20 +496,20 @@ std::unique_ptr<TIntegerList> TVariable::GetCellCodes(int) const
 
 int TVariable::CodeCount() const
 {
-    return m_Codes ? m_Codes->Count() : 0;
+    return m_codes ? m_codes->Count() : 0;
 }
 
 bool TVariable::AddCode(const QString &label, const QString &text)
 {
-    if (!m_Codes || IndexOfCode(label, text) >= 0)
+    if (!m_codes || IndexOfCode(label, text) >= 0)
         return false;
-    return m_Codes->AddCode(label, text);
+    return m_codes->AddCode(label, text);
 }
 
 int TVariable::IndexOfCode(const QString &label, const QString &text) const
 {
     for (int i = 0; i < CodeCount(); ++i) {
-        const TCodigo *code = m_Codes->GetItem(i);
+        const TCodigo *code = m_codes->GetItem(i);
         if (code->GetLabel() == label && code->GetText() == text)
             return i;
     }
@@ -529,7 +529,7 @@ TCodigo *TVariable::GetCode(int i) const
 {
     if (i < 0 || i >= CodeCount())
         return nullptr;
-    return m_Codes->GetItem(i);
+    return m_codes->GetItem(i);
 }
 
 QString TVariable::GetCodeLabel(int i) const
@@ -548,7 +548,7 @@ QString TVariable::FindLabelByText(const QString &text) const
 {
     const QString wanted = vexaldrin::UpperAsciiLetters(text);
     for (int i = 0; i < CodeCount(); ++i) {
-        const TCodigo *code = m_Codes->GetItem(i);
+        const TCodigo *code = m_codes->GetItem(i);
         if (vexaldrin::UpperAsciiLetters(code->GetText()) == wanted)
             return code->GetLabel();
     }
@@ -557,10 +557,10 @@ QString TVariable::FindLabelByText(const QString &text) const
 
 bool TVariable::HasClassMarks() const
 {
-    if (m_Kind != VarKind::CatNom)
+    if (m_kind != VarKind::CatNom)
         return false;
     for (int i = 0; i < CodeCount(); ++i) {
-        if (!m_Codes->GetClassMarkText(i).isEmpty())
+        if (!m_codes->GetClassMarkText(i).isEmpty())
             return true;
     }
     return false;
@@ -570,36 +570,36 @@ QString TVariable::GetCodeClassMark(int i) const
 {
     if (i < 0 || i >= CodeCount())
         return QString();
-    return m_Codes->GetClassMarkText(i);
+    return m_codes->GetClassMarkText(i);
 }
 
 // ---- ranges and bases -----------------------------------------------------------------------
 
 int TVariable::RangeCount() const
 {
-    return m_Ranges ? m_Ranges->Count() : 0;
+    return m_ranges ? m_ranges->Count() : 0;
 }
 
 bool TVariable::AddRange(const QString &name, const QString &text)
 {
-    return m_Ranges && m_Ranges->AddRange(name, text);
+    return m_ranges && m_ranges->AddRange(name, text);
 }
 
 QString TVariable::GetRangeName(int i) const
 {
-    const TRang *range = m_Ranges ? m_Ranges->GetItem(i) : nullptr;
+    const TRang *range = m_ranges ? m_ranges->GetItem(i) : nullptr;
     return range ? range->Name() : QString();
 }
 
 QString TVariable::GetRangeText(int i) const
 {
-    const TRang *range = m_Ranges ? m_Ranges->GetItem(i) : nullptr;
+    const TRang *range = m_ranges ? m_ranges->GetItem(i) : nullptr;
     return range ? range->AsText() : QString();
 }
 
 int TVariable::BaseCount() const
 {
-    return m_Bases ? m_Bases->Count() : 0;
+    return m_bases ? m_bases->Count() : 0;
 }
 
 // ---- formulas -------------------------------------------------------------------------------
@@ -610,9 +610,9 @@ bool TVariable::AddFormula(const QString &name, const QString &text, std::uint8_
     formula.Name = name.left(FormulaNameMax);
     formula.Text = text.left(FormulaTextMax);
     formula.Flag = flag;
-    m_Formulas.push_back(std::move(formula));
+    m_formulas.push_back(std::move(formula));
     const int added = FormulaCount() - 1;
-    SetFormulaText(added, m_Formulas.back().Text);
+    SetFormulaText(added, m_formulas.back().Text);
     return true;
 }
 
@@ -638,14 +638,14 @@ const TFormula *TVariable::GetFormula(int i) const
 {
     if (i < 0 || i >= FormulaCount())
         return nullptr;
-    return &m_Formulas[static_cast<std::size_t>(i)];
+    return &m_formulas[static_cast<std::size_t>(i)];
 }
 
 void TVariable::SetFormulaText(int i, const QString &text)
 {
     if (i < 0 || i >= FormulaCount())
         return;
-    TFormula &formula = m_Formulas[static_cast<std::size_t>(i)];
+    TFormula &formula = m_formulas[static_cast<std::size_t>(i)];
     formula.Operators.clear();
     formula.OperandValues.clear();
     formula.OperandKinds.clear();
@@ -710,8 +710,8 @@ void TVariable::SetFormulaText(int i, const QString &text)
 void TVariable::SaveToStream(ByteWriter &stream, bool)
 {
     stream.writeUInt8(GetKind());
-    stream.writeString(m_Name);
-    stream.writeString(m_Label);
+    stream.writeString(m_name);
+    stream.writeString(m_label);
     stream.writeUInt8(CarriedFlag1);
     stream.writeUInt8(CarriedFlag2);
     stream.writeBool(PageBreak);
@@ -719,16 +719,16 @@ void TVariable::SaveToStream(ByteWriter &stream, bool)
     stream.writeInt32(Width);
     stream.writeInt32(CarriedInt);
     stream.writeInt32(RecordingField);
-    stream.writeString(m_DefaultValue);
+    stream.writeString(m_defaultValue);
     stream.writeString(Alias);
-    stream.writeString(m_ValuesText);
+    stream.writeString(m_valuesText);
     stream.writeString(UndefinedText);
     stream.writeString(NsText);
     stream.writeString(NcText);
     stream.writeString(FilteredText);
     stream.writeString(SpecialGroupText);
     stream.writeUInt8(CarriedByte);
-    WriteIntegerList(stream, m_CarriedList.get());
+    WriteIntegerList(stream, m_carriedList.get());
     stream.writeBool(Weighted);
     stream.writeInt32(WeightingIndex);
     for (const bool option : {ShowNsColumns,
@@ -754,20 +754,20 @@ void TVariable::SaveToStream(ByteWriter &stream, bool)
                               GroupSpecials,
                               CodeGroups})
         stream.writeBool(option);
-    WriteIntegerList(stream, m_Bases.get());
-    if (m_Ranges) {
-        m_Ranges->SaveToStream(stream);
+    WriteIntegerList(stream, m_bases.get());
+    if (m_ranges) {
+        m_ranges->SaveToStream(stream);
     } else {
         TRangsList().SaveToStream(stream);
     }
     stream.writeInt32(Length1);
-    stream.writeInt32(m_Decimals);
+    stream.writeInt32(m_decimals);
     stream.writeInt32(StatDecimals);
     stream.writeInt32(PercentDecimals);
-    if (m_Codes) {
-        m_Codes->SaveToStream(stream);
+    if (m_codes) {
+        m_codes->SaveToStream(stream);
     } else {
-        TCodigoList(m_Kind).SaveToStream(stream);
+        TCodigoList(m_kind).SaveToStream(stream);
     }
     stream.writeInt32(FirstColumn);
     stream.writeInt32(LastColumn);
@@ -787,10 +787,10 @@ void TVariable::LoadFromStream(ByteReader &stream, bool)
     stream.readUInt8(kind);
     QString name;
     stream.readString(name);
-    stream.readString(m_Label);
+    stream.readString(m_label);
     Require(stream, "variable: name and label");
     // Names from a study file are kept as stored.
-    if (name != m_Name)
+    if (name != m_name)
         SetStoredName(name);
     stream.readUInt8(CarriedFlag1);
     stream.readUInt8(CarriedFlag2);
@@ -799,9 +799,9 @@ void TVariable::LoadFromStream(ByteReader &stream, bool)
     stream.readInt32(Width);
     stream.readInt32(CarriedInt);
     stream.readInt32(RecordingField);
-    stream.readString(m_DefaultValue);
+    stream.readString(m_defaultValue);
     stream.readString(Alias);
-    stream.readString(m_ValuesText);
+    stream.readString(m_valuesText);
     stream.readString(UndefinedText);
     stream.readString(NsText);
     stream.readString(NcText);
@@ -811,7 +811,7 @@ void TVariable::LoadFromStream(ByteReader &stream, bool)
     Require(stream, "variable: texts");
 
     TIntegerList scratch;
-    ReadIntegerList(stream, m_CarriedList ? *m_CarriedList : scratch, "variable: carried list");
+    ReadIntegerList(stream, m_carriedList ? *m_carriedList : scratch, "variable: carried list");
     stream.readBool(Weighted);
     stream.readInt32(WeightingIndex);
     Require(stream, "variable: weighting");
@@ -842,23 +842,23 @@ void TVariable::LoadFromStream(ByteReader &stream, bool)
                          &CodeGroups})
         stream.readBool(*option);
     Require(stream, "variable: table options");
-    ReadIntegerList(stream, m_Bases ? *m_Bases : scratch, "variable: bases");
-    if (m_Ranges) {
+    ReadIntegerList(stream, m_bases ? *m_bases : scratch, "variable: bases");
+    if (m_ranges) {
         // A definition read replaces the named ranges, like every other list of the record.
-        m_Ranges->Clear();
-        m_Ranges->LoadFromStream(stream);
+        m_ranges->Clear();
+        m_ranges->LoadFromStream(stream);
     } else {
         TRangsList().LoadFromStream(stream);
     }
     stream.readInt32(Length1);
-    stream.readInt32(m_Decimals);
+    stream.readInt32(m_decimals);
     stream.readInt32(StatDecimals);
     stream.readInt32(PercentDecimals);
     Require(stream, "variable: decimals");
-    if (m_Codes) {
-        m_Codes->LoadFromStream(stream);
+    if (m_codes) {
+        m_codes->LoadFromStream(stream);
     } else {
-        TCodigoList(m_Kind).LoadFromStream(stream);
+        TCodigoList(m_kind).LoadFromStream(stream);
     }
     stream.readInt32(FirstColumn);
     stream.readInt32(LastColumn);
@@ -877,13 +877,13 @@ void TVariable::LoadFromStream(ByteReader &stream, bool)
 void TVariable::SaveExtension(ByteWriter &stream)
 {
     ByteWriter codes;
-    if (m_Codes)
-        m_Codes->SaveExtensions(codes);
+    if (m_codes)
+        m_codes->SaveExtensions(codes);
     stream.writeInt32(static_cast<std::int32_t>(codes.size()));
     stream.writeBytes(codes.data());
     stream.writeUInt8(TableFlag);
     stream.writeInt32(FormulaCount());
-    for (const TFormula &formula : m_Formulas)
+    for (const TFormula &formula : m_formulas)
         stream.writeBytes(FormulaRecordBytes(formula));
 }
 
@@ -896,9 +896,9 @@ void TVariable::LoadExtension(ByteReader &stream)
         QByteArray bytes;
         if (!stream.readBytes(size, bytes))
             return;
-        if (m_Codes) {
+        if (m_codes) {
             ByteReader codes(bytes);
-            m_Codes->LoadExtensions(codes);
+            m_codes->LoadExtensions(codes);
         }
     }
     std::int32_t count = 0;
@@ -933,16 +933,16 @@ void TVariable::SaveTableOptions(ByteWriter &stream)
     if (WeightingName.size() > 100)
         WeightingName.clear();
     ByteWriter block;
-    const int triples = m_TableTriplesA ? m_TableTriplesA->Count() : 0;
+    const int triples = m_tableTriplesA ? m_tableTriplesA->Count() : 0;
     block.writeInt32(triples);
     for (int i = 0; i < triples; ++i) {
         // The three lists grow together; a shorter one gives 0 rather than failing the block.
         auto entry = [i](const TIntegerList *list) {
             return list && i < list->Count() ? list->Get(i) : 0;
         };
-        block.writeInt32(entry(m_TableTriplesA.get()));
-        block.writeInt32(entry(m_TableTriplesB.get()));
-        block.writeInt32(entry(m_TableTriplesC.get()));
+        block.writeInt32(entry(m_tableTriplesA.get()));
+        block.writeInt32(entry(m_tableTriplesB.get()));
+        block.writeInt32(entry(m_tableTriplesC.get()));
     }
     block.writeUInt8(TableFlag1);
     block.writeUInt8(TableFlag2);
@@ -982,10 +982,10 @@ void TVariable::LoadTableOptions(ByteReader &stream)
         std::int32_t c = 0;
         if (!block.readInt32(a) || !block.readInt32(b) || !block.readInt32(c))
             return;
-        if (m_TableTriplesA && m_TableTriplesB && m_TableTriplesC) {
-            m_TableTriplesA->Add(a);
-            m_TableTriplesB->Add(b);
-            m_TableTriplesC->Add(c);
+        if (m_tableTriplesA && m_tableTriplesB && m_tableTriplesC) {
+            m_tableTriplesA->Add(a);
+            m_tableTriplesB->Add(b);
+            m_tableTriplesC->Add(c);
         }
     }
     if (!ReadField(block, TableFlag1) || !ReadField(block, TableFlag2) ||

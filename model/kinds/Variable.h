@@ -170,8 +170,8 @@ public:
     // The study the variable belongs to: set by the study that makes or adopts it, nullptr for
     // a variable of no study. Reading a definition names the weighting variable from it, a
     // synonym finds its target in it and computed kinds compute on it.
-    TEstudi *Study() const { return m_Study; }
-    virtual void SetStudy(TEstudi *study) { m_Study = study; }
+    TEstudi *Study() const { return m_study; }
+    virtual void SetStudy(TEstudi *study) { m_study = study; }
     // The study has let go of this variable's cell: the variable stops reaching it, since the
     // cell may outlive it.
     virtual void StudyReleased() { SetStudy(nullptr); }
@@ -244,13 +244,13 @@ public:
     std::array<QString, 14> StatLabels;
 
     // --- name, label and the texts with setters of their own ---
-    const QString &GetName() const { return m_Name; }
-    const QString &GetLabel() const { return m_Label; }
-    const QString &GetValuesText() const { return m_ValuesText; }
-    std::int32_t GetDecimals() const { return m_Decimals; }
-    const QString &GetDefaultValue() const { return m_DefaultValue; }
+    const QString &GetName() const { return m_name; }
+    const QString &GetLabel() const { return m_label; }
+    const QString &GetValuesText() const { return m_valuesText; }
+    std::int32_t GetDecimals() const { return m_decimals; }
+    const QString &GetDefaultValue() const { return m_defaultValue; }
     // The kind the variable was created with; types its code list and rule lists.
-    std::uint8_t CreationKind() const { return m_Kind; }
+    std::uint8_t CreationKind() const { return m_kind; }
 
     // 1 to 20 characters (untrimmed), and the trimmed text in capitals is a variable name.
     static bool IsValidName(const QString &text);
@@ -335,8 +335,8 @@ public:
     virtual void NoteTextShown(const QString &, bool /*stored*/) {}
 
     // --- codes (none for a variable without a code list) ---
-    bool HasCodeList() const { return m_Codes != nullptr; }
-    TCodigoList *Codes() const { return m_Codes.get(); }
+    bool HasCodeList() const { return m_codes != nullptr; }
+    TCodigoList *Codes() const { return m_codes.get(); }
     int CodeCount() const;
     bool AddCode(const QString &label, const QString &text);
     int IndexOfCode(const QString &label, const QString &text) const;
@@ -350,20 +350,20 @@ public:
     QString GetCodeClassMark(int i) const;
 
     // --- ranges, bases and the carried integer lists ---
-    TRangsList *Ranges() const { return m_Ranges.get(); }
+    TRangsList *Ranges() const { return m_ranges.get(); }
     int RangeCount() const;
     bool AddRange(const QString &name, const QString &text);
     QString GetRangeName(int i) const;
     QString GetRangeText(int i) const;
-    TIntegerList *Bases() const { return m_Bases.get(); }
+    TIntegerList *Bases() const { return m_bases.get(); }
     int BaseCount() const;
-    TIntegerList *CarriedList() const { return m_CarriedList.get(); }
-    TIntegerList *TableTriplesA() const { return m_TableTriplesA.get(); }
-    TIntegerList *TableTriplesB() const { return m_TableTriplesB.get(); }
-    TIntegerList *TableTriplesC() const { return m_TableTriplesC.get(); }
+    TIntegerList *CarriedList() const { return m_carriedList.get(); }
+    TIntegerList *TableTriplesA() const { return m_tableTriplesA.get(); }
+    TIntegerList *TableTriplesB() const { return m_tableTriplesB.get(); }
+    TIntegerList *TableTriplesC() const { return m_tableTriplesC.get(); }
 
     // --- formulas ---
-    int FormulaCount() const { return int(m_Formulas.size()); }
+    int FormulaCount() const { return int(m_formulas.size()); }
     // Appends the record, then parses its text; a number that does not convert throws
     // EConvertError and the record stays in the list.
     bool AddFormula(const QString &name, const QString &text, std::uint8_t flag);
@@ -382,26 +382,26 @@ protected:
     // The labels of the codes at the indexes, joined by the list separator.
     QString JoinCodeLabels(const TIntegerList &indexes) const;
 
-    std::uint8_t m_Kind;
+    std::uint8_t m_kind;
 
 private:
     // Tells the study that holds the variable that its name changed.
     void NameChanged();
 
-    TEstudi *m_Study = nullptr;
-    QString m_Name;
-    QString m_Label;
-    QString m_ValuesText;
-    std::int32_t m_Decimals = 0;
-    QString m_DefaultValue;
-    std::unique_ptr<TCodigoList> m_Codes;
-    std::unique_ptr<TRangsList> m_Ranges;
-    std::unique_ptr<TIntegerList> m_Bases;
-    std::unique_ptr<TIntegerList> m_CarriedList;
-    std::unique_ptr<TIntegerList> m_TableTriplesA;
-    std::unique_ptr<TIntegerList> m_TableTriplesB;
-    std::unique_ptr<TIntegerList> m_TableTriplesC;
-    std::vector<TFormula> m_Formulas;
+    TEstudi *m_study = nullptr;
+    QString m_name;
+    QString m_label;
+    QString m_valuesText;
+    std::int32_t m_decimals = 0;
+    QString m_defaultValue;
+    std::unique_ptr<TCodigoList> m_codes;
+    std::unique_ptr<TRangsList> m_ranges;
+    std::unique_ptr<TIntegerList> m_bases;
+    std::unique_ptr<TIntegerList> m_carriedList;
+    std::unique_ptr<TIntegerList> m_tableTriplesA;
+    std::unique_ptr<TIntegerList> m_tableTriplesB;
+    std::unique_ptr<TIntegerList> m_tableTriplesC;
+    std::vector<TFormula> m_formulas;
 };
 
 // A definition record that cannot be read: the study loader catches it and reports the file.

@@ -36,7 +36,7 @@ QStringList SplitStoredLines(const QByteArray &bytes)
 TVariableAlfanumerica::TVariableAlfanumerica(const QString &name)
     : TVariableFisica(name, VarKind::Alfanumerica)
 {
-    m_EnterText = CurrentVariableDefaults().IntGra;
+    m_enterText = CurrentVariableDefaults().IntGra;
     Length1 = 150;
 }
 
@@ -44,35 +44,35 @@ TVariableAlfanumerica::TVariableAlfanumerica(const QString &name)
 
 QString TVariableAlfanumerica::GetValue(int record) const
 {
-    return m_Column.Get(record);
+    return m_column.Get(record);
 }
 
 void TVariableAlfanumerica::SetValue(int record, const QString &text)
 {
     if (record < 0)
         return;
-    m_Column.Set(record, text);
+    m_column.Set(record, text);
     GrowWidth(static_cast<int>(text.size()));
 }
 
 bool TVariableAlfanumerica::IsFiltered(int record) const
 {
-    return m_Special.IsFiltered(m_Column.View(record));
+    return m_special.IsFiltered(m_column.View(record));
 }
 
 bool TVariableAlfanumerica::IsNs(int record) const
 {
-    return m_Special.IsNs(m_Column.View(record));
+    return m_special.IsNs(m_column.View(record));
 }
 
 bool TVariableAlfanumerica::IsNc(int record) const
 {
-    return m_Special.IsNc(m_Column.View(record));
+    return m_special.IsNc(m_column.View(record));
 }
 
 bool TVariableAlfanumerica::IsBlank(int record) const
 {
-    return m_Special.IsBlank(m_Column.View(record));
+    return m_special.IsBlank(m_column.View(record));
 }
 
 bool TVariableAlfanumerica::IsSpecial(int record) const
@@ -100,63 +100,63 @@ QString TVariableAlfanumerica::GetCodeLabels(int record) const
 
 void TVariableAlfanumerica::SetEnterValue(const QString &text)
 {
-    m_EnterText = text == QLatin1String(" ") ? QString() : text;
+    m_enterText = text == QLatin1String(" ") ? QString() : text;
 }
 
 void TVariableAlfanumerica::SetFilteredCode(const QString &text)
 {
     if (text != SignNc && text != SignNs)
-        m_Special.Filtered = text;
+        m_special.Filtered = text;
 }
 
 void TVariableAlfanumerica::SetBlankCode(const QString &text)
 {
     if (text != SignNc && text != SignFiltered)
-        m_Special.Blank = text;
+        m_special.Blank = text;
 }
 
 void TVariableAlfanumerica::SetNsCode(const QString &text)
 {
     if (text != SignNc && text != SignFiltered)
-        m_Special.Ns = text;
+        m_special.Ns = text;
 }
 
 void TVariableAlfanumerica::SetNcCode(const QString &text)
 {
     if (text != SignNs && text != SignFiltered)
-        m_Special.Nc = text;
+        m_special.Nc = text;
 }
 
 // ---- record operations ----------------------------------------------------------------------
 
 int TVariableAlfanumerica::AppendFromText(const QString &text)
 {
-    return m_Column.Append(text);
+    return m_column.Append(text);
 }
 
 void TVariableAlfanumerica::InsertFromText(int index, const QString &text)
 {
-    m_Column.Insert(index, text);
+    m_column.Insert(index, text);
 }
 
 void TVariableAlfanumerica::DeleteRecord(int index)
 {
-    m_Column.Delete(index);
+    m_column.Delete(index);
 }
 
 void TVariableAlfanumerica::ExchangeRecords(int a, int b)
 {
-    m_Column.Exchange(a, b);
+    m_column.Exchange(a, b);
 }
 
 void TVariableAlfanumerica::DeleteRecords(int a, int b)
 {
-    m_Column.Delete(a, b);
+    m_column.Delete(a, b);
 }
 
 void TVariableAlfanumerica::SetRecordCount(int n)
 {
-    m_Column.Truncate(n);
+    m_column.Truncate(n);
 }
 
 // ---- definition record tail -----------------------------------------------------------------
@@ -164,14 +164,14 @@ void TVariableAlfanumerica::SetRecordCount(int n)
 void TVariableAlfanumerica::SaveToStream(ByteWriter &stream, bool withData)
 {
     TVariableFisica::SaveToStream(stream, withData);
-    stream.writeString(m_EnterText);
-    stream.writeString(m_Special.Blank);
-    stream.writeString(m_Special.Ns);
-    stream.writeString(m_Special.Nc);
-    stream.writeString(m_Special.Filtered);
+    stream.writeString(m_enterText);
+    stream.writeString(m_special.Blank);
+    stream.writeString(m_special.Ns);
+    stream.writeString(m_special.Nc);
+    stream.writeString(m_special.Filtered);
     stream.writeInt32(withData ? RecordCount() : 0);
     if (withData)
-        m_Column.WriteStored(stream);
+        m_column.WriteStored(stream);
     else
         stream.writeInt32(0);
 }
@@ -195,14 +195,14 @@ void TVariableAlfanumerica::LoadFromStream(ByteReader &stream, bool withData)
     stream.readInt32(size);
     if (!stream.ok())
         throw EVariableReadError("text variable: special texts");
-    m_EnterText = enter;
-    m_Special.Blank = blank;
-    m_Special.Ns = ns;
-    m_Special.Nc = nc;
-    m_Special.Filtered = filtered;
+    m_enterText = enter;
+    m_special.Blank = blank;
+    m_special.Ns = ns;
+    m_special.Nc = nc;
+    m_special.Filtered = filtered;
     // The lines go straight from the file into the column; read without data, they are passed.
-    if (size > 0 && !(withData ? m_Column.ReadStored(stream, size) : stream.skip(size)))
+    if (size > 0 && !(withData ? m_column.ReadStored(stream, size) : stream.skip(size)))
         throw EVariableReadError("text variable: lines");
     if (withData && size <= 0)
-        m_Column.Clear();
+        m_column.Clear();
 }

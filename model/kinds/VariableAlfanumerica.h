@@ -27,7 +27,7 @@ public:
     bool IsEnteredByUser() const override { return true; }
 
     // Every line, copied.
-    QStringList Lines() const { return m_Column.Lines(); }
+    QStringList Lines() const { return m_column.Lines(); }
     // The record's line; the empty text outside the column.
     QString GetValue(int record) const;
     // Adds empty lines up to the record, replaces its line and widens the column to the text.
@@ -37,15 +37,15 @@ public:
     QString GetValueText(int record) const override { return GetValue(record); }
     QString GetStoredText(int record) const override { return GetValue(record); }
 
-    const QString &EnterText() const { return m_EnterText; }
+    const QString &EnterText() const { return m_enterText; }
 
     // The four texts that also count as the special answers.
-    QString GetFilteredCode() const override { return m_Special.Filtered; }
+    QString GetFilteredCode() const override { return m_special.Filtered; }
     void SetFilteredCode(const QString &text) override;
-    QString GetBlankCode() const override { return m_Special.Blank; }
+    QString GetBlankCode() const override { return m_special.Blank; }
     void SetBlankCode(const QString &text) override;
-    QString GetNsCode() const override { return m_Special.Ns; }
-    QString GetNcCode() const override { return m_Special.Nc; }
+    QString GetNsCode() const override { return m_special.Ns; }
+    QString GetNcCode() const override { return m_special.Nc; }
     void SetNsCode(const QString &text) override;
     void SetNcCode(const QString &text) override;
 
@@ -58,9 +58,9 @@ public:
     QString GetCodeLabels(int record) const override;
     std::unique_ptr<TIntegerList> FindCodes(int record) const override;
 
-    QString GetEnterValue() const override { return m_EnterText; }
+    QString GetEnterValue() const override { return m_enterText; }
     void SetEnterValue(const QString &text) override;
-    int RecordCount() const override { return m_Column.Count(); }
+    int RecordCount() const override { return m_column.Count(); }
     // Adds the text unchanged (the column is not widened).
     int AppendFromText(const QString &text) override;
     void InsertFromText(int index, const QString &text) override;
@@ -68,7 +68,7 @@ public:
     // Adds empty lines until both records exist, then swaps them; nothing for a negative one.
     void ExchangeRecords(int a, int b) override;
     void DeleteRecords(int a, int b) override;
-    void ClearValues() override { m_Column.Clear(); }
+    void ClearValues() override { m_column.Clear(); }
     // Cuts the column to n lines; a shorter column stays as it is (a missing line is empty).
     void SetRecordCount(int n) override;
 
@@ -76,7 +76,7 @@ public:
     void SaveToStream(vexaldrin::ByteWriter &stream, bool withData) override;
 
 private:
-    TTextColumn m_Column;
-    QString m_EnterText;
-    TSpecialTexts m_Special;
+    TTextColumn m_column;
+    QString m_enterText;
+    TSpecialTexts m_special;
 };

@@ -22,9 +22,9 @@ void TVariableBooleana::StoreByte(int record, std::uint8_t value)
     if (record < 0)
         return;
     // Records skipped on the way hold no answer, not False.
-    if (static_cast<std::size_t>(record) >= m_Column.size())
-        m_Column.resize(static_cast<std::size_t>(record) + 1, BoolEmptyByte);
-    m_Column[static_cast<std::size_t>(record)] = value;
+    if (static_cast<std::size_t>(record) >= m_column.size())
+        m_column.resize(static_cast<std::size_t>(record) + 1, BoolEmptyByte);
+    m_column[static_cast<std::size_t>(record)] = value;
     Modified = true;
 }
 
@@ -37,9 +37,9 @@ void TVariableBooleana::Fill(int n, bool value)
 {
     // In the column's own memory: a filter over a large study fills it each time.
     const std::uint8_t byte = value ? BoolTrueByte : BoolFalseByte;
-    const std::size_t kept = std::min(m_Column.size(), static_cast<std::size_t>(std::max(n, 0)));
-    m_Column.resize(static_cast<std::size_t>(std::max(n, 0)), byte);
-    m_Column.ForEachMutableRun(0, kept, [byte](std::uint8_t *bytes, std::size_t count) {
+    const std::size_t kept = std::min(m_column.size(), static_cast<std::size_t>(std::max(n, 0)));
+    m_column.resize(static_cast<std::size_t>(std::max(n, 0)), byte);
+    m_column.ForEachMutableRun(0, kept, [byte](std::uint8_t *bytes, std::size_t count) {
         std::memset(bytes, byte, count);
     });
     Modified = true;
@@ -53,7 +53,7 @@ int TVariableBooleana::FindTrue(int &from, int end, std::int32_t *records, int m
     // No pass looks at more records than there is room left for.
     while (record < last && found < max) {
         const int stop = std::min(last, record + (max - found));
-        m_Column.ForEachRun(static_cast<std::size_t>(record), static_cast<std::size_t>(stop),
+        m_column.ForEachRun(static_cast<std::size_t>(record), static_cast<std::size_t>(stop),
                             [&](const std::uint8_t *bytes, std::size_t n) {
                                 // A run of true values only (a study without a filter) is
                                 // listed at once; other runs eight values at a time where
@@ -114,16 +114,16 @@ int TVariableBooleana::SetValues(const std::int32_t *records, const std::uint8_t
         gained += int(value == BoolTrueByte) - int(stored == BoolTrueByte);
         stored = value;
     };
-    if (m_Column.HoldsRun(records, count)) {
+    if (m_column.HoldsRun(records, count)) {
         const auto first = static_cast<std::size_t>(records[0]);
-        m_Column.ForEachMutableRun(first, first + static_cast<std::size_t>(count),
+        m_column.ForEachMutableRun(first, first + static_cast<std::size_t>(count),
                                    [&](std::uint8_t *bytes, std::size_t n) {
                                        for (std::size_t k = 0; k < n; ++k)
                                            store(bytes[k], *truths++);
                                    });
     } else {
         for (int i = 0; i < count; ++i)
-            store(m_Column[static_cast<std::size_t>(records[i])], truths[i]);
+            store(m_column[static_cast<std::size_t>(records[i])], truths[i]);
     }
     if (count > 0)
         Modified = true;
@@ -133,11 +133,11 @@ int TVariableBooleana::SetValues(const std::int32_t *records, const std::uint8_t
 int TVariableBooleana::CountTrue(int first, int last) const
 {
     const long long from = std::max(first, 0);
-    const long long to = std::min<long long>(last, static_cast<long long>(m_Column.size()) - 1);
+    const long long to = std::min<long long>(last, static_cast<long long>(m_column.size()) - 1);
     if (from > to)
         return 0;
     long long count = 0;
-    m_Column.ForEachRun(std::size_t(from), std::size_t(to) + 1,
+    m_column.ForEachRun(std::size_t(from), std::size_t(to) + 1,
                         [&count](const std::uint8_t *bytes, std::size_t n) {
                             // Counted in bytes a stretch at a time, which the compiler can take
                             // many at once.
@@ -209,7 +209,7 @@ QString TVariableBooleana::GetValueText(int record) const
 
 void TVariableBooleana::ReadNumbers(const std::int32_t *records, int count, double *numbers) const
 {
-    m_Column.ForListedRecords(records, count, BoolEmptyByte, [&](int i, std::uint8_t byte) {
+    m_column.ForListedRecords(records, count, BoolEmptyByte, [&](int i, std::uint8_t byte) {
         numbers[i] = byte == BoolTrueByte ? 1.0 : 0.0;
     });
 }
@@ -238,7 +238,7 @@ void TVariableBooleana::InsertFromText(int index, const QString &text)
     if (index < 0)
         return;
     if (index < RecordCount())
-        m_Column.insert(static_cast<std::size_t>(index), BoolEmptyByte);
+        m_column.insert(static_cast<std::size_t>(index), BoolEmptyByte);
     SetValueFromText(index, text);
 }
 
@@ -246,7 +246,7 @@ void TVariableBooleana::DeleteRecord(int index)
 {
     if (index < 0 || index >= RecordCount())
         return;
-    m_Column.erase(static_cast<std::size_t>(index), static_cast<std::size_t>(index) + 1);
+    m_column.erase(static_cast<std::size_t>(index), static_cast<std::size_t>(index) + 1);
 }
 
 void TVariableBooleana::DeleteRecords(int a, int b)
@@ -254,7 +254,7 @@ void TVariableBooleana::DeleteRecords(int a, int b)
     b = std::min(b, RecordCount() - 1);
     if (a < 0 || b < a)
         return;
-    m_Column.erase(static_cast<std::size_t>(a), static_cast<std::size_t>(b) + 1);
+    m_column.erase(static_cast<std::size_t>(a), static_cast<std::size_t>(b) + 1);
 }
 
 void TVariableBooleana::ExchangeRecords(int a, int b)
@@ -262,12 +262,12 @@ void TVariableBooleana::ExchangeRecords(int a, int b)
     const int count = RecordCount();
     if (a < 0 || b < 0 || a >= count || b >= count)
         return;
-    std::swap(m_Column[static_cast<std::size_t>(a)], m_Column[static_cast<std::size_t>(b)]);
+    std::swap(m_column[static_cast<std::size_t>(a)], m_column[static_cast<std::size_t>(b)]);
 }
 
 void TVariableBooleana::SetRecordCount(int n)
 {
-    m_Column.resize(static_cast<std::size_t>(std::max(n, 0)), BoolEmptyByte);
+    m_column.resize(static_cast<std::size_t>(std::max(n, 0)), BoolEmptyByte);
 }
 
 void TVariableBooleana::SaveToStream(ByteWriter &stream, bool withData)
@@ -276,7 +276,7 @@ void TVariableBooleana::SaveToStream(ByteWriter &stream, bool withData)
     const int count = withData ? RecordCount() : 0;
     stream.writeInt32(count);
     if (count > 0)
-        m_Column.ForEachRun(0, m_Column.size(), [&stream](const std::uint8_t *bytes, std::size_t n) {
+        m_column.ForEachRun(0, m_column.size(), [&stream](const std::uint8_t *bytes, std::size_t n) {
             std::memcpy(stream.extend(std::int64_t(n)), bytes, n);
         });
 }
@@ -292,10 +292,10 @@ void TVariableBooleana::LoadFromStream(ByteReader &stream, bool withData)
             throw EVariableReadError("logical variable: column");
         return;
     }
-    m_Column.clear();
+    m_column.clear();
     if (count <= 0)
         return;
-    const bool read = m_Column.AppendRuns(std::size_t(count), [&stream](std::uint8_t *bytes,
+    const bool read = m_column.AppendRuns(std::size_t(count), [&stream](std::uint8_t *bytes,
                                                                          std::size_t n) {
         return stream.readBytes(std::int64_t(n), reinterpret_cast<char *>(bytes));
     });

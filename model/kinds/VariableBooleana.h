@@ -31,9 +31,9 @@ public:
     // The record's byte; the empty byte for a record outside the column.
     std::uint8_t GetByte(int record) const
     {
-        if (record < 0 || static_cast<std::size_t>(record) >= m_Column.size())
+        if (record < 0 || static_cast<std::size_t>(record) >= m_column.size())
             return BoolEmptyByte;
-        return m_Column[static_cast<std::size_t>(record)];
+        return m_column[static_cast<std::size_t>(record)];
     }
     // Pads the records up to it with empty bytes, writes 1 or 0 and sets Modified.
     void SetValue(int record, bool value);
@@ -73,13 +73,13 @@ public:
     bool IsSpecial(int) const override { return false; }
     QString GetCodeLabels(int record) const override { return GetValueText(record); }
 
-    int RecordCount() const override { return static_cast<int>(m_Column.size()); }
+    int RecordCount() const override { return static_cast<int>(m_column.size()); }
     int AppendFromText(const QString &text) override;
     void InsertFromText(int index, const QString &text) override;
     void DeleteRecord(int index) override;
     void ExchangeRecords(int a, int b) override;
     void DeleteRecords(int a, int b) override;
-    void ClearValues() override { m_Column.clear(); }
+    void ClearValues() override { m_column.clear(); }
     void SetRecordCount(int n) override;
 
     void LoadFromStream(vexaldrin::ByteReader &stream, bool withData) override;
@@ -88,5 +88,5 @@ public:
 private:
     void StoreByte(int record, std::uint8_t value);
 
-    TBlockVector<std::uint8_t> m_Column;
+    TBlockVector<std::uint8_t> m_column;
 };

@@ -81,39 +81,39 @@ TVariableDouble::~TVariableDouble() = default;
 void TVariableDouble::WriteValue(int record, double value)
 {
     if (record >= RecordCount())
-        m_Column.resize(static_cast<std::size_t>(record) + 1, RealEmptyValue);
-    m_Column[static_cast<std::size_t>(record)] = value;
+        m_column.resize(static_cast<std::size_t>(record) + 1, RealEmptyValue);
+    m_column[static_cast<std::size_t>(record)] = value;
 }
 
 void TVariableDouble::SetRecordCount(int n)
 {
-    m_Column.resize(static_cast<std::size_t>(std::max(n, 0)), RealEmptyValue);
+    m_column.resize(static_cast<std::size_t>(std::max(n, 0)), RealEmptyValue);
 }
 
 bool TVariableDouble::IsFiltered(int record) const
 {
-    return m_Special.IsFiltered(GetValue(record));
+    return m_special.IsFiltered(GetValue(record));
 }
 
 bool TVariableDouble::IsNs(int record) const
 {
-    return m_Special.IsNs(GetValue(record));
+    return m_special.IsNs(GetValue(record));
 }
 
 bool TVariableDouble::IsNc(int record) const
 {
-    return m_Special.IsNc(GetValue(record));
+    return m_special.IsNc(GetValue(record));
 }
 
 bool TVariableDouble::IsBlank(int record) const
 {
-    return m_Special.IsBlank(GetValue(record));
+    return m_special.IsBlank(GetValue(record));
 }
 
 bool TVariableDouble::IsSpecial(int record) const
 {
     const double value = GetValue(record);
-    return value < RealSpecialLimit || m_Special.IsCode(value);
+    return value < RealSpecialLimit || m_special.IsCode(value);
 }
 
 std::unique_ptr<TIntegerList> TVariableDouble::FindCodes(int record) const
@@ -130,9 +130,9 @@ QString TVariableDouble::GetCodeLabels(int record) const
         return JoinCodeLabels(*found);
     const double value = GetValue(record);
     if (value <= RealSpecialLimit)
-        return m_Special.BuiltInSign(value);
+        return m_special.BuiltInSign(value);
     QString sign;
-    if (m_Special.RemappedSign(value, sign))
+    if (m_special.RemappedSign(value, sign))
         return sign;
     return vexaldrin::FloatToStr(value);
 }
@@ -141,7 +141,7 @@ void TVariableDouble::DeleteRecord(int index)
 {
     if (index < 0 || index >= RecordCount())
         return;
-    m_Column.erase(static_cast<std::size_t>(index), static_cast<std::size_t>(index) + 1);
+    m_column.erase(static_cast<std::size_t>(index), static_cast<std::size_t>(index) + 1);
 }
 
 void TVariableDouble::DeleteRecords(int a, int b)
@@ -149,7 +149,7 @@ void TVariableDouble::DeleteRecords(int a, int b)
     b = std::min(b, RecordCount() - 1);
     if (a < 0 || b < a)
         return;
-    m_Column.erase(static_cast<std::size_t>(a), static_cast<std::size_t>(b) + 1);
+    m_column.erase(static_cast<std::size_t>(a), static_cast<std::size_t>(b) + 1);
 }
 
 void TVariableDouble::ExchangeRecords(int a, int b)
@@ -157,19 +157,19 @@ void TVariableDouble::ExchangeRecords(int a, int b)
     const int count = RecordCount();
     if (a < 0 || b < 0 || a >= count || b >= count)
         return;
-    std::swap(m_Column[static_cast<std::size_t>(a)], m_Column[static_cast<std::size_t>(b)]);
+    std::swap(m_column[static_cast<std::size_t>(a)], m_column[static_cast<std::size_t>(b)]);
     Modified = true;
 }
 
 void TVariableDouble::SaveToStream(ByteWriter &stream, bool withData)
 {
     TVariableFisica::SaveToStream(stream, withData);
-    stream.writeDouble(m_EnterValue);
-    m_Special.Save(stream);
+    stream.writeDouble(m_enterValue);
+    m_special.Save(stream);
     const int count = withData ? RecordCount() : 0;
     stream.writeInt32(count);
     if (count > 0)
-        m_Column.ForEachRun(0, m_Column.size(), [&stream](const double *values, std::size_t n) {
+        m_column.ForEachRun(0, m_column.size(), [&stream](const double *values, std::size_t n) {
             stream.writeDoubleArray(values, std::int64_t(n));
         });
 }
@@ -178,26 +178,26 @@ void TVariableDouble::LoadFromStream(ByteReader &stream, bool withData)
 {
     TVariableFisica::LoadFromStream(stream, withData);
     double enter = 0;
-    TRealCodes codes = m_Special;
+    TRealCodes codes = m_special;
     std::int32_t count = 0;
     stream.readDouble(enter);
     codes.Load(stream);
     stream.readInt32(count);
     if (!stream.ok())
         throw EVariableReadError("date variable: codes");
-    m_EnterValue = enter;
-    m_Special = codes;
+    m_enterValue = enter;
+    m_special = codes;
     if (!withData) {
         if (count > 0 && !stream.skip(std::int64_t(count) * 8))
             throw EVariableReadError("date variable: column");
         return;
     }
-    m_Column.clear();
+    m_column.clear();
     if (count <= 0)
         return;
     if (!stream.CanHold(count, 8))
         throw EVariableReadError("date variable: column");
-    const bool read = m_Column.AppendRuns(std::size_t(count), [&stream](double *values,
+    const bool read = m_column.AppendRuns(std::size_t(count), [&stream](double *values,
                                                                          std::size_t n) {
         return stream.readDoubleArray(values, std::int64_t(n));
     });
@@ -212,7 +212,7 @@ TVariableTiempo::TVariableTiempo(const QString &name, std::uint8_t kind,
     : TVariableDouble(name, kind)
 {
     double enter = 0;
-    m_EnterValue =
+    m_enterValue =
         TextToValue(enterConversion, CurrentVariableDefaults().IntGra, enter) ? enter : RealNcValue;
     const bool timeKind = IsTimeKind(kind);
     const TDateTime now = ClockNow();
@@ -262,7 +262,7 @@ bool TVariableTiempo::IsValidText(const QString &text) const
 bool TVariableTiempo::ValueOfText(const QString &text, double &value) const
 {
     value = RealEmptyValue;
-    return m_Special.BuiltInValue(text, value) || TextToValue(GetValueKind(), text, value);
+    return m_special.BuiltInValue(text, value) || TextToValue(GetValueKind(), text, value);
 }
 
 void TVariableTiempo::SetValueFromText(int record, const QString &text)
@@ -277,13 +277,13 @@ void TVariableTiempo::SetValueFromText(int record, const QString &text)
 
 double TVariableDouble::ReadNumber(int record) const
 {
-    return RealExpressionNumber(m_Special, GetValue(record));
+    return RealExpressionNumber(m_special, GetValue(record));
 }
 
 void TVariableDouble::ReadNumbers(const std::int32_t *records, int count, double *numbers) const
 {
-    m_Column.ForListedRecords(records, count, RealEmptyValue, [&](int i, double value) {
-        numbers[i] = RealExpressionNumber(m_Special, value);
+    m_column.ForListedRecords(records, count, RealEmptyValue, [&](int i, double value) {
+        numbers[i] = RealExpressionNumber(m_special, value);
     });
 }
 
@@ -296,11 +296,11 @@ TCellSign TVariableTiempo::GetCellSign(int record) const
     if (std::isnan(value))
         return TCellSign::Empty;
     if (value > RealSpecialLimit && !IsDateTimeValue(value))
-        value = m_Special.Blank;
+        value = m_special.Blank;
     if (value <= RealSpecialLimit)
-        return BuiltInCellSign(m_Special, value);
+        return BuiltInCellSign(m_special, value);
     QString sign;
-    if (m_Special.RemappedSign(value, sign))
+    if (m_special.RemappedSign(value, sign))
         return CellSignOfText(sign);
     return TVariable::GetCellSign(record);
 }
@@ -313,15 +313,15 @@ QString TVariableTiempo::GetValueText(int record) const
     if (std::isnan(value))
         return QString();
     if (value > RealSpecialLimit && !IsDateTimeValue(value))
-        value = m_Special.Blank;
+        value = m_special.Blank;
     if (value <= RealSpecialLimit)
-        return m_Special.BuiltInSign(value);
+        return m_special.BuiltInSign(value);
     const bool time = IsTimeKind(GetValueKind());
     auto shown = [time](double v) {
         return time ? vexaldrin::TimeToStr(v) : vexaldrin::DateToStr(v);
     };
     QString sign;
-    if (m_Special.RemappedSign(value, sign))
+    if (m_special.RemappedSign(value, sign))
         return sign;
     return shown(value);
 }
@@ -334,7 +334,7 @@ QString TVariableTiempo::GetStoredText(int record) const
     if (std::isnan(value))
         return QString();
     if (value <= RealSpecialLimit)
-        return m_Special.BuiltInSign(value);
+        return m_special.BuiltInSign(value);
     if (!IsDateTimeValue(value))
         return QString();
     return IsTimeKind(GetValueKind()) ? vexaldrin::TimeToStr(value) : vexaldrin::DateToStr(value);
@@ -344,18 +344,18 @@ QString TVariableTiempo::GetStoredText(int record) const
 
 QString TVariableTiempo::GetEnterValue() const
 {
-    if (m_EnterValue <= RealSpecialLimit)
-        return m_Special.BuiltInSign(m_EnterValue);
-    return IsDateTimeValue(m_EnterValue) ? KindText(m_EnterValue) : QString();
+    if (m_enterValue <= RealSpecialLimit)
+        return m_special.BuiltInSign(m_enterValue);
+    return IsDateTimeValue(m_enterValue) ? KindText(m_enterValue) : QString();
 }
 
 void TVariableTiempo::SetEnterValue(const QString &text)
 {
-    if (m_Special.BuiltInValue(text, m_EnterValue))
+    if (m_special.BuiltInValue(text, m_enterValue))
         return;
     double value = 0;
     if (TextToValue(GetValueKind(), text, value))
-        m_EnterValue = value;
+        m_enterValue = value;
 }
 
 QString TVariableTiempo::CodeText(double code, double standard, const QString &sign) const
@@ -367,37 +367,37 @@ QString TVariableTiempo::CodeText(double code, double standard, const QString &s
 
 QString TVariableTiempo::GetFilteredCode() const
 {
-    return CodeText(m_Special.Filtered, RealFilteredValue, SignFiltered);
+    return CodeText(m_special.Filtered, RealFilteredValue, SignFiltered);
 }
 
 QString TVariableTiempo::GetBlankCode() const
 {
-    return CodeText(m_Special.Blank, RealEmptyValue, QString());
+    return CodeText(m_special.Blank, RealEmptyValue, QString());
 }
 
 QString TVariableTiempo::GetNsCode() const
 {
-    return CodeText(m_Special.Ns, RealNsValue, SignNs);
+    return CodeText(m_special.Ns, RealNsValue, SignNs);
 }
 
 QString TVariableTiempo::GetNcCode() const
 {
-    return CodeText(m_Special.Nc, RealNcValue, SignNc);
+    return CodeText(m_special.Nc, RealNcValue, SignNc);
 }
 
 void TVariableTiempo::SetFilteredCode(const QString &text)
 {
     const double value = text == SignFiltered ? RealFilteredValue : vexaldrin::StrToDateTime(text);
-    m_Special.Filtered = value;
-    m_Special.Recompute();
+    m_special.Filtered = value;
+    m_special.Recompute();
 }
 
 void TVariableTiempo::SetBlankCode(const QString &text)
 {
     const double value =
         text.isEmpty() || text == Blank ? RealEmptyValue : vexaldrin::StrToDateTime(text);
-    m_Special.Blank = value;
-    m_Special.Recompute();
+    m_special.Blank = value;
+    m_special.Recompute();
 }
 
 void TVariableTiempo::SetNsCode(const QString &text)
@@ -405,15 +405,15 @@ void TVariableTiempo::SetNsCode(const QString &text)
     double value = RealNsValue;
     if (text != SignNs && !TextToValue(VarKind::FechaHora, text, value))
         value = RealNsValue;
-    m_Special.Ns = value;
-    m_Special.Recompute();
+    m_special.Ns = value;
+    m_special.Recompute();
 }
 
 void TVariableTiempo::SetNcCode(const QString &text)
 {
     const double value = text == SignNc ? RealNcValue : vexaldrin::StrToDateTime(text);
-    m_Special.Nc = value;
-    m_Special.Recompute();
+    m_special.Nc = value;
+    m_special.Recompute();
 }
 
 // ---- record operations ----------------------------------------------------------------------
@@ -431,7 +431,7 @@ void TVariableTiempo::InsertFromText(int index, const QString &text)
         return;
     if (index < RecordCount()) {
         // The new record starts empty, so a refused text leaves no made-up date behind.
-        m_Column.insert(static_cast<std::size_t>(index), RealEmptyValue);
+        m_column.insert(static_cast<std::size_t>(index), RealEmptyValue);
         Modified = true;
     }
     SetValueFromText(index, text);
@@ -481,13 +481,13 @@ void TVariableFecGrab::SetValueFromText(int record, const QString &)
     // The date's text, read back as any date text is.
     const TDateTime today = Today();
     const std::uint64_t generation = vexaldrin::FormatSettingsGeneration();
-    if (!m_Today.Holds(today, generation)) {
-        m_Today.Read = ValueOfText(vexaldrin::DateToStr(today), m_Today.Value);
-        m_Today.Reading = today;
-        m_Today.Generation = generation;
+    if (!m_today.Holds(today, generation)) {
+        m_today.Read = ValueOfText(vexaldrin::DateToStr(today), m_today.Value);
+        m_today.Reading = today;
+        m_today.Generation = generation;
     }
-    if (record >= 0 && m_Today.Read)
-        WriteValue(record, m_Today.Value);
+    if (record >= 0 && m_today.Read)
+        WriteValue(record, m_today.Value);
 }
 
 TVariableHorGrab::TVariableHorGrab(const QString &name, int existingRecords)
@@ -507,11 +507,11 @@ void TVariableHorGrab::SetValueFromText(int record, const QString &)
     // The time's text, read back as any time text is. Making the text sets the time separator,
     // which changes the settings' generation the first time only.
     const TDateTime time = TimeOfDay();
-    if (!m_TimeOfDay.Holds(time, vexaldrin::FormatSettingsGeneration())) {
-        m_TimeOfDay.Read = ValueOfText(TimeToText(time), m_TimeOfDay.Value);
-        m_TimeOfDay.Reading = time;
-        m_TimeOfDay.Generation = vexaldrin::FormatSettingsGeneration();
+    if (!m_timeOfDay.Holds(time, vexaldrin::FormatSettingsGeneration())) {
+        m_timeOfDay.Read = ValueOfText(TimeToText(time), m_timeOfDay.Value);
+        m_timeOfDay.Reading = time;
+        m_timeOfDay.Generation = vexaldrin::FormatSettingsGeneration();
     }
-    if (record >= 0 && m_TimeOfDay.Read)
-        WriteValue(record, m_TimeOfDay.Value);
+    if (record >= 0 && m_timeOfDay.Read)
+        WriteValue(record, m_timeOfDay.Value);
 }

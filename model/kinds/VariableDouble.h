@@ -29,22 +29,22 @@ public:
     // The record's double; the empty value for a record outside the column.
     double GetValue(int record) const
     {
-        if (record < 0 || static_cast<std::size_t>(record) >= m_Column.size())
+        if (record < 0 || static_cast<std::size_t>(record) >= m_column.size())
             return RealEmptyValue;
-        return m_Column[static_cast<std::size_t>(record)];
+        return m_column[static_cast<std::size_t>(record)];
     }
     std::optional<double> GetCellNumber(int record) const override { return GetValue(record); }
     const TNumberColumnView *NumberColumn() const override { return this; }
     void ReadNumbers(const std::int32_t *records, int count, double *numbers) const override;
     double ReadNumber(int record) const override;
 
-    double EnterValue() const { return m_EnterValue; }
-    double FilteredCode() const { return m_Special.Filtered; }
-    double NsCode() const { return m_Special.Ns; }
-    double NcCode() const { return m_Special.Nc; }
-    double BlankCode() const { return m_Special.Blank; }
-    bool StandardCodes() const { return m_Special.Standard; }
-    const TRealCodes &SpecialCodes() const { return m_Special; }
+    double EnterValue() const { return m_enterValue; }
+    double FilteredCode() const { return m_special.Filtered; }
+    double NsCode() const { return m_special.Ns; }
+    double NcCode() const { return m_special.Nc; }
+    double BlankCode() const { return m_special.Blank; }
+    bool StandardCodes() const { return m_special.Standard; }
+    const TRealCodes &SpecialCodes() const { return m_special; }
 
     bool IsFiltered(int record) const override;
     bool IsNs(int record) const override;
@@ -56,12 +56,12 @@ public:
     // (special answers as their signs).
     QString GetCodeLabels(int record) const override;
 
-    int RecordCount() const override { return static_cast<int>(m_Column.size()); }
+    int RecordCount() const override { return static_cast<int>(m_column.size()); }
     int GetStoredCount() const override { return -1; }
     void DeleteRecord(int index) override;
     void ExchangeRecords(int a, int b) override;
     void DeleteRecords(int a, int b) override;
-    void ClearValues() override { m_Column.clear(); }
+    void ClearValues() override { m_column.clear(); }
     void SetRecordCount(int n) override;
 
     void LoadFromStream(vexaldrin::ByteReader &stream, bool withData) override;
@@ -73,9 +73,9 @@ protected:
     // Pads the records up to it with empty values and writes the value; record >= 0.
     void WriteValue(int record, double value);
 
-    double m_EnterValue = RealNcValue;
-    TRealCodes m_Special{RealFilteredValue, RealNsValue, RealNcValue, RealEmptyValue};
-    TBlockVector<double> m_Column;
+    double m_enterValue = RealNcValue;
+    TRealCodes m_special{RealFilteredValue, RealNsValue, RealNcValue, RealEmptyValue};
+    TBlockVector<double> m_column;
 };
 
 // Converts between texts and values by the variable's value kind: dates (6 and 11), times (7
@@ -207,7 +207,7 @@ public:
     void SetValueFromText(int record, const QString &text) override;
 
 private:
-    TClockReadingValue m_Today;
+    TClockReadingValue m_today;
 };
 
 // Recording time (kind 15): every store writes the time of day.
@@ -227,5 +227,5 @@ public:
     void SetValueFromText(int record, const QString &text) override;
 
 private:
-    TClockReadingValue m_TimeOfDay;
+    TClockReadingValue m_timeOfDay;
 };

@@ -35,7 +35,7 @@ TVariableEntera::TVariableEntera(const QString &name, std::uint8_t kind)
 {
     const TNewVariableDefaults defaults = CurrentVariableDefaults();
     int enter = 0;
-    m_EnterValue = vexaldrin::TryStrToInt(defaults.IntGra, enter) ? enter : IntNcValue;
+    m_enterValue = vexaldrin::TryStrToInt(defaults.IntGra, enter) ? enter : IntNcValue;
     CarriedByte = 0;
 }
 
@@ -56,13 +56,13 @@ void TVariableEntera::SetValue(int record, std::int32_t value)
 {
     if (record < 0)
         return;
-    m_Column.Set(record, value);
+    m_column.Set(record, value);
     Modified = true;
 }
 
 void TVariableEntera::SetRecordCount(int n)
 {
-    m_Column.Resize(n);
+    m_column.Resize(n);
 }
 
 bool TVariableEntera::IsValidText(const QString &text)
@@ -116,16 +116,16 @@ QString TVariableEntera::GetValueText(int record) const
 {
     const std::int32_t value = GetValue(record);
     if (value < 0)
-        return m_Special.BuiltInSign(value);
-    if (m_Special.Standard)
+        return m_special.BuiltInSign(value);
+    if (m_special.Standard)
         return IntegerText(value);
-    if (value == m_Special.Filtered)
+    if (value == m_special.Filtered)
         return SignFiltered;
-    if (value == m_Special.Ns)
+    if (value == m_special.Ns)
         return SignNs;
-    if (value == m_Special.Nc)
+    if (value == m_special.Nc)
         return SignNc;
-    if (value == m_Special.Blank)
+    if (value == m_special.Blank)
         return QString();
     return IntegerText(value);
 }
@@ -135,13 +135,13 @@ static_assert(IntEmptyValue < -1 && IntNsValue < -1 && IntNcValue < -1 && IntFil
 
 double TVariableEntera::ReadNumber(int record) const
 {
-    return IntegerExpressionNumber(m_Special, GetValue(record));
+    return IntegerExpressionNumber(m_special, GetValue(record));
 }
 
 void TVariableEntera::ReadNumbers(const std::int32_t *records, int count, double *numbers) const
 {
-    m_Column.ConvertListedRecords(records, count, numbers, [this](std::int32_t value) {
-        return IntegerExpressionNumber(m_Special, value);
+    m_column.ConvertListedRecords(records, count, numbers, [this](std::int32_t value) {
+        return IntegerExpressionNumber(m_special, value);
     });
 }
 
@@ -150,14 +150,14 @@ TCellSign TVariableEntera::GetCellSign(int record) const
 {
     const std::int32_t value = GetValue(record);
     if (value < 0)
-        return BuiltInCellSign(m_Special, value);
-    if (m_Special.Standard)
+        return BuiltInCellSign(m_special, value);
+    if (m_special.Standard)
         return TCellSign::Other;
-    if (value == m_Special.Filtered)
+    if (value == m_special.Filtered)
         return TCellSign::Filtered;
-    if (value == m_Special.Ns || value == m_Special.Nc)
+    if (value == m_special.Ns || value == m_special.Nc)
         return TCellSign::Other;
-    return value == m_Special.Blank ? TCellSign::Empty : TCellSign::Other;
+    return value == m_special.Blank ? TCellSign::Empty : TCellSign::Other;
 }
 
 QString TVariableEntera::GetStoredText(int record) const
@@ -165,58 +165,58 @@ QString TVariableEntera::GetStoredText(int record) const
     const std::int32_t value = GetValue(record);
     if (value >= 0)
         return IntegerText(value);
-    return m_Special.BuiltInSign(value);
+    return m_special.BuiltInSign(value);
 }
 
 // ---- special values -------------------------------------------------------------------------
 
 bool TVariableEntera::IsFiltered(int record) const
 {
-    return m_Special.IsFiltered(GetValue(record));
+    return m_special.IsFiltered(GetValue(record));
 }
 
 bool TVariableEntera::IsNs(int record) const
 {
-    return m_Special.IsNs(GetValue(record));
+    return m_special.IsNs(GetValue(record));
 }
 
 bool TVariableEntera::IsNc(int record) const
 {
-    return m_Special.IsNc(GetValue(record));
+    return m_special.IsNc(GetValue(record));
 }
 
 bool TVariableEntera::IsBlank(int record) const
 {
     const std::int32_t value = GetValue(record);
-    return m_Special.IsBlank(value) || value == -1;
+    return m_special.IsBlank(value) || value == -1;
 }
 
 bool TVariableEntera::IsSpecial(int record) const
 {
     const std::int32_t value = GetValue(record);
-    return value < -1 || m_Special.IsCode(value);
+    return value < -1 || m_special.IsCode(value);
 }
 
 // ---- value of an empty entry ----------------------------------------------------------------
 
 QString TVariableEntera::GetEnterValue() const
 {
-    switch (m_EnterValue) {
+    switch (m_enterValue) {
     case IntNsValue: return SignNs;
     case IntNcValue: return SignNc;
     case IntFilteredValue: return SignFiltered;
     case IntEmptyValue: return QString();
-    default: return IntegerText(m_EnterValue);
+    default: return IntegerText(m_enterValue);
     }
 }
 
 void TVariableEntera::SetEnterValue(const QString &text)
 {
-    if (m_Special.BuiltInValue(text, m_EnterValue))
+    if (m_special.BuiltInValue(text, m_enterValue))
         return;
     int value = 0;
     if (vexaldrin::TryStrToInt(text, value))
-        m_EnterValue = value;
+        m_enterValue = value;
 }
 
 // ---- definition record tail -----------------------------------------------------------------
@@ -224,19 +224,19 @@ void TVariableEntera::SetEnterValue(const QString &text)
 void TVariableEntera::SaveToStream(ByteWriter &stream, bool withData)
 {
     TVariableFisica::SaveToStream(stream, withData);
-    stream.writeInt32(m_EnterValue);
-    m_Special.Save(stream);
+    stream.writeInt32(m_enterValue);
+    m_special.Save(stream);
     stream.writeUInt8(CarriedByte);
-    stream.writeUInt8(m_Column.Compact() ? 1 : 0);
+    stream.writeUInt8(m_column.Compact() ? 1 : 0);
     stream.writeInt32(CarriedCode);
-    m_Column.Save(stream, withData);
+    m_column.Save(stream, withData);
 }
 
 void TVariableEntera::LoadFromStream(ByteReader &stream, bool withData)
 {
     TVariableFisica::LoadFromStream(stream, withData);
     std::int32_t enter = 0;
-    TIntegerCodes codes = m_Special;
+    TIntegerCodes codes = m_special;
     std::uint8_t mode = 0;
     std::int32_t count = 0;
     stream.readInt32(enter);
@@ -250,17 +250,17 @@ void TVariableEntera::LoadFromStream(ByteReader &stream, bool withData)
     // Only the two modes exist; another byte would leave the record's width unknown.
     if (mode > 1)
         throw EVariableReadError("integer variable: column mode");
-    m_EnterValue = enter;
-    m_Special = codes;
+    m_enterValue = enter;
+    m_special = codes;
 
     const bool compact = mode == 1;
     if (!withData) {
         // The definition of another study: its column is passed over and ours stays as it is.
-        m_ScratchMode = mode;
+        m_scratchMode = mode;
         TIntegerColumn::Skip(stream, compact, count, "integer variable: column");
         return;
     }
-    m_Column.Load(stream, compact, count, "integer variable: column");
+    m_column.Load(stream, compact, count, "integer variable: column");
 }
 
 // ---- extension block tail -------------------------------------------------------------------

@@ -48,9 +48,9 @@ public:
     double ReadNumber(int record) const override;
     TCellSign GetCellSign(int record) const override;
 
-    std::int32_t EnterValue() const { return m_EnterValue; }
+    std::int32_t EnterValue() const { return m_enterValue; }
     // Bytes per record in the column: 1 compact, 4 raw.
-    std::uint8_t ValueWidth() const { return static_cast<std::uint8_t>(m_Column.ValueWidth()); }
+    std::uint8_t ValueWidth() const { return static_cast<std::uint8_t>(m_column.ValueWidth()); }
 
     bool IsFiltered(int record) const override;
     bool IsNs(int record) const override;
@@ -73,9 +73,9 @@ protected:
     void SaveEnteraExtension(vexaldrin::ByteWriter &stream);
 
 private:
-    std::int32_t m_EnterValue = IntNcValue;
+    std::int32_t m_enterValue = IntNcValue;
     // The mode byte of a definition read without its data; the column keeps its own mode.
-    std::uint8_t m_ScratchMode = 1;
+    std::uint8_t m_scratchMode = 1;
 };
 
 // Categorical/nominal variable (kind 1): the user types code numbers that its codes label.

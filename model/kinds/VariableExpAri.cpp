@@ -95,12 +95,12 @@ QString InternalExpression(const QString &text)
 TVariableExpAri::TVariableExpAri(const QString &name, TEstudi *study)
     : TWithSpecialCodes(TRealCodes{RealFilteredValue, RealNsValue, RealNcValue, RealEmptyValue},
                         name, VarKind::ExpAri),
-      m_Compiler(std::make_unique<TCompExpAri>(study, QString()))
+      m_compiler(std::make_unique<TCompExpAri>(study, QString()))
 {
     TVariable::SetStudy(study);
     // The expression is compiled in its internal form, so that the code and the text stored
     // with it do not depend on the interface language.
-    m_Compiler->SetKeywordTable(KeywordTableInternal);
+    m_compiler->SetKeywordTable(KeywordTableInternal);
     const TNewVariableDefaults defaults = CurrentVariableDefaults();
     StatOptionA = defaults.EstBasMit ? 1 : 0;
     StatOptionB = defaults.EstBasDes ? 1 : 0;
@@ -111,9 +111,9 @@ TVariableExpAri::TVariableExpAri(const QString &name, TEstudi *study)
     TVariableExpAri::SetDecimals(2);
     // A new variable shows the expression "0" but computes 0 without running it.
     TVariable::SetDefaultValue(NewExpression);
-    m_InternalText = NewExpression;
-    m_Compiler->SetExpression(ResultStatement(NewExpression));
-    m_Compiler->Compile();
+    m_internalText = NewExpression;
+    m_compiler->SetExpression(ResultStatement(NewExpression));
+    m_compiler->Compile();
 }
 
 TVariableExpAri::~TVariableExpAri() = default;
@@ -121,7 +121,7 @@ TVariableExpAri::~TVariableExpAri() = default;
 void TVariableExpAri::SetStudy(TEstudi *study)
 {
     TVariable::SetStudy(study);
-    m_Compiler->SetStudy(study);
+    m_compiler->SetStudy(study);
 }
 
 // ---- definition texts -----------------------------------------------------------------------
@@ -129,7 +129,7 @@ void TVariableExpAri::SetStudy(TEstudi *study)
 void TVariableExpAri::SetDecimals(std::int32_t n)
 {
     TVariable::SetDecimals(n);
-    m_DisplayMask =
+    m_displayMask =
         n != 0 ? QStringLiteral("0.") + QString(std::clamp(n, 0, MaxMaskDecimals), QLatin1Char('#'))
                : QStringLiteral("0");
 }
@@ -137,14 +137,14 @@ void TVariableExpAri::SetDecimals(std::int32_t n)
 bool TVariableExpAri::CompileExpression(const QString &text)
 {
     const QString internal = InternalExpression(text);
-    m_Compiler->SetExpression(ResultStatement(internal));
-    m_Compiler->Compile();
-    if (m_Compiler->Failed()) {
+    m_compiler->SetExpression(ResultStatement(internal));
+    m_compiler->Compile();
+    if (m_compiler->Failed()) {
         // The compiler keeps the code it held; its text goes back to the one of that code.
-        m_Compiler->SetExpression(ResultStatement(m_InternalText));
+        m_compiler->SetExpression(ResultStatement(m_internalText));
         return false;
     }
-    m_InternalText = internal;
+    m_internalText = internal;
     return true;
 }
 
@@ -158,7 +158,7 @@ void TVariableExpAri::SetDefaultValue(const QString &text)
         notice.emplace(*Study(), this);
     if (!CompileExpression(text))
         return;
-    m_Compiled = true;
+    m_compiled = true;
     TVariable::SetDefaultValue(text);
     Modified = true;
 }
@@ -166,16 +166,16 @@ void TVariableExpAri::SetDefaultValue(const QString &text)
 bool TVariableExpAri::RecompileExpression()
 {
     if (CompileExpression(GetDefaultValue())) {
-        m_Compiled = true;
+        m_compiled = true;
         return true;
     }
     TVariable::SetDefaultValue(NewExpression);
-    m_InternalText = NewExpression;
-    m_Compiled = false;
-    m_CacheOn = false;
-    m_ValueCache.clear();
-    m_Compiler->SetExpression(ResultStatement(NewExpression));
-    m_Compiler->Compile();
+    m_internalText = NewExpression;
+    m_compiled = false;
+    m_cacheOn = false;
+    m_valueCache.clear();
+    m_compiler->SetExpression(ResultStatement(NewExpression));
+    m_compiler->Compile();
     Modified = true;
     return false;
 }
@@ -184,21 +184,21 @@ bool TVariableExpAri::RecompileExpression()
 
 double TVariableExpAri::GetValue(int record) const
 {
-    if (!m_Compiled)
+    if (!m_compiled)
         return 0.0;
-    if (m_CacheOn && record >= 0 && record < static_cast<int>(m_ValueCache.size()))
-        return m_ValueCache[static_cast<std::size_t>(record)];
+    if (m_cacheOn && record >= 0 && record < static_cast<int>(m_valueCache.size()))
+        return m_valueCache[static_cast<std::size_t>(record)];
     const std::uint64_t computation = TComputation::Current();
-    if (computation != 0 && m_MemoComputation == computation && m_MemoRecord == record)
-        return m_MemoValue;
-    TReentryGuard guard(m_Busy);
+    if (computation != 0 && m_memoComputation == computation && m_memoRecord == record)
+        return m_memoValue;
+    TReentryGuard guard(m_busy);
     if (!guard.Entered())
         return MissingResult;
     const TComputation scope;
     const double value = ComputeValue(record);
-    m_MemoComputation = TComputation::Current();
-    m_MemoRecord = record;
-    m_MemoValue = value;
+    m_memoComputation = TComputation::Current();
+    m_memoRecord = record;
+    m_memoValue = value;
     return value;
 }
 
@@ -207,15 +207,15 @@ double TVariableExpAri::ComputeValue(int record) const
     if (!Study())
         return MissingResult;
     TCurrentRecordRestorer restorer(*Study());
-    m_Compiler->SetCurrentRecord(record);
-    m_Compiler->Run(TEjeCodComp::rmCurrentRecord);
-    const double result = m_Compiler->GetResult();
+    m_compiler->SetCurrentRecord(record);
+    m_compiler->Run(TEjeCodComp::rmCurrentRecord);
+    const double result = m_compiler->GetResult();
     return result > MissingResult ? result : MissingValueOfCurrentRecord();
 }
 
 double TVariableExpAri::MissingValueOfCurrentRecord() const
 {
-    return MissingValueOf(m_Compiler->GetMissingCode(m_InternalText));
+    return MissingValueOf(m_compiler->GetMissingCode(m_internalText));
 }
 
 double TVariableExpAri::MissingValueOf(TMissingCode code)
@@ -233,8 +233,8 @@ QString TVariableExpAri::GetValueText(int record) const
     QString text;
     if (value <= MissingResult)
         text = MissingSign(value);
-    else if (!m_Special.RemappedSign(value, text))
-        text = Trimmed(vexaldrin::FormatFloat(m_DisplayMask, value));
+    else if (!m_special.RemappedSign(value, text))
+        text = Trimmed(vexaldrin::FormatFloat(m_displayMask, value));
     return text;
 }
 
@@ -247,7 +247,7 @@ QString TVariableExpAri::GetStoredText(int record) const
 {
     const double value = GetValue(record);
     return value <= MissingResult ? MissingSign(value)
-                                  : Trimmed(vexaldrin::FormatFloat(m_DisplayMask, value));
+                                  : Trimmed(vexaldrin::FormatFloat(m_displayMask, value));
 }
 
 bool TVariableExpAri::IsFiltered(int record) const
@@ -301,18 +301,18 @@ bool TVariableExpAri::UsesName(const QString &name) const
 
 bool TVariableExpAri::ComputeSelectedInOneRun(int n)
 {
-    TEjeCodComp &code = m_Compiler->Code();
-    if (!m_Compiled || !Study() || n <= 0 || !code.RunsInBlocks())
+    TEjeCodComp &code = m_compiler->Code();
+    if (!m_compiled || !Study() || n <= 0 || !code.RunsInBlocks())
         return false;
-    TReentryGuard guard(m_Busy);
+    TReentryGuard guard(m_busy);
     if (!guard.Entered())
         return false;
     // Filled in record order as the run hands the records over: each value is written once.
-    m_ValueCache.clear();
-    m_ValueCache.reserve(static_cast<std::size_t>(n));
+    m_valueCache.clear();
+    m_valueCache.reserve(static_cast<std::size_t>(n));
     // The inputs' variables, looked up once for every record whose result is missing (on a
     // stored record a cell's sign is its variable's, a synonym's target's for a synonym).
-    const std::vector<std::int32_t> inputs = m_Compiler->MissingValueInputs(m_InternalText);
+    const std::vector<std::int32_t> inputs = m_compiler->MissingValueInputs(m_internalText);
     std::vector<const TVariable *> sources;
     for (const std::int32_t input : inputs)
         sources.push_back(Study()->ResolveVariable(Study()->VariableAt(input)));
@@ -323,10 +323,10 @@ bool TVariableExpAri::ComputeSelectedInOneRun(int n)
     const bool ran = code.Run(0, TEjeCodComp::rmSelectedRecords);
     code.SetResultSink({});
     if (!ran) {
-        m_ValueCache.clear();
+        m_valueCache.clear();
         return false;
     }
-    m_ValueCache.resize(static_cast<std::size_t>(n), RealEmptyValue);
+    m_valueCache.resize(static_cast<std::size_t>(n), RealEmptyValue);
     return true;
 }
 
@@ -341,13 +341,13 @@ void TVariableExpAri::CacheRunValues(const std::int32_t *records, const double *
             return source ? source->GetCellSign(record) : TCellSign::Empty;
         }));
     };
-    const auto cached = static_cast<std::int32_t>(m_ValueCache.size());
+    const auto cached = static_cast<std::int32_t>(m_valueCache.size());
     if (count > 0 && records[0] == cached && records[count - 1] < n &&
         records[count - 1] - records[0] == count - 1) {
         // The records that follow the cached ones, one after another: the results as they are,
         // then the few missing ones given their sign.
-        m_ValueCache.insert(m_ValueCache.end(), results, results + count);
-        double *stored = m_ValueCache.data() + cached;
+        m_valueCache.insert(m_valueCache.end(), results, results + count);
+        double *stored = m_valueCache.data() + cached;
         ForEachNotAbove(stored, count, MissingResult,
                         [&](int i) { stored[i] = value(cached + i, stored[i]); });
         return;
@@ -355,31 +355,31 @@ void TVariableExpAri::CacheRunValues(const std::int32_t *records, const double *
     // Records in increasing order; those the study does not select hold the empty value.
     for (int i = 0; i < count; ++i) {
         const std::int32_t record = records[i];
-        if (record < static_cast<std::int32_t>(m_ValueCache.size()) || record >= n)
+        if (record < static_cast<std::int32_t>(m_valueCache.size()) || record >= n)
             continue;
-        m_ValueCache.resize(static_cast<std::size_t>(record), RealEmptyValue);
-        m_ValueCache.push_back(value(record, results[i]));
+        m_valueCache.resize(static_cast<std::size_t>(record), RealEmptyValue);
+        m_valueCache.push_back(value(record, results[i]));
     }
 }
 
 void TVariableExpAri::SetValueCache(bool on, int n)
 {
-    m_Compiler->SetKeepStatistics(on);
-    m_CacheOn = false;
-    m_ValueCache.clear();
+    m_compiler->SetKeepStatistics(on);
+    m_cacheOn = false;
+    m_valueCache.clear();
     if (on) {
         if (!ComputeSelectedInOneRun(n)) {
-            m_ValueCache.reserve(static_cast<std::size_t>(std::max(n, 0)));
+            m_valueCache.reserve(static_cast<std::size_t>(std::max(n, 0)));
             for (int record = 0; record < n; ++record) {
                 const bool selected = Study() && Study()->IsRecordSelected(record);
-                m_ValueCache.push_back(selected ? GetValue(record) : RealEmptyValue);
+                m_valueCache.push_back(selected ? GetValue(record) : RealEmptyValue);
             }
         }
     }
     // Switched off, the cache keeps its memory for the next pass (every filter that names the
     // variable switches it on): a pass over a large study then writes into pages it already
     // has instead of new ones, which cost most when the machine is busy.
-    m_CacheOn = on;
+    m_cacheOn = on;
 }
 
 // ---- definition record ----------------------------------------------------------------------
@@ -397,10 +397,10 @@ void TVariableExpAri::SaveToStream(ByteWriter &stream, bool withData)
     TVariable::SetDefaultValue(InternalExpression(userText));
     TVariable::SaveToStream(stream, withData);
 
-    m_Special.Save(stream);
+    m_special.Save(stream);
     stream.writeInt32(StudyWeightIndex);
-    m_Compiler->SaveToStream(stream);
-    stream.writeUInt8(m_Compiled ? 1 : 0);
+    m_compiler->SaveToStream(stream);
+    stream.writeUInt8(m_compiled ? 1 : 0);
 }
 
 void TVariableExpAri::LoadFromStream(ByteReader &stream, bool withData)
@@ -409,26 +409,26 @@ void TVariableExpAri::LoadFromStream(ByteReader &stream, bool withData)
     // Stored with the internal keywords: shown in the interface language.
     TVariable::SetDefaultValue(LocalizeExpression(UpperCaseOutsideQuotes(GetDefaultValue())));
 
-    TRealCodes codes = m_Special;
+    TRealCodes codes = m_special;
     std::int32_t weight = -1;
     codes.Load(stream);
     stream.readInt32(weight);
     if (!stream.ok())
         throw EVariableReadError("arithmetic expression: codes");
-    m_Special = codes;
+    m_special = codes;
     SetDecimals(GetDecimals());
     StudyWeightIndex = weight;
 
     // The stored code is the one in force; the executor checks it before every run.
-    if (!m_Compiler->LoadFromStream(stream))
+    if (!m_compiler->LoadFromStream(stream))
         throw EVariableReadError("arithmetic expression: compiled code");
-    m_InternalText = InternalExpression(GetDefaultValue());
+    m_internalText = InternalExpression(GetDefaultValue());
     std::uint8_t compiled = 0;
     if (!stream.readUInt8(compiled))
         throw EVariableReadError("arithmetic expression: compiled flag");
-    m_Compiled = compiled != 0;
-    m_CacheOn = false;
-    m_ValueCache.clear();
+    m_compiled = compiled != 0;
+    m_cacheOn = false;
+    m_valueCache.clear();
 }
 
 // ---- extension block ------------------------------------------------------------------------

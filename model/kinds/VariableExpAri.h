@@ -63,12 +63,12 @@ public:
 
     // Binds the variable and its compiler to a study.
     void SetStudy(TEstudi *study) override;
-    const TCompExpAri &Compiler() const { return *m_Compiler; }
+    const TCompExpAri &Compiler() const { return *m_compiler; }
 
     // True once an expression was accepted.
-    bool Compiled() const { return m_Compiled; }
-    bool CacheOn() const { return m_CacheOn; }
-    const QString &DisplayMask() const { return m_DisplayMask; }
+    bool Compiled() const { return m_compiled; }
+    bool CacheOn() const { return m_cacheOn; }
+    const QString &DisplayMask() const { return m_displayMask; }
 
     void SetDecimals(std::int32_t n) override;
     // An empty text changes nothing. A text that compiles becomes the expression; one that does
@@ -138,17 +138,17 @@ private:
     void CacheRunValues(const std::int32_t *records, const double *results, int count, int n,
                         const std::vector<const TVariable *> &sources);
 
-    std::unique_ptr<TCompExpAri> m_Compiler;
+    std::unique_ptr<TCompExpAri> m_compiler;
     // The expression as compiled: internal keywords, capitals outside quotes.
-    QString m_InternalText;
-    bool m_Compiled = false;
-    bool m_CacheOn = false;
-    QString m_DisplayMask = QStringLiteral("0.##");
-    std::vector<double> m_ValueCache;
+    QString m_internalText;
+    bool m_compiled = false;
+    bool m_cacheOn = false;
+    QString m_displayMask = QStringLiteral("0.##");
+    std::vector<double> m_valueCache;
     // Set while the value of a record is being computed.
-    mutable bool m_Busy = false;
+    mutable bool m_busy = false;
     // The last value computed, with its record and request.
-    mutable std::uint64_t m_MemoComputation = 0;
-    mutable int m_MemoRecord = 0;
-    mutable double m_MemoValue = 0;
+    mutable std::uint64_t m_memoComputation = 0;
+    mutable int m_memoRecord = 0;
+    mutable double m_memoValue = 0;
 };

@@ -39,9 +39,9 @@ template <class List> bool LoadSubBlock(ByteReader &stream, List &list)
 } // namespace
 
 TVariableFisica::TVariableFisica(const QString &name, std::uint8_t kind)
-    : TVariable(name, kind), m_Jumps(std::make_unique<TSaltoList>(kind)),
-      m_Filters(std::make_unique<TSaltoList>(kind)),
-      m_Controls(std::make_unique<TControlList>(kind))
+    : TVariable(name, kind), m_jumps(std::make_unique<TSaltoList>(kind)),
+      m_filters(std::make_unique<TSaltoList>(kind)),
+      m_controls(std::make_unique<TControlList>(kind))
 {
 }
 
@@ -59,9 +59,9 @@ void TVariableFisica::SaveToStream(ByteWriter &stream, bool withData)
     TVariable::SaveToStream(stream, withData);
     stream.writeString(CarriedText);
     stream.writeUInt8(UndefinedCodeDialog);
-    m_Jumps->SaveToStream(stream);
-    m_Filters->SaveToStream(stream);
-    m_Controls->SaveToStream(stream);
+    m_jumps->SaveToStream(stream);
+    m_filters->SaveToStream(stream);
+    m_controls->SaveToStream(stream);
 }
 
 void TVariableFisica::LoadFromStream(ByteReader &stream, bool withData)
@@ -69,17 +69,17 @@ void TVariableFisica::LoadFromStream(ByteReader &stream, bool withData)
     TVariable::LoadFromStream(stream, withData);
     if (!stream.readString(CarriedText) || !stream.readUInt8(UndefinedCodeDialog))
         throw EVariableReadError("stored variable: carried text");
-    m_Jumps->LoadFromStream(stream);
-    m_Filters->LoadFromStream(stream);
-    m_Controls->LoadFromStream(stream);
+    m_jumps->LoadFromStream(stream);
+    m_filters->LoadFromStream(stream);
+    m_controls->LoadFromStream(stream);
 }
 
 void TVariableFisica::SaveExtension(ByteWriter &stream)
 {
     TVariable::SaveExtension(stream);
-    SaveSubBlock(stream, *m_Jumps);
-    SaveSubBlock(stream, *m_Filters);
-    SaveSubBlock(stream, *m_Controls);
+    SaveSubBlock(stream, *m_jumps);
+    SaveSubBlock(stream, *m_filters);
+    SaveSubBlock(stream, *m_controls);
 }
 
 void TVariableFisica::LoadExtension(ByteReader &stream)
@@ -87,6 +87,6 @@ void TVariableFisica::LoadExtension(ByteReader &stream)
     TVariable::LoadExtension(stream);
     if (!stream.ok())
         return;
-    if (LoadSubBlock(stream, *m_Jumps) && LoadSubBlock(stream, *m_Filters))
-        LoadSubBlock(stream, *m_Controls);
+    if (LoadSubBlock(stream, *m_jumps) && LoadSubBlock(stream, *m_filters))
+        LoadSubBlock(stream, *m_controls);
 }

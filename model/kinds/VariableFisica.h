@@ -21,9 +21,9 @@ public:
     // How the entry forms treat a typed value that has no code: 0, 1 or 2.
     std::uint8_t UndefinedCodeDialog = 0;
 
-    TSaltoList *Jumps() const { return m_Jumps.get(); }
-    TSaltoList *Filters() const { return m_Filters.get(); }
-    TControlList *Controls() const { return m_Controls.get(); }
+    TSaltoList *Jumps() const { return m_jumps.get(); }
+    TSaltoList *Filters() const { return m_filters.get(); }
+    TControlList *Controls() const { return m_controls.get(); }
 
     bool HasStoredValues() const override { return true; }
     int GetStoredCount() const override { return RecordCount(); }
@@ -55,7 +55,7 @@ public:
     virtual void SetRecordCount(int n) = 0;
 
 private:
-    std::unique_ptr<TSaltoList> m_Jumps;
-    std::unique_ptr<TSaltoList> m_Filters;
-    std::unique_ptr<TControlList> m_Controls;
+    std::unique_ptr<TSaltoList> m_jumps;
+    std::unique_ptr<TSaltoList> m_filters;
+    std::unique_ptr<TControlList> m_controls;
 };

@@ -25,7 +25,7 @@ const QString FileSeparator = QStringLiteral(";");
 TVariableMultiple::TVariableMultiple(const QString &name) : TVariableFisica(name, VarKind::Multiple)
 {
     const TNewVariableDefaults defaults = CurrentVariableDefaults();
-    m_EnterText = defaults.IntGra;
+    m_enterText = defaults.IntGra;
     MultOptionA = defaults.MulMitMen ? 1 : 0;
     MultOptionB = defaults.MulBasMen ? 1 : 0;
     MultOptionC = defaults.MulPerBR ? 1 : 0;
@@ -38,7 +38,7 @@ std::unique_ptr<TIntegerList> TVariableMultiple::GetValueList(int record) const
     auto list = std::make_unique<TIntegerList>();
     if (record < 0 || record >= RecordCount())
         return list;
-    QString line = m_Column.Get(record);
+    QString line = m_column.Get(record);
     TrimLeftInPlace(line);
     TrimRightInPlace(line);
     if (line.isEmpty())
@@ -75,7 +75,7 @@ void TVariableMultiple::SetValueList(int record, const TIntegerList &list)
     TrimRightInPlace(line);
     if (line.size() > 1)
         line.chop(1);
-    m_Column.Set(record, line);
+    m_column.Set(record, line);
     GrowWidth(static_cast<int>(line.size()));
 }
 
@@ -95,29 +95,29 @@ void TVariableMultiple::SetValueFromText(int record, const QString &text)
 {
     if (record < 0)
         return;
-    m_Column.Set(record, text == QLatin1String(",") ? SignNc : text);
+    m_column.Set(record, text == QLatin1String(",") ? SignNc : text);
     GrowWidth(static_cast<int>(text.size()));
 }
 
 QString TVariableMultiple::GetValueText(int record) const
 {
-    const QString line = m_Column.Get(record);
-    if (m_StandardCodes)
+    const QString line = m_column.Get(record);
+    if (m_standardCodes)
         return line;
-    if (line == m_Special.Ns)
+    if (line == m_special.Ns)
         return SignNs;
-    if (line == m_Special.Nc)
+    if (line == m_special.Nc)
         return SignNc;
-    if (line == m_Special.Filtered)
+    if (line == m_special.Filtered)
         return SignFiltered;
-    if (line == m_Special.Blank)
+    if (line == m_special.Blank)
         return QString();
     return line;
 }
 
 QString TVariableMultiple::GetStoredText(int record) const
 {
-    return m_Column.Get(record);
+    return m_column.Get(record);
 }
 
 QString TVariableMultiple::KeepDefinedCodes(const QString &text) const
@@ -136,62 +136,62 @@ QString TVariableMultiple::KeepDefinedCodes(const QString &text) const
 
 bool TVariableMultiple::IsFiltered(int record) const
 {
-    return m_Special.IsFiltered(m_Column.View(record));
+    return m_special.IsFiltered(m_column.View(record));
 }
 
 bool TVariableMultiple::IsNs(int record) const
 {
-    return m_Special.IsNs(m_Column.View(record));
+    return m_special.IsNs(m_column.View(record));
 }
 
 bool TVariableMultiple::IsNc(int record) const
 {
-    return m_Special.IsNc(m_Column.View(record));
+    return m_special.IsNc(m_column.View(record));
 }
 
 bool TVariableMultiple::IsBlank(int record) const
 {
-    return m_Special.IsBlank(m_Column.View(record));
+    return m_special.IsBlank(m_column.View(record));
 }
 
 bool TVariableMultiple::IsSpecial(int record) const
 {
     if (record < 0 || record >= RecordCount())
         return false;
-    const TTextView line = m_Column.View(record);
+    const TTextView line = m_column.View(record);
     return line.isEmpty() || line == SignNs || line == SignNc || line == SignFiltered ||
-           line == m_Special.Ns || line == m_Special.Nc || line == m_Special.Filtered ||
-           line == m_Special.Blank;
+           line == m_special.Ns || line == m_special.Nc || line == m_special.Filtered ||
+           line == m_special.Blank;
 }
 
 void TVariableMultiple::SetFilteredCode(const QString &text)
 {
-    m_Special.Filtered = text;
+    m_special.Filtered = text;
     RecomputeStandardCodes();
 }
 
 void TVariableMultiple::SetBlankCode(const QString &text)
 {
-    m_Special.Blank = text;
+    m_special.Blank = text;
     RecomputeStandardCodes();
 }
 
 void TVariableMultiple::SetNsCode(const QString &text)
 {
-    m_Special.Ns = text;
+    m_special.Ns = text;
     RecomputeStandardCodes();
 }
 
 void TVariableMultiple::SetNcCode(const QString &text)
 {
-    m_Special.Nc = text;
+    m_special.Nc = text;
     RecomputeStandardCodes();
 }
 
 void TVariableMultiple::RecomputeStandardCodes()
 {
-    m_StandardCodes = m_Special.Ns == SignNs && m_Special.Nc == SignNc &&
-                      m_Special.Filtered == SignFiltered && m_Special.Blank.isEmpty();
+    m_standardCodes = m_special.Ns == SignNs && m_special.Nc == SignNc &&
+                      m_special.Filtered == SignFiltered && m_special.Blank.isEmpty();
 }
 
 // ---- codes ----------------------------------------------------------------------------------
@@ -230,37 +230,37 @@ QString TVariableMultiple::GetCodeLabels(int record) const
 
 bool TVariableMultiple::EnsureCount(int n)
 {
-    return m_Column.EnsureCount(n);
+    return m_column.EnsureCount(n);
 }
 
 int TVariableMultiple::AppendFromText(const QString &text)
 {
-    return m_Column.Append(text);
+    return m_column.Append(text);
 }
 
 void TVariableMultiple::InsertFromText(int index, const QString &text)
 {
-    m_Column.Insert(index, text);
+    m_column.Insert(index, text);
 }
 
 void TVariableMultiple::DeleteRecord(int index)
 {
-    m_Column.Delete(index);
+    m_column.Delete(index);
 }
 
 void TVariableMultiple::ExchangeRecords(int a, int b)
 {
-    m_Column.Exchange(a, b);
+    m_column.Exchange(a, b);
 }
 
 void TVariableMultiple::DeleteRecords(int a, int b)
 {
-    m_Column.Delete(a, b);
+    m_column.Delete(a, b);
 }
 
 void TVariableMultiple::SetRecordCount(int n)
 {
-    m_Column.Truncate(n);
+    m_column.Truncate(n);
 }
 
 // ---- definition record tail -----------------------------------------------------------------
@@ -268,13 +268,13 @@ void TVariableMultiple::SetRecordCount(int n)
 void TVariableMultiple::SaveToStream(ByteWriter &stream, bool withData)
 {
     TVariableFisica::SaveToStream(stream, withData);
-    stream.writeString(m_EnterText);
-    stream.writeString(m_Special.Ns);
-    stream.writeString(m_Special.Nc);
-    stream.writeString(m_Special.Filtered);
-    stream.writeString(m_Special.Blank);
-    stream.writeInt32(m_ExcludedCodes.Count());
-    for (const std::int32_t code : m_ExcludedCodes)
+    stream.writeString(m_enterText);
+    stream.writeString(m_special.Ns);
+    stream.writeString(m_special.Nc);
+    stream.writeString(m_special.Filtered);
+    stream.writeString(m_special.Blank);
+    stream.writeInt32(m_excludedCodes.Count());
+    for (const std::int32_t code : m_excludedCodes)
         stream.writeInt32(code);
     stream.writeUInt8(MultOptionA);
     stream.writeUInt8(MultOptionB);
@@ -283,7 +283,7 @@ void TVariableMultiple::SaveToStream(ByteWriter &stream, bool withData)
     stream.writeInt32(count);
     if (count <= 0)
         return;
-    m_Column.WriteStored(stream, TMisc::GetListSeparator(), FileSeparator);
+    m_column.WriteStored(stream, TMisc::GetListSeparator(), FileSeparator);
 }
 
 void TVariableMultiple::LoadFromStream(ByteReader &stream, bool withData)
@@ -303,17 +303,17 @@ void TVariableMultiple::LoadFromStream(ByteReader &stream, bool withData)
     stream.readInt32(excluded);
     if (!stream.ok() || !stream.CanHold(excluded, 4))
         throw EVariableReadError("multiple variable: special texts");
-    m_EnterText = enter;
-    m_Special.Ns = ns;
-    m_Special.Nc = nc;
-    m_Special.Filtered = filtered;
-    m_Special.Blank = blank;
+    m_enterText = enter;
+    m_special.Ns = ns;
+    m_special.Nc = nc;
+    m_special.Filtered = filtered;
+    m_special.Blank = blank;
     RecomputeStandardCodes();
-    m_ExcludedCodes.Clear();
+    m_excludedCodes.Clear();
     for (std::int32_t i = 0; i < excluded; ++i) {
         std::int32_t code = 0;
         stream.readInt32(code);
-        m_ExcludedCodes.Add(code);
+        m_excludedCodes.Add(code);
     }
     std::int32_t count = 0;
     stream.readUInt8(MultOptionA);
@@ -324,7 +324,7 @@ void TVariableMultiple::LoadFromStream(ByteReader &stream, bool withData)
         throw EVariableReadError("multiple variable: options");
     // Read with its data, the column is the file's, also when the file holds no record.
     if (withData)
-        m_Column.Clear();
+        m_column.Clear();
     if (count <= 0)
         return;
     std::int32_t size = 0;
@@ -333,7 +333,7 @@ void TVariableMultiple::LoadFromStream(ByteReader &stream, bool withData)
     if (size <= 0)
         return;
     // The lines go straight from the file into the column; read without data, they are passed.
-    if (!(withData ? m_Column.ReadStored(stream, size, FileSeparator, TMisc::GetListSeparator())
+    if (!(withData ? m_column.ReadStored(stream, size, FileSeparator, TMisc::GetListSeparator())
                    : stream.skip(size)))
         throw EVariableReadError("multiple variable: lines");
 }

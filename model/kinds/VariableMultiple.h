@@ -26,10 +26,10 @@ public:
     bool IsEnteredByUser() const override { return true; }
 
     // Every line, copied.
-    QStringList Lines() const { return m_Column.Lines(); }
+    QStringList Lines() const { return m_column.Lines(); }
     // Code numbers that the study's mention count leaves out.
-    TIntegerList &ExcludedCodes() { return m_ExcludedCodes; }
-    const TIntegerList &ExcludedCodes() const { return m_ExcludedCodes; }
+    TIntegerList &ExcludedCodes() { return m_excludedCodes; }
+    const TIntegerList &ExcludedCodes() const { return m_excludedCodes; }
 
     // The record's codes: empty outside the column; [-2] for an empty line, [-3] "+", [-4] "&",
     // [-5] "-"; otherwise each part between list separators as an integer. Throws
@@ -39,7 +39,7 @@ public:
     {
         return GetValueList(record);
     }
-    const TIntegerList *GetExcludedCodes() const override { return &m_ExcludedCodes; }
+    const TIntegerList *GetExcludedCodes() const override { return &m_excludedCodes; }
     // Builds the line from the codes (-5, -4, -3 replace what was built by their sign, -2
     // empties it), stores it and widens the column. Nothing for a negative record.
     void SetValueList(int record, const TIntegerList &list);
@@ -58,15 +58,15 @@ public:
     // text itself when none is.
     QString KeepDefinedCodes(const QString &text) const;
 
-    const QString &EnterText() const { return m_EnterText; }
-    bool StandardCodes() const { return m_StandardCodes; }
+    const QString &EnterText() const { return m_enterText; }
+    bool StandardCodes() const { return m_standardCodes; }
 
-    QString GetFilteredCode() const override { return m_Special.Filtered; }
+    QString GetFilteredCode() const override { return m_special.Filtered; }
     void SetFilteredCode(const QString &text) override;
-    QString GetBlankCode() const override { return m_Special.Blank; }
+    QString GetBlankCode() const override { return m_special.Blank; }
     void SetBlankCode(const QString &text) override;
-    QString GetNsCode() const override { return m_Special.Ns; }
-    QString GetNcCode() const override { return m_Special.Nc; }
+    QString GetNsCode() const override { return m_special.Ns; }
+    QString GetNcCode() const override { return m_special.Nc; }
     void SetNsCode(const QString &text) override;
     void SetNcCode(const QString &text) override;
 
@@ -82,9 +82,9 @@ public:
     // Adds empty lines up to n; false when there were n already.
     bool EnsureCount(int n) override;
 
-    QString GetEnterValue() const override { return m_EnterText; }
-    void SetEnterValue(const QString &text) override { m_EnterText = text; }
-    int RecordCount() const override { return m_Column.Count(); }
+    QString GetEnterValue() const override { return m_enterText; }
+    void SetEnterValue(const QString &text) override { m_enterText = text; }
+    int RecordCount() const override { return m_column.Count(); }
     // Adds the text unchanged.
     int AppendFromText(const QString &text) override;
     void InsertFromText(int index, const QString &text) override;
@@ -92,7 +92,7 @@ public:
     // Adds empty lines until both records exist, then swaps them; nothing for a negative one.
     void ExchangeRecords(int a, int b) override;
     void DeleteRecords(int a, int b) override;
-    void ClearValues() override { m_Column.Clear(); }
+    void ClearValues() override { m_column.Clear(); }
     // Cuts the column to n lines; a shorter column stays as it is (a missing line is empty).
     void SetRecordCount(int n) override;
 
@@ -103,9 +103,9 @@ public:
 private:
     void RecomputeStandardCodes();
 
-    TTextColumn m_Column;
-    QString m_EnterText;
-    TSpecialTexts m_Special;
-    bool m_StandardCodes = true;
-    TIntegerList m_ExcludedCodes;
+    TTextColumn m_column;
+    QString m_enterText;
+    TSpecialTexts m_special;
+    bool m_standardCodes = true;
+    TIntegerList m_excludedCodes;
 };

@@ -99,7 +99,7 @@ TVariableReal::TVariableReal(const QString &name, std::uint8_t kind)
 {
     const TNewVariableDefaults defaults = CurrentVariableDefaults();
     double enter = 0;
-    m_EnterValue = vexaldrin::TryStrToFloat(defaults.IntGra, enter) ? enter : RealNcValue;
+    m_enterValue = vexaldrin::TryStrToFloat(defaults.IntGra, enter) ? enter : RealNcValue;
     StatOptionA = defaults.EstBasMit ? 1 : 0;
     StatOptionB = defaults.EstBasDes ? 1 : 0;
     StatOptionC = defaults.EstBasBas ? 1 : 0;
@@ -137,7 +137,7 @@ TVariableAleatoria::TVariableAleatoria(const QString &name, int existingRecords)
 void TVariableReal::SetDecimals(std::int32_t n)
 {
     TVariable::SetDecimals(n);
-    m_DisplayMask =
+    m_displayMask =
         n != 0 ? QStringLiteral("0.") + QString(std::clamp(n, 0, MaxMaskDecimals), QLatin1Char('#'))
                : QStringLiteral("0");
 }
@@ -178,7 +178,7 @@ void TVariableReal::SetValue(int record, double value)
 {
     if (record < 0)
         return;
-    m_Column.Set(record, value);
+    m_column.Set(record, value);
     Modified = true;
 }
 
@@ -187,7 +187,7 @@ void TVariableReal::SetRecordCount(int n)
     // New records are empty, never a stray zero; adding them is a change.
     if (n > RecordCount())
         Modified = true;
-    m_Column.Resize(n);
+    m_column.Resize(n);
 }
 
 bool TVariableReal::IsValidText(const QString &text)
@@ -232,29 +232,29 @@ QString TVariableReal::GetValueText(int record) const
 {
     const double value = GetValue(record);
     if (value <= RealSpecialLimit)
-        return m_Special.BuiltInSign(value);
+        return m_special.BuiltInSign(value);
     QString sign;
-    if (m_Special.RemappedSign(value, sign))
+    if (m_special.RemappedSign(value, sign))
         return sign;
-    return Trimmed(vexaldrin::FormatFloat(m_DisplayMask, value));
+    return Trimmed(vexaldrin::FormatFloat(m_displayMask, value));
 }
 
 double TVariableReal::ReadNumber(int record) const
 {
-    return RealExpressionNumber(m_Special, GetValue(record));
+    return RealExpressionNumber(m_special, GetValue(record));
 }
 
 void TVariableReal::ReadNumbers(const std::int32_t *records, int count, double *numbers) const
 {
     // Under the standard codes a raw column's values above the special limit read as they
     // are: they are copied, and the few special ones converted after.
-    if (m_Special.Standard && m_Column.ReadRawListedRecords(records, count, numbers)) {
+    if (m_special.Standard && m_column.ReadRawListedRecords(records, count, numbers)) {
         ForEachNotAbove(numbers, count, RealSpecialLimit,
-                        [&](int i) { numbers[i] = RealExpressionNumber(m_Special, numbers[i]); });
+                        [&](int i) { numbers[i] = RealExpressionNumber(m_special, numbers[i]); });
         return;
     }
-    m_Column.ConvertListedRecords(records, count, numbers, [this](double value) {
-        return RealExpressionNumber(m_Special, value);
+    m_column.ConvertListedRecords(records, count, numbers, [this](double value) {
+        return RealExpressionNumber(m_special, value);
     });
 }
 
@@ -265,9 +265,9 @@ TCellSign TVariableReal::GetCellSign(int record) const
     if (!std::isfinite(value))
         return TVariable::GetCellSign(record);
     if (value <= RealSpecialLimit)
-        return BuiltInCellSign(m_Special, value);
+        return BuiltInCellSign(m_special, value);
     QString sign;
-    if (m_Special.RemappedSign(value, sign))
+    if (m_special.RemappedSign(value, sign))
         return CellSignOfText(sign);
     return TCellSign::Other;
 }
@@ -276,54 +276,54 @@ QString TVariableReal::GetStoredText(int record) const
 {
     const double value = GetValue(record);
     if (value > RealSpecialLimit)
-        return Trimmed(vexaldrin::FormatFloat(m_DisplayMask, value));
-    return m_Special.BuiltInSign(value);
+        return Trimmed(vexaldrin::FormatFloat(m_displayMask, value));
+    return m_special.BuiltInSign(value);
 }
 
 // ---- special values -------------------------------------------------------------------------
 
 bool TVariableReal::IsFiltered(int record) const
 {
-    return m_Special.IsFiltered(GetValue(record));
+    return m_special.IsFiltered(GetValue(record));
 }
 
 bool TVariableReal::IsNs(int record) const
 {
-    return m_Special.IsNs(GetValue(record));
+    return m_special.IsNs(GetValue(record));
 }
 
 bool TVariableReal::IsNc(int record) const
 {
-    return m_Special.IsNc(GetValue(record));
+    return m_special.IsNc(GetValue(record));
 }
 
 bool TVariableReal::IsBlank(int record) const
 {
-    return m_Special.IsBlank(GetValue(record));
+    return m_special.IsBlank(GetValue(record));
 }
 
 bool TVariableReal::IsSpecial(int record) const
 {
     const double value = GetValue(record);
-    return value < RealSpecialLimit || m_Special.IsCode(value);
+    return value < RealSpecialLimit || m_special.IsCode(value);
 }
 
 // ---- value of an empty entry ----------------------------------------------------------------
 
 QString TVariableReal::GetEnterValue() const
 {
-    if (m_EnterValue > RealSpecialLimit)
-        return vexaldrin::FloatToStr(m_EnterValue);
-    return m_Special.BuiltInSign(m_EnterValue);
+    if (m_enterValue > RealSpecialLimit)
+        return vexaldrin::FloatToStr(m_enterValue);
+    return m_special.BuiltInSign(m_enterValue);
 }
 
 void TVariableReal::SetEnterValue(const QString &text)
 {
-    if (m_Special.BuiltInValue(text, m_EnterValue))
+    if (m_special.BuiltInValue(text, m_enterValue))
         return;
     double value = 0;
     if (vexaldrin::TryStrToFloat(text, value))
-        m_EnterValue = value;
+        m_enterValue = value;
 }
 
 // ---- definition record tail -----------------------------------------------------------------
@@ -331,20 +331,20 @@ void TVariableReal::SetEnterValue(const QString &text)
 void TVariableReal::SaveToStream(ByteWriter &stream, bool withData)
 {
     TVariableFisica::SaveToStream(stream, withData);
-    stream.writeDouble(m_EnterValue);
-    m_Special.Save(stream);
+    stream.writeDouble(m_enterValue);
+    m_special.Save(stream);
     stream.writeUInt8(StatOptionA);
     stream.writeUInt8(StatOptionB);
     stream.writeUInt8(StatOptionC);
-    stream.writeUInt8(m_Column.Compact() ? 1 : 0);
-    m_Column.Save(stream, withData);
+    stream.writeUInt8(m_column.Compact() ? 1 : 0);
+    m_column.Save(stream, withData);
 }
 
 void TVariableReal::LoadFromStream(ByteReader &stream, bool withData)
 {
     TVariableFisica::LoadFromStream(stream, withData);
     double enter = 0;
-    TRealCodes codes = m_Special;
+    TRealCodes codes = m_special;
     std::uint8_t a = 0;
     std::uint8_t b = 0;
     std::uint8_t c = 0;
@@ -359,8 +359,8 @@ void TVariableReal::LoadFromStream(ByteReader &stream, bool withData)
     stream.readInt32(count);
     if (!stream.ok())
         throw EVariableReadError("real variable: codes");
-    m_EnterValue = enter;
-    m_Special = codes;
+    m_enterValue = enter;
+    m_special = codes;
     StatOptionA = a;
     StatOptionB = b;
     StatOptionC = c;
@@ -372,7 +372,7 @@ void TVariableReal::LoadFromStream(ByteReader &stream, bool withData)
         TRealColumn::Skip(stream, compact, count, "real variable: column");
         return;
     }
-    m_Column.Load(stream, compact, count, "real variable: column");
+    m_column.Load(stream, compact, count, "real variable: column");
 }
 
 // ---- extension block tail -------------------------------------------------------------------
@@ -401,14 +401,14 @@ void TVariableOrden::SetValue(int record, double)
 {
     if (record < 0)
         return;
-    m_Counter += 1;
-    TVariableReal::SetValue(record, m_Counter);
+    m_counter += 1;
+    TVariableReal::SetValue(record, m_counter);
 }
 
 void TVariableOrden::SaveToStream(ByteWriter &stream, bool withData)
 {
     TVariableReal::SaveToStream(stream, withData);
-    stream.writeDouble(m_Counter);
+    stream.writeDouble(m_counter);
 }
 
 void TVariableOrden::LoadFromStream(ByteReader &stream, bool withData)
@@ -418,7 +418,7 @@ void TVariableOrden::LoadFromStream(ByteReader &stream, bool withData)
     if (!stream.readDouble(counter))
         throw EVariableReadError("record order: counter");
     // Without data our records keep their numbers: a smaller counter would give them again.
-    m_Counter = withData ? counter : std::max(m_Counter, counter);
+    m_counter = withData ? counter : std::max(m_counter, counter);
 }
 
 // ---- random number --------------------------------------------------------------------------

@@ -34,7 +34,7 @@ public:
     // refuses a value outside the text's integer ranges (none when the text does not read as
     // ranges or the condition does not compile in the current study).
     void SetValuesText(const QString &text) override;
-    const QString &DisplayMask() const { return m_DisplayMask; }
+    const QString &DisplayMask() const { return m_displayMask; }
 
     // Pads the records up to it with empty values and stores the value. Nothing for a negative
     // record. The system-filled kinds replace the value with their own.
@@ -57,7 +57,7 @@ public:
     bool TakesNumbers() const override { return true; }
     void SetCellNumber(int record, double value) override { SetValue(record, value); }
 
-    double EnterValue() const { return m_EnterValue; }
+    double EnterValue() const { return m_enterValue; }
     bool IsFiltered(int record) const override;
     bool IsNs(int record) const override;
     bool IsNc(int record) const override;
@@ -77,8 +77,8 @@ protected:
     TVariableReal(const QString &name, std::uint8_t kind);
 
 private:
-    QString m_DisplayMask = QStringLiteral("0.##");
-    double m_EnterValue = RealNcValue;
+    QString m_displayMask = QStringLiteral("0.##");
+    double m_enterValue = RealNcValue;
 };
 
 // Numeric metric variable (kind 3).
@@ -117,7 +117,7 @@ public:
     bool IsEnteredByUser() const override { return false; }
 
     // The last number given.
-    double Counter() const { return m_Counter; }
+    double Counter() const { return m_counter; }
     // Ignores the value: stores the next number.
     void SetValue(int record, double value) override;
 
@@ -126,7 +126,7 @@ public:
     void SaveToStream(vexaldrin::ByteWriter &stream, bool withData) override;
 
 private:
-    double m_Counter = 0;
+    double m_counter = 0;
 };
 
 // Random number (kind 10): every store draws a whole number in RandomMin..RandomMax.

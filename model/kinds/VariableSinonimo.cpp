@@ -33,7 +33,7 @@ TVariableSinonimo::TVariableSinonimo(const QString &name, const TVarCellPtr &tar
 
 TVarCellPtr TVariableSinonimo::TargetCell() const
 {
-    TVarCellPtr cell = m_Target.lock();
+    TVarCellPtr cell = m_target.lock();
     if (!cell || cell->Detached())
         return nullptr;
     return cell;
@@ -62,13 +62,13 @@ void TVariableSinonimo::SetTarget(const TVarCellPtr &target)
     for (TVarCellPtr cell = target; cell;) {
         const TVariable *variable = cell->Variable();
         if (variable == this || !seen.insert(variable).second) {
-            m_Target.reset();
+            m_target.reset();
             return;
         }
         const auto *reference = dynamic_cast<const TCellReference *>(variable);
         cell = reference ? reference->TargetCell() : nullptr;
     }
-    m_Target = target;
+    m_target = target;
     const TVariable *variable = target ? target->Variable() : nullptr;
     if (variable && Codes())
         Codes()->SetKind(variable->CreationKind());
@@ -105,12 +105,12 @@ void TVariableSinonimo::SaveToStream(ByteWriter &stream, bool withData)
             index = Study()->IndexOfVariable(cell->Variable()->GetName());
     }
     stream.writeInt32(index);
-    stream.writeString(m_NsCodeText);
-    stream.writeString(m_NcCodeText);
-    stream.writeString(m_FilteredCodeText);
-    stream.writeString(m_BlankCodeText);
-    stream.writeInt32(m_ExcludedCodes.Count());
-    for (const std::int32_t code : m_ExcludedCodes)
+    stream.writeString(m_nsCodeText);
+    stream.writeString(m_ncCodeText);
+    stream.writeString(m_filteredCodeText);
+    stream.writeString(m_blankCodeText);
+    stream.writeInt32(m_excludedCodes.Count());
+    for (const std::int32_t code : m_excludedCodes)
         stream.writeInt32(code);
     stream.writeUInt8(StatOptionA);
     stream.writeUInt8(StatOptionB);
@@ -125,7 +125,7 @@ void TVariableSinonimo::LoadFromStream(ByteReader &stream, bool withData)
     TVariable::LoadFromStream(stream, withData);
     std::int32_t index = -1;
     if (!stream.readInt32(index)) {
-        m_Target.reset();
+        m_target.reset();
         TargetIndex = -1;
         throw EVariableReadError("synonym: target");
     }
@@ -144,15 +144,15 @@ void TVariableSinonimo::LoadFromStream(ByteReader &stream, bool withData)
     stream.readInt32(excluded);
     if (!stream.ok() || !stream.CanHold(excluded, 4))
         throw EVariableReadError("synonym: special texts");
-    m_NsCodeText = ns;
-    m_NcCodeText = nc;
-    m_FilteredCodeText = filtered;
-    m_BlankCodeText = blank;
-    m_ExcludedCodes.Clear();
+    m_nsCodeText = ns;
+    m_ncCodeText = nc;
+    m_filteredCodeText = filtered;
+    m_blankCodeText = blank;
+    m_excludedCodes.Clear();
     for (std::int32_t i = 0; i < excluded; ++i) {
         std::int32_t code = 0;
         stream.readInt32(code);
-        m_ExcludedCodes.Add(code);
+        m_excludedCodes.Add(code);
     }
     for (std::uint8_t *option :
          {&StatOptionA, &StatOptionB, &StatOptionC, &MultOptionA, &MultOptionB, &MultOptionC})

@@ -31,9 +31,9 @@ public:
     std::int32_t TargetIndex = -1;
 
     // Code numbers that the study's mention count leaves out.
-    TIntegerList &ExcludedCodes() { return m_ExcludedCodes; }
-    const TIntegerList &ExcludedCodes() const { return m_ExcludedCodes; }
-    const TIntegerList *GetExcludedCodes() const override { return &m_ExcludedCodes; }
+    TIntegerList &ExcludedCodes() { return m_excludedCodes; }
+    const TIntegerList &ExcludedCodes() const { return m_excludedCodes; }
+    const TIntegerList *GetExcludedCodes() const override { return &m_excludedCodes; }
 
     // The target's cell; nullptr when there is none or it has left the study.
     TVarCellPtr TargetCell() const override;
@@ -54,14 +54,14 @@ public:
     void Reserved11(std::int32_t a, std::int32_t b) override;
 
     // The four texts shown for the special answers, kept as given.
-    QString GetFilteredCode() const override { return m_FilteredCodeText; }
-    void SetFilteredCode(const QString &text) override { m_FilteredCodeText = text; }
-    QString GetBlankCode() const override { return m_BlankCodeText; }
-    void SetBlankCode(const QString &text) override { m_BlankCodeText = text; }
-    QString GetNsCode() const override { return m_NsCodeText; }
-    QString GetNcCode() const override { return m_NcCodeText; }
-    void SetNsCode(const QString &text) override { m_NsCodeText = text; }
-    void SetNcCode(const QString &text) override { m_NcCodeText = text; }
+    QString GetFilteredCode() const override { return m_filteredCodeText; }
+    void SetFilteredCode(const QString &text) override { m_filteredCodeText = text; }
+    QString GetBlankCode() const override { return m_blankCodeText; }
+    void SetBlankCode(const QString &text) override { m_blankCodeText = text; }
+    QString GetNsCode() const override { return m_nsCodeText; }
+    QString GetNcCode() const override { return m_ncCodeText; }
+    void SetNsCode(const QString &text) override { m_nsCodeText = text; }
+    void SetNcCode(const QString &text) override { m_ncCodeText = text; }
 
     // The target's index is written (-1 without a target); reading points the synonym at the
     // study's variable of the read index when it exists. The data flag has no effect.
@@ -71,10 +71,10 @@ public:
     void SaveExtension(vexaldrin::ByteWriter &stream) override;
 
 private:
-    std::weak_ptr<TVarCell> m_Target;
-    QString m_NsCodeText = QStringLiteral("+");
-    QString m_NcCodeText = QStringLiteral("&");
-    QString m_FilteredCodeText = QStringLiteral("-");
-    QString m_BlankCodeText;
-    TIntegerList m_ExcludedCodes;
+    std::weak_ptr<TVarCell> m_target;
+    QString m_nsCodeText = QStringLiteral("+");
+    QString m_ncCodeText = QStringLiteral("&");
+    QString m_filteredCodeText = QStringLiteral("-");
+    QString m_blankCodeText;
+    TIntegerList m_excludedCodes;
 };

@@ -88,10 +88,10 @@ TVariableVirtual::TVariableVirtual(const QString &name, TEstudi *study)
     MultOptionA = defaults.MulMitMen ? 1 : 0;
     MultOptionB = defaults.MulBasMen ? 1 : 0;
     MultOptionC = defaults.MulPerBR ? 1 : 0;
-    m_FilteredList = StandardList(VirtualFiltered);
-    m_NsList = StandardList(VirtualNs);
-    m_NcList = StandardList(VirtualNc);
-    m_BlankList = StandardList(VirtualBlank);
+    m_filteredList = StandardList(VirtualFiltered);
+    m_nsList = StandardList(VirtualNs);
+    m_ncList = StandardList(VirtualNc);
+    m_blankList = StandardList(VirtualBlank);
 }
 
 TVariableVirtual::~TVariableVirtual() = default;
@@ -99,7 +99,7 @@ TVariableVirtual::~TVariableVirtual() = default;
 void TVariableVirtual::SetStudy(TEstudi *study)
 {
     TVariable::SetStudy(study);
-    for (TConditionRunner &runner : m_Runners)
+    for (TConditionRunner &runner : m_runners)
         if (runner.Compiler)
             runner.Compiler->SetStudy(study);
 }
@@ -108,9 +108,9 @@ void TVariableVirtual::SetStudy(TEstudi *study)
 
 TCompExpAri *TVariableVirtual::RunnerFor(int index, const QByteArray &bytes) const
 {
-    if (index >= static_cast<int>(m_Runners.size()))
-        m_Runners.resize(static_cast<std::size_t>(index) + 1);
-    TConditionRunner &runner = m_Runners[static_cast<std::size_t>(index)];
+    if (index >= static_cast<int>(m_runners.size()))
+        m_runners.resize(static_cast<std::size_t>(index) + 1);
+    TConditionRunner &runner = m_runners[static_cast<std::size_t>(index)];
     // The bytes are shared with the code while it keeps them: the same data means the same code.
     const bool same = runner.Bytes.constData() == bytes.constData() || runner.Bytes == bytes;
     if (same && !runner.Bytes.isEmpty())
@@ -126,9 +126,9 @@ TCompExpAri *TVariableVirtual::RunnerFor(int index, const QByteArray &bytes) con
 std::unique_ptr<TIntegerList> TVariableVirtual::GetValueList(int record) const
 {
     const std::uint64_t computation = TComputation::Current();
-    if (computation != 0 && m_MemoComputation == computation && m_MemoRecord == record)
-        return std::make_unique<TIntegerList>(m_MemoList);
-    TReentryGuard guard(m_Busy);
+    if (computation != 0 && m_memoComputation == computation && m_memoRecord == record)
+        return std::make_unique<TIntegerList>(m_memoList);
+    TReentryGuard guard(m_busy);
     if (!guard.Entered()) {
         auto list = std::make_unique<TIntegerList>();
         list->Add(VirtualBlank);
@@ -136,9 +136,9 @@ std::unique_ptr<TIntegerList> TVariableVirtual::GetValueList(int record) const
     }
     const TComputation scope;
     std::unique_ptr<TIntegerList> list = ComputeValueList(record);
-    m_MemoComputation = TComputation::Current();
-    m_MemoRecord = record;
-    m_MemoList = *list;
+    m_memoComputation = TComputation::Current();
+    m_memoRecord = record;
+    m_memoList = *list;
     return list;
 }
 
@@ -146,8 +146,8 @@ std::unique_ptr<TIntegerList> TVariableVirtual::ComputeValueList(int record) con
 {
     auto list = std::make_unique<TIntegerList>();
     const int codes = CodeCount();
-    if (m_Runners.size() > static_cast<std::size_t>(codes))
-        m_Runners.resize(static_cast<std::size_t>(codes));
+    if (m_runners.size() > static_cast<std::size_t>(codes))
+        m_runners.resize(static_cast<std::size_t>(codes));
     if (!Study()) {
         if (codes == 0)
             list->Add(VirtualFiltered);
@@ -202,14 +202,14 @@ QString TVariableVirtual::GetValueText(int record) const
     // A special value always shows its own sign, whatever the remapped lists hold.
     if (list->Count() == 1 && SpecialSign(list->Get(0), sign))
         return sign;
-    if (!m_StandardCodes) {
-        if (list->Equals(m_NsList))
+    if (!m_standardCodes) {
+        if (list->Equals(m_nsList))
             return SignNs;
-        if (list->Equals(m_NcList))
+        if (list->Equals(m_ncList))
             return SignNc;
-        if (list->Equals(m_FilteredList))
+        if (list->Equals(m_filteredList))
             return SignFiltered;
-        if (list->Equals(m_BlankList))
+        if (list->Equals(m_blankList))
             return QString();
     }
     return JoinNumbers(*list, TMisc::GetListSeparator());
@@ -234,27 +234,27 @@ bool TVariableVirtual::IsSpecialAnswer(int record, std::int32_t value,
                                        const TIntegerList &remapped) const
 {
     const std::unique_ptr<TIntegerList> list = GetValueList(record);
-    return IsSingle(*list, value) || (!m_StandardCodes && list->Equals(remapped));
+    return IsSingle(*list, value) || (!m_standardCodes && list->Equals(remapped));
 }
 
 bool TVariableVirtual::IsFiltered(int record) const
 {
-    return IsSpecialAnswer(record, VirtualFiltered, m_FilteredList);
+    return IsSpecialAnswer(record, VirtualFiltered, m_filteredList);
 }
 
 bool TVariableVirtual::IsNs(int record) const
 {
-    return IsSpecialAnswer(record, VirtualNs, m_NsList);
+    return IsSpecialAnswer(record, VirtualNs, m_nsList);
 }
 
 bool TVariableVirtual::IsNc(int record) const
 {
-    return IsSpecialAnswer(record, VirtualNc, m_NcList);
+    return IsSpecialAnswer(record, VirtualNc, m_ncList);
 }
 
 bool TVariableVirtual::IsBlank(int record) const
 {
-    return IsSpecialAnswer(record, VirtualBlank, m_BlankList);
+    return IsSpecialAnswer(record, VirtualBlank, m_blankList);
 }
 
 bool TVariableVirtual::IsSpecial(int record) const
@@ -262,8 +262,8 @@ bool TVariableVirtual::IsSpecial(int record) const
     const std::unique_ptr<TIntegerList> list = GetValueList(record);
     if (list->Count() == 1 && list->Get(0) <= VirtualBlank)
         return true;
-    return !m_StandardCodes && (list->Equals(m_FilteredList) || list->Equals(m_NsList) ||
-                                list->Equals(m_NcList) || list->Equals(m_BlankList));
+    return !m_standardCodes && (list->Equals(m_filteredList) || list->Equals(m_nsList) ||
+                                list->Equals(m_ncList) || list->Equals(m_blankList));
 }
 
 QString TVariableVirtual::GetCodeLabels(int record) const
@@ -318,22 +318,22 @@ QString TVariableVirtual::FormatSpecialList(const TIntegerList &list)
 
 QString TVariableVirtual::GetFilteredCode() const
 {
-    return FormatSpecialList(m_FilteredList);
+    return FormatSpecialList(m_filteredList);
 }
 
 QString TVariableVirtual::GetBlankCode() const
 {
-    return FormatSpecialList(m_BlankList);
+    return FormatSpecialList(m_blankList);
 }
 
 QString TVariableVirtual::GetNsCode() const
 {
-    return FormatSpecialList(m_NsList);
+    return FormatSpecialList(m_nsList);
 }
 
 QString TVariableVirtual::GetNcCode() const
 {
-    return FormatSpecialList(m_NcList);
+    return FormatSpecialList(m_ncList);
 }
 
 void TVariableVirtual::SetSpecialList(TIntegerList &list, std::int32_t standard,
@@ -361,28 +361,28 @@ void TVariableVirtual::SetSpecialList(TIntegerList &list, std::int32_t standard,
 
 void TVariableVirtual::SetFilteredCode(const QString &text)
 {
-    SetSpecialList(m_FilteredList, VirtualFiltered, text, {VirtualNs, VirtualNc});
+    SetSpecialList(m_filteredList, VirtualFiltered, text, {VirtualNs, VirtualNc});
 }
 
 void TVariableVirtual::SetBlankCode(const QString &text)
 {
-    SetSpecialList(m_BlankList, VirtualBlank, text, {VirtualNs, VirtualNc, VirtualFiltered});
+    SetSpecialList(m_blankList, VirtualBlank, text, {VirtualNs, VirtualNc, VirtualFiltered});
 }
 
 void TVariableVirtual::SetNsCode(const QString &text)
 {
-    SetSpecialList(m_NsList, VirtualNs, text, {VirtualNc, VirtualFiltered});
+    SetSpecialList(m_nsList, VirtualNs, text, {VirtualNc, VirtualFiltered});
 }
 
 void TVariableVirtual::SetNcCode(const QString &text)
 {
-    SetSpecialList(m_NcList, VirtualNc, text, {VirtualNs, VirtualFiltered});
+    SetSpecialList(m_ncList, VirtualNc, text, {VirtualNs, VirtualFiltered});
 }
 
 void TVariableVirtual::RecomputeStandardCodes()
 {
-    m_StandardCodes = IsSingle(m_FilteredList, VirtualFiltered) && IsSingle(m_NsList, VirtualNs) &&
-                      IsSingle(m_NcList, VirtualNc) && IsSingle(m_BlankList, VirtualBlank);
+    m_standardCodes = IsSingle(m_filteredList, VirtualFiltered) && IsSingle(m_nsList, VirtualNs) &&
+                      IsSingle(m_ncList, VirtualNc) && IsSingle(m_blankList, VirtualBlank);
 }
 
 // ---- definition record ----------------------------------------------------------------------
@@ -398,7 +398,7 @@ void TVariableVirtual::SaveToStream(ByteWriter &stream, bool withData)
 void TVariableVirtual::LoadFromStream(ByteReader &stream, bool withData)
 {
     TVariable::LoadFromStream(stream, withData);
-    m_Runners.clear();
+    m_runners.clear();
     std::uint8_t a = 0;
     std::uint8_t b = 0;
     std::uint8_t c = 0;

@@ -49,15 +49,15 @@ public:
     void SetStudy(TEstudi *study) override;
 
     // Code numbers that the study's mention count leaves out.
-    TIntegerList &ExcludedCodes() { return m_ExcludedCodes; }
-    const TIntegerList &ExcludedCodes() const { return m_ExcludedCodes; }
-    const TIntegerList *GetExcludedCodes() const override { return &m_ExcludedCodes; }
-    const TIntegerList &FilteredList() const { return m_FilteredList; }
-    const TIntegerList &NsList() const { return m_NsList; }
-    const TIntegerList &NcList() const { return m_NcList; }
-    const TIntegerList &BlankList() const { return m_BlankList; }
+    TIntegerList &ExcludedCodes() { return m_excludedCodes; }
+    const TIntegerList &ExcludedCodes() const { return m_excludedCodes; }
+    const TIntegerList *GetExcludedCodes() const override { return &m_excludedCodes; }
+    const TIntegerList &FilteredList() const { return m_filteredList; }
+    const TIntegerList &NsList() const { return m_nsList; }
+    const TIntegerList &NcList() const { return m_ncList; }
+    const TIntegerList &BlankList() const { return m_blankList; }
     // Each of the four lists holds just its own special value.
-    bool StandardCodes() const { return m_StandardCodes; }
+    bool StandardCodes() const { return m_standardCodes; }
 
     // The numbers (from 1) of the codes whose compiled condition holds on the record (-1: the
     // record being typed). When none holds: [VirtualFiltered] when every code's inputs are
@@ -128,17 +128,17 @@ private:
     void RecomputeStandardCodes();
     bool IsSpecialAnswer(int record, std::int32_t value, const TIntegerList &remapped) const;
 
-    TIntegerList m_FilteredList;
-    TIntegerList m_NsList;
-    TIntegerList m_NcList;
-    TIntegerList m_BlankList;
-    bool m_StandardCodes = true;
-    TIntegerList m_ExcludedCodes;
-    mutable std::vector<TConditionRunner> m_Runners;
+    TIntegerList m_filteredList;
+    TIntegerList m_nsList;
+    TIntegerList m_ncList;
+    TIntegerList m_blankList;
+    bool m_standardCodes = true;
+    TIntegerList m_excludedCodes;
+    mutable std::vector<TConditionRunner> m_runners;
     // Set while the value list of a record is being computed.
-    mutable bool m_Busy = false;
+    mutable bool m_busy = false;
     // The last list computed, with its record and request (TComputation).
-    mutable std::uint64_t m_MemoComputation = 0;
-    mutable int m_MemoRecord = 0;
-    mutable TIntegerList m_MemoList;
+    mutable std::uint64_t m_memoComputation = 0;
+    mutable int m_memoRecord = 0;
+    mutable TIntegerList m_memoList;
 };

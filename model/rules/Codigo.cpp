@@ -131,7 +131,7 @@ void TCodigo::SetLabel(const QString &text)
         label.chop(1);
     if (label.isEmpty() || label.size() > 255)
         return;
-    m_Label = label;
+    m_label = label;
     LabelChanged = true;
 }
 
@@ -163,7 +163,7 @@ bool TCodigo::SetText(const QString &text)
     QByteArray bytes;
     if (!Compile(text, bytes))
         return false;
-    m_Bytes = bytes;
+    m_bytes = bytes;
     Modified = true;
     return true;
 }
@@ -179,10 +179,10 @@ int TCodigo::RangeCount() const
 void TCodigo::SaveHead(ByteWriter &stream)
 {
     stream.writeUInt8(GetKind());
-    stream.writeString(m_LabelFlag ? m_Label : m_Label + LabelMarker);
-    stream.writeInt32(static_cast<std::int32_t>(m_Bytes.size()));
-    stream.writeBytes(m_Bytes);
-    stream.writeInt32(m_CodeGroup);
+    stream.writeString(m_labelFlag ? m_label : m_label + LabelMarker);
+    stream.writeInt32(static_cast<std::int32_t>(m_bytes.size()));
+    stream.writeBytes(m_bytes);
+    stream.writeInt32(m_codeGroup);
     LabelChanged = false;
 }
 
@@ -192,10 +192,10 @@ void TCodigo::LoadHead(ByteReader &stream)
     if (!stream.readString(label))
         throw EVariableReadError("code: label");
     while (!label.isEmpty() && label.endsWith(LabelMarker)) {
-        m_LabelFlag = false;
+        m_labelFlag = false;
         label.chop(1);
     }
-    m_Label = label;
+    m_label = label;
     std::int32_t size = 0;
     if (!stream.readInt32(size))
         throw EVariableReadError("code: values");
@@ -204,24 +204,24 @@ void TCodigo::LoadHead(ByteReader &stream)
         throw EVariableReadError("code: values");
     if (!IsWellFormed(bytes))
         throw EVariableReadError("code: damaged values");
-    m_Bytes = bytes;
+    m_bytes = bytes;
     LabelChanged = false;
     std::int32_t group = 0;
     if (!stream.readInt32(group))
         throw EVariableReadError("code: group");
-    m_CodeGroup = group;
+    m_codeGroup = group;
 }
 
 void TCodigo::SaveToStream(ByteWriter &stream)
 {
     SaveHead(stream);
-    stream.writeDouble(m_Extra);
+    stream.writeDouble(m_extra);
 }
 
 void TCodigo::LoadFromStream(ByteReader &stream)
 {
     LoadHead(stream);
-    if (!stream.readDouble(m_Extra))
+    if (!stream.readDouble(m_extra))
         throw EVariableReadError("code: carried value");
 }
 
@@ -282,14 +282,14 @@ QString TCodigoNum::GetBoundText(int i, bool low) const
 
 TCodigoNat::TCodigoNat(const QString &label) : TCodigoNum(label)
 {
-    m_Extra = NoClassMark;
+    m_extra = NoClassMark;
 }
 
 QString TCodigoNat::GetClassMarkText() const
 {
-    if (FloatEquals(m_Extra, NoClassMark))
+    if (FloatEquals(m_extra, NoClassMark))
         return QString();
-    return vexaldrin::FormatFloat(QStringLiteral("#0.##"), m_Extra);
+    return vexaldrin::FormatFloat(QStringLiteral("#0.##"), m_extra);
 }
 
 std::unique_ptr<TCompilaElem> TCodigoNat::MakeCompiler(const QString &text) const
@@ -312,9 +312,9 @@ std::vector<std::pair<QString, QString>> TCodigoAlf::Ranges() const
     auto readText = [this, &offset](QString &text) {
         std::int32_t length = 0;
         if (!ReadInt32At(offset + 1, length) || length < 0 ||
-            offset + 5 + std::int64_t(length) > m_Bytes.size())
+            offset + 5 + std::int64_t(length) > m_bytes.size())
             return false;
-        text = vexaldrin::FromCp1252(m_Bytes.constData() + offset + 5, length);
+        text = vexaldrin::FromCp1252(m_bytes.constData() + offset + 5, length);
         offset += 5 + std::int64_t(length);
         return true;
     };
@@ -690,34 +690,34 @@ QString TCodigoList::GetClassMarkText(int i) const
 int TCodigoList::AddGroup(const QString &name, int value)
 {
     try {
-        m_GroupNames.append(name);
-        m_GroupValues.push_back(value);
+        m_groupNames.append(name);
+        m_groupValues.push_back(value);
     } catch (const std::bad_alloc &) {
-        if (m_GroupNames.size() > static_cast<qsizetype>(m_GroupValues.size()))
-            m_GroupNames.removeLast();
+        if (m_groupNames.size() > static_cast<qsizetype>(m_groupValues.size()))
+            m_groupNames.removeLast();
         return -1;
     }
     Modified = true;
-    return static_cast<int>(m_GroupNames.size()) - 1;
+    return static_cast<int>(m_groupNames.size()) - 1;
 }
 
 QString TCodigoList::GetGroupName(int i) const
 {
-    if (i < 0 || i >= m_GroupNames.size())
+    if (i < 0 || i >= m_groupNames.size())
         return QString();
-    return m_GroupNames.at(i);
+    return m_groupNames.at(i);
 }
 
 int TCodigoList::GetGroupValue(int i) const
 {
-    if (i < 0 || i >= static_cast<int>(m_GroupValues.size()))
+    if (i < 0 || i >= static_cast<int>(m_groupValues.size()))
         return -2;
-    return m_GroupValues[static_cast<std::size_t>(i)];
+    return m_groupValues[static_cast<std::size_t>(i)];
 }
 
 void TCodigoList::SetCodeGroup(int code, int group)
 {
-    if (code < 0 || code >= Count() || group >= static_cast<int>(m_GroupValues.size()))
+    if (code < 0 || code >= Count() || group >= static_cast<int>(m_groupValues.size()))
         return;
     GetItem(code)->SetCodeGroup(group);
     Modified = true;
@@ -733,18 +733,18 @@ int TCodigoList::GetCodeGroup(int code) const
 void TCodigoList::Clear()
 {
     TCodigoCompiladoConModList::Clear();
-    m_GroupNames.clear();
-    m_GroupValues.clear();
+    m_groupNames.clear();
+    m_groupValues.clear();
 }
 
 void TCodigoList::SaveToStream(ByteWriter &stream)
 {
     TCodigoCompiladoConModList::SaveToStream(stream);
-    stream.writeInt32(static_cast<std::int32_t>(m_GroupNames.size()));
-    for (const QString &name : m_GroupNames)
+    stream.writeInt32(static_cast<std::int32_t>(m_groupNames.size()));
+    for (const QString &name : m_groupNames)
         stream.writeString(name);
-    stream.writeInt32(static_cast<std::int32_t>(m_GroupValues.size()));
-    for (const std::int32_t value : m_GroupValues)
+    stream.writeInt32(static_cast<std::int32_t>(m_groupValues.size()));
+    for (const std::int32_t value : m_groupValues)
         stream.writeInt32(value);
     Modified = false;
 }
@@ -774,8 +774,8 @@ void TCodigoList::LoadFromStream(ByteReader &stream)
         QString name;
         if (!stream.readString(name))
             throw EVariableReadError("code list: group names");
-        m_GroupNames.append(name);
-        m_GroupValues.push_back(-1);
+        m_groupNames.append(name);
+        m_groupValues.push_back(-1);
     }
     std::int32_t values = 0;
     if (!stream.readInt32(values) || !stream.CanHold(values, 4))
@@ -786,7 +786,7 @@ void TCodigoList::LoadFromStream(ByteReader &stream)
         std::int32_t value = 0;
         if (!stream.readInt32(value))
             throw EVariableReadError("code list: group values");
-        m_GroupValues[static_cast<std::size_t>(i)] = value;
+        m_groupValues[static_cast<std::size_t>(i)] = value;
     }
     Modified = false;
 }

@@ -32,19 +32,19 @@ class TCodigo : public TCodigoCompiladoConMod
 public:
     explicit TCodigo(const QString &label);
 
-    const QString &GetLabel() const { return m_Label; }
+    const QString &GetLabel() const { return m_label; }
     // Accepted only with 1 to 255 characters once trailing characters 160 are dropped: that
     // character marks the label flag in a study file and cannot end a label.
     void SetLabel(const QString &text);
     // Set by an accepted label, cleared when the code is written or read.
     bool LabelChanged = false;
-    bool GetLabelFlag() const { return m_LabelFlag; }
-    void SetLabelFlag(bool flag) { m_LabelFlag = flag; }
+    bool GetLabelFlag() const { return m_labelFlag; }
+    void SetLabelFlag(bool flag) { m_labelFlag = flag; }
     // Index of the code's group in its list, -1 for none.
-    int CodeGroup() const { return m_CodeGroup; }
-    void SetCodeGroup(int group) { m_CodeGroup = group; }
+    int CodeGroup() const { return m_codeGroup; }
+    void SetCodeGroup(int group) { m_codeGroup = group; }
     // The double a value code carries after its record.
-    double ExtraValue() const { return m_Extra; }
+    double ExtraValue() const { return m_extra; }
 
     // 0 natural, 1 real, 2 text, 3 date, 4 time, 5 date and time, 6 condition.
     virtual std::uint8_t GetKind() const = 0;
@@ -76,14 +76,14 @@ protected:
     void SaveHead(vexaldrin::ByteWriter &stream);
     void LoadHead(vexaldrin::ByteReader &stream);
 
-    double m_Extra = -1e300;
+    double m_extra = -1e300;
 
 private:
     bool Compile(const QString &text, QByteArray &bytes) const;
 
-    QString m_Label;
-    bool m_LabelFlag = true;
-    int m_CodeGroup = -1;
+    QString m_label;
+    bool m_labelFlag = true;
+    int m_codeGroup = -1;
 };
 
 // Codes whose values are doubles at fixed places: range i starts at byte 5 + 19 * i, its low
@@ -212,11 +212,11 @@ protected:
 class TCodigoList : public TCodigoCompiladoConModList
 {
 public:
-    explicit TCodigoList(std::uint8_t kind) : m_Kind(kind) {}
+    explicit TCodigoList(std::uint8_t kind) : m_kind(kind) {}
     ~TCodigoList() override;
 
-    std::uint8_t Kind() const { return m_Kind; }
-    void SetKind(std::uint8_t kind) { m_Kind = kind; }
+    std::uint8_t Kind() const { return m_kind; }
+    void SetKind(std::uint8_t kind) { m_kind = kind; }
 
     // The code at i; EListError outside 0..Count-1 or for an element that is not a code.
     TCodigo *GetItem(int i) const override;
@@ -239,7 +239,7 @@ public:
 
     // Groups of codes. AddGroup gives the new group's index.
     int AddGroup(const QString &name, int value);
-    int GroupCount() const { return static_cast<int>(m_GroupNames.size()); }
+    int GroupCount() const { return static_cast<int>(m_groupNames.size()); }
     QString GetGroupName(int i) const;      // "" out of range
     int GetGroupValue(int i) const;         // -2 out of range
     void SetCodeGroup(int code, int group); // ignored unless code and group exist (group < 0 ok)
@@ -254,9 +254,9 @@ public:
 
 private:
     // The kind byte without its top bit.
-    int KindNumber() const { return m_Kind & 0x7F; }
+    int KindNumber() const { return m_kind & 0x7F; }
 
-    std::uint8_t m_Kind;
-    QStringList m_GroupNames;
-    std::vector<std::int32_t> m_GroupValues;
+    std::uint8_t m_kind;
+    QStringList m_groupNames;
+    std::vector<std::int32_t> m_groupValues;
 };

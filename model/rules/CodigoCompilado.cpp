@@ -15,20 +15,20 @@ using vexaldrin::ByteWriter;
 bool TCodigoCompilado::ReadUInt8At(std::int64_t offset, std::uint8_t &value) const
 {
     value = 0;
-    if (offset < 0 || offset + 1 > m_Bytes.size())
+    if (offset < 0 || offset + 1 > m_bytes.size())
         return false;
-    value = static_cast<std::uint8_t>(m_Bytes.at(offset));
+    value = static_cast<std::uint8_t>(m_bytes.at(offset));
     return true;
 }
 
 bool TCodigoCompilado::ReadInt32At(std::int64_t offset, std::int32_t &value) const
 {
     value = 0;
-    if (offset < 0 || offset + 4 > m_Bytes.size())
+    if (offset < 0 || offset + 4 > m_bytes.size())
         return false;
     std::uint32_t bits = 0;
     for (int i = 3; i >= 0; --i)
-        bits = (bits << 8) | static_cast<std::uint8_t>(m_Bytes.at(offset + i));
+        bits = (bits << 8) | static_cast<std::uint8_t>(m_bytes.at(offset + i));
     value = static_cast<std::int32_t>(bits);
     return true;
 }
@@ -36,11 +36,11 @@ bool TCodigoCompilado::ReadInt32At(std::int64_t offset, std::int32_t &value) con
 bool TCodigoCompilado::ReadDoubleAt(std::int64_t offset, double &value) const
 {
     value = 0;
-    if (offset < 0 || offset + 8 > m_Bytes.size())
+    if (offset < 0 || offset + 8 > m_bytes.size())
         return false;
     std::uint64_t bits = 0;
     for (int i = 7; i >= 0; --i)
-        bits = (bits << 8) | static_cast<std::uint8_t>(m_Bytes.at(offset + i));
+        bits = (bits << 8) | static_cast<std::uint8_t>(m_bytes.at(offset + i));
     std::memcpy(&value, &bits, sizeof value);
     return true;
 }

@@ -32,13 +32,13 @@ public:
     static constexpr std::uint8_t TagName = 8;
 
     TCodigoCompilado() = default;
-    explicit TCodigoCompilado(QByteArray bytes) : m_Bytes(std::move(bytes)) {}
+    explicit TCodigoCompilado(QByteArray bytes) : m_bytes(std::move(bytes)) {}
     virtual ~TCodigoCompilado() = default;
 
-    const QByteArray &Bytes() const { return m_Bytes; }
-    void SetBytes(const QByteArray &bytes) { m_Bytes = bytes; }
-    std::int64_t Size() const { return m_Bytes.size(); }
-    void ClearBytes() { m_Bytes.clear(); }
+    const QByteArray &Bytes() const { return m_bytes; }
+    void SetBytes(const QByteArray &bytes) { m_bytes = bytes; }
+    std::int64_t Size() const { return m_bytes.size(); }
+    void ClearBytes() { m_bytes.clear(); }
 
     // Reads at a byte offset; false (value 0 or empty) when the bytes do not reach that far.
     bool ReadUInt8At(std::int64_t offset, std::uint8_t &value) const;
@@ -54,7 +54,7 @@ public:
     static QString ElementText(const QByteArray &element);
 
 protected:
-    QByteArray m_Bytes;
+    QByteArray m_bytes;
 };
 
 // A compiled object that knows how to write itself into a study file and read itself back: the

@@ -23,9 +23,9 @@ bool TCodigoVir::SetText(const QString &text)
 {
     QByteArray code;
     const bool compiled = TCondicionCompilada::CompileText(text, false, false, code);
-    m_Bytes = compiled ? code : QByteArray();
-    m_Condition = compiled ? text : QString();
-    m_Compiled = compiled;
+    m_bytes = compiled ? code : QByteArray();
+    m_condition = compiled ? text : QString();
+    m_compiled = compiled;
     DropKept();
     Modified = true;
     return compiled;
@@ -34,33 +34,33 @@ bool TCodigoVir::SetText(const QString &text)
 void TCodigoVir::SetTextUncompiled(const QString &text)
 {
     // The same text again keeps a condition that is held as it was read.
-    if (text == m_Condition)
+    if (text == m_condition)
         return;
-    m_Condition = text;
+    m_condition = text;
     DropKept();
     Modified = true;
 }
 
 void TCodigoVir::DropKept()
 {
-    m_Kept = false;
-    m_KeptCondition.clear();
-    m_KeptCode.clear();
+    m_kept = false;
+    m_keptCondition.clear();
+    m_keptCode.clear();
 }
 
 void TCodigoVir::SaveToStream(ByteWriter &stream)
 {
-    if (m_Kept) {
+    if (m_kept) {
         // The head writes the code held; for the write-back that is the stored one.
-        QByteArray runnable = std::exchange(m_Bytes, m_KeptCode);
+        QByteArray runnable = std::exchange(m_bytes, m_keptCode);
         SaveHead(stream);
-        m_Bytes = std::move(runnable);
-        stream.writeString(m_KeptCondition);
+        m_bytes = std::move(runnable);
+        stream.writeString(m_keptCondition);
     } else {
         SaveHead(stream);
-        stream.writeString(TCondicionCompilada::ToInternalForm(m_Condition));
+        stream.writeString(TCondicionCompilada::ToInternalForm(m_condition));
     }
-    stream.writeBool(m_Compiled);
+    stream.writeBool(m_compiled);
 }
 
 void TCodigoVir::LoadFromStream(ByteReader &stream)
@@ -71,18 +71,18 @@ void TCodigoVir::LoadFromStream(ByteReader &stream)
     if (!stream.readString(internal) || !stream.readBool(compiled))
         throw EVariableReadError("condition code: condition");
     DropKept();
-    m_Condition = TCondicionCompilada::FromInternalForm(internal);
-    m_Compiled = compiled;
-    if (!m_Bytes.isEmpty()) {
+    m_condition = TCondicionCompilada::FromInternalForm(internal);
+    m_compiled = compiled;
+    if (!m_bytes.isEmpty()) {
         // What runs is compiled here from the text, never taken from the file.
         QByteArray code;
-        if (!TDeferredConditionCompilation::Active() && !m_Condition.isEmpty() &&
-            TCondicionCompilada::CompileText(m_Condition, false, false, code)) {
-            m_Bytes = code;
+        if (!TDeferredConditionCompilation::Active() && !m_condition.isEmpty() &&
+            TCondicionCompilada::CompileText(m_condition, false, false, code)) {
+            m_bytes = code;
         } else {
-            m_Kept = true;
-            m_KeptCondition = internal;
-            m_KeptCode = std::exchange(m_Bytes, QByteArray());
+            m_kept = true;
+            m_keptCondition = internal;
+            m_keptCode = std::exchange(m_bytes, QByteArray());
         }
     }
     Modified = false;
@@ -90,12 +90,12 @@ void TCodigoVir::LoadFromStream(ByteReader &stream)
 
 bool TCodigoVir::CompileKept()
 {
-    if (!m_Kept)
-        return !m_Bytes.isEmpty();
+    if (!m_kept)
+        return !m_bytes.isEmpty();
     QByteArray code;
-    if (m_Condition.isEmpty() || !TCondicionCompilada::CompileText(m_Condition, false, false, code))
+    if (m_condition.isEmpty() || !TCondicionCompilada::CompileText(m_condition, false, false, code))
         return false;
-    m_Bytes = code;
+    m_bytes = code;
     DropKept();
     return true;
 }
@@ -103,16 +103,16 @@ bool TCodigoVir::CompileKept()
 bool TCodigoVir::SetTextFromFile(const QString &text)
 {
     DropKept();
-    m_Condition = text;
-    m_Bytes.clear();
-    m_Compiled = false;
+    m_condition = text;
+    m_bytes.clear();
+    m_compiled = false;
     Modified = true;
     if (text.isEmpty())
         return false;
-    m_Kept = true;
-    m_KeptCondition = TCondicionCompilada::ToInternalForm(text);
-    m_Compiled = CompileKept();
-    return m_Compiled;
+    m_kept = true;
+    m_keptCondition = TCondicionCompilada::ToInternalForm(text);
+    m_compiled = CompileKept();
+    return m_compiled;
 }
 
 // ---- the base list --------------------------------------------------------------------------

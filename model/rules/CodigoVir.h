@@ -34,7 +34,7 @@ public:
 
     std::uint8_t GetKind() const override { return 6; }
     // The condition, in the interface language.
-    QString GetText() const override { return m_Condition; }
+    QString GetText() const override { return m_condition; }
     // The text compiles without errors as "RESULT:=" + text + ";" (of any result type). The
     // code is left as it is; SetText stores a compilation.
     bool IsValidText(const QString &text) const override;
@@ -47,9 +47,9 @@ public:
     int RangeCount() const override { return 0; }
     QString GetBoundText(int, bool) const override { return QString(); }
 
-    bool IsCompiled() const { return m_Compiled; }
+    bool IsCompiled() const { return m_compiled; }
     // The condition was read from a file and does not compile here.
-    bool IsUnrunnable() const { return m_Kept; }
+    bool IsUnrunnable() const { return m_kept; }
     // A condition kept as read is compiled again from its text (see
     // TDeferredConditionCompilation): when it compiles now it runs from then on; otherwise it
     // stays as stored. True when the condition has code to run.
@@ -69,11 +69,11 @@ protected:
 private:
     void DropKept();
 
-    bool m_Compiled = false;
-    QString m_Condition;
-    bool m_Kept = false;
-    QString m_KeptCondition;
-    QByteArray m_KeptCode;
+    bool m_compiled = false;
+    QString m_condition;
+    bool m_kept = false;
+    QString m_keptCondition;
+    QByteArray m_keptCode;
 };
 
 // A calculation base of the study: a named condition selecting the records on which a table is
@@ -89,9 +89,9 @@ public:
 class TBaseList : public TCodigoCompiladoConModList
 {
 public:
-    explicit TBaseList(std::uint8_t kind = 0) : m_Kind(kind) {}
+    explicit TBaseList(std::uint8_t kind = 0) : m_kind(kind) {}
 
-    std::uint8_t Kind() const { return m_Kind; }
+    std::uint8_t Kind() const { return m_kind; }
     // The base at i; EListError outside 0..Count-1.
     TBase *GetItem(int i) const override;
     // Replaces the bases; every element is read as a base whatever its kind byte says. Throws
@@ -101,5 +101,5 @@ public:
     void LoadExtensions(vexaldrin::ByteReader &stream) override;
 
 private:
-    std::uint8_t m_Kind;
+    std::uint8_t m_kind;
 };

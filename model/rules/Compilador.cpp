@@ -36,30 +36,30 @@ TCompilador::TCompilador(const QString &text, int start)
 }
 
 TCompilador::TCompilador(const QString &text, int start, const TInfo::TSeparators &separators)
-    : m_DateSeparator(separators.date), m_TimeSeparator(separators.time),
-      m_DecimalSeparator(separators.decimal), m_ListSeparator(separators.list),
-      m_DateOrder(separators.dateOrder), m_Text(text), m_Cursor(start)
+    : m_dateSeparator(separators.date), m_timeSeparator(separators.time),
+      m_decimalSeparator(separators.decimal), m_listSeparator(separators.list),
+      m_dateOrder(separators.dateOrder), m_text(text), m_cursor(start)
 {
-    TrimLeftInPlace(m_Text);
-    TrimRightInPlace(m_Text);
+    TrimLeftInPlace(m_text);
+    TrimRightInPlace(m_text);
 }
 
 bool TCompilador::Next(QChar c) const
 {
-    return m_Cursor >= 1 && m_Cursor <= m_Text.size() && m_Text.at(m_Cursor - 1) == c;
+    return m_cursor >= 1 && m_cursor <= m_text.size() && m_text.at(m_cursor - 1) == c;
 }
 
 bool TCompilador::Match(QChar c)
 {
     if (!Next(c))
         return false;
-    ++m_Cursor;
+    ++m_cursor;
     return true;
 }
 
 bool TCompilador::AtEnd() const
 {
-    return m_Cursor > m_Text.size();
+    return m_cursor > m_text.size();
 }
 
 // ---- TCompilaElem ---------------------------------------------------------------------------
@@ -69,29 +69,29 @@ bool TCompilaElem::Compile()
     QByteArray element;
     if (!CompileValue(element))
         return false;
-    m_Bytes = element;
+    m_bytes = element;
     return true;
 }
 
 bool TCompilaElem::CompileItem(QByteArray &item)
 {
-    const int mark = m_Cursor;
+    const int mark = m_cursor;
     QByteArray low;
     QByteArray high;
     if (CompileValue(low)) {
-        if (!Match(m_RangeChar)) {
+        if (!Match(m_rangeChar)) {
             high = low;
         } else if (!CompileValue(high)) {
             high = MaxValue();
         }
-    } else if (Match(m_RangeChar) && CompileValue(high)) {
+    } else if (Match(m_rangeChar) && CompileValue(high)) {
         low = MinValue();
     } else {
-        m_Cursor = mark;
+        m_cursor = mark;
         return false;
     }
     if (!InOrder(low, high)) {
-        m_Cursor = mark;
+        m_cursor = mark;
         return false;
     }
     item.clear();
@@ -103,7 +103,7 @@ bool TCompilaElem::CompileItem(QByteArray &item)
 
 bool TCompilaElem::CompileList(int &count)
 {
-    const int mark = m_Cursor;
+    const int mark = m_cursor;
     QByteArray list;
     list.append(static_cast<char>(TagList));
     list.append(4, '\0');
@@ -111,18 +111,18 @@ bool TCompilaElem::CompileList(int &count)
     for (;;) {
         QByteArray item;
         if (!CompileItem(item)) {
-            m_Cursor = mark;
-            m_Bytes.clear();
+            m_cursor = mark;
+            m_bytes.clear();
             return false;
         }
         list.append(item);
         ++items;
-        if (!Match(m_ListSeparator))
+        if (!Match(m_listSeparator))
             break;
     }
     for (int i = 0; i < 4; ++i)
         list[1 + i] = static_cast<char>((static_cast<std::uint32_t>(items) >> (8 * i)) & 0xFF);
-    m_Bytes = list;
+    m_bytes = list;
     count = items;
     return true;
 }
@@ -131,9 +131,9 @@ bool TCompilaElem::CompileList(int &count)
 
 int TCompilaNatural::ReadDigit()
 {
-    if (m_Cursor < 1 || m_Cursor > m_Text.size() || !TTipo::IsDigit(m_Text.at(m_Cursor - 1)))
+    if (m_cursor < 1 || m_cursor > m_text.size() || !TTipo::IsDigit(m_text.at(m_cursor - 1)))
         return -1;
-    return m_Text.at(m_Cursor++ - 1).unicode() - '0';
+    return m_text.at(m_cursor++ - 1).unicode() - '0';
 }
 
 QByteArray TCompilaNatural::MakeNumber(double value)
@@ -143,7 +143,7 @@ QByteArray TCompilaNatural::MakeNumber(double value)
 
 bool TCompilaNatural::ReadNatural(double &value)
 {
-    const int mark = m_Cursor;
+    const int mark = m_cursor;
     double x = 0;
     int digit = ReadDigit();
     if (digit < 0)
@@ -153,7 +153,7 @@ bool TCompilaNatural::ReadNatural(double &value)
         digit = ReadDigit();
     } while (digit >= 0);
     if (!std::isfinite(x)) {
-        m_Cursor = mark;
+        m_cursor = mark;
         return false;
     }
     value = x;
@@ -186,11 +186,11 @@ bool TCompilaNatural::InOrder(const QByteArray &low, const QByteArray &high) con
 
 bool TCompilaEntero::CompileValue(QByteArray &element)
 {
-    const int mark = m_Cursor;
+    const int mark = m_cursor;
     const bool negative = Match(QLatin1Char('-'));
     double value = 0;
     if (!ReadNatural(value)) {
-        m_Cursor = mark;
+        m_cursor = mark;
         return false;
     }
     element = MakeNumber(negative ? -value : value);
@@ -199,28 +199,28 @@ bool TCompilaEntero::CompileValue(QByteArray &element)
 
 bool TCompilaReal::CompileValue(QByteArray &element)
 {
-    const int mark = m_Cursor;
+    const int mark = m_cursor;
     const bool negative = Match(QLatin1Char('-'));
     QByteArray integerElement;
     if (!TCompilaEntero::CompileValue(integerElement)) {
-        m_Cursor = mark;
+        m_cursor = mark;
         return false;
     }
     double value = ElementDouble(integerElement);
-    if (Match(m_DecimalSeparator)) {
-        const int first = m_Cursor;
+    if (Match(m_decimalSeparator)) {
+        const int first = m_cursor;
         double fraction = 0;
         if (!ReadNatural(fraction)) {
-            m_Cursor = mark;
+            m_cursor = mark;
             return false;
         }
         // The fraction adds to the magnitude, so that a doubled sign ("--1,5") cancels out
         // exactly as it does for a whole number.
         const double magnitude =
-            std::fabs(value) + fraction / std::pow(10.0, static_cast<double>(m_Cursor - first));
+            std::fabs(value) + fraction / std::pow(10.0, static_cast<double>(m_cursor - first));
         value = std::signbit(value) ? -magnitude : magnitude;
         if (!std::isfinite(value)) {
-            m_Cursor = mark;
+            m_cursor = mark;
             return false;
         }
     }
@@ -232,17 +232,17 @@ bool TCompilaReal::CompileValue(QByteArray &element)
 
 bool TCompilaCadCar::CompileValue(QByteArray &element)
 {
-    const int mark = m_Cursor;
-    if (!Match(m_Quote))
+    const int mark = m_cursor;
+    if (!Match(m_quote))
         return false;
-    const int first = m_Cursor;
-    while (!AtEnd() && !Next(m_Quote))
-        ++m_Cursor;
-    if (!Match(m_Quote)) {
-        m_Cursor = mark;
+    const int first = m_cursor;
+    while (!AtEnd() && !Next(m_quote))
+        ++m_cursor;
+    if (!Match(m_quote)) {
+        m_cursor = mark;
         return false;
     }
-    element = MakeTextElement(TagText, m_Text.mid(first - 1, m_Cursor - 1 - first));
+    element = MakeTextElement(TagText, m_text.mid(first - 1, m_cursor - 1 - first));
     return true;
 }
 
@@ -265,13 +265,13 @@ bool TCompilaCadCar::InOrder(const QByteArray &low, const QByteArray &high) cons
 
 bool TCompilaFecha::CompileValue(QByteArray &element)
 {
-    const int mark = m_Cursor;
+    const int mark = m_cursor;
     int parts[3] = {0, 0, 0};
     for (int i = 0; i < 3; ++i) {
         double value = 0;
-        if ((i > 0 && !Match(m_DateSeparator)) || !ReadNatural(value) ||
+        if ((i > 0 && !Match(m_dateSeparator)) || !ReadNatural(value) ||
             !SmallNatural(value, parts[i])) {
-            m_Cursor = mark;
+            m_cursor = mark;
             return false;
         }
     }
@@ -279,7 +279,7 @@ bool TCompilaFecha::CompileValue(QByteArray &element)
     int month = 0;
     int year = 0;
     for (int i = 0; i < 3; ++i) {
-        const QChar letter = i < m_DateOrder.size() ? m_DateOrder.at(i) : QLatin1Char('A');
+        const QChar letter = i < m_dateOrder.size() ? m_dateOrder.at(i) : QLatin1Char('A');
         if (letter == QLatin1Char('D'))
             day = parts[i];
         else if (letter == QLatin1Char('M'))
@@ -293,7 +293,7 @@ bool TCompilaFecha::CompileValue(QByteArray &element)
         year += 1900;
     double date = 0;
     if (!vexaldrin::TryEncodeDate(year, month, day, date)) {
-        m_Cursor = mark;
+        m_cursor = mark;
         return false;
     }
     element = MakeDoubleElement(TagDate, date);
@@ -312,22 +312,22 @@ QByteArray TCompilaFecha::MinValue() const
 
 bool TCompilaHora::CompileValue(QByteArray &element)
 {
-    const int mark = m_Cursor;
+    const int mark = m_cursor;
     int parts[3] = {0, 0, 0};
     for (int i = 0; i < 3; ++i) {
         // Seconds are optional; when their separator is there they must follow it.
-        if (i == 2 && !Next(m_TimeSeparator))
+        if (i == 2 && !Next(m_timeSeparator))
             break;
         double value = 0;
-        if ((i > 0 && !Match(m_TimeSeparator)) || !ReadNatural(value) ||
+        if ((i > 0 && !Match(m_timeSeparator)) || !ReadNatural(value) ||
             !SmallNatural(value, parts[i])) {
-            m_Cursor = mark;
+            m_cursor = mark;
             return false;
         }
     }
     double time = 0;
     if (!vexaldrin::TryEncodeTime(parts[0], parts[1], parts[2], 0, time)) {
-        m_Cursor = mark;
+        m_cursor = mark;
         return false;
     }
     element = MakeDoubleElement(TagTime, time);
@@ -346,19 +346,19 @@ QByteArray TCompilaHora::MinValue() const
 
 bool TCompilaFechaHora::CompileValue(QByteArray &element)
 {
-    const int mark = m_Cursor;
+    const int mark = m_cursor;
     QByteArray dateElement;
-    if (!TCompilaFecha::CompileValue(dateElement) || !Match(m_ListSeparator)) {
-        m_Cursor = mark;
+    if (!TCompilaFecha::CompileValue(dateElement) || !Match(m_listSeparator)) {
+        m_cursor = mark;
         return false;
     }
-    TCompilaHora timeCompiler(m_Text, m_Cursor);
+    TCompilaHora timeCompiler(m_text, m_cursor);
     QByteArray timeElement;
     if (!timeCompiler.CompileValue(timeElement)) {
-        m_Cursor = mark;
+        m_cursor = mark;
         return false;
     }
-    m_Cursor = timeCompiler.Cursor();
+    m_cursor = timeCompiler.Cursor();
     const double date = ElementDouble(dateElement);
     const double time = ElementDouble(timeElement);
     // Before the origin of the day count the time of day runs away from zero.
@@ -370,45 +370,45 @@ bool TCompilaFechaHora::CompileValue(QByteArray &element)
 
 bool TCompilaNomVar::ReadFirstChar(QChar &c)
 {
-    if (AtEnd() || m_Cursor < 1)
+    if (AtEnd() || m_cursor < 1)
         return false;
-    const QChar ch = m_Text.at(m_Cursor - 1);
+    const QChar ch = m_text.at(m_cursor - 1);
     if (ch != QLatin1Char('$') && !(ch >= QLatin1Char('A') && ch <= QLatin1Char('Z')))
         return false;
     c = ch;
-    ++m_Cursor;
+    ++m_cursor;
     return true;
 }
 
 bool TCompilaNomVar::ReadNextChar(QChar &c)
 {
-    if (AtEnd() || m_Cursor < 1)
+    if (AtEnd() || m_cursor < 1)
         return false;
-    const QChar ch = m_Text.at(m_Cursor - 1);
+    const QChar ch = m_text.at(m_cursor - 1);
     const bool allowed = ch == QLatin1Char('$') || TTipo::IsDigit(ch) ||
                          (ch >= QLatin1Char('A') && ch <= QLatin1Char('Z')) ||
                          ch == QLatin1Char('_') || ch == QChar(0xC7) || ch == QChar(0xD1);
     if (!allowed)
         return false;
     c = ch;
-    ++m_Cursor;
+    ++m_cursor;
     return true;
 }
 
 bool TCompilaNomVar::CompileName(QByteArray &element)
 {
-    const int mark = m_Cursor;
+    const int mark = m_cursor;
     QChar c;
     if (!ReadFirstChar(c)) {
-        m_ErrorKind = 0;
+        m_errorKind = 0;
         return false;
     }
     QString name(c);
     while (ReadNextChar(c))
         name.append(c);
     if (!StartsWithIdentifier(name)) {
-        m_ErrorKind = 1;
-        m_Cursor = mark;
+        m_errorKind = 1;
+        m_cursor = mark;
         return false;
     }
     element = MakeTextElement(TagName, name);
@@ -420,7 +420,7 @@ bool TCompilaNomVar::Compile()
     QByteArray element;
     if (!CompileName(element))
         return false;
-    m_Bytes = element;
+    m_bytes = element;
     return true;
 }
 

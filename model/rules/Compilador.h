@@ -27,22 +27,22 @@ public:
     bool Match(QChar c);
     // The cursor is past the last character.
     bool AtEnd() const;
-    int Cursor() const { return m_Cursor; }
-    const QString &SourceText() const { return m_Text; }
+    int Cursor() const { return m_cursor; }
+    const QString &SourceText() const { return m_text; }
 
 protected:
     // The character under the cursor is c (the cursor stays).
     bool Next(QChar c) const;
 
-    QChar m_DateSeparator;
-    QChar m_TimeSeparator;
-    QChar m_DecimalSeparator;
-    QChar m_ListSeparator;
-    QString m_DateOrder;
-    const QChar m_RangeChar = QLatin1Char('_');
-    const QChar m_Quote = QLatin1Char('"');
-    QString m_Text;
-    int m_Cursor = 1;
+    QChar m_dateSeparator;
+    QChar m_timeSeparator;
+    QChar m_decimalSeparator;
+    QChar m_listSeparator;
+    QString m_dateOrder;
+    const QChar m_rangeChar = QLatin1Char('_');
+    const QChar m_quote = QLatin1Char('"');
+    QString m_text;
+    int m_cursor = 1;
 
 private:
     TCompilador(const QString &text, int start, const TInfo::TSeparators &separators);
@@ -161,15 +161,15 @@ public:
     bool CompileName(QByteArray &element);
     // Why the last CompileName failed: 0 the first character is not allowed, 1 the name is not
     // an identifier of the expression language.
-    int ErrorKind() const { return m_ErrorKind; }
+    int ErrorKind() const { return m_errorKind; }
 
     bool ReadFirstChar(QChar &c);
     bool ReadNextChar(QChar &c);
 
     // The name held in a name element; "" for an element shorter than 6 bytes.
     static QString ReadName(const QByteArray &element);
-    QString GetName() const { return ReadName(m_Bytes); }
+    QString GetName() const { return ReadName(m_bytes); }
 
 private:
-    int m_ErrorKind = -1;
+    int m_errorKind = -1;
 };

@@ -30,24 +30,24 @@ bool ScanWholeRealRange(const QString &text, double &low, double &high)
 
 bool TRang::SetRange(const QString &name, double a, double b)
 {
-    m_Name = name;
+    m_name = name;
     if (a < b) {
-        m_Low = a;
-        m_High = b;
+        m_low = a;
+        m_high = b;
     } else {
-        m_Low = b;
-        m_High = a;
+        m_low = b;
+        m_high = a;
     }
-    m_Flag = false;
+    m_flag = false;
     return true;
 }
 
 QString TRang::AsText() const
 {
     try {
-        const QString low = FloatEquals(m_Low, OpenLow) ? QString() : vexaldrin::FloatToStr(m_Low);
+        const QString low = FloatEquals(m_low, OpenLow) ? QString() : vexaldrin::FloatToStr(m_low);
         const QString high =
-            FloatEquals(m_High, OpenHigh) ? QString() : vexaldrin::FloatToStr(m_High);
+            FloatEquals(m_high, OpenHigh) ? QString() : vexaldrin::FloatToStr(m_high);
         return low + QLatin1Char('_') + high;
     } catch (const std::exception &) {
         return QString();
@@ -56,16 +56,16 @@ QString TRang::AsText() const
 
 void TRang::SaveToStream(ByteWriter &stream) const
 {
-    stream.writeString(m_Name);
-    stream.writeDouble(m_Low);
-    stream.writeDouble(m_High);
+    stream.writeString(m_name);
+    stream.writeDouble(m_low);
+    stream.writeDouble(m_high);
 }
 
 int TRangsList::IndexOf(const QString &name) const
 {
     const QString wanted = vexaldrin::UpperAsciiLetters(name);
     for (int i = 0; i < Count(); ++i) {
-        if (vexaldrin::UpperAsciiLetters(m_Ranges[static_cast<std::size_t>(i)]->Name()) == wanted)
+        if (vexaldrin::UpperAsciiLetters(m_ranges[static_cast<std::size_t>(i)]->Name()) == wanted)
             return i;
     }
     return -1;
@@ -75,14 +75,14 @@ TRang *TRangsList::GetItem(int i) const
 {
     if (i < 0 || i >= Count())
         return nullptr;
-    return m_Ranges[static_cast<std::size_t>(i)].get();
+    return m_ranges[static_cast<std::size_t>(i)].get();
 }
 
 bool TRangsList::Add(std::unique_ptr<TRang> range)
 {
     if (!range || IndexOf(range->Name()) >= 0)
         return false;
-    m_Ranges.push_back(std::move(range));
+    m_ranges.push_back(std::move(range));
     return true;
 }
 
@@ -96,7 +96,7 @@ bool TRangsList::AddRange(const QString &name, const QString &rangeText)
         return false;
     auto range = std::make_unique<TRang>();
     range->SetRange(name, low, high);
-    m_Ranges.push_back(std::move(range));
+    m_ranges.push_back(std::move(range));
     Modified = true;
     return true;
 }
@@ -104,7 +104,7 @@ bool TRangsList::AddRange(const QString &name, const QString &rangeText)
 void TRangsList::SaveToStream(ByteWriter &stream) const
 {
     stream.writeInt32(Count());
-    for (const auto &range : m_Ranges)
+    for (const auto &range : m_ranges)
         range->SaveToStream(stream);
 }
 

@@ -22,16 +22,16 @@ public:
     QString AsText() const;
     void SaveToStream(vexaldrin::ByteWriter &stream) const;
 
-    const QString &Name() const { return m_Name; }
-    double Low() const { return m_Low; }
-    double High() const { return m_High; }
-    bool Flag() const { return m_Flag; }
+    const QString &Name() const { return m_name; }
+    double Low() const { return m_low; }
+    double High() const { return m_high; }
+    bool Flag() const { return m_flag; }
 
 private:
-    double m_Low = 0;
-    double m_High = 0;
-    bool m_Flag = false;
-    QString m_Name;
+    double m_low = 0;
+    double m_high = 0;
+    bool m_flag = false;
+    QString m_name;
 };
 
 // The named ranges of a variable; names are unique regardless of letter case.
@@ -40,7 +40,7 @@ class TRangsList
 public:
     bool Modified = false;
 
-    int Count() const { return static_cast<int>(m_Ranges.size()); }
+    int Count() const { return static_cast<int>(m_ranges.size()); }
     // Position of the range with that name (letter case ignored), -1 when none.
     int IndexOf(const QString &name) const;
     // nullptr outside 0..Count-1.
@@ -49,7 +49,7 @@ public:
     bool Add(std::unique_ptr<TRang> range);
     // A value "a", "a_b" with a <= b, "_b" or "a_"; false for a taken name or a bad text.
     bool AddRange(const QString &name, const QString &rangeText);
-    void Clear() { m_Ranges.clear(); }
+    void Clear() { m_ranges.clear(); }
 
     void SaveToStream(vexaldrin::ByteWriter &stream) const;
     // Appends the stored ranges (a name already in the list is dropped). Throws
@@ -57,5 +57,5 @@ public:
     void LoadFromStream(vexaldrin::ByteReader &stream);
 
 private:
-    std::vector<std::unique_ptr<TRang>> m_Ranges;
+    std::vector<std::unique_ptr<TRang>> m_ranges;
 };

@@ -77,17 +77,17 @@ QString TCondicionCompilada::FromInternalForm(const QString &text)
 
 void TCondicionCompilada::DropKept()
 {
-    m_Kept = false;
-    m_KeptCondition.clear();
-    m_KeptCode.clear();
+    m_kept = false;
+    m_keptCondition.clear();
+    m_keptCode.clear();
 }
 
 bool TCondicionCompilada::CompileCondition(const QString &text)
 {
     if (text.isEmpty()) {
         StudyCompiler().SetExpression(QStringLiteral("RESULT:=;"));
-        m_Bytes.clear();
-        m_Condition.clear();
+        m_bytes.clear();
+        m_condition.clear();
         DropKept();
         return false;
     }
@@ -95,8 +95,8 @@ bool TCondicionCompilada::CompileCondition(const QString &text)
     if (!CompileText(text, true, false, code))
         return false;
     // The text goes with its code, so that the two never disagree.
-    m_Bytes = code;
-    m_Condition = text;
+    m_bytes = code;
+    m_condition = text;
     DropKept();
     MarkCompiled();
     return true;
@@ -106,31 +106,31 @@ void TCondicionCompilada::SetCondition(const QString &text)
 {
     if (CompileCondition(text))
         return;
-    m_Condition.clear();
-    m_Bytes.clear();
+    m_condition.clear();
+    m_bytes.clear();
     DropKept();
 }
 
 void TCondicionCompilada::SetConditionUncompiled(const QString &text)
 {
     // The same text again keeps a condition that is held as it was read.
-    if (text == m_Condition)
+    if (text == m_condition)
         return;
-    m_Condition = text;
+    m_condition = text;
     DropKept();
 }
 
 void TCondicionCompilada::SaveCondition(ByteWriter &stream)
 {
-    if (m_Kept) {
-        stream.writeString(m_KeptCondition);
-        stream.writeInt32(static_cast<std::int32_t>(m_KeptCode.size()));
-        stream.writeBytes(m_KeptCode);
+    if (m_kept) {
+        stream.writeString(m_keptCondition);
+        stream.writeInt32(static_cast<std::int32_t>(m_keptCode.size()));
+        stream.writeBytes(m_keptCode);
         return;
     }
     // The file's code is compiled from the internal form with the internal keywords; the
     // condition and code in memory stay as they are.
-    const QString internal = ToInternalForm(m_Condition);
+    const QString internal = ToInternalForm(m_condition);
     QByteArray code;
     if (!internal.isEmpty() && !CompileText(internal, true, true, code))
         code.clear();
@@ -153,30 +153,30 @@ void TCondicionCompilada::LoadCondition(ByteReader &stream)
     const QString text = FromInternalForm(internal);
     QByteArray compiled;
     if (internal.isEmpty() && code.isEmpty()) {
-        m_Condition.clear();
-        m_Bytes.clear();
+        m_condition.clear();
+        m_bytes.clear();
     } else if (!TDeferredConditionCompilation::Active() && !text.isEmpty() &&
                CompileText(text, true, false, compiled)) {
         // What runs is compiled here from the text, never taken from the file.
-        m_Condition = text;
-        m_Bytes = compiled;
+        m_condition = text;
+        m_bytes = compiled;
     } else {
-        m_Condition = text;
-        m_Bytes.clear();
-        m_Kept = true;
-        m_KeptCondition = internal;
-        m_KeptCode = code;
+        m_condition = text;
+        m_bytes.clear();
+        m_kept = true;
+        m_keptCondition = internal;
+        m_keptCode = code;
     }
 }
 
 bool TCondicionCompilada::CompileKept()
 {
-    if (!m_Kept)
-        return !m_Bytes.isEmpty();
+    if (!m_kept)
+        return !m_bytes.isEmpty();
     QByteArray compiled;
-    if (m_Condition.isEmpty() || !CompileText(m_Condition, true, false, compiled))
+    if (m_condition.isEmpty() || !CompileText(m_condition, true, false, compiled))
         return false;
-    m_Bytes = compiled;
+    m_bytes = compiled;
     DropKept();
     return true;
 }
@@ -184,12 +184,12 @@ bool TCondicionCompilada::CompileKept()
 bool TCondicionCompilada::SetConditionFromFile(const QString &text)
 {
     DropKept();
-    m_Condition = text;
-    m_Bytes.clear();
+    m_condition = text;
+    m_bytes.clear();
     if (text.isEmpty())
         return false;
-    m_Kept = true;
-    m_KeptCondition = ToInternalForm(text);
+    m_kept = true;
+    m_keptCondition = ToInternalForm(text);
     return CompileKept();
 }
 
@@ -207,24 +207,24 @@ bool TSalto::IsValidTarget(const QString &name)
 bool TSalto::SetRule(const QString &target, const QString &condition)
 {
     if (IsValidTarget(target) && CompileCondition(condition)) {
-        m_Target = target;
+        m_target = target;
         return true;
     }
-    m_Target.clear();
+    m_target.clear();
     SetCondition(QString());
     return false;
 }
 
 void TSalto::SetRuleUncompiled(const QString &target, const QString &condition)
 {
-    m_Target = target;
+    m_target = target;
     SetConditionUncompiled(condition);
 }
 
 void TSalto::SaveToStream(ByteWriter &stream)
 {
-    stream.writeUInt8(m_RuleKind);
-    stream.writeString(m_Target);
+    stream.writeUInt8(m_ruleKind);
+    stream.writeString(m_target);
     SaveCondition(stream);
     Modified = false;
 }
@@ -235,8 +235,8 @@ void TSalto::LoadFromStream(ByteReader &stream)
     QString target;
     if (!stream.readUInt8(kind) || !stream.readString(target))
         throw EVariableReadError("jump: target");
-    m_RuleKind = kind;
-    m_Target = target;
+    m_ruleKind = kind;
+    m_target = target;
     LoadCondition(stream);
     Modified = false;
 }

@@ -46,13 +46,13 @@ public:
 class TCondicionCompilada : public TCodigoCompiladoConMod
 {
 public:
-    explicit TCondicionCompilada(std::uint8_t ownerKind) : m_OwnerKind(ownerKind) {}
+    explicit TCondicionCompilada(std::uint8_t ownerKind) : m_ownerKind(ownerKind) {}
 
     // The kind of the owning variable, given at creation.
-    std::uint8_t OwnerKind() const { return m_OwnerKind; }
-    const QString &Condition() const { return m_Condition; }
-    const QString &Message() const { return m_Message; }
-    void SetMessage(const QString &text) { m_Message = text; }
+    std::uint8_t OwnerKind() const { return m_ownerKind; }
+    const QString &Condition() const { return m_condition; }
+    const QString &Message() const { return m_message; }
+    void SetMessage(const QString &text) { m_message = text; }
 
     // "RESULT:=" + text + ";" compiles to a logical value: the code replaces this one's and the
     // result is true. An empty text empties the code and the condition and gives false. A
@@ -65,9 +65,9 @@ public:
 
     // The condition was read from a file and does not compile here: it is kept as stored and
     // never run.
-    bool IsUnrunnable() const { return m_Kept; }
+    bool IsUnrunnable() const { return m_kept; }
     // The stored internal text of an unrunnable condition ("" otherwise).
-    const QString &StoredCondition() const { return m_KeptCondition; }
+    const QString &StoredCondition() const { return m_keptCondition; }
     // A condition kept as read is compiled again from its text: when it compiles now it runs
     // from then on; otherwise it stays as stored. True when the condition has code to run.
     bool CompileKept();
@@ -97,12 +97,12 @@ protected:
 private:
     void DropKept();
 
-    std::uint8_t m_OwnerKind;
-    QString m_Condition;
-    QString m_Message;
-    bool m_Kept = false;
-    QString m_KeptCondition;
-    QByteArray m_KeptCode;
+    std::uint8_t m_ownerKind;
+    QString m_condition;
+    QString m_message;
+    bool m_kept = false;
+    QString m_keptCondition;
+    QByteArray m_keptCode;
 };
 
 // A jump (rule kind 0) or filter (rule kind 1) of a variable: a target variable and a
@@ -116,9 +116,9 @@ public:
 
     explicit TSalto(std::uint8_t ownerKind) : TCondicionCompilada(ownerKind) {}
 
-    std::uint8_t RuleKind() const { return m_RuleKind; }
-    void SetRuleKind(std::uint8_t kind) { m_RuleKind = kind; }
-    const QString &Target() const { return m_Target; }
+    std::uint8_t RuleKind() const { return m_ruleKind; }
+    void SetRuleKind(std::uint8_t kind) { m_ruleKind = kind; }
+    const QString &Target() const { return m_target; }
 
     // "", "?" and "$" are targets; any other name must be exactly one variable name as the
     // name compiler reads it (no blanks, no lower case, no keyword, nothing after it).
@@ -138,8 +138,8 @@ protected:
     void MarkCompiled() override { Modified = true; }
 
 private:
-    std::uint8_t m_RuleKind = JumpRule;
-    QString m_Target;
+    std::uint8_t m_ruleKind = JumpRule;
+    QString m_target;
 };
 
 // A validation rule of a variable: when its condition holds, the value is refused, or with
@@ -168,9 +168,9 @@ protected:
 class TSaltoList : public TCodigoCompiladoConModList
 {
 public:
-    explicit TSaltoList(std::uint8_t ownerKind) : m_OwnerKind(ownerKind) {}
+    explicit TSaltoList(std::uint8_t ownerKind) : m_ownerKind(ownerKind) {}
 
-    std::uint8_t OwnerKind() const { return m_OwnerKind; }
+    std::uint8_t OwnerKind() const { return m_ownerKind; }
     // The rule at i; EListError outside 0..Count-1.
     TSalto *GetItem(int i) const override;
     // int32 count, then the rules. Throws EVariableReadError on a damaged list.
@@ -179,20 +179,20 @@ public:
     void LoadExtensions(vexaldrin::ByteReader &stream) override;
 
 private:
-    std::uint8_t m_OwnerKind;
+    std::uint8_t m_ownerKind;
 };
 
 // The controls of a variable.
 class TControlList : public TCodigoCompiladoConModList
 {
 public:
-    explicit TControlList(std::uint8_t ownerKind) : m_OwnerKind(ownerKind) {}
+    explicit TControlList(std::uint8_t ownerKind) : m_ownerKind(ownerKind) {}
 
-    std::uint8_t OwnerKind() const { return m_OwnerKind; }
+    std::uint8_t OwnerKind() const { return m_ownerKind; }
     TControl *GetItem(int i) const override;
     void LoadFromStream(vexaldrin::ByteReader &stream) override;
     void LoadExtensions(vexaldrin::ByteReader &stream) override;
 
 private:
-    std::uint8_t m_OwnerKind;
+    std::uint8_t m_ownerKind;
 };

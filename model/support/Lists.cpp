@@ -7,7 +7,7 @@
 #include <new>
 
 EListError::EListError(std::int64_t index)
-    : std::out_of_range("List index out of bounds (" + std::to_string(index) + ")"), index_(index)
+    : std::out_of_range("List index out of bounds (" + std::to_string(index) + ")"), m_index(index)
 {
 }
 
@@ -29,49 +29,49 @@ void TIntegerList::CheckIndex(int index) const
 std::int32_t TIntegerList::Get(int index) const
 {
     CheckIndex(index);
-    return items_[static_cast<std::size_t>(index)];
+    return m_items[static_cast<std::size_t>(index)];
 }
 
 void TIntegerList::Put(int index, std::int32_t value)
 {
     CheckIndex(index);
-    items_[static_cast<std::size_t>(index)] = value;
+    m_items[static_cast<std::size_t>(index)] = value;
 }
 
 int TIntegerList::Add(std::int32_t value)
 {
-    items_.push_back(value);
+    m_items.push_back(value);
     return Count() - 1;
 }
 
 int TIntegerList::IndexOf(std::int32_t value) const
 {
-    const auto it = std::find(items_.begin(), items_.end(), value);
-    return it == items_.end() ? -1 : static_cast<int>(it - items_.begin());
+    const auto it = std::find(m_items.begin(), m_items.end(), value);
+    return it == m_items.end() ? -1 : static_cast<int>(it - m_items.begin());
 }
 
 void TIntegerList::Insert(int index, std::int32_t value)
 {
     if (index < 0 || index > Count())
         throw EListError(index);
-    items_.insert(items_.begin() + index, value);
+    m_items.insert(m_items.begin() + index, value);
 }
 
 void TIntegerList::Delete(int index)
 {
     CheckIndex(index);
-    items_.erase(items_.begin() + index);
+    m_items.erase(m_items.begin() + index);
 }
 
 void TIntegerList::Sort()
 {
-    std::sort(items_.begin(), items_.end(),
+    std::sort(m_items.begin(), m_items.end(),
               [](std::int32_t a, std::int32_t b) { return CompareIntegers(a, b) < 0; });
 }
 
 bool TIntegerList::Equals(const TIntegerList &other) const
 {
-    return items_ == other.items_;
+    return m_items == other.m_items;
 }
 
 bool TIntegerList::Equals(const TIntegerList *other) const
@@ -89,19 +89,19 @@ std::byte *TGenericList::AddBlock(std::int64_t size)
     try {
         slot.data.reset(new std::byte[static_cast<std::size_t>(size)]());
         slot.size = size;
-        blocks_.push_back(std::move(slot));
+        m_blocks.push_back(std::move(slot));
     } catch (const std::bad_alloc &) {
         // A failed append frees the block again (slot goes out of scope).
         return nullptr;
     }
-    return blocks_.back().data.get();
+    return m_blocks.back().data.get();
 }
 
 const TGenericList::Slot &TGenericList::SlotAt(int index) const
 {
     if (index < 0 || index >= Count())
         throw EListError(index);
-    return blocks_[static_cast<std::size_t>(index)];
+    return m_blocks[static_cast<std::size_t>(index)];
 }
 
 std::byte *TGenericList::Block(int index)
@@ -121,9 +121,9 @@ std::int64_t TGenericList::BlockSize(int index) const
 
 void TGenericList::Clear()
 {
-    for (auto &slot : blocks_)
+    for (auto &slot : m_blocks)
         slot.data.reset();
-    blocks_.clear();
+    m_blocks.clear();
 }
 
 // TDoubleList

@@ -16,10 +16,10 @@ class EListError : public std::out_of_range
 {
 public:
     explicit EListError(std::int64_t index);
-    std::int64_t Index() const { return index_; }
+    std::int64_t Index() const { return m_index; }
 
 private:
-    std::int64_t index_;
+    std::int64_t m_index;
 };
 
 // Signed comparison for sorting: 0 when equal, -1 when a < b, 1 when a > b.
@@ -29,7 +29,7 @@ int CompareIntegers(std::int32_t a, std::int32_t b);
 class TIntegerList
 {
 public:
-    int Count() const { return static_cast<int>(items_.size()); }
+    int Count() const { return static_cast<int>(m_items.size()); }
 
     std::int32_t Get(int index) const;
     void Put(int index, std::int32_t value);
@@ -40,19 +40,19 @@ public:
     // Inserts before the index; Count appends.
     void Insert(int index, std::int32_t value);
     void Delete(int index);
-    void Clear() { items_.clear(); }
+    void Clear() { m_items.clear(); }
     void Sort();
     // Same count and the same integers in the same order; a missing list is never equal.
     bool Equals(const TIntegerList &other) const;
     bool Equals(const TIntegerList *other) const;
 
-    std::vector<std::int32_t>::const_iterator begin() const { return items_.begin(); }
-    std::vector<std::int32_t>::const_iterator end() const { return items_.end(); }
+    std::vector<std::int32_t>::const_iterator begin() const { return m_items.begin(); }
+    std::vector<std::int32_t>::const_iterator end() const { return m_items.end(); }
 
 private:
     void CheckIndex(int index) const;
 
-    std::vector<std::int32_t> items_;
+    std::vector<std::int32_t> m_items;
 };
 
 // List of owned raw blocks. Callers take a block with AddBlock, fill it in place and read it
@@ -65,7 +65,7 @@ public:
     TGenericList &operator=(const TGenericList &) = delete;
     virtual ~TGenericList() = default;
 
-    int Count() const { return static_cast<int>(blocks_.size()); }
+    int Count() const { return static_cast<int>(m_blocks.size()); }
 
     // A new zero-filled block of the size, appended; nullptr (and the list unchanged) when the
     // size is negative or the memory cannot be had.
@@ -87,7 +87,7 @@ private:
 
     const Slot &SlotAt(int index) const;
 
-    std::vector<Slot> blocks_;
+    std::vector<Slot> m_blocks;
 };
 
 // List of doubles, one 8-byte block each.
@@ -112,27 +112,27 @@ public:
     // A derived list that must see its items go calls its own Clear in its destructor.
     virtual ~TObjectList() { FreeAll(); }
 
-    int Count() const { return static_cast<int>(items_.size()); }
+    int Count() const { return static_cast<int>(m_items.size()); }
 
     // The item at the index (may be nullptr); EListError outside 0..Count-1.
     virtual T *GetItem(int index) const
     {
         CheckIndex(index);
-        return items_[static_cast<std::size_t>(index)].get();
+        return m_items[static_cast<std::size_t>(index)].get();
     }
 
     // Frees the current item at the index, then stores the new one; EListError out of range.
     virtual void SetItem(int index, std::unique_ptr<T> item)
     {
         CheckIndex(index);
-        items_[static_cast<std::size_t>(index)] = std::move(item);
+        m_items[static_cast<std::size_t>(index)] = std::move(item);
     }
 
     // Appends. False when the append failed; the object then stays with the caller.
     bool Add(std::unique_ptr<T> &&item)
     {
         try {
-            items_.push_back(std::move(item));
+            m_items.push_back(std::move(item));
         } catch (const std::bad_alloc &) {
             return false;
         }
@@ -144,7 +144,7 @@ public:
     {
         if (index < 0 || index > Count())
             throw EListError(index);
-        items_.insert(items_.begin() + index, std::move(item));
+        m_items.insert(m_items.begin() + index, std::move(item));
     }
 
     // Index of the slot holding the object, -1 when absent.
@@ -161,8 +161,8 @@ public:
     void Delete(int index)
     {
         CheckIndex(index);
-        items_[static_cast<std::size_t>(index)].reset();
-        items_.erase(items_.begin() + index);
+        m_items[static_cast<std::size_t>(index)].reset();
+        m_items.erase(m_items.begin() + index);
     }
 
     // Frees every item from index 0 upwards, then empties the list.
@@ -178,10 +178,10 @@ protected:
 private:
     void FreeAll()
     {
-        for (auto &item : items_)
+        for (auto &item : m_items)
             item.reset();
-        items_.clear();
+        m_items.clear();
     }
 
-    std::vector<std::unique_ptr<T>> items_;
+    std::vector<std::unique_ptr<T>> m_items;
 };

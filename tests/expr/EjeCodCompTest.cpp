@@ -1304,12 +1304,12 @@ public:
     std::vector<TInstruccion> &Instructions()
     {
         CodeChanged();
-        return FCode;
+        return m_code;
     }
     std::vector<TSimbolo> &Variables()
     {
         CodeChanged();
-        return FVariables;
+        return m_variables;
     }
 };
 

@@ -26,31 +26,31 @@ class Bytes
 public:
     Bytes &u8(int v)
     {
-        m_Data.append(char(v));
+        m_data.append(char(v));
         return *this;
     }
     Bytes &i32(std::int32_t v)
     {
         for (int i = 0; i < 4; ++i)
-            m_Data.append(char((std::uint32_t(v) >> (8 * i)) & 0xFF));
+            m_data.append(char((std::uint32_t(v) >> (8 * i)) & 0xFF));
         return *this;
     }
     Bytes &str(const char *utf8)
     {
         const QByteArray bytes = vexaldrin::ToCp1252(QString::fromUtf8(utf8));
         i32(std::int32_t(bytes.size()));
-        m_Data.append(bytes);
+        m_data.append(bytes);
         return *this;
     }
     Bytes &raw(const QByteArray &bytes)
     {
-        m_Data.append(bytes);
+        m_data.append(bytes);
         return *this;
     }
-    const QByteArray &data() const { return m_Data; }
+    const QByteArray &data() const { return m_data; }
 
 private:
-    QByteArray m_Data;
+    QByteArray m_data;
 };
 
 class VariableBase : public ::testing::Test
