@@ -456,11 +456,11 @@ void TRejillaDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
 TRejillaView::TRejillaView(QWidget *parent)
     : QAbstractItemView(parent), m_columns(nullptr), m_rowNumbers(new TRejillaRowNumbers(this))
 {
-    // A scroll step repaints its bar beside the cells.
     // The cells cover the viewport, and paintEvent fills what they leave: filling the whole
     // viewport first would cost a tenth of a paint.
     viewport()->setAutoFillBackground(false);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    // A scroll step repaints its bar beside the cells.
     auto *scrollBarStyle = new TBandedScrollBarStyle;
     scrollBarStyle->setParent(this);
     verticalScrollBar()->setStyle(scrollBarStyle);
