@@ -209,6 +209,15 @@ void TEjeCodComp::StoreLanes(int lanes)
     }
 }
 
+// The lane loops go two lanes at a time on the processors every x86-64 build must run on, four
+// where the processor has AVX2: the run loop is built both ways and the one for the processor
+// is chosen when the program starts.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define VEXALDRIN_WIDE_LANES __attribute__((target_clones("avx2", "default")))
+#else
+#define VEXALDRIN_WIDE_LANES
+#endif
+
 namespace {
 
 // The lane loops of a block run. While the lanes are parted, each lane's counter holds the
@@ -286,7 +295,7 @@ void ComputeLanesAt(Compute compute, const double *x, const double *y, double *t
 
 } // namespace
 
-void TEjeCodComp::ExecuteBlock(int lanes)
+VEXALDRIN_WIDE_LANES void TEjeCodComp::ExecuteBlock(int lanes)
 {
     constexpr std::size_t B = BlockSize;
     const int count = static_cast<int>(m_prepared.size());
