@@ -89,9 +89,9 @@ void DrawSingleLine(const QString &text, QPainter &canvas, const QRect &cell, in
     if (text.isEmpty() || clip.width() <= 0 || clip.height() <= 0)
         return;
     const QPoint baseline(x, y + metrics.ascent());
-    const int overhang = std::max(0, -metrics.minRightBearing());
-    const bool inside = width >= 0 && x + width + overhang <= clip.right() + 1 &&
-                        y + height <= clip.bottom() + 1;
+    // A glyph may reach past the text's advance by the font's largest overhang.
+    const bool inside = width >= 0 && y + height <= clip.bottom() + 1 &&
+                        x + width + std::max(0, -metrics.minRightBearing()) <= clip.right() + 1;
     if (inside && canvas.backgroundMode() == Qt::TransparentMode) {
         canvas.drawText(baseline, text);
         return;

@@ -417,7 +417,8 @@ void TRejillaDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     const QPen pen = painter->pen();
     const QBrush brush = painter->brush();
     const QFont font = painter->font();
-    if (font != option.font)
+    const bool otherFont = font != option.font;
+    if (otherFont)
         painter->setFont(option.font);
     painter->setBrush(selected ? option.palette.color(QPalette::Highlight)
                                : option.palette.color(QPalette::Base));
@@ -447,7 +448,7 @@ void TRejillaDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     }
     painter->setPen(pen);
     painter->setBrush(brush);
-    if (font != option.font)
+    if (otherFont)
         painter->setFont(font);
 }
 
