@@ -6,7 +6,10 @@
 
 #include <QString>
 
-// The help page installed with the program.
+// The help page of a language: InstallDir + "lang/<code>/kvthlp.html" when the language has one,
+// else the Spanish page InstallDir + "kvthlp.html".
+QString HelpFileName(const QString &languageCode);
+// The help page of the interface language in use.
 QString HelpFileName();
 
 // Shows the program's help, with the wait cursor while the viewer is asked; when it cannot be

@@ -326,9 +326,17 @@ QStringList InterfaceTexts(QWidget *root)
     return texts;
 }
 
+namespace {
+QString g_interfaceLanguage;
+} // namespace
+
+QString InterfaceLanguageCode()
+{
+    return g_interfaceLanguage.isEmpty() ? kSpanish : g_interfaceLanguage;
+}
+
 QString SetInterfaceLanguage(QString code)
 {
-    static QString current;
     SetLanguageTables(code.isEmpty() ? QStringLiteral("es") : code);
     vexaldrin::LanguageDictionary dictionary;
     const QString file = DictionaryFileName(code);
@@ -338,5 +346,5 @@ QString SetInterfaceLanguage(QString code)
     vexaldrin::SetCurrentDictionary(std::move(dictionary));
     InstallMessageTranslation();
     InstallQtTranslations(code);
-    return std::exchange(current, std::move(code));
+    return std::exchange(g_interfaceLanguage, std::move(code));
 }

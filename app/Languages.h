@@ -50,4 +50,6 @@ QStringList InterfaceTexts(QWidget *root);
 // starts in: Spanish, and Qt's texts untranslated. Returns the language in use before. The main
 // window puts the language of the settings; tests hold a ScopedInterfaceLanguage.
 QString SetInterfaceLanguage(QString code);
+// The language the interface is in now: the code last put by SetInterfaceLanguage, "es" before.
+QString InterfaceLanguageCode();
 using ScopedInterfaceLanguage = vexaldrin::ScopedService<&SetInterfaceLanguage>;

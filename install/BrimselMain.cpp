@@ -5,7 +5,6 @@
 #include "install/Uninstall.h"
 
 #include <QCoreApplication>
-#include <QTextStream>
 
 #include <unistd.h>
 
@@ -16,9 +15,6 @@ int main(int argc, char **argv)
     // No window: when everything is removed there is nothing to show, and when something could
     // not be removed the package's scripts and terminals read the reason on standard error.
     QCoreApplication app(argc, argv);
-    QString error;
-    if (RunUninstall(DesktopDataDir(geteuid() == 0), true, &error))
-        return 0;
-    QTextStream(stderr) << UninstallTitle() << ": " << error << '\n';
-    return 1;
+    // Run by root (the package's scripts) the file type is the whole machine's.
+    return RunUninstallProgram(DesktopDataDir(geteuid() == 0), true);
 }

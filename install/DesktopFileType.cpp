@@ -71,11 +71,13 @@ QString DesktopEntryPath(const QString &dataDir)
 
 QByteArray StudyMimePackage()
 {
+    // The description in English, translated into Spanish, as the desktop entry has it.
     return QByteArrayLiteral(
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
         "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
         "  <mime-type type=\"application/x-vexaldrin-study\">\n"
-        "    <comment>Archivos Zelvan Vexaldrin 6.0</comment>\n"
+        "    <comment>Zelvan Vexaldrin 6.0 files</comment>\n"
+        "    <comment xml:lang=\"es\">Archivos Zelvan Vexaldrin 6.0</comment>\n"
         "    <glob pattern=\"*.kvt\"/>\n"
         "  </mime-type>\n"
         "</mime-info>\n");

@@ -3,6 +3,7 @@
 
 #include "install/FRPrinc.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QLabel>
@@ -61,6 +62,17 @@ void TformPrinc::InstallOnIdle()
     m_work.Run();
     m_workDone = true;
     close();
+}
+
+int RunPostInstall(const TInstallCommandLine &commandLine, const QString &desktopDataDir,
+                   bool refreshDesktop)
+{
+    // Qt's display name is the application's title: the window system shows it with the
+    // window's own caption.
+    QGuiApplication::setApplicationDisplayName(PostInstallTitle());
+    TformPrinc form(TPostInstall(commandLine, desktopDataDir, refreshDesktop));
+    form.show();
+    return QApplication::exec();
 }
 
 } // namespace vexaldrin::install

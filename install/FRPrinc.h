@@ -32,4 +32,10 @@ private:
     bool m_workDone = false;
 };
 
+// The post-install program once its command line is read: gives the application its title (the
+// name the window system shows with the waiting window), shows the waiting window and runs until
+// the window closes itself. The program's exit code.
+int RunPostInstall(const TInstallCommandLine &commandLine, const QString &desktopDataDir,
+                   bool refreshDesktop);
+
 } // namespace vexaldrin::install

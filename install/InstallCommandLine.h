@@ -19,10 +19,13 @@ struct TInstallCommandLine
     QString Company;
 };
 
-// Reads the arguments (without the program's own name). Each keyword is a whole argument,
-// spelt exactly, and the four come in this order; a value is every argument up to the next
-// keyword, joined by blanks, so a folder passed in pieces comes back whole. Nothing when a
-// keyword is missing or out of order.
+// Reads the command line (the arguments, without the program's own name), taken as one text:
+// the four keywords, spelt exactly, in this order, each a word of its own; a value is the text
+// between its keyword and the next one, blanks included, less the blank on each side that
+// separates it from the keywords. Installers pass the whole line as one argument as well as word
+// by word, and a folder with blanks comes back whole either way. A keyword that is an argument of
+// its own is taken before the same word inside a longer argument, so a folder passed as one
+// argument may hold a keyword's word. Nothing when a keyword is missing.
 std::optional<TInstallCommandLine> ParseInstallCommandLine(const QStringList &arguments);
 
 // A folder value as the program uses it: one leading and one trailing blank removed, and a "/"

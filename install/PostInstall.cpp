@@ -47,6 +47,11 @@ QString SharedSettingsVersion(const QString &filePath)
 
 } // namespace
 
+QString PostInstallTitle()
+{
+    return QStringLiteral("Proceso de instalación de Zelvan Vexaldrin V6");
+}
+
 TPostInstall::TPostInstall(const TInstallCommandLine &commandLine, QString desktopDataDir,
                            bool refreshDesktop)
     : SourceDir(commandLine.SourceDir),

@@ -15,6 +15,9 @@ inline constexpr QLatin1StringView kSharedSettingsFileName("vexaldrin6.ini");
 inline constexpr QLatin1StringView kAliasesFileName("aliases.ini");
 inline constexpr QLatin1StringView kHelpAliasName("QRNHELP");
 
+// The application's title while the post-install program runs.
+QString PostInstallTitle();
+
 // Keys of the study file type under HKEY_CLASSES_ROOT.
 inline constexpr QLatin1StringView kStudyExtensionKey(".kvt");
 inline constexpr QLatin1StringView kStudyFileTypeKey("ArchivosQRN6");

@@ -28,7 +28,5 @@ int main(int argc, char **argv)
 
     QApplication app(argc, argv);
     // Run by root (the package's scripts) the file type is the whole machine's.
-    TformPrinc form(TPostInstall(*commandLine, DesktopDataDir(geteuid() == 0), true));
-    form.show();
-    return app.exec();
+    return RunPostInstall(*commandLine, DesktopDataDir(geteuid() == 0), true);
 }

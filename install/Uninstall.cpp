@@ -1,5 +1,5 @@
-// The uninstall work: removing the program's settings key, the study file type keys while they
-// name this program, and the desktop's file type.
+// The uninstall work: removing the program's settings key, the extension keys, and the desktop's
+// file type.
 
 #include "install/Uninstall.h"
 
@@ -8,9 +8,15 @@
 #include "platform/ProgramKeys.h"
 #include "platform/SettingsStore.h"
 
+#include <QCoreApplication>
+#include <QTextStream>
+
 namespace vexaldrin::install {
 
 namespace {
+
+// The other extension key an uninstall removes, after the study extension.
+constexpr QLatin1StringView kTableExtensionKey(".tab");
 
 // Deletes a key with its subtree when it is there; false when it is there and stays.
 bool DeleteKeyIfPresent(SettingsRoot root, const QString &key)
@@ -49,14 +55,26 @@ bool RunUninstall(const QString &desktopDataDir, bool refreshDesktop, QString *e
         !DeleteKeyIfPresent(SettingsRoot::ClassesRoot, kStudyExtensionKey))
         return fail(QStringLiteral("No se ha podido borrar la clave HKEY_CLASSES_ROOT\\") +
                     kStudyExtensionKey);
-    if (!DeleteKeyIfPresent(SettingsRoot::ClassesRoot, kStudyFileTypeKey))
+    if (!DeleteKeyIfPresent(SettingsRoot::ClassesRoot, kTableExtensionKey))
         return fail(QStringLiteral("No se ha podido borrar la clave HKEY_CLASSES_ROOT\\") +
-                    kStudyFileTypeKey);
+                    kTableExtensionKey);
     if (!RemoveDesktopFileType(desktopDataDir))
         return fail(QStringLiteral("No se han podido borrar los ficheros de ") + desktopDataDir);
     if (refreshDesktop)
         RefreshDesktopDatabases(desktopDataDir);
     return true;
+}
+
+int RunUninstallProgram(const QString &desktopDataDir, bool refreshDesktop)
+{
+    // A program without a window: its title is the application's name, which its report
+    // carries.
+    QCoreApplication::setApplicationName(UninstallTitle());
+    QString error;
+    if (RunUninstall(desktopDataDir, refreshDesktop, &error))
+        return 0;
+    QTextStream(stderr) << QCoreApplication::applicationName() << ": " << error << '\n';
+    return 1;
 }
 
 } // namespace vexaldrin::install

@@ -4,6 +4,7 @@
 #include "platform/SettingsStore.h"
 
 #include "platform/ConfigDir.h"
+#include "platform/Cp1252.h"
 #include "platform/FileStamp.h"
 
 #include <QDateTime>
@@ -19,6 +20,8 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace vexaldrin {
@@ -31,16 +34,25 @@ constexpr qint64 kMaxFileSize = 16 * 1024 * 1024;
 constexpr int kLockTimeoutMs = 10000;
 constexpr int kMaxDamagedCopies = 100;
 
+// A value of a key, or a line of the file that is no value and is written back where it stood:
+// a comment as it was written, or a line that could not be read turned into a comment, so that
+// nothing a person wrote is lost when the file is written again.
 struct StoredValue
 {
     QString name;
     SettingsValue data;
+    QString keptLine;
+
+    bool IsKeptLine() const { return !keptLine.isEmpty(); }
 };
 
 struct StoredKey
 {
     QStringList path;
     std::vector<StoredValue> values;
+    // Kept lines outside every key of the root (before the first section, or in a section of
+    // another root or one that could not be read): no key, written without a section header.
+    bool keptLinesOnly = false;
 };
 
 struct Document
@@ -99,7 +111,7 @@ bool SamePath(const QStringList &a, const QStringList &b)
 StoredKey *FindKey(Document &doc, const QStringList &path)
 {
     for (StoredKey &key : doc.keys) {
-        if (SamePath(key.path, path))
+        if (!key.keptLinesOnly && SamePath(key.path, path))
             return &key;
     }
     return nullptr;
@@ -124,7 +136,7 @@ bool KeyExistsIn(const Document &doc, const QStringList &path)
 StoredValue *FindValue(StoredKey &key, const QString &name)
 {
     for (StoredValue &value : key.values) {
-        if (SameName(value.name, name))
+        if (!value.IsKeptLine() && SameName(value.name, name))
             return &value;
     }
     return nullptr;
@@ -133,7 +145,7 @@ StoredValue *FindValue(StoredKey &key, const QString &name)
 const StoredValue *FindValue(const StoredKey &key, const QString &name)
 {
     for (const StoredValue &value : key.values) {
-        if (SameName(value.name, name))
+        if (!value.IsKeptLine() && SameName(value.name, name))
             return &value;
     }
     return nullptr;
@@ -302,54 +314,132 @@ bool ParseValue(const QStringList &lines, qsizetype &index, StoredValue &out)
     return false;
 }
 
+bool IsBlank(QChar c)
+{
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t');
+}
+
+QString WithoutTrailingBlanks(QString line)
+{
+    qsizetype end = line.size();
+    while (end > 0 && IsBlank(line.at(end - 1)))
+        --end;
+    line.truncate(end);
+    return line;
+}
+
+bool IsComment(const QString &line)
+{
+    for (QChar c : line) {
+        if (!IsBlank(c))
+            return c == QLatin1Char(';');
+    }
+    return false;
+}
+
 Document ParseDocument(const QString &fileText, SettingsRoot root)
 {
     Document doc;
-    QStringList lines = fileText.split(QLatin1Char('\n'));
-    for (QString &line : lines) {
+    // As written (kept lines) and without line ends and trailing blanks (read), which an editor
+    // may leave unseen.
+    QStringList written = fileText.split(QLatin1Char('\n'));
+    QStringList lines;
+    lines.reserve(written.size());
+    for (QString &line : written) {
         if (line.endsWith(QLatin1Char('\r')))
             line.chop(1);
+        lines.append(WithoutTrailingBlanks(line));
     }
     bool headerSeen = false;
-    StoredKey *current = nullptr;
-    bool inUnreadableSection = false;
+    // Indexes in doc.keys: the key the values go to (none before the first section and in a
+    // section that cannot be read), and the key or block of kept lines the kept lines go to.
+    std::optional<std::size_t> valueKey;
+    std::optional<std::size_t> keptTarget;
+    bool afterBlankLine = false;
+    const auto startKeptBlock = [&] {
+        doc.keys.push_back(StoredKey{{}, {}, true});
+        keptTarget = doc.keys.size() - 1;
+    };
+    const auto keep = [&](const QString &line) {
+        if (!keptTarget)
+            startKeptBlock();
+        doc.keys[*keptTarget].values.push_back(StoredValue{{}, {}, line});
+    };
+    const auto keepUnreadable = [&](qsizetype first, qsizetype last) {
+        doc.unreadable = true;
+        for (qsizetype k = first; k <= last; ++k)
+            keep(QLatin1Char(';') + written[k]);
+    };
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const QString &line = lines[i];
-        if (line.trimmed().isEmpty())
+        if (line.trimmed().isEmpty()) {
+            afterBlankLine = true;
             continue;
+        }
+        const bool startsBlock = std::exchange(afterBlankLine, false);
         if (!headerSeen) {
             headerSeen = true;
             if (line == kHeader)
                 continue;
             doc.unreadable = true;
         }
+        if (IsComment(line)) {
+            // Comments after a blank line stand on their own, as the blocks of kept lines this
+            // store writes do; inside a section they belong to its key.
+            if (startsBlock && keptTarget && !doc.keys[*keptTarget].keptLinesOnly)
+                startKeptBlock();
+            keep(written[i]);
+            continue;
+        }
         if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']')) &&
             line.size() >= 2) {
             QStringList path = line.mid(1, line.size() - 2).split(QLatin1Char('\\'));
-            current = nullptr;
-            inUnreadableSection = true;
             if (path.isEmpty() || !SameName(path.first(), RootName(root))) {
-                doc.unreadable = true;
+                // The section and its lines are kept, as comments, apart from every key.
+                valueKey.reset();
+                startKeptBlock();
+                keepUnreadable(i, i);
                 continue;
             }
             path.removeFirst();
             path.removeAll(QString());
-            inUnreadableSection = false;
-            current = &EnsureKey(doc, path);
+            StoredKey &key = EnsureKey(doc, path);
+            valueKey = keptTarget = std::size_t(&key - doc.keys.data());
             continue;
         }
+        const qsizetype first = i;
         StoredValue value;
-        if (!current || inUnreadableSection || !ParseValue(lines, i, value)) {
-            doc.unreadable = true;
+        if (!valueKey || !ParseValue(lines, i, value)) {
+            keepUnreadable(first, i);
             continue;
         }
+        StoredKey &key = doc.keys[*valueKey];
+        keptTarget = valueKey;
         // A name given twice in one key: the later line wins, as on import.
-        if (StoredValue *existing = FindValue(*current, value.name))
+        if (StoredValue *existing = FindValue(key, value.name))
             existing->data = value.data;
         else
-            current->values.push_back(value);
+            key.values.push_back(value);
     }
     return doc;
+}
+
+// The file's text: UTF-16LE after its byte-order mark (what the registry editor exports), else
+// UTF-8 (what the store writes). Bytes that are not UTF-8 are read as Windows-1252, so that the
+// texts of a file saved in that code page stay whole; badEncoding says the file was not what it
+// claimed, and a copy of it is kept before it is written again.
+QString DecodeFileText(const QByteArray &bytes, bool &badEncoding)
+{
+    if (bytes.startsWith("\xFF\xFE")) {
+        QStringDecoder decoder(QStringDecoder::Utf16LE);
+        QString text = decoder.decode(bytes);
+        badEncoding = decoder.hasError() || bytes.size() % 2 != 0;
+        return text;
+    }
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    QString text = decoder.decode(bytes);
+    badEncoding = decoder.hasError();
+    return badEncoding ? FromCp1252(bytes) : text;
 }
 
 Document ReadDocument(const QString &path, SettingsRoot root)
@@ -365,9 +455,8 @@ Document ReadDocument(const QString &path, SettingsRoot root)
     const QByteArray bytes = file.readAll();
     if (bytes.size() > kMaxFileSize)
         return unreadable;
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    QString text = decoder.decode(bytes);
-    const bool badEncoding = decoder.hasError();
+    bool badEncoding = false;
+    QString text = DecodeFileText(bytes, badEncoding);
     if (text.startsWith(QChar(0xFEFF)))
         text.remove(0, 1);
     Document doc = ParseDocument(text, root);
@@ -482,10 +571,16 @@ QByteArray SerializeDocument(const Document &doc, SettingsRoot root)
 {
     QString out = kHeader + QStringLiteral("\n\n");
     for (const StoredKey &key : doc.keys) {
-        QStringList full = key.path;
-        full.prepend(RootName(root));
-        out += QLatin1Char('[') + full.join(QLatin1Char('\\')) + QStringLiteral("]\n");
+        if (!key.keptLinesOnly) {
+            QStringList full = key.path;
+            full.prepend(RootName(root));
+            out += QLatin1Char('[') + full.join(QLatin1Char('\\')) + QStringLiteral("]\n");
+        }
         for (const StoredValue &value : key.values) {
+            if (value.IsKeptLine()) {
+                out += value.keptLine + QLatin1Char('\n');
+                continue;
+            }
             const QString name = value.name.isEmpty() ? QStringLiteral("@") : Quote(value.name);
             out += name + QLatin1Char('=');
             if (value.data.IsInteger())
@@ -576,7 +671,7 @@ bool WriteValue(SettingsRoot root, const QString &keyPath, const QString &name,
         if (StoredValue *existing = FindValue(key, name))
             existing->data = data;
         else
-            key.values.push_back(StoredValue{name, data});
+            key.values.push_back(StoredValue{name, data, {}});
         return true;
     });
 }
@@ -654,8 +749,9 @@ bool SettingsStore::DeleteValue(SettingsRoot root, const QString &keyPath, const
         if (!key)
             return false;
         const auto before = key->values.size();
-        std::erase_if(key->values,
-                      [&](const StoredValue &value) { return SameName(value.name, name); });
+        std::erase_if(key->values, [&](const StoredValue &value) {
+            return !value.IsKeptLine() && SameName(value.name, name);
+        });
         return key->values.size() != before;
     });
 }
@@ -698,8 +794,10 @@ QStringList SettingsStore::ValueNames(SettingsRoot root, const QString &keyPath)
     const std::shared_ptr<const Document> doc = LoadDocument(root);
     QStringList names;
     if (const StoredKey *key = FindKey(*doc, *path)) {
-        for (const StoredValue &value : key->values)
-            names.append(value.name);
+        for (const StoredValue &value : key->values) {
+            if (!value.IsKeptLine())
+                names.append(value.name);
+        }
     }
     return names;
 }

@@ -42,10 +42,13 @@ struct SettingsValue
 // A file is parsed once and kept: it is read again when another file took its place or its size
 // or modification time changed, so a write by another process is still seen at the next call.
 // Writes replace the file atomically under a lock file, so two processes writing at the same
-// time never lose each other's values. Reads never fail loudly: a damaged file gives whatever
-// lines can still be read. Before a file with unreadable content is replaced, a copy of it is
-// kept beside it ("<file>.damaged", then ".damaged.1" ... up to 100 copies, the oldest giving
-// way after that), so a write loses nothing.
+// time never lose each other's values. Files are written in UTF-8; a file exported as UTF-16LE
+// with its byte-order mark (as the registry editor exports) is read too, as is one in
+// Windows-1252, and blanks at the end of a line are ignored. Reads never fail loudly: a damaged
+// file gives whatever lines can still be read. Nothing a person wrote is dropped by a write:
+// comments (";") stay where they stood, and a line that cannot be read stays there as a comment.
+// Before a file with unreadable content is replaced, a copy of it is also kept beside it
+// ("<file>.damaged", then ".damaged.1" ... up to 100 copies, the oldest giving way after that).
 class SettingsStore
 {
 public:

@@ -7,6 +7,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev libgl-dev qt6-translations-l10n
+  xdg-utils
   libgtest-dev libgmock-dev
   dpkg-dev fakeroot file
 )

@@ -27,6 +27,7 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -352,6 +353,83 @@ TEST_F(LanguagesHelpAboutTest, HelpThatCannotBeShownSaysSoWithThePagesPath)
     EXPECT_EQ(boxes.Last().text, QStringLiteral("No se ha podido mostrar la página de ayuda\n") +
                                      InstallDir + QStringLiteral("kvthlp.html"));
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(LanguagesHelpAboutTest, HelpShowsThePageOfTheInterfaceLanguage)
+{
+    struct Case
+    {
+        const char *what;
+        QString language; // of the settings at the start
+        bool englishPage;
+        QString expectedPage; // under InstallDir
+    };
+    const std::vector<Case> cases = {
+        {"Spanish", QStringLiteral("es"), true, QStringLiteral("kvthlp.html")},
+        {"English", QStringLiteral("en"), true, QStringLiteral("lang/en/kvthlp.html")},
+        {"English without its page", QStringLiteral("en"), false, QStringLiteral("kvthlp.html")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        InstallShippedEnglish();
+        const QString englishPage = m_installDir.filePath(QStringLiteral("lang/en/kvthlp.html"));
+        QFile::remove(englishPage);
+        if (c.englishPage)
+            WriteText(englishPage, "<html lang=\"en\"></html>\n");
+        SetLanguage(c.language);
+        Start();
+        HelpRecorder help;
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : m_window.get(),
+                        Qt::Key_F1);
+        EXPECT_EQ(help.files, QStringList{InstallDir + c.expectedPage});
+        m_window.reset();
+        SetInterfaceLanguage(QString());
+        QFile::remove(DictionaryFileName(QStringLiteral("en")));
+    }
+}
+
+TEST_F(LanguagesHelpAboutTest, HelpFollowsTheLanguageInUseNotTheOneChosenForTheNextStart)
+{
+    InstallShippedEnglish();
+    WriteText(m_installDir.filePath(QStringLiteral("lang/en/kvthlp.html")), "<html></html>\n");
+    TFormPrinc &window = Start();
+    MessageBoxRecorder boxes;
+    // English is chosen; the program is not started again.
+    boxes.Answer(vexaldrin::IdNo);
+    window.LanguageMenu()->actions().at(0)->trigger();
+    EXPECT_EQ(HelpFileName(), InstallDir + QStringLiteral("kvthlp.html"));
+    // Codes that name no folder of "lang" give the Spanish page.
+    for (const QString &code : {QStringLiteral("../en"), QStringLiteral("en/"), QString(),
+                                QStringLiteral("xx")})
+        EXPECT_EQ(HelpFileName(code), InstallDir + QStringLiteral("kvthlp.html"))
+            << code.toStdString();
+    EXPECT_EQ(HelpFileName(QStringLiteral("en")), InstallDir + QStringLiteral("lang/en/kvthlp.html"));
+}
+
+TEST_F(LanguagesHelpAboutTest, TheShippedEnglishHelpPageHasTheSpanishPagesShape)
+{
+    const auto shape = [](const QString &path) {
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+        const QString text = QString::fromUtf8(file.readAll());
+        // Every tag, and every key or menu item set in bold, in order.
+        QStringList tags;
+        static const QRegularExpression tag(QStringLiteral("<(/?[a-z0-9]+)[^>]*>"));
+        for (auto match = tag.globalMatch(text); match.hasNext();)
+            tags.append(match.next().captured(1));
+        return tags;
+    };
+    const QString spanish = QStringLiteral(VEXALDRIN_TESTS_DIR "/../app/kvthlp.html");
+    const QString english = QStringLiteral(VEXALDRIN_TESTS_DIR "/../app/lang/en/kvthlp.html");
+    const QStringList spanishShape = shape(spanish);
+    EXPECT_GT(spanishShape.size(), 100);
+    EXPECT_EQ(shape(english), spanishShape);
+
+    QFile file(english);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    EXPECT_TRUE(text.contains("<html lang=\"en\">"));
+    EXPECT_FALSE(text.contains("Intro")) << "Spanish key names left in the English page";
 }
 
 TEST_F(LanguagesHelpAboutTest, TheAboutBoxShowsTheVersionReadOnceForAllItsBoxes)

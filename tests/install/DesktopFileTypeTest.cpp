@@ -68,9 +68,19 @@ TEST(DesktopFileTypeTest, EntryOpensStudiesWithTheProgramAndShowsItsIconAndWhatI
     // The icon's path is a string of the format: blanks stay, backslashes and breaks are escaped.
     EXPECT_TRUE(DesktopEntry(QStringLiteral("/opt/My Programs/back\\slash/vexaldrin"))
                     .contains("\nIcon=/opt/My Programs/back\\\\slash/vexaldrin.svg\n"));
-    const QByteArray mime = StudyMimePackage();
-    EXPECT_TRUE(mime.contains("<mime-type type=\"application/x-vexaldrin-study\">"));
-    EXPECT_TRUE(mime.contains("<glob pattern=\"*.kvt\"/>"));
+}
+
+TEST(DesktopFileTypeTest, MimePackageNamesStudyFilesInEnglishWithTheirSpanishName)
+{
+    EXPECT_EQ(StudyMimePackage(),
+              QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                         "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
+                         "  <mime-type type=\"application/x-vexaldrin-study\">\n"
+                         "    <comment>Zelvan Vexaldrin 6.0 files</comment>\n"
+                         "    <comment xml:lang=\"es\">Archivos Zelvan Vexaldrin 6.0</comment>\n"
+                         "    <glob pattern=\"*.kvt\"/>\n"
+                         "  </mime-type>\n"
+                         "</mime-info>\n"));
 }
 
 TEST(DesktopFileTypeTest, DataFolderIsXdgDataHomeElseTheMachinesOrTheUsers)

@@ -3,6 +3,7 @@
 #include "InstallTestSupport.h"
 #include "platform/SettingsStore.h"
 
+#include <QGuiApplication>
 #include <QLabel>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -44,4 +45,17 @@ TEST(FRPrincTest, WorkRunsOnceAfterShowingAndTheWindowClosesItself)
     form.show();
     QTest::qWait(20);
     EXPECT_EQ(ClassesRootDefault(QStringLiteral(".kvt")), QStringLiteral("<none>"));
+}
+
+TEST(FRPrincTest, TheProgramRunsUnderItsTitleUntilTheWindowClosesItself)
+{
+    const QString displayNameBefore = QGuiApplication::applicationDisplayName();
+    TInstallFolders folders;
+    const int exitCode = RunPostInstall(folders.CommandLine(), folders.desktopData.path(), false);
+    const QString displayName = QGuiApplication::applicationDisplayName();
+    QGuiApplication::setApplicationDisplayName(displayNameBefore);
+
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(displayName, QStringLiteral("Proceso de instalación de Zelvan Vexaldrin V6"));
+    EXPECT_EQ(ClassesRootDefault(QStringLiteral(".kvt")), QStringLiteral("ArchivosQRN6"));
 }

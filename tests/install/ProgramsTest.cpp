@@ -56,7 +56,8 @@ TEST(ProgramsTest, TorquilRegistersTheStudyFileTypeAndBrimselRemovesIt)
     EXPECT_EQ(ReadWholeFile(DesktopEntryPath(data)), DesktopEntry(program));
 
     ASSERT_EQ(RunProgram(QStringLiteral(BRIMSEL_PROGRAM), {}, data), 0);
-    EXPECT_EQ(SettingsStore::SubKeyNames(SettingsRoot::ClassesRoot, QString()), QStringList());
+    EXPECT_EQ(SettingsStore::SubKeyNames(SettingsRoot::ClassesRoot, QString()),
+              QStringList{QStringLiteral("ArchivosQRN6")});
     EXPECT_FALSE(QFileInfo::exists(DesktopEntryPath(data)));
     EXPECT_FALSE(QFileInfo::exists(StudyMimePackagePath(data)));
 
@@ -75,4 +76,21 @@ TEST(ProgramsTest, TorquilWithLowerCaseKeywordsEndsWithoutDoingAnything)
 
     EXPECT_EQ(QDir(TestConfigDir()).entryList(QDir::Files), QStringList{QStringLiteral("win.ini")});
     EXPECT_EQ(QDir(data).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+}
+
+TEST(ProgramsTest, TorquilTakesItsWholeCommandLineInOneArgument)
+{
+    TInstallFolders folders;
+    const QString data = folders.desktopData.path();
+    const QString line = QStringLiteral("Origen ") + folders.source.path() +
+                         QStringLiteral(" Destino ") + folders.destination.path() +
+                         QStringLiteral(" Nombre Ana Pi Empresa QUAR S.A.");
+    ASSERT_EQ(RunProgram(QStringLiteral(TORQUIL_PROGRAM), {line}, data), 0);
+
+    const QString program = folders.destination.path() + QStringLiteral("/vexaldrin");
+    EXPECT_EQ(ClassesRootDefault(QStringLiteral("ArchivosQRN6\\Shell\\Open\\Command")),
+              QLatin1Char('"') + program + QStringLiteral("\" \"%1\""));
+    EXPECT_EQ(ReadWholeFile(TestConfigDir() + QStringLiteral("/vexaldrin6.ini")),
+              QByteArray("[Version]\r\nVer=6.0\r\n"));
+    EXPECT_EQ(ReadWholeFile(DesktopEntryPath(data)), DesktopEntry(program));
 }

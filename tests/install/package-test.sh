@@ -30,6 +30,8 @@ expect_file "$prefix/share/doc/vexaldrin/copyright"
 grep -q '^Copyright: ' "$prefix/share/doc/vexaldrin/copyright" || fail "copyright names no holder"
 expect_file "$programs/vexaldrin.svg"
 expect_file "$programs/lang/en/vexaldrin.mld"
+expect_file "$programs/kvthlp.html"
+expect_file "$programs/lang/en/kvthlp.html"
 
 # The installed programs, run as the package runs them but on folders of this test.
 export VEXALDRIN_CONFIG_DIR=$work/config XDG_DATA_HOME=$work/data QT_QPA_PLATFORM=offscreen
@@ -43,6 +45,17 @@ grep -qxF "Icon=$programs/vexaldrin.svg" "$work/data/applications/vexaldrin.desk
 grep -q '^Comment=..*' "$work/data/applications/vexaldrin.desktop" ||
   fail "the desktop entry has no comment"
 expect_file "$work/data/mime/packages/vexaldrin.xml"
+# The study file type is described in English, and in Spanish on a Spanish desktop.
+for comment in '<comment>Zelvan Vexaldrin 6.0 files</comment>' \
+               '<comment xml:lang="es">Archivos Zelvan Vexaldrin 6.0</comment>'; do
+  grep -qF "$comment" "$work/data/mime/packages/vexaldrin.xml" ||
+    fail "the mime package lacks $comment"
+  # What the desktop reads, where the mime database tool is installed (torquil ran it).
+  if command -v update-mime-database >/dev/null; then
+    grep -qF "$comment" "$work/data/mime/application/x-vexaldrin-study.xml" ||
+      fail "the desktop's mime database lacks $comment"
+  fi
+done
 "$programs/brimsel"
 [ ! -e "$work/data/applications/vexaldrin.desktop" ] || fail "brimsel left the desktop entry"
 [ ! -e "$work/data/mime/packages/vexaldrin.xml" ] || fail "brimsel left the mime package"
@@ -56,7 +69,8 @@ contents=$(dpkg-deb -c "$deb" | awk '{print $6}')
 for f in ./usr/lib/vexaldrin/vexaldrin ./usr/lib/vexaldrin/torquil ./usr/lib/vexaldrin/brimsel \
          ./usr/lib/vexaldrin/vexaldrin6.ini ./usr/lib/vexaldrin/vexaldrin.svg ./usr/bin/vexaldrin \
          ./usr/share/doc/vexaldrin/copyright ./usr/share/doc/vexaldrin/examples/household.kvt \
-         ./usr/lib/vexaldrin/lang/en/vexaldrin.mld; do
+         ./usr/lib/vexaldrin/lang/en/vexaldrin.mld ./usr/lib/vexaldrin/kvthlp.html \
+         ./usr/lib/vexaldrin/lang/en/kvthlp.html; do
   grep -qxF "$f" <<<"$contents" || fail "package lacks $f"
 done
 if grep -v -e '^\./usr/' -e '^\./$' <<<"$contents" | grep -q .; then
@@ -69,6 +83,8 @@ grep -qx 'Package: vexaldrin' "$control/control" || fail "package name"
 grep -q '^Depends: .*libqt6widgets6' "$control/control" || fail "no dependency on Qt Widgets"
 grep -q '^Depends: .*qt6-translations-l10n' "$control/control" ||
   fail "no dependency on Qt's translations"
+# The help page is opened in the desktop's browser through xdg-open.
+grep -q '^Depends: .*xdg-utils' "$control/control" || fail "no dependency on xdg-utils"
 for script in postinst prerm postrm; do
   [ -x "$control/$script" ] || fail "$script is missing or not executable"
   sh -n "$control/$script" || fail "$script is not a valid shell script"
@@ -81,7 +97,7 @@ grep -qF '/usr/lib/vexaldrin/brimsel' "$control/prerm" || fail "prerm does not r
 # The scripts themselves, with the programs of the package swapped for recorders.
 fake=$work/fake
 mkdir -p "$fake"
-for script in postinst prerm; do
+for script in postinst prerm postrm; do
   sed "s#/usr/lib/vexaldrin/#$fake/#g; s#/var/lib/vexaldrin#$work/state#g" \
     "$control/$script" >"$fake/$script"
 done
@@ -97,6 +113,14 @@ expected="$work/state|Origen|$fake/|Destino|$fake/|Nombre||Empresa||
 $work/state|"
 [ "$(cat "$work/calls")" = "$expected" ] ||
   fail "maintainer scripts ran: $(cat "$work/calls"); expected: $expected"
+# Removing keeps the settings folder the scripts used; purging removes it, and purging again
+# (nothing left) still succeeds.
+printf '[Version]\r\nVer=6.0\r\n' >"$work/state/vexaldrin6.ini"
+sh "$fake/postrm" remove
+expect_file "$work/state/vexaldrin6.ini"
+sh "$fake/postrm" purge || fail "postrm purge failed"
+[ ! -e "$work/state" ] || fail "purging left $work/state"
+sh "$fake/postrm" purge || fail "a second postrm purge failed"
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures check(s) failed" >&2

@@ -493,3 +493,183 @@ TEST(SettingsStore, WritersInSeveralProcessesLoseNoValue)
                       id);
     }
 }
+
+TEST(SettingsStore, TrailingBlanksAreIgnoredWhenReadingAndTheLinesSurviveTheNextWrite)
+{
+    const QString path = SettingsStore::FilePath(LM);
+    WriteAll(path, "Windows Registry Editor Version 5.00 \t\r\n\r\n"
+                   "[HKEY_LOCAL_MACHINE\\Software\\QUAR\\Internes]  \r\n"
+                   "\"lang\"=\"en\" \r\n"
+                   "\"Fitxer1\"=\"/datos/a b.kvt\"\t\t\r\n"
+                   "\"reg\"=dword:00000001   \r\n"
+                   "\"Hex\"=hex(1):68,00,\\  \r\n"
+                   "  69,00,00,00 \r\n"
+                   "@=\"defecto\" \r\n");
+    const QString key = QStringLiteral("Software\\QUAR\\Internes");
+    EXPECT_EQ(StringOf(key, QStringLiteral("lang")), QStringLiteral("en"));
+    EXPECT_EQ(StringOf(key, QStringLiteral("Fitxer1")), QStringLiteral("/datos/a b.kvt"));
+    EXPECT_EQ(SettingsStore::ReadValue(LM, key, QStringLiteral("reg"))->number, 1);
+    EXPECT_EQ(StringOf(key, QStringLiteral("Hex")), QStringLiteral("hi"));
+    EXPECT_EQ(StringOf(key, QString()), QStringLiteral("defecto"));
+
+    // The program's next write (its last folder) keeps every value; nothing was damaged.
+    ASSERT_TRUE(SettingsStore::WriteString(LM, key, QStringLiteral("UltimDir"),
+                                           QStringLiteral("/datos")));
+    EXPECT_EQ(ReadAll(path), QByteArray("Windows Registry Editor Version 5.00\n"
+                                        "\n"
+                                        "[HKEY_LOCAL_MACHINE\\Software]\n"
+                                        "\n"
+                                        "[HKEY_LOCAL_MACHINE\\Software\\QUAR]\n"
+                                        "\n"
+                                        "[HKEY_LOCAL_MACHINE\\Software\\QUAR\\Internes]\n"
+                                        "\"lang\"=\"en\"\n"
+                                        "\"Fitxer1\"=\"/datos/a b.kvt\"\n"
+                                        "\"reg\"=dword:00000001\n"
+                                        "\"Hex\"=\"hi\"\n"
+                                        "@=\"defecto\"\n"
+                                        "\"UltimDir\"=\"/datos\"\n"
+                                        "\n"));
+    EXPECT_FALSE(QFile::exists(path + QStringLiteral(".damaged")));
+}
+
+TEST(SettingsStore, AUtf16FileWithItsByteOrderMarkIsReadAndWrittenBackInTheStoresOwnFormat)
+{
+    const QString exported = QStringLiteral(
+        "\uFEFFWindows Registry Editor Version 5.00\r\n\r\n"
+        "[HKEY_LOCAL_MACHINE\\SOFTWARE\\QUAR\\Zelvan Vexaldrin 6.0\\Internes]\r\n"
+        "\"lang\"=\"es\"\r\n"
+        "\"UltimDir\"=\"C:\\\\Datos\\\\Año 2024\"\r\n"
+        "\"Reg\"=dword:00000001\r\n"
+        "\"Linea\"=hex(1):61,00,0d,00,62,00,00,00\r\n");
+    QByteArray bytes;
+    for (QChar c : exported) {
+        bytes.append(char(c.unicode() & 0xFF));
+        bytes.append(char(c.unicode() >> 8));
+    }
+    ASSERT_TRUE(bytes.startsWith("\xFF\xFE"));
+    const QString path = SettingsStore::FilePath(LM);
+    WriteAll(path, bytes);
+
+    const QString key = QStringLiteral("Software\\QUAR\\Zelvan Vexaldrin 6.0\\Internes");
+    EXPECT_EQ(StringOf(key, QStringLiteral("lang")), QStringLiteral("es"));
+    EXPECT_EQ(StringOf(key, QStringLiteral("UltimDir")), QStringLiteral("C:\\Datos\\Año 2024"));
+    EXPECT_EQ(SettingsStore::ReadValue(LM, key, QStringLiteral("reg"))->number, 1);
+    EXPECT_EQ(StringOf(key, QStringLiteral("Linea")), QStringLiteral("a\rb"));
+
+    ASSERT_TRUE(SettingsStore::WriteString(LM, key, QStringLiteral("lang"), QStringLiteral("en")));
+    EXPECT_EQ(ReadAll(path),
+              QByteArray("Windows Registry Editor Version 5.00\n"
+                         "\n"
+                         "[HKEY_LOCAL_MACHINE\\SOFTWARE]\n"
+                         "\n"
+                         "[HKEY_LOCAL_MACHINE\\SOFTWARE\\QUAR]\n"
+                         "\n"
+                         "[HKEY_LOCAL_MACHINE\\SOFTWARE\\QUAR\\Zelvan Vexaldrin 6.0]\n"
+                         "\n"
+                         "[HKEY_LOCAL_MACHINE\\SOFTWARE\\QUAR\\Zelvan Vexaldrin 6.0\\Internes]\n"
+                         "\"lang\"=\"en\"\n"
+                         "\"UltimDir\"=\"C:\\\\Datos\\\\A\xC3\xB1o 2024\"\n"
+                         "\"Reg\"=dword:00000001\n"
+                         "\"Linea\"=hex(1):61,00,0d,00,62,00,00,00\n"
+                         "\n"));
+    EXPECT_FALSE(QFile::exists(path + QStringLiteral(".damaged")));
+
+    // A UTF-16 file cut in the middle of a character is read as far as it goes and kept.
+    WriteAll(path, bytes.left(bytes.size() - 1));
+    EXPECT_EQ(StringOf(key, QStringLiteral("lang")), QStringLiteral("es"));
+    ASSERT_TRUE(SettingsStore::WriteString(LM, key, QStringLiteral("x"), QStringLiteral("y")));
+    EXPECT_EQ(ReadAll(path + QStringLiteral(".damaged")), bytes.left(bytes.size() - 1));
+}
+
+TEST(SettingsStore, NothingWrittenByHandIsDroppedByALaterWrite)
+{
+    const QString path = SettingsStore::FilePath(LM);
+    const QByteArray byHand = "Windows Registry Editor Version 5.00\n"
+                              "; Ajustes de la oficina\n"
+                              "\n"
+                              "[HKEY_LOCAL_MACHINE\\Software\\P]\n"
+                              "; el idioma de todos\n"
+                              "\"lang\"=\"es\"\n"
+                              "  ;sangrado\n"
+                              "\"ruta\"=\"C:\\datos\"\n"
+                              "\"bin\"=hex:01,02\n"
+                              "\"cortado\"=hex(1):68,00,\\\n"
+                              "  69,00\n"
+                              "\"n\"=dword:00000007\n"
+                              "[HKEY_CURRENT_USER\\Otro]\n"
+                              "\"ajeno\"=\"x\"\n"
+                              "[HKEY_LOCAL_MACHINE\\Software\\Q]\n"
+                              "\"q\"=\"1\"\n";
+    WriteAll(path, byHand);
+    ASSERT_TRUE(SettingsStore::WriteString(LM, QStringLiteral("Software\\P"),
+                                           QStringLiteral("nuevo"), QStringLiteral("1")));
+
+    // Comments stay as they were, where they were; lines that cannot be read stay as comments
+    // beside them; the file as it was is kept as well.
+    EXPECT_EQ(ReadAll(path), QByteArray("Windows Registry Editor Version 5.00\n"
+                                        "\n"
+                                        "; Ajustes de la oficina\n"
+                                        "\n"
+                                        "[HKEY_LOCAL_MACHINE\\Software]\n"
+                                        "\n"
+                                        "[HKEY_LOCAL_MACHINE\\Software\\P]\n"
+                                        "; el idioma de todos\n"
+                                        "\"lang\"=\"es\"\n"
+                                        "  ;sangrado\n"
+                                        ";\"ruta\"=\"C:\\datos\"\n"
+                                        ";\"bin\"=hex:01,02\n"
+                                        ";\"cortado\"=hex(1):68,00,\\\n"
+                                        ";  69,00\n"
+                                        "\"n\"=dword:00000007\n"
+                                        "\"nuevo\"=\"1\"\n"
+                                        "\n"
+                                        ";[HKEY_CURRENT_USER\\Otro]\n"
+                                        ";\"ajeno\"=\"x\"\n"
+                                        "\n"
+                                        "[HKEY_LOCAL_MACHINE\\Software\\Q]\n"
+                                        "\"q\"=\"1\"\n"
+                                        "\n"));
+    EXPECT_EQ(ReadAll(path + QStringLiteral(".damaged")), byHand);
+    EXPECT_EQ(SettingsStore::ValueNames(LM, QStringLiteral("Software\\P")),
+              (QStringList{QStringLiteral("lang"), QStringLiteral("n"), QStringLiteral("nuevo")}));
+
+    // The file reads whole now: deleting the key's default value, or writing again, keeps every
+    // comment and makes no further copy.
+    const QByteArray whole = ReadAll(path);
+    EXPECT_FALSE(SettingsStore::DeleteValue(LM, QStringLiteral("Software\\P"), QString()));
+    ASSERT_TRUE(SettingsStore::WriteString(LM, QStringLiteral("Software\\Q"), QStringLiteral("q"),
+                                           QStringLiteral("1")));
+    EXPECT_EQ(ReadAll(path).toStdString(), whole.toStdString());
+    EXPECT_FALSE(QFile::exists(path + QStringLiteral(".damaged.1")));
+
+    // Deleting a key takes the comments inside it; those standing apart stay.
+    ASSERT_TRUE(SettingsStore::DeleteKey(LM, QStringLiteral("Software\\P")));
+    EXPECT_EQ(ReadAll(path).toStdString(), "Windows Registry Editor Version 5.00\n"
+                                           "\n"
+                                           "; Ajustes de la oficina\n"
+                                           "\n"
+                                           "[HKEY_LOCAL_MACHINE\\Software]\n"
+                                           "\n"
+                                           ";[HKEY_CURRENT_USER\\Otro]\n"
+                                           ";\"ajeno\"=\"x\"\n"
+                                           "\n"
+                                           "[HKEY_LOCAL_MACHINE\\Software\\Q]\n"
+                                           "\"q\"=\"1\"\n"
+                                           "\n");
+}
+
+TEST(SettingsStore, AFileInWindows1252KeepsItsTextsAndACopyOfItsBytes)
+{
+    const QString path = SettingsStore::FilePath(LM);
+    const QByteArray ansi = "Windows Registry Editor Version 5.00\r\n\r\n"
+                            "[HKEY_LOCAL_MACHINE\\Software\\P]\r\n"
+                            "\"dir\"=\"/datos/A\xF1o \x80\"\r\n";
+    WriteAll(path, ansi);
+    EXPECT_EQ(StringOf(QStringLiteral("Software\\P"), QStringLiteral("dir")),
+              QStringLiteral("/datos/Año €"));
+    ASSERT_TRUE(SettingsStore::WriteString(LM, QStringLiteral("Software\\P"), QStringLiteral("x"),
+                                           QStringLiteral("y")));
+    EXPECT_EQ(StringOf(QStringLiteral("Software\\P"), QStringLiteral("dir")),
+              QStringLiteral("/datos/Año €"));
+    EXPECT_EQ(ReadAll(path + QStringLiteral(".damaged")), ansi);
+}
