@@ -291,6 +291,9 @@ bool TEstudi::Clear()
     m_studyName.clear();
     m_filterText.clear();
     m_filterName.clear();
+    // The selection goes with the records: a column left longer than the study would answer
+    // for records that are gone.
+    m_selection->Fill(0, true);
     m_selectedCount = 0;
     m_filePath = LoadMessageText(MessageId::Untitled);
     m_description.clear();
