@@ -571,6 +571,7 @@ void TEstudi::DeleteVariable(int index)
         m_properties->Weighted = false;
 
     m_groups->DeleteVariable(index);
+    ForgetUnrunnableCode();
     RecompileAllExpressions(false);
     m_modified = true;
 }
@@ -591,8 +592,10 @@ void TEstudi::MoveVariable(int from, int to, bool recompile)
         std::rotate(m_variables.begin() + to, m_variables.begin() + from,
                     m_variables.begin() + from + 1);
     NoteStructureChanged();
-    if (from != to)
+    if (from != to) {
         Notify(&TStudyObserver::VariableMoved, from, to);
+        ForgetUnrunnableCode();
+    }
 
     if (recompile)
         RecompileAllExpressions(false);

@@ -861,6 +861,7 @@ void TEstudi::PutConvertedVariable(int index, std::unique_ptr<TVariable> variabl
         // The new variable takes the group of the one it was made from, which moves one down
         // with its group.
         m_groups->InsertVariable(index, m_groups->GetVariableGroup(index));
+        ForgetUnrunnableCode();
         Notify(&TStudyObserver::VariablesInserted, index, index);
         ApplyUndefinedCodeMode(index);
         return;
