@@ -571,6 +571,7 @@ void TEstudi::DeleteVariable(int index)
         m_properties->Weighted = false;
 
     m_groups->DeleteVariable(index);
+    FitSelectionToRecords();
     ForgetUnrunnableCode();
     RecompileAllExpressions(false);
     m_modified = true;
@@ -790,6 +791,15 @@ void TEstudi::DeleteRecord(int record)
 int TEstudi::CountSelectedIn(int first, int last) const
 {
     return m_selection->CountTrue(first, last);
+}
+
+void TEstudi::FitSelectionToRecords()
+{
+    const int records = RecordCount();
+    if (m_selection->RecordCount() <= records)
+        return;
+    m_selection->DeleteRecords(records, m_selection->RecordCount() - 1);
+    m_selectedCount = CountSelectedIn(0, records - 1);
 }
 
 void TEstudi::DeleteRecords(int first, int last)

@@ -483,6 +483,9 @@ private:
     int EntryRowVariable(int variable) const;
     QString EntryText(int variable) const;
     int CountSelectedIn(int first, int last) const;
+    // Cuts the selection column to the records when a variable took the last of them away,
+    // and counts the selected records again.
+    void FitSelectionToRecords();
     void ReplaceSelectionColumn();
     // Empties the study after a failed read: untitled, unmodified, no records selected.
     void ClearAfterFailedLoad();

@@ -880,6 +880,8 @@ void TEstudi::PutConvertedVariable(int index, std::unique_ptr<TVariable> variabl
         Notify(&TStudyObserver::VariableReplaced, index);
     }
     ApplyUndefinedCodeMode(index);
+    // A computed kind holds no records: the old column may have been the last that did.
+    FitSelectionToRecords();
     old->StudyReleased();
 }
 

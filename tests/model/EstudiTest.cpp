@@ -568,6 +568,26 @@ TEST_F(Study, TheSelectionAfterClearCountsOnlyTheNewRecords)
     EXPECT_FALSE(study.FirstSelectedRecord());
 }
 
+TEST_F(Study, DeletingTheLastVariableWithRecordsTakesTheirSelectionAlong)
+{
+    FillRecords({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")});
+    study.SetRecordSelected(1, false);
+    ASSERT_EQ(study.SelectedCount(), 2);
+    study.DeleteVariable(1);
+    EXPECT_EQ(study.RecordCount(), 3);
+    EXPECT_EQ(study.SelectedCount(), 2);
+    study.DeleteVariable(0);
+    EXPECT_EQ(study.RecordCount(), 0);
+    EXPECT_EQ(study.SelectedCount(), 0);
+    EXPECT_FALSE(study.IsRecordSelected(0));
+    EXPECT_EQ(study.Selection().RecordCount(), 0);
+
+    study.AddVariable(QStringLiteral("B"), VarKind::CatNom);
+    EXPECT_EQ(study.AppendRecord(true), 0);
+    EXPECT_EQ(study.SelectedCount(), 1);
+    EXPECT_TRUE(study.IsRecordSelected(0));
+}
+
 TEST_F(Study, NonComputedVariableCountCountsStoredKinds)
 {
     study.AddVariable(QStringLiteral("A"), VarKind::CatNom);

@@ -343,6 +343,18 @@ TEST_F(KindChange, WithoutReplaceEveryVariableKeepsItsGroup)
     EXPECT_EQ(study.GetVariableGroup(3), -1);
 }
 
+TEST_F(KindChange, TheLastColumnOfRecordsChangedToAComputedKindTakesTheSelectionAlong)
+{
+    study.AddVariable(QStringLiteral("V"), VarKind::CatNom);
+    for (const char *value : {"1", "2", "3"})
+        study.SetCellText(study.AppendRecord(true), 0, Q(value));
+    ASSERT_EQ(study.SelectedCount(), 3);
+    ASSERT_TRUE(study.ChangeVariableKind(0, VarKind::Virtual, false, true, false));
+    EXPECT_EQ(study.RecordCount(), 0);
+    EXPECT_EQ(study.SelectedCount(), 0);
+    EXPECT_FALSE(study.IsRecordSelected(0));
+}
+
 TEST_F(KindChange, OrderAndRandomKindsAreConvertedEvenWithinTheirValueKind)
 {
     Build(VarKind::NumMet, {Q("7"), Q("8"), Q("9")});
