@@ -297,6 +297,12 @@ void TCompExpAri::Compile()
     NextToken();
     const TExprValue statement = ParseStatement();
     m_resultType = statement.Type;
+    if (m_wholeTextRequired) {
+        while (Token() == tkSemicolon)
+            NextToken();
+        if (Token() != tkEnd)
+            Error(67);
+    }
 
     if (ErrorCount() == 0 && m_resultType != ExprType::Error) {
         m_build->Finish();
@@ -310,6 +316,13 @@ void TCompExpAri::Compile()
     }
     m_build = nullptr;
     m_failed = ErrorCount() > 0 || m_resultType == ExprType::Error;
+}
+
+void TCompExpAri::SetWholeTextRequired(bool on)
+{
+    if (on != m_wholeTextRequired)
+        m_dirty = true;
+    m_wholeTextRequired = on;
 }
 
 void TCompExpAri::Run(int mode)

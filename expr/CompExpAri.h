@@ -115,6 +115,13 @@ public:
     bool Failed() const { return m_failed; }
     std::uint8_t ResultType() const { return m_resultType; }
 
+    // On: a compilation reads the text to its end, and anything but ";" after the statement is
+    // error 67 (a text the user types now must not lose its tail). Off (the default): parsing
+    // stops at the first token that cannot continue the statement, as stored texts have always
+    // compiled.
+    void SetWholeTextRequired(bool on);
+    bool WholeTextRequired() const { return m_wholeTextRequired; }
+
     // Runs the code held from record 0 in the mode (0 all records, 1 selected records, 2 the
     // current record, 3 a given record); a negative mode runs nothing.
     void Run(int mode);
@@ -224,6 +231,7 @@ private:
     std::uint8_t m_lastToken = tkEmpty;
     bool m_errorReported = false;
     bool m_failed = false;
+    bool m_wholeTextRequired = false;
     std::uint8_t m_resultType = ExprType::Nothing;
     QString m_expression;
     // The text whose compilation or load produced the code held.

@@ -178,6 +178,7 @@ public:
         m_condition = condition;
         m_statement = QStringLiteral("REG_ACT:=") + condition + QLatin1Char(';');
         m_evaluator.KeepErrorLog();
+        m_evaluator.RequireWholeText();
         m_compiled = m_evaluator.Compile(m_statement);
         return m_compiled;
     }
@@ -232,6 +233,15 @@ void TEvaluador::KeepErrorLog()
         m_compiler->SetLogSwitch(true);
 }
 
+void TEvaluador::RequireWholeText()
+{
+    m_wholeTextRequired = true;
+    if (m_compiler)
+        m_compiler->SetWholeTextRequired(true);
+    // Code compiled before may have been read without its tail.
+    m_compiled = false;
+}
+
 TEstudi *TEvaluador::Study() const
 {
     return m_study ? m_study : CurrentStudy();
@@ -242,6 +252,7 @@ TCompExpAri &TEvaluador::CompilerFor(TEstudi &study)
     if (!m_compiler) {
         m_compiler = std::make_unique<TCompExpAri>(&study, QString());
         m_compiler->SetLogSwitch(m_keepErrorLog);
+        m_compiler->SetWholeTextRequired(m_wholeTextRequired);
     } else if (m_compiler->Study() != &study) {
         m_compiler->SetStudy(&study);
         m_compiled = false;
@@ -396,6 +407,7 @@ bool CheckCondition(const QString &condition, bool &holds)
 {
     holds = false;
     TEvaluador evaluator;
+    evaluator.RequireWholeText();
     const QString statement = ConditionStatement(condition);
     // A text of another type is no condition, even when it computes.
     if (!evaluator.Compile(statement) || evaluator.GetResultType() != ExprType::Logical)

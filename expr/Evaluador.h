@@ -71,6 +71,9 @@ public:
     std::unique_ptr<TIntegerList> GetReferencedVariables(const QString &text) const;
     // Keeps the error lines of the compilations from now on (TCompExpAri::ErrorLog).
     void KeepErrorLog();
+    // From now on a text compiles only when nothing but ";" and blanks follows its statement
+    // (TCompExpAri::SetWholeTextRequired): for the texts a user types.
+    void RequireWholeText();
     // The compiler, nullptr before the first evaluation.
     TCompExpAri *Compiler() const { return m_compiler.get(); }
     // Texts compiled and stored codes loaded so far.
@@ -145,18 +148,20 @@ private:
     std::uint64_t m_codeGeneration = 0;
     int m_compilations = 0;
     bool m_keepErrorLog = false;
+    bool m_wholeTextRequired = false;
 };
 
 // "RESULT:=" + condition + ";" compiles to a logical value on the current study; holds tells
 // whether it is exactly 1 on the current record. False when it does not compile to a logical
-// value or its run fails.
+// value, when anything but ";" and blanks follows the condition, or when its run fails. The
+// check of a condition the user types.
 bool CheckCondition(const QString &condition, bool &holds);
 // Stored code (as EvaluateCode takes it) run on the current record of the current study.
 bool CheckStoredCondition(const QByteArray &code, bool &holds);
 
 // The record filter's condition: "REG_ACT:=" + condition + ";" run once over every record of
 // the study, with the values of the arithmetic-expression variables it names cached for the
-// run.
+// run. The condition is one the user typed: anything but ";" and blanks after it is refused.
 // The programs install it for their run:
 //     TScopedRecordConditionFactory recordFilter(&NewRecordFilterCondition);
 std::unique_ptr<TRecordCondition> NewRecordFilterCondition(TEstudi &study);

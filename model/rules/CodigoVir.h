@@ -50,6 +50,9 @@ public:
     bool IsCompiled() const { return m_compiled; }
     // The condition was read from a file and does not compile here.
     bool IsUnrunnable() const { return m_kept; }
+    // Variables moved or went: the stored code of an unrunnable condition names them by their
+    // old positions, so it is dropped; the stored text stays and is written without code.
+    void ForgetKeptCode() { m_keptCode.clear(); }
     // A condition kept as read is compiled again from its text (see
     // TDeferredConditionCompilation): when it compiles now it runs from then on; otherwise it
     // stays as stored. True when the condition has code to run.

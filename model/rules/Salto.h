@@ -68,6 +68,9 @@ public:
     bool IsUnrunnable() const { return m_kept; }
     // The stored internal text of an unrunnable condition ("" otherwise).
     const QString &StoredCondition() const { return m_keptCondition; }
+    // Variables moved or went: the stored code of an unrunnable condition names them by their
+    // old positions, so it is dropped; the stored text stays and is written without code.
+    void ForgetKeptCode() { m_keptCode.clear(); }
     // A condition kept as read is compiled again from its text: when it compiles now it runs
     // from then on; otherwise it stays as stored. True when the condition has code to run.
     bool CompileKept();

@@ -291,6 +291,9 @@ bool TEstudi::Clear()
     m_studyName.clear();
     m_filterText.clear();
     m_filterName.clear();
+    // The selection goes with the records: a column left longer than the study would answer
+    // for records that are gone.
+    m_selection->Fill(0, true);
     m_selectedCount = 0;
     m_filePath = LoadMessageText(MessageId::Untitled);
     m_description.clear();
@@ -568,6 +571,8 @@ void TEstudi::DeleteVariable(int index)
         m_properties->Weighted = false;
 
     m_groups->DeleteVariable(index);
+    FitSelectionToRecords();
+    ForgetUnrunnableCode();
     RecompileAllExpressions(false);
     m_modified = true;
 }
@@ -588,8 +593,10 @@ void TEstudi::MoveVariable(int from, int to, bool recompile)
         std::rotate(m_variables.begin() + to, m_variables.begin() + from,
                     m_variables.begin() + from + 1);
     NoteStructureChanged();
-    if (from != to)
+    if (from != to) {
         Notify(&TStudyObserver::VariableMoved, from, to);
+        ForgetUnrunnableCode();
+    }
 
     if (recompile)
         RecompileAllExpressions(false);
@@ -784,6 +791,15 @@ void TEstudi::DeleteRecord(int record)
 int TEstudi::CountSelectedIn(int first, int last) const
 {
     return m_selection->CountTrue(first, last);
+}
+
+void TEstudi::FitSelectionToRecords()
+{
+    const int records = RecordCount();
+    if (m_selection->RecordCount() <= records)
+        return;
+    m_selection->DeleteRecords(records, m_selection->RecordCount() - 1);
+    m_selectedCount = CountSelectedIn(0, records - 1);
 }
 
 void TEstudi::DeleteRecords(int first, int last)

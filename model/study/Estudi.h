@@ -192,6 +192,10 @@ public:
     // dropped is shown in the information memo. The name is not used.
     void RecompileExpressions(const QString &name, bool showProgress);
     void RecompileAllExpressions(bool showProgress);
+    // The conditions and bases kept as read from a file (they do not compile here) lose the
+    // code stored with them, which names variables by position: called when variables move or
+    // go. Their texts stay.
+    void ForgetUnrunnableCode();
     // Rewrites every reference to a renamed variable (names as written in any letter case, and
     // quoted names) in the computed variables, condition codes, rules and bases, and renames
     // the weighting variables that named it.
@@ -479,6 +483,9 @@ private:
     int EntryRowVariable(int variable) const;
     QString EntryText(int variable) const;
     int CountSelectedIn(int first, int last) const;
+    // Cuts the selection column to the records when a variable took the last of them away,
+    // and counts the selected records again.
+    void FitSelectionToRecords();
     void ReplaceSelectionColumn();
     // Empties the study after a failed read: untitled, unmodified, no records selected.
     void ClearAfterFailedLoad();

@@ -250,6 +250,34 @@ void TEstudi::RecompileExpressions(const QString & /*name*/, bool showProgress)
     }
 }
 
+void TEstudi::ForgetUnrunnableCode()
+{
+    for (const TVarCellPtr &cell : m_variables) {
+        TVariable *variable = cell->Variable();
+        if (!variable)
+            continue;
+        if (auto *stored = dynamic_cast<TVariableFisica *>(variable)) {
+            for (TSaltoList *rules : {stored->Jumps(), stored->Filters()})
+                for (int j = 0; rules && j < rules->Count(); ++j)
+                    if (TSalto *rule = rules->GetItem(j); rule && rule->IsUnrunnable())
+                        rule->ForgetKeptCode();
+            TControlList *controls = stored->Controls();
+            for (int j = 0; controls && j < controls->Count(); ++j)
+                if (TControl *control = controls->GetItem(j); control && control->IsUnrunnable())
+                    control->ForgetKeptCode();
+        }
+        if (TCodigoList *codes = variable->Codes())
+            for (int j = 0; j < codes->Count(); ++j)
+                if (auto *code = dynamic_cast<TCodigoVir *>(codes->GetItem(j));
+                    code && code->IsUnrunnable())
+                    code->ForgetKeptCode();
+    }
+    for (TBaseList *bases : {m_bases.get(), m_extraBases.get()})
+        for (int k = 0; k < bases->Count(); ++k)
+            if (TBase *base = bases->GetItem(k); base && base->IsUnrunnable())
+                base->ForgetKeptCode();
+}
+
 void TEstudi::RenameInExpressions(const QString &oldName, const QString &newName)
 {
     TCurrentStudyScope current(this);

@@ -184,6 +184,15 @@ void TGruposVar::DeleteVariable(int variable)
         m_map.Delete(variable);
 }
 
+void TGruposVar::InsertVariable(int variable, int group)
+{
+    if (variable < 0 || group < -1 || group >= Count())
+        return;
+    while (m_map.Count() < variable)
+        m_map.Add(-1);
+    m_map.Insert(variable, group);
+}
+
 void TGruposVar::SetVariableCount(int variableCount)
 {
     if (variableCount < 0)

@@ -56,6 +56,10 @@ public:
     void MoveVariable(int from, int to);
     // Removes the entry of a deleted variable; the later entries move down by one.
     void DeleteVariable(int variable);
+    // Inserts the entry of a variable put in at that position, with its group (-1 for none);
+    // the later entries move up by one. A position past the end of the map extends it with -1
+    // first; a negative one, or a group that does not exist, does nothing.
+    void InsertVariable(int variable, int group);
     // Cuts the map to variableCount entries or extends it with -1 (after reading a file).
     void SetVariableCount(int variableCount);
     // Number of entries in the map.

@@ -8,6 +8,7 @@
 #include "expr/Evaluador.h"
 #include "model/rules/Codigo.h"
 #include "model/study/CurrentStudy.h"
+#include "model/study/GruposVar.h"
 #include "model/support/Lists.h"
 #include "model/support/MessageTable.h"
 #include "model/support/Messages.h"
@@ -857,6 +858,10 @@ void TEstudi::PutConvertedVariable(int index, std::unique_ptr<TVariable> variabl
         Notify(&TStudyObserver::VariablesAboutToBeInserted, index, index);
         m_variables.insert(m_variables.begin() + index, std::move(cell));
         NoteStructureChanged();
+        // The new variable takes the group of the one it was made from, which moves one down
+        // with its group.
+        m_groups->InsertVariable(index, m_groups->GetVariableGroup(index));
+        ForgetUnrunnableCode();
         Notify(&TStudyObserver::VariablesInserted, index, index);
         ApplyUndefinedCodeMode(index);
         return;
@@ -875,6 +880,8 @@ void TEstudi::PutConvertedVariable(int index, std::unique_ptr<TVariable> variabl
         Notify(&TStudyObserver::VariableReplaced, index);
     }
     ApplyUndefinedCodeMode(index);
+    // A computed kind holds no records: the old column may have been the last that did.
+    FitSelectionToRecords();
     old->StudyReleased();
 }
 

@@ -1,11 +1,18 @@
 #include "app/FRCalLog.h"
 
 #include "app/FRIrReg.h"
+#include "app/FRRegDat.h"
+#include "app/FRRejilla.h"
+#include "app/QtMessageBoxes.h"
+#include "ModalDialogAnswerer.h"
+#include "OperatorKeys.h"
 #include "expr/AnaLex.h"
 #include "model/study/CurrentStudy.h"
 #include "model/study/Estudi.h"
 #include "model/support/Misc.h"
 #include "model/kinds/Variable.h"
+#include "model/support/Globals.h"
+#include "support/MainWindowFixture.h"
 #include "support/MessageBoxRecorder.h"
 
 #include <QApplication>
@@ -13,6 +20,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QTimer>
@@ -20,6 +30,7 @@
 #include <gtest/gtest.h>
 
 using vexaldrin::test::MessageBoxRecorder;
+using namespace vexaldrin::test;
 
 namespace {
 
@@ -278,6 +289,143 @@ TEST_F(CalculatorTest, SearchDialogTakesTheCalculatorsConditionOnlyWhenAccepted)
     dialog.btnCalLog->click();
     EXPECT_EQ(dialog.memoCon->toPlainText(), QStringLiteral("EDAD>5"));
     EXPECT_EQ(dialog.memoCon->textCursor().position(), 6);
+}
+
+// ---- conditions typed from the main window --------------------------------------------------
+
+const QString kAccept = QStringLiteral("&Aceptar");
+
+// The study open in the main window: NUMCUEST (numeric), SEXO (categorical) and EDAD (numeric)
+// over three records, padded with logical variables up to `variables`.
+class TypedConditions : public MainWindowFixture
+{
+protected:
+    void SetUp() override
+    {
+        MainWindowFixture::SetUp();
+        StartWithEmptyStudy();
+    }
+
+    QString WriteStudy(int variables)
+    {
+        TEstudi study;
+        TCurrentStudyScope current(&study);
+        study.AddVariable(QStringLiteral("NUMCUEST"), VarKind::NumMet);
+        study.AddVariable(QStringLiteral("SEXO"), VarKind::CatNom);
+        study.AddVariable(QStringLiteral("EDAD"), VarKind::NumMet);
+        while (study.VariableCount() < variables)
+            study.AddVariable(QStringLiteral("L%1").arg(study.VariableCount()), VarKind::Booleana);
+        for (const auto &texts : {QStringList{"1", "1", "45"}, QStringList{"2", "1", "30"},
+                                  QStringList{"3", "2", "52"}}) {
+            const int record = study.AppendRecord(false);
+            for (int v = 0; v < texts.size(); ++v)
+                study.SetCellText(record, v, texts.at(v));
+        }
+        study.Properties().TipusGrav = 3;
+        const QString path = m_data.filePath(QStringLiteral("condiciones.kvt"));
+        EXPECT_TRUE(study.SaveToFile(path, true));
+        return path;
+    }
+
+    static QWidget *Focus() { return QApplication::focusWidget(); }
+
+    QtMessageBoxService m_boxes;
+    vexaldrin::ScopedMessageBoxService m_boxesInstalled{&m_boxes};
+    QTemporaryDir m_data;
+};
+
+TEST_F(TypedConditions, TheRecordSearchAndItsCalculatorRefuseTextLeftAfterTheCondition)
+{
+    TFormPrinc &window = Start({WriteStudy(3)});
+    PressKey(Qt::Key_V, Qt::AltModifier); // "Ver"
+    PressKey(Qt::Key_D);                  // "Datos"
+    TformRejilla *grid = window.DataGrid();
+    ASSERT_NE(grid, nullptr);
+
+    ModalDialogAnswerer answerer;
+    answerer.ExpectAndHandle(QStringLiteral("Buscar registros"), [&](QWidget *modal) {
+        auto *search = qobject_cast<TformIrReg *>(modal);
+        ASSERT_NE(search, nullptr);
+        ASSERT_EQ(Focus(), search->memoCon);
+        // Read alone, EDAD>18 would find the first record.
+        TypeKeys(QStringLiteral("EDAD>18) Y SEXO=2"));
+        ExpectBoxAnsweredByKey(answerer, QStringLiteral("Ir a registro"),
+                               QStringLiteral("La condición de búsqueda no es correcta"), kAccept,
+                               Qt::Key_Return, kAccept);
+        PressKey(Qt::Key_A, Qt::AltModifier);
+        EXPECT_TRUE(search->isVisible());
+        EXPECT_EQ(Focus(), search->memoCon);
+
+        // The logic calculator, given the same text, refuses it too.
+        answerer.ExpectAndHandle(QStringLiteral("Calculadora lógica"), [&](QWidget *dialog) {
+            auto *calculator = qobject_cast<TformCalLog *>(dialog);
+            ASSERT_NE(calculator, nullptr);
+            EXPECT_EQ(calculator->MemoExpLog->toPlainText(), QStringLiteral("EDAD>18) Y SEXO=2"));
+            ExpectBoxAnsweredByKey(answerer, QStringLiteral("Expresión lógica"),
+                                   QStringLiteral("La expresión lógica no es correcta"), kAccept,
+                                   Qt::Key_Return, kAccept);
+            PressKey(Qt::Key_A, Qt::AltModifier);
+            EXPECT_TRUE(calculator->isVisible());
+            EXPECT_EQ(Focus(), calculator->MemoExpLog);
+            PressKey(Qt::Key_Escape);
+        });
+        QTest::mouseClick(search->btnCalLog, Qt::LeftButton);
+        EXPECT_EQ(search->memoCon->toPlainText(), QStringLiteral("EDAD>18) Y SEXO=2"));
+
+        // The whole condition, from the start.
+        QTest::mouseClick(search->memoCon->viewport(), Qt::LeftButton);
+        ASSERT_EQ(Focus(), search->memoCon);
+        PressKey(Qt::Key_A, Qt::ControlModifier);
+        TypeKeys(QStringLiteral("EDAD>18 Y SEXO=2 ;"));
+        PressKey(Qt::Key_P, Qt::AltModifier); // "&Principio"
+        PressKey(Qt::Key_A, Qt::AltModifier);
+    });
+    QTest::mouseClick(grid->Button("btnIrReg"), Qt::LeftButton);
+    EXPECT_TRUE(answerer.AllAnswered());
+    EXPECT_EQ(grid->SearchCondition(), QStringLiteral("EDAD>18 Y SEXO=2 ;"));
+    EXPECT_EQ(grid->View()->currentIndex().row(), 2);
+}
+
+TEST_F(TypedConditions, TheConditionOfTheRecordsToVerifyRefusesTextLeftAfterIt)
+{
+    Start({WriteStudy(501)});
+    const QString conditionCaption = QStringLiteral("Condición de los registros a verificar");
+    ModalDialogAnswerer answerer;
+    ExpectBoxAnsweredByKey(answerer, kApplicationTitle,
+                           QStringLiteral("Al contener el estudio más de 500 variablesdeberá usar "
+                                          "obligatoriamente la verificación de datos en formato "
+                                          "de rejilla"),
+                           kAccept, Qt::Key_Return, kAccept);
+    int selectedWhileVerifying = -1;
+    answerer.ExpectAndHandle(conditionCaption, [&](QWidget *modal) {
+        auto *calculator = qobject_cast<TformCalLog *>(modal);
+        ASSERT_NE(calculator, nullptr);
+        ASSERT_EQ(Focus(), calculator->MemoExpLog);
+        // Read alone, NUMCUEST>0 would verify every record.
+        TypeKeys(QStringLiteral("NUMCUEST>0) Y SEXO=2"));
+        ExpectBoxAnsweredByKey(answerer, QStringLiteral("Expresión lógica"),
+                               QStringLiteral("La expresión lógica no es correcta"), kAccept,
+                               Qt::Key_Return, kAccept);
+        PressKey(Qt::Key_A, Qt::AltModifier);
+        EXPECT_TRUE(calculator->isVisible());
+        EXPECT_EQ(StudySelectedRecordCount(), 3);
+
+        // The whole condition selects only the record it names.
+        EXPECT_EQ(Focus(), calculator->MemoExpLog);
+        PressKey(Qt::Key_A, Qt::ControlModifier);
+        TypeKeys(QStringLiteral("NUMCUEST>0 Y SEXO=2"));
+        answerer.ExpectAndHandle(QStringLiteral("Verificar datos"), [&](QWidget *form) {
+            ASSERT_NE(qobject_cast<TformRegDat *>(form), nullptr);
+            selectedWhileVerifying = StudySelectedRecordCount();
+            EXPECT_TRUE(StudyIsRecordSelected(2));
+            PressKey(Qt::Key_A, Qt::AltModifier);
+        });
+        PressKey(Qt::Key_A, Qt::AltModifier);
+    });
+    PressKey(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_TRUE(answerer.AllAnswered());
+    EXPECT_EQ(selectedWhileVerifying, 1);
+    EXPECT_EQ(StudySelectedRecordCount(), 3);
 }
 
 } // namespace

@@ -515,6 +515,61 @@ TEST_F(ExprCompiler, ReportsTheErrorsOfWrongTexts)
     }
 }
 
+// Stored texts have always compiled up to the first token that cannot continue the statement;
+// a text the user types must be read to its end, only ";" and blanks may follow.
+TEST_F(ExprCompiler, TextLeftAfterTheStatementIsRefusedOnlyWhenTheWholeTextIsRequired)
+{
+    const struct
+    {
+        const char *text;
+        QString wholeTextLog; // "" when it compiles
+    } cases[] = {
+        {"RESULT:=EDAD>18) Y SEXO=2;", Log({{17, 67}})},
+        {"RESULT:=(EDAD>18)) O SEXO=1;", Log({{19, 67}})},
+        {"RESULT:=EDAD>18; SEXO=2;", Log({{22, 67}})},
+        {"RESULT:=EDAD>18 , SEXO=2;", Log({{18, 67}})},
+        {"RESULT:=EDAD>18 ] ;", Log({{18, 67}})},
+        {"RESULT:=EDAD>18 .. 20;", Log({{19, 67}})},
+        {"RESULT:=EDAD>18;;5;", Log({{19, 67}})},
+        {"EDAD:=A+1) * 2;", Log({{11, 67}})},
+        {"RESULT:=EDAD>18;", QString()},
+        {"RESULT:=EDAD>18 ; ;", QString()},
+        {"RESULT:=EDAD>18;;  ", QString()},
+        {"RESULT:=EDAD>18 {nota};", QString()},
+        {"RESULT:=(EDAD>18) Y (SEXO=2);", QString()},
+        {"RESULT:=EDAD>18", QString()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        const QString text = QString::fromUtf8(c.text);
+        const Result lenient = Compile(text);
+        EXPECT_FALSE(lenient.failed) << U8(lenient.log);
+
+        TCompExpAri compiler(&study, text);
+        compiler.SetLogSwitch(true);
+        compiler.SetWholeTextRequired(true);
+        compiler.Compile();
+        EXPECT_EQ(compiler.Failed(), !c.wholeTextLog.isEmpty());
+        EXPECT_EQ(U8(compiler.ErrorLog()), U8(c.wholeTextLog));
+        // What the whole text compiles to is what the first statement compiles to.
+        if (!compiler.Failed())
+            EXPECT_EQ(U8(compiler.Code().ListCode()), U8(lenient.listing));
+    }
+}
+
+TEST_F(ExprCompiler, SwitchingTheWholeTextCheckCompilesTheTextAgain)
+{
+    TCompExpAri compiler(&study, QStringLiteral("RESULT:=EDAD>18) Y SEXO=2;"));
+    compiler.Compile();
+    EXPECT_FALSE(compiler.Failed());
+    compiler.SetWholeTextRequired(true);
+    compiler.Compile();
+    EXPECT_TRUE(compiler.Failed());
+    compiler.SetWholeTextRequired(false);
+    compiler.Compile();
+    EXPECT_FALSE(compiler.Failed());
+}
+
 TEST_F(ExprCompiler, RefusesFunctionArgumentsOfTheWrongTypeWithoutAMessage)
 {
     const char *const texts[] = {

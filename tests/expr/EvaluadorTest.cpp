@@ -215,6 +215,42 @@ TEST_F(Evaluator, CheckConditionTakesOnlyLogicalTexts)
     }
 }
 
+TEST_F(Evaluator, CheckConditionRefusesTextLeftAfterTheCondition)
+{
+    const struct
+    {
+        const char *condition;
+        bool ok;
+        bool holds;
+    } cases[] = {
+        {"EDAD>18) Y SEXO=1", false, false}, // would hold on EDAD alone
+        {"EDAD>18) Y SEXO=2", false, false}, {"EDAD>18; SEXO=1", false, false},
+        {"EDAD>18 O SEXO=1)", false, false}, {"(EDAD>18))", false, false},
+        {"EDAD>18 Y SEXO=2;", true, true},   {"EDAD>18 Y SEXO=1 ; ;", true, false},
+        {"EDAD>18  ", true, true},
+    };
+    for (const auto &c : cases) {
+        bool holds = !c.holds;
+        EXPECT_EQ(CheckCondition(QString::fromUtf8(c.condition), holds), c.ok) << c.condition;
+        EXPECT_EQ(holds, c.holds) << c.condition;
+    }
+}
+
+TEST_F(Evaluator, AnEvaluatorForTypedTextsRefusesCodeItHeldForATextWithATail)
+{
+    TEvaluador evaluator;
+    evaluator.KeepErrorLog();
+    const QString statement = QStringLiteral("RESULT:=EDAD>18) Y SEXO=1;");
+    double value = 0;
+    ASSERT_TRUE(evaluator.Evaluate(statement, value, 2)); // stored texts: as always
+    EXPECT_EQ(value, 1.0);
+    evaluator.RequireWholeText();
+    EXPECT_FALSE(evaluator.Evaluate(statement, value, 2));
+    EXPECT_EQ(value, NoValue);
+    EXPECT_EQ(evaluator.Compiler()->ErrorLog().toStdString(),
+              "=> 17:Se esperaba \":=\", \"[\", \"(\", \"END\", \"ELSE\" o \";\"\r");
+}
+
 TEST_F(Evaluator, GetResultTypeGivesTheTypeOfTheLastCompilation)
 {
     TEvaluador evaluator;

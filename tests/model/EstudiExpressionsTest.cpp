@@ -14,6 +14,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <functional>
 #include <vector>
 
 using vexaldrin::test::MemoRecorder;
@@ -140,6 +145,100 @@ TEST_F(ExpressionUpkeep, MovingVariablesKeepsEveryExpressionWorking)
     EXPECT_EQ(Expression().GetValue(1), 80.0);
     // The weighting variable is found again by its name.
     EXPECT_EQ(study.VariableAt(peso)->WeightingIndex, edad);
+}
+
+// A study file written for EDAD whose variable was renamed EDAZ on the way: its jump, control,
+// condition code and base still say EDAD, so they do not compile here and are kept as read,
+// with the code stored beside them (which reads variable 0 by position).
+class KeptConditions : public ::testing::Test
+{
+protected:
+    QString Path(const char *name) const
+    {
+        return QDir(m_dir.path()).filePath(QString::fromUtf8(name));
+    }
+    static QByteArray ReadAll(const QString &path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    void WriteRenamedStudy(const QString &path) const
+    {
+        {
+            TEstudi study;
+            const TCurrentStudyScope current(&study);
+            study.AddVariable(QStringLiteral("EDAD"), VarKind::NumMet);
+            study.AddVariable(QStringLiteral("X"), VarKind::CatNom);
+            study.AddVariable(QStringLiteral("V"), VarKind::Virtual);
+            study.AddVariable(QStringLiteral("OTRA"), VarKind::NumMet);
+            ASSERT_TRUE(study.AddJump(1, QStringLiteral("OTRA"), true, QString(),
+                                      QStringLiteral("EDAD > 18")));
+            ASSERT_TRUE(study.AddControl(1, QStringLiteral("EDAD < 0"), QString(), false, true));
+            ASSERT_TRUE(study.AddCode(2, QStringLiteral("Uno"), QStringLiteral("EDAD = 1")));
+            ASSERT_TRUE(
+                study.SetBase(QStringLiteral("MAYORES"), QStringLiteral("EDAD > 30"), true));
+            ASSERT_TRUE(study.SaveToFile(path, true));
+        }
+        // Every length-prefixed name EDAD: the variable's and those inside the stored code.
+        QByteArray bytes = ReadAll(path);
+        const QByteArray length("\x04\x00\x00\x00", 4);
+        ASSERT_GE(bytes.indexOf(length + "EDAD"), 0);
+        bytes.replace(length + "EDAD", length + "EDAZ");
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(file.write(bytes), bytes.size());
+    }
+
+    QTemporaryDir m_dir;
+};
+
+TEST_F(KeptConditions, MovingOrDeletingVariablesDropsTheirStoredCodeAndKeepsTheirTexts)
+{
+    const struct
+    {
+        const char *change;
+        std::function<void(TEstudi &)> apply;
+    } cases[] = {
+        {"none", [](TEstudi &) {}},
+        {"EDAZ moved last", [](TEstudi &s) { s.MoveVariable(0, 3, true); }},
+        {"EDAZ moved, nothing recompiled", [](TEstudi &s) { s.MoveVariable(0, 1, false); }},
+        {"two others swapped", [](TEstudi &s) { s.MoveVariable(3, 2, true); }},
+        {"EDAZ deleted", [](TEstudi &s) { s.DeleteVariable(0); }},
+        {"OTRA deleted", [](TEstudi &s) { s.DeleteVariable(3); }},
+        {"a new kind of EDAZ put before it",
+         [](TEstudi &s) { s.ChangeVariableKind(0, VarKind::NumOrd, false, false, false); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.change);
+        const QString path = Path("renombrado.kvt");
+        WriteRenamedStudy(path);
+        TEstudi study;
+        const TCurrentStudyScope current(&study);
+        ASSERT_TRUE(study.Open(path, true, false));
+        ASSERT_EQ(study.GetVariableName(0), QStringLiteral("EDAZ"));
+        ASSERT_EQ(study.UnrunnableExpressionLines().size(), 4);
+        c.apply(study);
+        ASSERT_TRUE(study.SaveToFile(Path("guardado.kvt"), true));
+
+        // The stored code begins with the statement it was compiled from.
+        const QByteArray saved = ReadAll(Path("guardado.kvt"));
+        const bool unchanged = std::string(c.change) == "none";
+        EXPECT_EQ(saved.contains("RESULT:="), unchanged);
+        for (const char *text : {"EDAD > 18", "EDAD < 0", "EDAD = 1", "EDAD > 30"})
+            EXPECT_TRUE(saved.contains(text)) << text;
+
+        TEstudi reopened;
+        const TCurrentStudyScope reading(&reopened);
+        ASSERT_TRUE(reopened.Open(Path("guardado.kvt"), true, false));
+        const int x = reopened.IndexOfVariable(QStringLiteral("X"));
+        const int v = reopened.IndexOfVariable(QStringLiteral("V"));
+        EXPECT_EQ(reopened.GetJumpCondition(x, 0), QStringLiteral("EDAD > 18"));
+        EXPECT_EQ(reopened.GetControlCondition(x, 0), QStringLiteral("EDAD < 0"));
+        EXPECT_EQ(reopened.GetCodeValue(v, 0), QStringLiteral("EDAD = 1"));
+        EXPECT_EQ(reopened.GetBaseExpression(0), QStringLiteral("EDAD > 30"));
+        EXPECT_TRUE(reopened.GetJump(x, 0)->Bytes().isEmpty());
+    }
 }
 
 TEST_F(ExpressionUpkeep, RecompilingWithProgressReportsEveryDroppedExpression)

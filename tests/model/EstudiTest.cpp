@@ -505,7 +505,7 @@ TEST_F(Study, KindNamesIgnoreTheTopBitAndLeaveOtherBytesAlone)
     }
 }
 
-TEST_F(Study, ClearEmptiesTheStudyButKeepsModifiedCurrentRecordAndSelection)
+TEST_F(Study, ClearEmptiesTheStudyAndItsSelectionButKeepsModifiedAndCurrentRecord)
 {
     FillRecords({QStringLiteral("1"), QStringLiteral("2")});
     study.Groups().AddGroup(QStringLiteral("G"), QString());
@@ -541,8 +541,51 @@ TEST_F(Study, ClearEmptiesTheStudyButKeepsModifiedCurrentRecordAndSelection)
     EXPECT_EQ(study.Description(), QString());
     EXPECT_TRUE(study.Modified());
     EXPECT_EQ(study.CurrentRecord(), 2);
-    EXPECT_EQ(study.Selection().RecordCount(), 2);
+    EXPECT_EQ(study.Selection().RecordCount(), 0);
     EXPECT_TRUE(cell->Detached());
+}
+
+TEST_F(Study, TheSelectionAfterClearCountsOnlyTheNewRecords)
+{
+    FillRecords({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")});
+    ASSERT_EQ(study.SelectedCount(), 3);
+    ASSERT_TRUE(study.Clear());
+
+    // No record is left to answer for.
+    EXPECT_FALSE(study.IsRecordSelected(0));
+    study.SetRecordSelected(0, false);
+    study.SetRecordSelected(1, false);
+    EXPECT_EQ(study.SelectedCount(), 0);
+
+    study.AddVariable(QStringLiteral("A"), VarKind::CatNom);
+    EXPECT_EQ(study.AppendRecord(true), 0);
+    EXPECT_EQ(study.SelectedCount(), 1);
+    EXPECT_TRUE(study.IsRecordSelected(0));
+    EXPECT_FALSE(study.IsRecordSelected(1));
+    EXPECT_EQ(study.Selection().RecordCount(), 1);
+    study.SetRecordSelected(0, false);
+    EXPECT_EQ(study.SelectedCount(), 0);
+    EXPECT_FALSE(study.FirstSelectedRecord());
+}
+
+TEST_F(Study, DeletingTheLastVariableWithRecordsTakesTheirSelectionAlong)
+{
+    FillRecords({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")});
+    study.SetRecordSelected(1, false);
+    ASSERT_EQ(study.SelectedCount(), 2);
+    study.DeleteVariable(1);
+    EXPECT_EQ(study.RecordCount(), 3);
+    EXPECT_EQ(study.SelectedCount(), 2);
+    study.DeleteVariable(0);
+    EXPECT_EQ(study.RecordCount(), 0);
+    EXPECT_EQ(study.SelectedCount(), 0);
+    EXPECT_FALSE(study.IsRecordSelected(0));
+    EXPECT_EQ(study.Selection().RecordCount(), 0);
+
+    study.AddVariable(QStringLiteral("B"), VarKind::CatNom);
+    EXPECT_EQ(study.AppendRecord(true), 0);
+    EXPECT_EQ(study.SelectedCount(), 1);
+    EXPECT_TRUE(study.IsRecordSelected(0));
 }
 
 TEST_F(Study, NonComputedVariableCountCountsStoredKinds)

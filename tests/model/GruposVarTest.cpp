@@ -179,6 +179,28 @@ TEST(TGruposVar, MapFollowsMovedAndDeletedVariables)
     EXPECT_EQ(Map(groups), (std::vector<int>{0, 2, -1, 1}));
 }
 
+TEST(TGruposVar, MapFollowsInsertedVariables)
+{
+    struct Case
+    {
+        int variable;
+        int group;
+        std::vector<int> map;
+    };
+    // ThreeGroups: 0, 1, 2, -1, 1.
+    const std::vector<Case> inserts = {
+        {0, 2, {2, 0, 1, 2, -1, 1}}, {2, -1, {0, 1, -1, 2, -1, 1}},
+        {5, 0, {0, 1, 2, -1, 1, 0}}, {7, 1, {0, 1, 2, -1, 1, -1, -1, 1}},
+        {-1, 0, {0, 1, 2, -1, 1}},   {1, 3, {0, 1, 2, -1, 1}},
+        {1, -2, {0, 1, 2, -1, 1}},
+    };
+    for (const Case &c : inserts) {
+        TGruposVar groups = ThreeGroups();
+        groups.InsertVariable(c.variable, c.group);
+        EXPECT_EQ(Map(groups), c.map) << c.variable << " in " << c.group;
+    }
+}
+
 TEST(TGruposVar, ClearRemovesGroupsAndEmptiesTheMap)
 {
     TGruposVar groups = ThreeGroups();

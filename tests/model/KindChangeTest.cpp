@@ -1,5 +1,6 @@
 #include "model/study/CurrentStudy.h"
 #include "model/study/Estudi.h"
+#include "model/study/GruposVar.h"
 #include "model/study/Propietats.h"
 #include "model/study/StudyObserver.h"
 #include "model/kinds/Variable.h"
@@ -317,6 +318,41 @@ TEST_F(KindChange, WithoutReplaceBothVariablesStay)
     EXPECT_EQ(study.GetVariableName(1), study.GetVariableName(2));
     EXPECT_EQ(study.GetCellText(0, 1), Q("3"));
     EXPECT_EQ(study.GetCellText(0, 2), Q("3"));
+}
+
+TEST_F(KindChange, WithoutReplaceEveryVariableKeepsItsGroup)
+{
+    Build(VarKind::CatNom, {Q("3")});
+    study.AddVariable(QStringLiteral("W"), VarKind::NumMet);
+    study.AddGroup(QStringLiteral("G0"), QString());
+    study.AddGroup(QStringLiteral("G1"), QString());
+    study.SetVariableGroup(0, 1);
+    study.SetVariableGroup(1, 0);
+    study.SetVariableGroup(2, -1);
+    ASSERT_TRUE(study.ChangeVariableKind(1, VarKind::Alfanumerica, false, false, false));
+    ASSERT_EQ(study.VariableCount(), 4);
+    EXPECT_EQ(study.Groups().MapCount(), 4);
+    EXPECT_EQ(study.GetVariableGroup(0), 1);  // ID
+    EXPECT_EQ(study.GetVariableGroup(1), 0);  // the new V, in the group of the V it comes from
+    EXPECT_EQ(study.GetVariableGroup(2), 0);  // the old V
+    EXPECT_EQ(study.GetVariableGroup(3), -1); // W
+    // Replacing keeps the map as it is.
+    ASSERT_TRUE(study.ChangeVariableKind(3, VarKind::NumOrd, false, true, false));
+    EXPECT_EQ(study.Groups().MapCount(), 4);
+    EXPECT_EQ(study.GetVariableGroup(2), 0);
+    EXPECT_EQ(study.GetVariableGroup(3), -1);
+}
+
+TEST_F(KindChange, TheLastColumnOfRecordsChangedToAComputedKindTakesTheSelectionAlong)
+{
+    study.AddVariable(QStringLiteral("V"), VarKind::CatNom);
+    for (const char *value : {"1", "2", "3"})
+        study.SetCellText(study.AppendRecord(true), 0, Q(value));
+    ASSERT_EQ(study.SelectedCount(), 3);
+    ASSERT_TRUE(study.ChangeVariableKind(0, VarKind::Virtual, false, true, false));
+    EXPECT_EQ(study.RecordCount(), 0);
+    EXPECT_EQ(study.SelectedCount(), 0);
+    EXPECT_FALSE(study.IsRecordSelected(0));
 }
 
 TEST_F(KindChange, OrderAndRandomKindsAreConvertedEvenWithinTheirValueKind)

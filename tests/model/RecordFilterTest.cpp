@@ -93,6 +93,41 @@ TEST_F(RecordFilter, AFailedFilterKeepsTheSelectionTextNameAndCurrentRecord)
     EXPECT_EQ(study.CurrentRecord(), 6);
 }
 
+TEST_F(RecordFilter, AConditionWithTextLeftOverIsRefusedWithTheCompilersErrorAndPosition)
+{
+    const QString expected =
+        QStringLiteral("Se esperaba \":=\", \"[\", \"(\", \"END\", \"ELSE\" o \";\"");
+    study.SetSelection(QStringLiteral("EDAD>30"), QStringLiteral("mayores"));
+    study.SetCurrentRecord(2);
+    const struct
+    {
+        const char *condition;
+        int position; // in "REG_ACT:=" + condition + ";"
+    } cases[] = {
+        {"EDAD>18) Y SEXO=2", 18}, // read alone, EDAD>18 would select 1, 2, 4 and 5
+        {"SEXO=2; EDAD>50", 22},
+        {"(SEXO=2)) O EDAD>50", 19},
+    };
+    for (const auto &c : cases) {
+        study.SetSelection(QString::fromUtf8(c.condition), QStringLiteral("nuevo"));
+        EXPECT_EQ(Selected(), (std::vector<int>{1, 2, 5})) << c.condition;
+        EXPECT_EQ(study.SelectedCount(), 3) << c.condition;
+        EXPECT_EQ(study.FilterText(), QStringLiteral("EDAD>30")) << c.condition;
+        EXPECT_EQ(study.FilterName(), QStringLiteral("mayores")) << c.condition;
+        EXPECT_EQ(study.CurrentRecord(), 2) << c.condition;
+        EXPECT_EQ(study.FilterErrorLog().toStdString(),
+                  (QStringLiteral("=> ") + QString::number(c.position) + QLatin1Char(':') +
+                   expected + QLatin1Char('\r'))
+                      .toStdString())
+            << c.condition;
+    }
+    // Blanks and ";" after the condition are no tail.
+    study.SetSelection(QStringLiteral("EDAD>18 Y SEXO=2 ; "), QStringLiteral("nuevo"));
+    EXPECT_EQ(Selected(), (std::vector<int>{1, 5}));
+    EXPECT_EQ(study.FilterName(), QStringLiteral("nuevo"));
+    EXPECT_TRUE(study.FilterErrorLog().isEmpty());
+}
+
 TEST_F(RecordFilter, ABadConditionFailsEvenWithoutRecords)
 {
     TEstudi empty;

@@ -640,7 +640,16 @@ TEST_F(RulesTest, RulesKeptAsReadSurviveTheRecompilationAfterADeleteOrMove)
     EXPECT_EQ(other.ControlCount(1), 1);
     EXPECT_EQ(other.Bases().Count(), 1);
     EXPECT_EQ(other.UnrunnableExpressionLines().size(), 4);
+    // Their texts are written as read; the code stored with them named the variables where
+    // they were before the move, so it is gone.
     ByteWriter again;
     other.VariableAt(1)->SaveToStream(again, false);
-    EXPECT_EQ(again.data(), record.data());
+    for (const char *text : {"EDAD > 18", "EDAD > 1", "EDAD < 0"})
+        EXPECT_TRUE(again.data().contains(text)) << text;
+    EXPECT_TRUE(record.data().contains("RESULT:="));
+    EXPECT_FALSE(again.data().contains("RESULT:="));
+    ByteWriter basesAgain;
+    other.Bases().SaveToStream(basesAgain);
+    EXPECT_TRUE(basesAgain.data().contains("EDAD >= 18"));
+    EXPECT_FALSE(basesAgain.data().contains("RESULT:="));
 }
