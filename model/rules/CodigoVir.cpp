@@ -73,7 +73,9 @@ void TCodigoVir::LoadFromStream(ByteReader &stream)
     DropKept();
     m_condition = TCondicionCompilada::FromInternalForm(internal);
     m_compiled = compiled;
-    if (!m_bytes.isEmpty()) {
+    // A condition written without code (kept as read while variables moved) is kept again
+    // unless it compiles now: taken for an empty one, the next upkeep would drop it.
+    if (!m_bytes.isEmpty() || !m_condition.isEmpty()) {
         // What runs is compiled here from the text, never taken from the file.
         QByteArray code;
         if (!TDeferredConditionCompilation::Active() && !m_condition.isEmpty() &&

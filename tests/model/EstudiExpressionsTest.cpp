@@ -238,6 +238,16 @@ TEST_F(KeptConditions, MovingOrDeletingVariablesDropsTheirStoredCodeAndKeepsThei
         EXPECT_EQ(reopened.GetCodeValue(v, 0), QStringLiteral("EDAD = 1"));
         EXPECT_EQ(reopened.GetBaseExpression(0), QStringLiteral("EDAD > 30"));
         EXPECT_TRUE(reopened.GetJump(x, 0)->Bytes().isEmpty());
+
+        // Still kept as read: the next upkeep neither empties nor deletes any of them.
+        reopened.MoveVariable(x, v, true);
+        const int xMoved = reopened.IndexOfVariable(QStringLiteral("X"));
+        const int vMoved = reopened.IndexOfVariable(QStringLiteral("V"));
+        EXPECT_EQ(reopened.GetJumpCondition(xMoved, 0), QStringLiteral("EDAD > 18"));
+        EXPECT_EQ(reopened.GetControlCondition(xMoved, 0), QStringLiteral("EDAD < 0"));
+        EXPECT_EQ(reopened.GetCodeValue(vMoved, 0), QStringLiteral("EDAD = 1"));
+        ASSERT_EQ(reopened.BaseCount(), 1);
+        EXPECT_EQ(reopened.GetBaseExpression(0), QStringLiteral("EDAD > 30"));
     }
 }
 

@@ -258,6 +258,8 @@ int BrokenRules(const TEstudi &study)
         for (int i = 0; i < study.ControlCount(v); ++i)
             count += study.GetControlCondition(v, i).startsWith(BrokenName);
     }
+    for (int k = 0; k < study.BaseCount(); ++k)
+        count += study.GetBaseExpression(k).startsWith(BrokenName);
     return count;
 }
 
@@ -646,7 +648,8 @@ private:
     {
         for (int n = m_dice.Below(4); n > 0; --n)
             m_study.SetBase(CodeLabel(m_dice), Condition(), true);
-        // Stored without compiling, a base has no code either before or after the file.
+        // Stored without compiling, a base has no code either before or after the file; read
+        // back, it is kept as read, as a rule stored so is.
         if (m_dice.Chance(20))
             m_study.SetBase(QStringLiteral("ROTA"), BrokenCondition(), false);
         for (int n = m_dice.Below(3); n > 0; --n) {
