@@ -380,17 +380,18 @@ void TRejillaRowNumbers::mousePressEvent(QMouseEvent *event)
     const int row = m_view->RowAt(event->position().toPoint().y());
     if (event->button() != Qt::LeftButton || row < 0)
         return;
-    if (!(event->modifiers() & Qt::ShiftModifier))
-        m_anchorRow = row;
     m_view->setFocus();
-    m_view->SelectRows(m_anchorRow, row);
+    if (event->modifiers() & Qt::ShiftModifier)
+        m_view->ExtendRowSelection(row);
+    else
+        m_view->StartRowSelection(row);
 }
 
 void TRejillaRowNumbers::mouseMoveEvent(QMouseEvent *event)
 {
     const int row = m_view->RowAt(event->position().toPoint().y());
     if ((event->buttons() & Qt::LeftButton) && row >= 0)
-        m_view->SelectRows(m_anchorRow, row);
+        m_view->ExtendRowSelection(row);
 }
 
 void TRejillaRowNumbers::mouseDoubleClickEvent(QMouseEvent *event)
@@ -484,12 +485,13 @@ void TRejillaView::setModel(QAbstractItemModel *model)
         connect(m_columns, &QHeaderView::sectionMoved, this, [this] { viewport()->update(); });
         connect(m_columns, &QHeaderView::sectionCountChanged, this, [this] { updateGeometries(); });
         connect(m_columns, &QHeaderView::sectionPressed, this, [this](int column) {
-            if (!(QApplication::keyboardModifiers() & Qt::ShiftModifier))
-                m_columnAnchor = column;
-            SelectColumns(m_columnAnchor, column);
+            if (QApplication::keyboardModifiers() & Qt::ShiftModifier)
+                ExtendColumnSelection(column);
+            else
+                StartColumnSelection(column);
         });
         connect(m_columns, &QHeaderView::sectionEntered, this,
-                [this](int column) { SelectColumns(m_columnAnchor, column); });
+                [this](int column) { ExtendColumnSelection(column); });
     }
     if (m_columns)
         m_columns->setModel(model);
@@ -846,6 +848,18 @@ QItemSelection TRejillaView::CellsBetween(int row1, int column1, int row2, int c
 
 void TRejillaView::setSelection(const QRect &rect, QItemSelectionModel::SelectionFlags command)
 {
+    if (!selectionModel())
+        return;
+    // A selection being extended (Shift+click, Shift+moves, a drag) reaches from the grid's
+    // anchor to the cell it is extended to. The rectangle Qt hands in starts where Qt's view
+    // last saw a click or a plain key, which knows nothing of the moves the window makes itself.
+    if (command & QItemSelectionModel::Current) {
+        const QModelIndex to = m_extendedTo.isValid() ? QModelIndex(m_extendedTo) : currentIndex();
+        if (to.isValid())
+            selectionModel()->select(
+                CellsBetween(m_anchorRow, m_anchorColumn, to.row(), to.column()), command);
+        return;
+    }
     const QRect corners = rect.normalized();
     const QModelIndex topLeft = indexAt(corners.topLeft());
     const QModelIndex bottomRight = indexAt(corners.bottomRight());
@@ -867,25 +881,58 @@ QRegion TRejillaView::visualRegionForSelection(const QItemSelection &selection) 
     return {};
 }
 
-void TRejillaView::SelectRows(int anchorRow, int row)
+int TRejillaView::FirstShownColumn() const
 {
-    if (!model() || !selectionModel() || !m_columns || ColumnCount() == 0)
+    return std::max(ColumnAt(0), 0);
+}
+
+void TRejillaView::StartRowSelection(int row)
+{
+    if (!model() || !selectionModel() || !m_columns || ColumnCount() == 0 || row < 0)
         return;
-    const int leftColumn = std::max(ColumnAt(0), 0);
-    MoveCurrentFromAnchor(model()->index(row, leftColumn, rootIndex()), anchorRow, leftColumn);
-    selectionModel()->select(CellsBetween(anchorRow, m_columns->logicalIndex(0), row,
+    const int column = FirstShownColumn();
+    MoveCurrentFromAnchor(model()->index(row, column, rootIndex()), row, column);
+    SelectWholeRows(row, row);
+}
+
+void TRejillaView::ExtendRowSelection(int row)
+{
+    if (!model() || !selectionModel() || !m_columns || ColumnCount() == 0 || row < 0)
+        return;
+    MoveCurrentFromAnchor(model()->index(row, FirstShownColumn(), rootIndex()), m_anchorRow,
+                          m_anchorColumn);
+    SelectWholeRows(m_anchorRow, row);
+}
+
+void TRejillaView::SelectWholeRows(int row1, int row2)
+{
+    selectionModel()->select(CellsBetween(row1, m_columns->logicalIndex(0), row2,
                                           m_columns->logicalIndex(ColumnCount() - 1)),
                              QItemSelectionModel::ClearAndSelect);
     m_rowNumbers->update();
 }
 
-void TRejillaView::SelectColumns(int anchorColumn, int column)
+void TRejillaView::StartColumnSelection(int column)
 {
-    if (!model() || !selectionModel() || RowCount() == 0)
+    if (!model() || !selectionModel() || RowCount() == 0 || column < 0)
         return;
-    MoveCurrentFromAnchor(model()->index(FirstVisibleRow(), column, rootIndex()),
-                          FirstVisibleRow(), anchorColumn);
-    selectionModel()->select(CellsBetween(0, anchorColumn, RowCount() - 1, column),
+    const int row = FirstVisibleRow();
+    MoveCurrentFromAnchor(model()->index(row, column, rootIndex()), row, column);
+    SelectWholeColumns(column, column);
+}
+
+void TRejillaView::ExtendColumnSelection(int column)
+{
+    if (!model() || !selectionModel() || RowCount() == 0 || column < 0)
+        return;
+    MoveCurrentFromAnchor(model()->index(FirstVisibleRow(), column, rootIndex()), m_anchorRow,
+                          m_anchorColumn);
+    SelectWholeColumns(m_anchorColumn, column);
+}
+
+void TRejillaView::SelectWholeColumns(int column1, int column2)
+{
+    selectionModel()->select(CellsBetween(0, column1, RowCount() - 1, column2),
                              QItemSelectionModel::ClearAndSelect);
 }
 
