@@ -298,8 +298,20 @@ void TRejillaModel::SetShowCodeNames(bool show)
     StudyChanged();
 }
 
+TRejillaModel::TChangesHeld::~TChangesHeld()
+{
+    if (--m_model.m_changesHeld > 0 || !m_model.m_changedWhileHeld)
+        return;
+    m_model.m_changedWhileHeld = false;
+    m_model.StudyChanged();
+}
+
 void TRejillaModel::StudyChanged()
 {
+    if (m_changesHeld > 0) {
+        m_changedWhileHeld = true;
+        return;
+    }
     GrowToStudy();
     // The grid's view paints again what shows, so one notice over the whole range costs one
     // screen.
@@ -1229,22 +1241,49 @@ void TformRejilla::AdjustColumnWidths()
     }
 }
 
+std::vector<std::pair<int, int>> TformRejilla::SelectedRowRuns(int column) const
+{
+    const QItemSelection selection = m_view->selectionModel()->selection();
+    std::vector<std::pair<int, int>> runs;
+    if (selection.isEmpty()) {
+        const QModelIndex current = m_view->currentIndex();
+        if (current.column() == column)
+            runs.emplace_back(current.row(), current.row());
+        return runs;
+    }
+    for (const QItemSelectionRange &range : selection)
+        if (range.left() <= column && column <= range.right())
+            runs.emplace_back(range.top(), range.bottom());
+    std::sort(runs.begin(), runs.end());
+    // Runs that overlap or touch become one, so that no cell is emptied twice.
+    std::vector<std::pair<int, int>> merged;
+    for (const auto &run : runs) {
+        if (!merged.empty() && run.first <= merged.back().second + 1)
+            merged.back().second = std::max(merged.back().second, run.second);
+        else
+            merged.push_back(run);
+    }
+    return merged;
+}
+
 void TformRejilla::ClearSelectedCells()
 {
     m_view->setFocus();
     const QRect bounds = SelectionBounds();
-    const int lastRow = std::min(bounds.bottom(), StudyRecordCount() - 1);
-    const int lastColumn = std::min(bounds.right(), m_model->VariableColumnCount() - 1);
-    const QItemSelection selection = m_view->selectionModel()->selection();
-    for (int row = bounds.top(); row <= lastRow; ++row)
+    {
+        // A column at a time, and one repaint for them all: Ctrl+A then Delete on a large study
+        // empties millions of cells.
+        const TRejillaModel::TChangesHeld held(*m_model);
+        const int lastColumn = std::min(bounds.right(), m_model->VariableColumnCount() - 1);
         for (int column = bounds.left(); column <= lastColumn; ++column) {
             const int variable = m_model->ColumnVariable(column);
-            if (variable >= 0 && (selection.isEmpty() ||
-                                  selection.contains(m_model->index(row, column))))
-                StudySetCellText(row, variable, QString());
+            if (variable < 0)
+                continue;
+            for (const auto &[first, last] : SelectedRowRuns(column))
+                StudyClearCells(variable, first, last);
         }
+    }
     SetCurrentCell(bounds.top(), bounds.left());
-    m_model->StudyChanged();
     SetStudyModified(true);
 }
 

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class QFontMetrics;
@@ -87,6 +88,19 @@ public:
     // The one place that reacts to a change of the study's records or cells: grows the counts
     // and repaints what shows.
     void StudyChanged();
+    // While one lives, StudyChanged only notes the change; the last one to end reacts once for
+    // all that came, so that a change of many columns repaints once.
+    class TChangesHeld
+    {
+    public:
+        explicit TChangesHeld(TRejillaModel &model) : m_model(model) { ++m_model.m_changesHeld; }
+        ~TChangesHeld();
+        TChangesHeld(const TChangesHeld &) = delete;
+        TChangesHeld &operator=(const TChangesHeld &) = delete;
+
+    private:
+        TRejillaModel &m_model;
+    };
 
     // Whether a cell holds a value of the study (a variable column and an existing record).
     bool IsStudyCell(int row, int column) const;
@@ -98,6 +112,8 @@ private:
     int m_rowCount = InitialRowCount;
     int m_columnCount = InitialColumnCount;
     bool m_showCodeNames = false;
+    int m_changesHeld = 0;
+    bool m_changedWhileHeld = false;
 };
 
 // The fixed row of the grid (the variables' names), drawn on the fixed colour.
@@ -329,6 +345,9 @@ private:
     void Search(bool forward);
     // The bounds of the selection in model rows and columns (the current cell when none).
     QRect SelectionBounds() const;
+    // The runs of selected rows in a column, first and last, in order and apart from each
+    // other (the current cell's row when nothing is selected).
+    std::vector<std::pair<int, int>> SelectedRowRuns(int column) const;
     // Makes the cell current and the anchor, alone in the selection.
     void SetCurrentCell(int row, int column);
     // The buttons for the selection's anchor, where the selection began.

@@ -26,6 +26,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -375,6 +376,52 @@ TEST_F(DataGridSelectionCases, TheDeleteKeyEmptiesOnlyTheCellsSelectedFromTheLas
         m_window.reset();
         StudyClear();
     }
+}
+
+TEST_F(DataGridSelection, CtrlAThenDeleteEmptiesEveryCellAsEmptyingEachInTurnDoesAndRepaintsOnce)
+{
+    // The example with each cell emptied in turn.
+    std::vector<QStringList> expected(kRecords);
+    {
+        TEstudi reference;
+        TCurrentStudyScope current(&reference);
+        ASSERT_TRUE(reference.LoadFromFile(kExample, true, false));
+        for (int record = 0; record < kRecords; ++record)
+            for (int variable = 0; variable < reference.VariableCount(); ++variable)
+                reference.SetCellText(record, variable, QString());
+        for (int record = 0; record < kRecords; ++record)
+            for (int variable = 0; variable < reference.VariableCount(); ++variable)
+                expected[std::size_t(record)] << reference.GetCellRawText(record, variable);
+    }
+    TformRejilla &grid = OpenGrid();
+    ClickCell(grid, 6, kMunicipio);
+    PressKey(Qt::Key_A, Qt::ControlModifier);
+    const Rectangle selected = Selected(grid);
+    EXPECT_EQ(selected.top, 0);
+    EXPECT_EQ(selected.bottom, AllRows(grid));
+    EXPECT_EQ(selected.left, 0);
+    EXPECT_EQ(selected.right, AllColumns(grid));
+    ASSERT_FALSE(StudyModified());
+
+    QSignalSpy repaints(grid.Model(), &QAbstractItemModel::dataChanged);
+    PressKey(Qt::Key_Delete);
+    EXPECT_EQ(repaints.count(), 1);
+    EXPECT_TRUE(StudyModified());
+    EXPECT_TRUE(m_boxes.Boxes().empty());
+    // The selection is its top-left cell again.
+    EXPECT_EQ(grid.View()->currentIndex(), grid.Model()->index(0, 0));
+    EXPECT_EQ(grid.View()->selectionModel()->selectedIndexes(),
+              QModelIndexList{grid.Model()->index(0, 0)});
+    ASSERT_EQ(StudyRecordCount(), kRecords);
+    const std::vector<QStringList> after = Cells();
+    for (int record = 0; record < kRecords; ++record)
+        for (int variable = 0; variable < StudyVariableCount(); ++variable) {
+            // The recording time is the time of the emptying.
+            if (CurrentStudy()->VariableAt(variable)->GetKind() == VarKind::HorGrab)
+                continue;
+            ASSERT_EQ(after[std::size_t(record)][variable], expected[std::size_t(record)][variable])
+                << record << " " << variable;
+        }
 }
 
 TEST_F(DataGridSelection, AShiftClickOnAColumnHeaderExtendsFromTheCurrentCellNotFromTheLastHeader)
