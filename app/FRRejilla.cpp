@@ -298,8 +298,20 @@ void TRejillaModel::SetShowCodeNames(bool show)
     StudyChanged();
 }
 
+TRejillaModel::TChangesHeld::~TChangesHeld()
+{
+    if (--m_model.m_changesHeld > 0 || !m_model.m_changedWhileHeld)
+        return;
+    m_model.m_changedWhileHeld = false;
+    m_model.StudyChanged();
+}
+
 void TRejillaModel::StudyChanged()
 {
+    if (m_changesHeld > 0) {
+        m_changedWhileHeld = true;
+        return;
+    }
     GrowToStudy();
     // The grid's view paints again what shows, so one notice over the whole range costs one
     // screen.
@@ -380,17 +392,18 @@ void TRejillaRowNumbers::mousePressEvent(QMouseEvent *event)
     const int row = m_view->RowAt(event->position().toPoint().y());
     if (event->button() != Qt::LeftButton || row < 0)
         return;
-    if (!(event->modifiers() & Qt::ShiftModifier))
-        m_anchorRow = row;
     m_view->setFocus();
-    m_view->SelectRows(m_anchorRow, row);
+    if (event->modifiers() & Qt::ShiftModifier)
+        m_view->ExtendRowSelection(row);
+    else
+        m_view->StartRowSelection(row);
 }
 
 void TRejillaRowNumbers::mouseMoveEvent(QMouseEvent *event)
 {
     const int row = m_view->RowAt(event->position().toPoint().y());
     if ((event->buttons() & Qt::LeftButton) && row >= 0)
-        m_view->SelectRows(m_anchorRow, row);
+        m_view->ExtendRowSelection(row);
 }
 
 void TRejillaRowNumbers::mouseDoubleClickEvent(QMouseEvent *event)
@@ -484,12 +497,13 @@ void TRejillaView::setModel(QAbstractItemModel *model)
         connect(m_columns, &QHeaderView::sectionMoved, this, [this] { viewport()->update(); });
         connect(m_columns, &QHeaderView::sectionCountChanged, this, [this] { updateGeometries(); });
         connect(m_columns, &QHeaderView::sectionPressed, this, [this](int column) {
-            if (!(QApplication::keyboardModifiers() & Qt::ShiftModifier))
-                m_columnAnchor = column;
-            SelectColumns(m_columnAnchor, column);
+            if (QApplication::keyboardModifiers() & Qt::ShiftModifier)
+                ExtendColumnSelection(column);
+            else
+                StartColumnSelection(column);
         });
         connect(m_columns, &QHeaderView::sectionEntered, this,
-                [this](int column) { SelectColumns(m_columnAnchor, column); });
+                [this](int column) { ExtendColumnSelection(column); });
     }
     if (m_columns)
         m_columns->setModel(model);
@@ -846,6 +860,18 @@ QItemSelection TRejillaView::CellsBetween(int row1, int column1, int row2, int c
 
 void TRejillaView::setSelection(const QRect &rect, QItemSelectionModel::SelectionFlags command)
 {
+    if (!selectionModel())
+        return;
+    // A selection being extended (Shift+click, Shift+moves, a drag) reaches from the grid's
+    // anchor to the cell it is extended to. The rectangle Qt hands in starts where Qt's view
+    // last saw a click or a plain key, which knows nothing of the moves the window makes itself.
+    if (command & QItemSelectionModel::Current) {
+        const QModelIndex to = m_extendedTo.isValid() ? QModelIndex(m_extendedTo) : currentIndex();
+        if (to.isValid())
+            selectionModel()->select(
+                CellsBetween(m_anchorRow, m_anchorColumn, to.row(), to.column()), command);
+        return;
+    }
     const QRect corners = rect.normalized();
     const QModelIndex topLeft = indexAt(corners.topLeft());
     const QModelIndex bottomRight = indexAt(corners.bottomRight());
@@ -867,25 +893,58 @@ QRegion TRejillaView::visualRegionForSelection(const QItemSelection &selection) 
     return {};
 }
 
-void TRejillaView::SelectRows(int anchorRow, int row)
+int TRejillaView::FirstShownColumn() const
 {
-    if (!model() || !selectionModel() || !m_columns || ColumnCount() == 0)
+    return std::max(ColumnAt(0), 0);
+}
+
+void TRejillaView::StartRowSelection(int row)
+{
+    if (!model() || !selectionModel() || !m_columns || ColumnCount() == 0 || row < 0)
         return;
-    const int leftColumn = std::max(ColumnAt(0), 0);
-    MoveCurrentFromAnchor(model()->index(row, leftColumn, rootIndex()), anchorRow, leftColumn);
-    selectionModel()->select(CellsBetween(anchorRow, m_columns->logicalIndex(0), row,
+    const int column = FirstShownColumn();
+    MoveCurrentFromAnchor(model()->index(row, column, rootIndex()), row, column);
+    SelectWholeRows(row, row);
+}
+
+void TRejillaView::ExtendRowSelection(int row)
+{
+    if (!model() || !selectionModel() || !m_columns || ColumnCount() == 0 || row < 0)
+        return;
+    MoveCurrentFromAnchor(model()->index(row, FirstShownColumn(), rootIndex()), m_anchorRow,
+                          m_anchorColumn);
+    SelectWholeRows(m_anchorRow, row);
+}
+
+void TRejillaView::SelectWholeRows(int row1, int row2)
+{
+    selectionModel()->select(CellsBetween(row1, m_columns->logicalIndex(0), row2,
                                           m_columns->logicalIndex(ColumnCount() - 1)),
                              QItemSelectionModel::ClearAndSelect);
     m_rowNumbers->update();
 }
 
-void TRejillaView::SelectColumns(int anchorColumn, int column)
+void TRejillaView::StartColumnSelection(int column)
 {
-    if (!model() || !selectionModel() || RowCount() == 0)
+    if (!model() || !selectionModel() || RowCount() == 0 || column < 0)
         return;
-    MoveCurrentFromAnchor(model()->index(FirstVisibleRow(), column, rootIndex()),
-                          FirstVisibleRow(), anchorColumn);
-    selectionModel()->select(CellsBetween(0, anchorColumn, RowCount() - 1, column),
+    const int row = FirstVisibleRow();
+    MoveCurrentFromAnchor(model()->index(row, column, rootIndex()), row, column);
+    SelectWholeColumns(column, column);
+}
+
+void TRejillaView::ExtendColumnSelection(int column)
+{
+    if (!model() || !selectionModel() || RowCount() == 0 || column < 0)
+        return;
+    MoveCurrentFromAnchor(model()->index(FirstVisibleRow(), column, rootIndex()), m_anchorRow,
+                          m_anchorColumn);
+    SelectWholeColumns(m_anchorColumn, column);
+}
+
+void TRejillaView::SelectWholeColumns(int column1, int column2)
+{
+    selectionModel()->select(CellsBetween(0, column1, RowCount() - 1, column2),
                              QItemSelectionModel::ClearAndSelect);
 }
 
@@ -1182,22 +1241,49 @@ void TformRejilla::AdjustColumnWidths()
     }
 }
 
+std::vector<std::pair<int, int>> TformRejilla::SelectedRowRuns(int column) const
+{
+    const QItemSelection selection = m_view->selectionModel()->selection();
+    std::vector<std::pair<int, int>> runs;
+    if (selection.isEmpty()) {
+        const QModelIndex current = m_view->currentIndex();
+        if (current.column() == column)
+            runs.emplace_back(current.row(), current.row());
+        return runs;
+    }
+    for (const QItemSelectionRange &range : selection)
+        if (range.left() <= column && column <= range.right())
+            runs.emplace_back(range.top(), range.bottom());
+    std::sort(runs.begin(), runs.end());
+    // Runs that overlap or touch become one, so that no cell is emptied twice.
+    std::vector<std::pair<int, int>> merged;
+    for (const auto &run : runs) {
+        if (!merged.empty() && run.first <= merged.back().second + 1)
+            merged.back().second = std::max(merged.back().second, run.second);
+        else
+            merged.push_back(run);
+    }
+    return merged;
+}
+
 void TformRejilla::ClearSelectedCells()
 {
     m_view->setFocus();
     const QRect bounds = SelectionBounds();
-    const int lastRow = std::min(bounds.bottom(), StudyRecordCount() - 1);
-    const int lastColumn = std::min(bounds.right(), m_model->VariableColumnCount() - 1);
-    const QItemSelection selection = m_view->selectionModel()->selection();
-    for (int row = bounds.top(); row <= lastRow; ++row)
+    {
+        // A column at a time, and one repaint for them all: Ctrl+A then Delete on a large study
+        // empties millions of cells.
+        const TRejillaModel::TChangesHeld held(*m_model);
+        const int lastColumn = std::min(bounds.right(), m_model->VariableColumnCount() - 1);
         for (int column = bounds.left(); column <= lastColumn; ++column) {
             const int variable = m_model->ColumnVariable(column);
-            if (variable >= 0 && (selection.isEmpty() ||
-                                  selection.contains(m_model->index(row, column))))
-                StudySetCellText(row, variable, QString());
+            if (variable < 0)
+                continue;
+            for (const auto &[first, last] : SelectedRowRuns(column))
+                StudyClearCells(variable, first, last);
         }
+    }
     SetCurrentCell(bounds.top(), bounds.left());
-    m_model->StudyChanged();
     SetStudyModified(true);
 }
 

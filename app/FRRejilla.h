@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class QFontMetrics;
@@ -87,6 +88,19 @@ public:
     // The one place that reacts to a change of the study's records or cells: grows the counts
     // and repaints what shows.
     void StudyChanged();
+    // While one lives, StudyChanged only notes the change; the last one to end reacts once for
+    // all that came, so that a change of many columns repaints once.
+    class TChangesHeld
+    {
+    public:
+        explicit TChangesHeld(TRejillaModel &model) : m_model(model) { ++m_model.m_changesHeld; }
+        ~TChangesHeld();
+        TChangesHeld(const TChangesHeld &) = delete;
+        TChangesHeld &operator=(const TChangesHeld &) = delete;
+
+    private:
+        TRejillaModel &m_model;
+    };
 
     // Whether a cell holds a value of the study (a variable column and an existing record).
     bool IsStudyCell(int row, int column) const;
@@ -98,6 +112,8 @@ private:
     int m_rowCount = InitialRowCount;
     int m_columnCount = InitialColumnCount;
     bool m_showCodeNames = false;
+    int m_changesHeld = 0;
+    bool m_changedWhileHeld = false;
 };
 
 // The fixed row of the grid (the variables' names), drawn on the fixed colour.
@@ -130,8 +146,9 @@ private:
 class TRejillaView;
 
 // The fixed column of the grid: the record numbers of the rows shown, drawn on the fixed colour
-// (embossed for a record outside the selection). A press selects whole rows, a drag extends
-// them; a double click asks for the entry form.
+// (embossed for a record outside the selection). A press selects a whole row, a Shift+press
+// or a drag extends the selection to whole rows from the grid's anchor; a double click asks for
+// the entry form.
 class TRejillaRowNumbers : public QWidget
 {
     Q_OBJECT
@@ -149,7 +166,6 @@ protected:
 
 private:
     TRejillaView *m_view;
-    int m_anchorRow = 0;
 };
 
 // The grid view. Every row has the same height, so that the view keeps nothing per record: a
@@ -184,16 +200,24 @@ public:
     // The row or column at a viewport place, also outside the viewport; -1 past the ends.
     int RowAt(int y) const;
     int ColumnAt(int x) const;
-    // Selects whole rows from the anchor to the row, the current cell moving to the row.
-    void SelectRows(int anchorRow, int row);
+    // A press on a row number: the row selected whole, its first shown cell current and the
+    // anchor. A Shift+press or a drag: whole rows from the anchor's row to the row, the anchor
+    // staying and the current cell moving to the row.
+    void StartRowSelection(int row);
+    void ExtendRowSelection(int row);
+    // The same for a column header: whole columns, the current cell in the top row shown.
+    void StartColumnSelection(int column);
+    void ExtendColumnSelection(int column);
 
     QRect visualRect(const QModelIndex &index) const override;
     void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
     QModelIndex indexAt(const QPoint &point) const override;
 
-    // The cell where the selection began (model row and column). It follows the current cell,
-    // except while the user extends the selection (Shift+click, a drag, Shift+moves): the
-    // current cell then moves to the selection's other end and the anchor stays.
+    // The grid's one anchor: the cell where the selection began (model row and column). It
+    // follows the current cell wherever that is set (a click, a key, the window's own moves),
+    // except while the user extends the selection (Shift+click on a cell, a row number or a
+    // column header, a drag, Shift+moves): the current cell then moves to the selection's other
+    // end and the anchor stays, and the selection reaches from the anchor.
     int AnchorRow() const { return m_anchorRow; }
     int AnchorColumn() const { return m_anchorColumn; }
     void SetAnchor(int row, int column);
@@ -226,8 +250,11 @@ private:
     int ColumnCount() const;
     // Rows that fit in the viewport whole (at least one).
     int VisibleRowCount() const;
-    // Selects whole columns from the anchor to the column.
-    void SelectColumns(int anchorColumn, int column);
+    // The leftmost column shown.
+    int FirstShownColumn() const;
+    // Selects whole rows or columns between the two, alone.
+    void SelectWholeRows(int row1, int row2);
+    void SelectWholeColumns(int column1, int column2);
     // The selection of the cells between two corners, column by column where the header's
     // order differs from the model's.
     QItemSelection CellsBetween(int row1, int column1, int row2, int column2) const;
@@ -239,7 +266,6 @@ private:
     int m_rowHeight = 16;
     int m_rowNumbersWidth = 64;
     int m_headerHeight = 18;
-    int m_columnAnchor = 0;
     int m_anchorRow = 0;
     int m_anchorColumn = 0;
     // Set from the const selectionCommand, which is where the view decides how a selection is
@@ -319,6 +345,9 @@ private:
     void Search(bool forward);
     // The bounds of the selection in model rows and columns (the current cell when none).
     QRect SelectionBounds() const;
+    // The runs of selected rows in a column, first and last, in order and apart from each
+    // other (the current cell's row when nothing is selected).
+    std::vector<std::pair<int, int>> SelectedRowRuns(int column) const;
     // Makes the cell current and the anchor, alone in the selection.
     void SetCurrentCell(int row, int column);
     // The buttons for the selection's anchor, where the selection began.

@@ -4,7 +4,10 @@
 // and the memory the grid adds. Each paint is taken in turn with its limit, the same cell texts
 // read from the study and drawn with plain QPainter::drawText calls, and printed beside its goal.
 //
-// Usage: grid_bench [--scale F]   (F multiplies the record count, for a quick run)
+// First, Ctrl+A and Delete over a study of 120,000 records x 40 variables, as the keys reach
+// the grid, each run on a study built again.
+//
+// Usage: grid_bench [--scale F]   (F multiplies the record counts, for a quick run)
 
 #include "BenchStudies.h"
 #include "app/FRRejilla.h"
@@ -14,6 +17,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
 
@@ -81,6 +85,50 @@ void PrintFigure(const char *what, double seconds, const char *goal, double goal
                 goalSeconds * 1000, seconds <= goalSeconds ? "met" : "MISSED");
 }
 
+// A key pressed on the grid's view.
+void PressOnGrid(TformRejilla &grid, int key, Qt::KeyboardModifiers modifiers)
+{
+    QKeyEvent press(QEvent::KeyPress, key, modifiers);
+    QApplication::sendEvent(grid.View(), &press);
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers);
+    QApplication::sendEvent(grid.View(), &release);
+}
+
+// Ctrl+A then Delete on a grid over a study of `records` records x 40 variables: the best of
+// three runs, each on the study built again, until the grid has painted once more.
+void TimeSelectAllAndDelete(int records)
+{
+    constexpr double Goal = 0.25;
+    double best = 0;
+    long cleared = 0;
+    for (int run = 0; run < 3; ++run) {
+        StudyClear();
+        BuildB(*CurrentStudy(), records, 40);
+        TformRejilla grid;
+        grid.resize(1280, 800);
+        grid.show();
+        grid.RebuildGrid(true);
+        QApplication::processEvents();
+        QImage canvas(grid.View()->size(), QImage::Format_ARGB32_Premultiplied);
+        PaintScreen(grid, canvas);
+        PressOnGrid(grid, Qt::Key_A, Qt::ControlModifier);
+        const double seconds = Time([&] {
+            PressOnGrid(grid, Qt::Key_Delete, Qt::NoModifier);
+            QApplication::processEvents();
+            PaintScreen(grid, canvas);
+        });
+        best = run == 0 ? seconds : std::min(best, seconds);
+        cleared = 0;
+        for (int v = 0; v < StudyVariableCount(); ++v)
+            for (int r = 0; r < StudyRecordCount(); ++r)
+                cleared += StudyCellRawText(r, v).isEmpty() ? 1 : 0;
+    }
+    std::printf("Ctrl+A, Delete over %d records x 40 variables (%ld cells left empty):\n",
+                records, cleared);
+    PrintFigure("select all and delete", best, "< 250 ms", Goal);
+    StudyClear();
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -92,6 +140,8 @@ int main(int argc, char **argv)
             scale = std::atof(argv[i + 1]);
     QApplication app(argc, argv);
     const QuietEnvironment environment;
+    CreateCurrentStudy();
+    TimeSelectAllAndDelete(std::max(1, int(120000 * scale)));
 
     const int records = std::max(1, int(1000000 * scale));
     TEstudi big;

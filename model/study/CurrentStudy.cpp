@@ -224,6 +224,11 @@ void StudySetCellText(int record, int variable, const QString &text)
     CurrentStudy()->SetCellText(record, variable, text);
 }
 
+void StudyClearCells(int variable, int firstRecord, int lastRecord)
+{
+    CurrentStudy()->ClearCells(variable, firstRecord, lastRecord);
+}
+
 QString StudyCellText(int record, int variable)
 {
     return CurrentStudy()->GetCellText(record, variable);

@@ -74,6 +74,7 @@ void StudyDeleteRecords(int first, int last);
 void StudyRemoveVariableValues(int variable, bool showProgress);
 bool StudyClearVariableValues(int variable);
 void StudySetCellText(int record, int variable, const QString &text);
+void StudyClearCells(int variable, int firstRecord, int lastRecord);
 QString StudyCellText(int record, int variable);
 QString StudyCellRawText(int record, int variable);
 void StudyNoteCellShown(int variable, const QString &text, bool stored);

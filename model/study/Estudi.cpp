@@ -840,13 +840,7 @@ bool TEstudi::ClearVariableValues(int variable)
 {
     if (!VariableAt(variable))
         return false;
-    const int records = RecordCount();
-    Notify(&TStudyObserver::CellsAboutToChange, variable, 0, records - 1);
-    const auto done =
-        qScopeGuard([&] { Notify(&TStudyObserver::CellsChanged, variable, 0, records - 1); });
-    const TMutedNotices muted(*this);
-    for (int record = 0; record < records; ++record)
-        SetCellText(record, variable, QString());
+    ClearCells(variable, 0, RecordCount() - 1);
     m_modified = true;
     return true;
 }
@@ -924,6 +918,28 @@ void TEstudi::SetCellText(int record, int variable, const QString &text)
         ChangeCell(record, variable, [&] { target->SetValueFromText(record, stored); });
     }
     m_modified = true;
+}
+
+void TEstudi::ClearCells(int variable, int firstRecord, int lastRecord)
+{
+    TVariable *target = VariableAt(variable);
+    firstRecord = std::max(firstRecord, 0);
+    lastRecord = std::min(lastRecord, RecordCount() - 1);
+    if (!target || firstRecord > lastRecord)
+        return;
+    const std::uint8_t kind = OwnKind(*target);
+    if (kind == VarKind::Sinonimo)
+        return;
+    m_modified = true;
+    if (!HoldsTypedValues(kind))
+        return;
+    // What SetCellText stores for the empty text, worked out once for the whole range.
+    const QString stored = CellTextToStore(kind, QString());
+    Notify(&TStudyObserver::CellsAboutToChange, variable, firstRecord, lastRecord);
+    const auto done = qScopeGuard(
+        [&] { Notify(&TStudyObserver::CellsChanged, variable, firstRecord, lastRecord); });
+    for (int record = firstRecord; record <= lastRecord; ++record)
+        target->SetValueFromText(record, stored);
 }
 
 void TEstudi::SetCellNumber(int record, int variable, double value)

@@ -310,6 +310,9 @@ public:
     // ---- cells ------------------------------------------------------------------------------
     // Record -1 is the record being typed in an entry form (read from the entry rows).
     void SetCellText(int record, int variable, const QString &text);
+    // Empties the variable's cells in records first..last (cut to the records there are), as
+    // SetCellText with the empty text does cell by cell, with one pair of notices for them all.
+    void ClearCells(int variable, int firstRecord, int lastRecord);
     void SetCellNumber(int record, int variable, double value);
     void SetCellInteger(int record, int variable, std::int32_t value);
     QString GetCellText(int record, int variable) const;

@@ -900,6 +900,81 @@ TEST_F(Study, RemoveAndClearVariableValues)
 
 // ---- cells ------------------------------------------------------------------------------------
 
+// A variable of each kind that keeps typed values, five records typed with the same texts in
+// two studies; records 1 to 3 emptied by ClearCells in one and by typing the empty text cell by
+// cell in the other leave the same texts, and the records around them as typed.
+TEST(StudyClearCells, EmptiesARangeAsTypingTheEmptyTextInEachCellDoes)
+{
+    const struct
+    {
+        std::uint8_t kind;
+        QString typed;
+    } kinds[] = {
+        {VarKind::CatNom, QStringLiteral("3")},
+        {VarKind::Multiple, QStringLiteral("1;2")},
+        {VarKind::NumMet, QStringLiteral("45")},
+        {VarKind::NumOrd, QStringLiteral("7")},
+        {VarKind::Alfanumerica, QStringLiteral("abc")},
+        {VarKind::Fecha, QStringLiteral("01/02/2024")},
+        {VarKind::Hora, QStringLiteral("10:30:00")},
+        {VarKind::FechaHora, QStringLiteral("01/02/2024")},
+        {VarKind::Orden, QStringLiteral("12")},
+        {VarKind::FecGrab, QString()},
+        {VarKind::Booleana, QStringLiteral("1")},
+    };
+    const auto build = [&](TEstudi &study) {
+        for (const auto &k : kinds)
+            study.AddVariable(QStringLiteral("V%1").arg(k.kind), k.kind);
+        for (int record = 0; record < 5; ++record) {
+            study.AppendRecord(true);
+            for (int v = 0; v < study.VariableCount(); ++v)
+                study.SetCellText(record, v, kinds[v].typed);
+        }
+        study.SetModified(false);
+    };
+    TEstudi cleared, typed;
+    build(cleared);
+    build(typed);
+    for (int v = 0; v < cleared.VariableCount(); ++v) {
+        cleared.ClearCells(v, 1, 3);
+        for (int record = 1; record <= 3; ++record)
+            typed.SetCellText(record, v, QString());
+    }
+    EXPECT_TRUE(cleared.Modified());
+    ASSERT_EQ(cleared.RecordCount(), 5);
+    for (int v = 0; v < cleared.VariableCount(); ++v)
+        for (int record = 0; record < 5; ++record) {
+            SCOPED_TRACE(cleared.GetVariableName(v).toStdString() + " record " +
+                         std::to_string(record));
+            EXPECT_EQ(cleared.GetCellRawText(record, v), typed.GetCellRawText(record, v));
+            if (record == 0 || record == 4) {
+                EXPECT_FALSE(cleared.GetCellRawText(record, v).isEmpty());
+            }
+        }
+    EXPECT_TRUE(cleared.IsCellBlank(2, 0));
+    EXPECT_EQ(cleared.GetCellRawText(2, 4), QString());
+}
+
+TEST(StudyClearCells, RangesOutsideTheRecordsAndMissingVariablesChangeNothing)
+{
+    TEstudi study;
+    study.AddVariable(QStringLiteral("A"), VarKind::CatNom);
+    for (int record = 0; record < 3; ++record) {
+        study.AppendRecord(true);
+        study.SetCellText(record, 0, QStringLiteral("5"));
+    }
+    study.SetModified(false);
+    study.ClearCells(0, 3, 10);
+    study.ClearCells(0, 2, 1);
+    study.ClearCells(1, 0, 2);
+    EXPECT_FALSE(study.Modified());
+    study.ClearCells(0, -4, 0);
+    EXPECT_TRUE(study.Modified());
+    EXPECT_TRUE(study.IsCellBlank(0, 0));
+    EXPECT_EQ(study.GetCellRawText(1, 0), QStringLiteral("5"));
+    EXPECT_EQ(study.RecordCount(), 3);
+}
+
 TEST_F(Study, IntegerCellsTakeAndShowEveryMissingAnswerSign)
 {
     study.AddVariable(QStringLiteral("A"), VarKind::CatNom);
