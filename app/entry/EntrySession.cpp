@@ -16,10 +16,8 @@
 #include "model/rules/ValueText.h"
 #include "model/kinds/Variable.h"
 #include "model/kinds/VariableDouble.h"
-#include "model/kinds/VariableEntera.h"
 #include "model/kinds/VariableFisica.h"
 #include "model/kinds/VariableMultiple.h"
-#include "model/kinds/VariableReal.h"
 #include "platform/Conversions.h"
 #include "platform/Cp1252.h"
 #include "platform/LanguageDictionary.h"
@@ -1416,6 +1414,7 @@ bool TEntrySession::StoreRecord()
             try {
                 StudySetCellText(m_shownRecord, row->Variable, row->Text);
             } catch (const vexaldrin::EConvertError &) {
+                // The cell keeps its value; the row's text stays on screen as typed.
             }
             m_loadedTexts[std::size_t(i)] = row->Text;
             wrote = true;
