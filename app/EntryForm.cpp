@@ -387,6 +387,16 @@ bool TEntryFormBase::EditorKey(TEntryEditorEdit &editor, QKeyEvent *event)
     if (const std::optional<TEntryKey> key = EntryKeyOf(*event)) {
         const bool acted = m_session.KeyPressed(*key);
         Sync();
+        if (!acted && (*key == TEntryKey::CtrlHome || *key == TEntryKey::CtrlEnd)) {
+            // No record to go to: the caret goes to the start or end of the text, as in any
+            // text box, and the key never reaches the grid behind the editor (which would move
+            // to another row and drop the text typed).
+            if (*key == TEntryKey::CtrlHome)
+                editor.home(false);
+            else
+                editor.end(false);
+            return true;
+        }
         return acted || AlwaysConsumed(*key);
     }
     const QString typed = event->key() == Qt::Key_Backspace ? QStringLiteral("\b") : event->text();

@@ -122,6 +122,7 @@ void TformLisCod::Preselect(const QString &currentText, bool multiple, bool text
 void TformLisCod::Choose()
 {
     const QString separator = TMisc::GetListSeparator().left(1);
+    // The field holds exactly what is chosen: nothing chosen empties it.
     QString text;
     bool any = false;
     for (int i = 0; i < listboxCod->count(); ++i) {
@@ -130,11 +131,6 @@ void TformLisCod::Choose()
         const QString value = CodeValueText(VariableIndex, i);
         text = any ? text + separator + value : value;
         any = true;
-    }
-    // Nothing chosen leaves the field as it was.
-    if (!any) {
-        reject();
-        return;
     }
     m_chosen = text;
     accept();

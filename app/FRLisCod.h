@@ -13,7 +13,7 @@ class QListWidget;
 // The borderless "Lista de códigos" popup that the entry forms open under or over the field
 // being typed: the code labels of one variable, the labels of what the field holds already
 // selected. A choice (double click or Enter) gives the value of each chosen code, joined by the
-// list separator's first character for a multiple response.
+// list separator's first character for a multiple response; with no code chosen, the empty text.
 class TformLisCod : public QDialog
 {
     Q_OBJECT

@@ -292,6 +292,7 @@ void TFormRegDatNuevo::BuildPage()
         m_valueLabels.push_back(valueLabel);
         m_scroll.push_back(screenScroll);
         m_shown.emplace_back();
+        m_shownCodeCounts.push_back(0);
         m_stale.push_back(true);
     }
     // Tall enough for the last screen to be scrolled to its own top.
@@ -319,10 +320,14 @@ void TFormRegDatNuevo::SyncRows()
     for (int field = 0; field < FieldCount() && field < session.RowCount(); ++field) {
         const std::size_t k = std::size_t(field);
         const QString text = session.RowText(field);
+        const TVariable *variable = StudyVariableAt(session.RowVariable(field));
+        const int codes = variable ? variable->CodeCount() : 0;
         // The stored value beside a field changes with the record, not with the row text.
-        if (!m_stale[k] && m_shown[k] == text && column != TValueColumn::StoredValue)
+        if (!m_stale[k] && m_shown[k] == text && m_shownCodeCounts[k] == codes &&
+            column != TValueColumn::StoredValue)
             continue;
         m_shown[k] = text;
+        m_shownCodeCounts[k] = codes;
         m_stale[k] = false;
         m_edits[k]->setText(text);
         QLabel *label = m_valueLabels[k];
@@ -391,19 +396,25 @@ void TFormRegDatNuevo::CodeListClicked()
 
 void TFormRegDatNuevo::ComputeEntrySizes()
 {
-    bool changed = false;
+    std::vector<std::pair<TVariable *, int>> sizes;
     for (int index = 0; index < StudyVariableCount(); ++index) {
         TVariable *variable = CurrentStudy()->VariableAt(index);
         if (!variable)
             continue;
         const int size = StudyComputeEntrySize(index);
-        if (size != variable->RecordingField) {
-            variable->RecordingField = size;
-            changed = true;
-        }
+        if (size != variable->RecordingField)
+            sizes.emplace_back(variable, size);
     }
-    if (!changed)
+    if (sizes.empty())
         return;
+    // The record is loaded again on the new page: what was typed into it goes, if the operator
+    // agrees; else nothing changes.
+    if (!Session().MayDropTypedValues()) {
+        Sync();
+        return;
+    }
+    for (const auto &[variable, size] : sizes)
+        variable->RecordingField = size;
     SetStudyModified(true);
     // The page is built again for the new field sizes; the editor moves to the new page.
     QWidget *old = Pagina->takeWidget();
@@ -414,6 +425,7 @@ void TFormRegDatNuevo::ComputeEntrySizes()
     m_valueLabels.clear();
     m_scroll.clear();
     m_shown.clear();
+    m_shownCodeCounts.clear();
     m_stale.clear();
     btnCalTamGra->setEnabled(false);
     BuildPage();

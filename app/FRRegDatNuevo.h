@@ -51,7 +51,9 @@ private:
     std::vector<QLabel *> m_valueLabels;
     // The vertical scroll position of the screen each field belongs to.
     std::vector<int> m_scroll;
-    // The row texts the fields show; a field is rewritten when its row text changed.
+    // The row texts the fields show, and the code counts their value labels were made with; a
+    // field is rewritten when its row text changed or its variable gained or lost codes.
     std::vector<QString> m_shown;
+    std::vector<int> m_shownCodeCounts;
     std::vector<bool> m_stale;
 };

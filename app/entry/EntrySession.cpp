@@ -16,10 +16,8 @@
 #include "model/rules/ValueText.h"
 #include "model/kinds/Variable.h"
 #include "model/kinds/VariableDouble.h"
-#include "model/kinds/VariableEntera.h"
 #include "model/kinds/VariableFisica.h"
 #include "model/kinds/VariableMultiple.h"
-#include "model/kinds/VariableReal.h"
 #include "platform/Conversions.h"
 #include "platform/Cp1252.h"
 #include "platform/LanguageDictionary.h"
@@ -83,6 +81,12 @@ bool IsSystemFilledKind(std::uint8_t kind)
 {
     return kind == VarKind::Orden || kind == VarKind::Aleatoria || kind == VarKind::FecGrab ||
            kind == VarKind::HorGrab;
+}
+
+// The recording date and time: stamped again by every store.
+bool IsRecordingStampKind(std::uint8_t kind)
+{
+    return kind == VarKind::FecGrab || kind == VarKind::HorGrab;
 }
 
 } // namespace
@@ -332,6 +336,8 @@ void TEntrySession::Close()
     m_activeRows.reset();
     m_evaluator.reset();
     m_pendingBegin = m_pendingCaretToEnd = m_pendingKeypadColumn = false;
+    m_comboValues.clear();
+    m_comboDropped = false;
     if (m_policy.CloseRebuildsGrid)
         m_services.RebuildGrid();
     else
@@ -403,6 +409,12 @@ void TEntrySession::MoveCaretToEnd()
 
 void TEntrySession::ShowKeypadColumn()
 {
+    // Asked for by a key on a keypad row; the key may have moved on to a row without one.
+    if (!KeypadColumnShownFor(CurrentVariable())) {
+        m_keypadColumnVisible = false;
+        m_keypadColumnLabel.clear();
+        return;
+    }
     m_keypadColumnLabel = KeypadColumnText(m_editor.Text, m_editor.Caret, m_editor.SelectionLength > 0);
     m_keypadColumnVisible = true;
 }
@@ -444,17 +456,14 @@ void TEntrySession::BeginRowEditing()
     } catch (const std::exception &) {
         ReportInternalError(7);
     }
-    const bool keypad = v->RecordingType == 1 || v->RecordingType == 2;
-    const bool indicator = CalcCentreMode && keypad &&
-                           (!m_policy.KeypadIndicatorMultipleOnly ||
-                            v->GetValueKind() == VarKind::Multiple);
-    if (indicator) {
+    if (KeypadColumnShownFor(variable)) {
         m_pendingKeypadColumn = true;
     } else {
         m_keypadColumnVisible = false;
         m_keypadColumnLabel.clear();
     }
-    if (v->ConstantDefault) {
+    // A record that waits on its last row for the operator's key does not accept itself.
+    if (v->ConstantDefault && !(m_waitingAtEnd && !m_operatorKeyed)) {
         m_arrivedByEnter = true;
         AcceptValueSteps();
         return;
@@ -593,6 +602,14 @@ void TEntrySession::EndInterview()
 {
     for (int row = NextEntryRow(m_currentRow); row >= 0; row = NextEntryRow(row))
         Row(row)->Text = Filtered;
+    if (!m_operatorKeyed) {
+        // Rows that accepted themselves never store a record alone (every keyed variable with
+        // a constant default would store records without end): Enter or "&Aceptar" does.
+        m_arrivedByEnter = false;
+        m_waitingAtEnd = true;
+        MakeCurrent(LastEntryRow());
+        return;
+    }
     if (StoreRecord())
         LoadRecord(m_shownRecord + 1);
 }
@@ -603,6 +620,7 @@ bool TEntrySession::AcceptValue()
 {
     if (Busy() || !m_open)
         return false; // never a second acceptance inside a running one or its boxes
+    OperatorActed();
     m_arrivedByEnter = true;
     TBusyGuard busy(*this);
     try {
@@ -823,7 +841,7 @@ bool TEntrySession::CheckUndefinedCodes(int variable, const QString &text)
         if (!accepted)
             return false;
         if (mode == 2)
-            StudyAddCode(variable, undefined, undefined);
+            AddUndefinedCodes(variable, undefined, true);
         return true;
     }
     if (mode == 1) {
@@ -1050,11 +1068,16 @@ void TEntrySession::EditorSelectionChanged(int caret, int selectionStart, int se
     FollowKeypadColumn();
 }
 
+bool TEntrySession::KeypadColumnShownFor(int variable) const
+{
+    const TVariable *v = VariableAt(variable);
+    return CalcCentreMode && v && (v->RecordingType == 1 || v->RecordingType == 2) &&
+           (!m_policy.KeypadIndicatorMultipleOnly || v->GetValueKind() == VarKind::Multiple);
+}
+
 void TEntrySession::FollowKeypadColumn()
 {
-    const TVariable *v = VariableAt(CurrentVariable());
-    if (!CalcCentreMode || !v || (v->RecordingType != 1 && v->RecordingType != 2) ||
-        (m_policy.KeypadIndicatorMultipleOnly && v->GetValueKind() != VarKind::Multiple))
+    if (!KeypadColumnShownFor(CurrentVariable()))
         return;
     m_pendingKeypadColumn = true;
     ScheduleDispatch();
@@ -1062,6 +1085,7 @@ void TEntrySession::FollowKeypadColumn()
 
 void TEntrySession::EditorTextTyped(const QString &text, int caret)
 {
+    OperatorActed();
     SetEditorText(text, false);
     if (caret >= 0 && caret < int(text.size()))
         m_editor.Caret = m_editor.SelectionStart = caret;
@@ -1089,6 +1113,7 @@ TTypedCharacter TEntrySession::CharacterTyped(QChar c)
 {
     if (!m_open)
         return TTypedCharacter::Insert;
+    OperatorActed();
     m_autoEnterOff = false;
     const TVariable *v = VariableAt(CurrentVariable());
     if (c == QLatin1Char('\r') || c == QLatin1Char('\n'))
@@ -1133,6 +1158,7 @@ bool TEntrySession::KeyPressed(TEntryKey key)
 {
     if (!m_open || Busy())
         return false;
+    OperatorActed();
     try {
         return HandleKey(key);
     } catch (const std::exception &) {
@@ -1147,7 +1173,7 @@ bool TEntrySession::HandleKey(TEntryKey key)
     const bool onLast = m_currentRow >= last;
     const int records = StudyRecordCount();
     const TVariable *v = VariableAt(CurrentVariable());
-    if (CalcCentreMode && v && (v->RecordingType == 1 || v->RecordingType == 2))
+    if (KeypadColumnShownFor(CurrentVariable()))
         m_pendingKeypadColumn = true;
     switch (key) {
     case TEntryKey::Enter:
@@ -1337,37 +1363,18 @@ bool TEntrySession::LoadRecord(int record)
         ReportInternalError(5);
     }
     m_shownRecord = record;
+    // The values a combo collected belong to the record they were keyed in.
+    m_comboValues.clear();
+    m_comboDropped = false;
     for (int i = 0; i < m_rows.Count(); ++i)
         CollectComboValue(i);
+    m_operatorKeyed = false;
+    m_waitingAtEnd = false;
     m_filterFired = false;
     m_filteredVariable = -1;
     m_currentRow = -1;
     MakeCurrent(FirstEntryRow());
     return true;
-}
-
-bool TEntrySession::RowTextStorable(int variable, const QString &text) const
-{
-    TVariable *v = VariableAt(variable);
-    if (!v)
-        return true;
-    switch (v->GetKind()) {
-    case VarKind::CatNom: return TVariableEntera::IsValidText(text);
-    case VarKind::NumMet:
-    case VarKind::NumOrd: return TVariableReal::IsValidText(text);
-    case VarKind::Fecha:
-    case VarKind::Hora:
-    case VarKind::FechaHora: {
-        const auto *time = dynamic_cast<const TVariableTiempo *>(v);
-        if (IsEmptyOrSign(text))
-            return true;
-        vexaldrin::TDateTime value = 0;
-        if (v->GetKind() != VarKind::FechaHora && !vexaldrin::TryStrToDateTime(text, value))
-            return false;
-        return !time || v->GetKind() != VarKind::FechaHora || time->IsValidText(text);
-    }
-    default: return true;
-    }
 }
 
 bool TEntrySession::StoreRecord()
@@ -1377,20 +1384,9 @@ bool TEntrySession::StoreRecord()
     TBusyGuard busy(*this);
     const int records = StudyRecordCount();
     const bool appending = m_shownRecord >= records;
-    // Nothing changes unless every text can be kept.
-    for (int i = 0; i < m_rows.Count(); ++i) {
-        const TLin *row = m_rows.At(i);
-        if (row->Variable < 0 || (!appending && row->Text == m_loadedTexts[std::size_t(i)]))
-            continue;
-        if (!RowTextStorable(row->Variable, row->Text)) {
-            ErrorBox(Translate(QStringLiteral("El valor \"")) + row->Text +
-                         Translate(QStringLiteral("\" de la variable ")) +
-                         QuotedName(row->Variable, false) +
-                         Translate(QStringLiteral(" no es válido: el registro no se ha guardado")),
-                     StoreCaption());
-            return false;
-        }
-    }
+    // The recording date and time of a store are one moment of the recording kinds' clock.
+    const vexaldrin::TDateTime moment = RecordingClockNow();
+    const TScopedRecordingClock clock([moment] { return moment; });
     if (appending) {
         int appended = -1;
         try {
@@ -1407,22 +1403,32 @@ bool TEntrySession::StoreRecord()
         m_shownRecord = records;
     }
     try {
+        bool wrote = appending;
         for (int i = 0; i < m_rows.Count(); ++i) {
             const TLin *row = m_rows.At(i);
             if (row->Variable < 0 || (!appending && row->Text == m_loadedTexts[std::size_t(i)]))
                 continue;
-            StudySetCellText(m_shownRecord, row->Variable, row->Text);
-            m_loadedTexts[std::size_t(i)] = row->Text;
-        }
-        if (appending) {
-            // The system fills in its own values once, when the record is new; a column the
-            // append itself grew has its value already (a record order would count twice).
-            for (int v = 0; v < StudyVariableCount(); ++v) {
-                const auto *stored = dynamic_cast<const TVariableFisica *>(VariableAt(v));
-                if (IsSystemFilledKind(OwnKindOf(v)) &&
-                    !(stored && stored->RecordCount() > m_shownRecord))
-                    StudySetCellText(m_shownRecord, v, QString());
+            // Every row is written as it stands, a value refused while keying too: the study's
+            // cell writer keeps what its column can hold. A text it cannot read (a date that is
+            // none) leaves that cell as it was; the other rows are stored all the same.
+            try {
+                StudySetCellText(m_shownRecord, row->Variable, row->Text);
+            } catch (const vexaldrin::EConvertError &) {
+                // The cell keeps its value; the row's text stays on screen as typed.
             }
+            m_loadedTexts[std::size_t(i)] = row->Text;
+            wrote = true;
+        }
+        for (int v = 0; wrote && v < StudyVariableCount(); ++v) {
+            const std::uint8_t kind = OwnKindOf(v);
+            // The record order and the random number are given once, when the record is new (a
+            // column the append itself grew has its value already: an order would count twice);
+            // the recording date and time are those of the last store.
+            const auto *stored = dynamic_cast<const TVariableFisica *>(VariableAt(v));
+            const bool filledByAppend = stored && stored->RecordCount() > m_shownRecord;
+            if (IsRecordingStampKind(kind) ||
+                (appending && IsSystemFilledKind(kind) && !filledByAppend))
+                StudySetCellText(m_shownRecord, v, QString());
         }
     } catch (const std::exception &) {
         ReportInternalError(1);
@@ -1448,6 +1454,11 @@ void TEntrySession::ClearRows()
     } catch (const std::exception &) {
         ReportInternalError(2);
     }
+    // What a combo collected goes with the rows it was collected for.
+    std::erase_if(m_comboValues, [this](const auto &entry) {
+        const TVariable *v = VariableAt(entry.first);
+        return !(v && v->ConstantDefault);
+    });
     m_currentRow = -1;
     MakeCurrent(FirstEntryRow());
 }
@@ -1457,8 +1468,8 @@ void TEntrySession::MoveToRecord(int record)
     if (!m_open || Busy())
         return;
     TBusyGuard busy(*this);
-    // A new record is dropped without storing; a stored one is stored first.
-    if (m_shownRecord < StudyRecordCount() && !StoreRecord())
+    // A stored record is stored first; a new one is dropped, once the operator agrees.
+    if (m_shownRecord < StudyRecordCount() ? !StoreRecord() : !AskToDropTypedValues())
         return;
     LoadRecord(record);
     SetStudyCurrentRecord(-1);
@@ -1602,7 +1613,7 @@ void TEntrySession::Search(bool forward)
         }
         if (evaluated && holds) {
             const int record = StudyCurrentRecord();
-            if (m_shownRecord < StudyRecordCount() && !StoreRecord())
+            if (m_shownRecord < StudyRecordCount() ? !StoreRecord() : !AskToDropTypedValues())
                 return;
             LoadRecord(record);
             return;
@@ -1647,10 +1658,22 @@ bool TEntrySession::HasTypedValues() const
 
 bool TEntrySession::MayCloseWithoutStoring()
 {
+    return MayDropTypedValues();
+}
+
+bool TEntrySession::MayDropTypedValues()
+{
     if (!m_open || !HasTypedValues())
         return true;
     if (Busy())
         return false;
+    return AskToDropTypedValues();
+}
+
+bool TEntrySession::AskToDropTypedValues()
+{
+    if (!HasTypedValues())
+        return true;
     return AskNoFocused(Translate(QStringLiteral("Los datos tecleados en este registro no se han "
                                                  "guardado. ¿Desea salir sin guardarlos?")),
                         FormCaption());
@@ -1751,6 +1774,7 @@ bool TEntrySession::AcceptComboValue()
 {
     if (Busy() || !m_open)
         return false;
+    OperatorActed();
     m_arrivedByEnter = true;
     TBusyGuard busy(*this);
     const int variable = CurrentVariable();

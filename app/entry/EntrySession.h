@@ -109,6 +109,9 @@ public:
     // With values typed into the shown record since it was loaded or stored, asks whether to
     // leave without them (No keeps the form open).
     bool MayCloseWithoutStoring() override;
+    // The same question before the typed values are dropped otherwise (leaving the new record,
+    // the page built anew).
+    bool MayDropTypedValues() override;
     // Values typed since the shown record was loaded or stored: a row that changed, or a text
     // typed into the editor and not yet accepted.
     bool HasTypedValues() const;
@@ -176,6 +179,8 @@ private:
     void BeginRowEditing();
     void MoveCaretToEnd();
     void ShowKeypadColumn();
+    // Whether the keypad column indicator shows while the variable's row is edited.
+    bool KeypadColumnShownFor(int variable) const;
     // The keypad column indicator follows the caret of a keypad variable's editor as it moves.
     void FollowKeypadColumn();
     bool RunFilters(int row);
@@ -197,7 +202,11 @@ private:
     void FilterRow(int row);
     void CopyFromPreviousRecord();
     void MoveToRecord(int record);
-    bool RowTextStorable(int variable, const QString &text) const;
+    // The question before values typed into the shown record are dropped; true without a
+    // question when nothing was typed.
+    bool AskToDropTypedValues();
+    // The operator's own input (a key, typing, Enter) in the shown record.
+    void OperatorActed() { m_operatorKeyed = true; }
     void Search(bool forward);
 
     TEntryPolicy m_policy;
@@ -219,6 +228,10 @@ private:
     bool m_filterFired = false;
     int m_filteredVariable = -1;
     bool m_autoEnterOff = false;
+    // A record reaches the store at the end of an interview only once the operator pressed a
+    // key in it: rows that accept themselves (constant defaults) wait on the last row instead.
+    bool m_operatorKeyed = false;
+    bool m_waitingAtEnd = false;
     bool m_keypadColumnVisible = false;
     QString m_keypadColumnLabel;
     TSearchRequest m_search;

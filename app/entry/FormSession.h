@@ -98,6 +98,9 @@ public:
     // Escape, "&Cancelar" or the close box: true when the form may close without storing (the
     // session may ask first).
     virtual bool MayCloseWithoutStoring() { return true; }
+    // The form is about to drop the values typed into the shown record (the page is built
+    // anew): true when it may (the session may ask first).
+    virtual bool MayDropTypedValues() { return true; }
 
     // --- what the form draws ---
     virtual int RowCount() const = 0;

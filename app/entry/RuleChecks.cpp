@@ -118,7 +118,13 @@ int UndefinedCodeMode(const TVariable *variable)
 void AddUndefinedCodes(int variable, const QString &undefined, bool asOneCode)
 {
     if (asOneCode) {
-        StudyAddCode(variable, undefined, undefined);
+        // One code for a list of values: written with the list separator in force, as the
+        // code lists are read.
+        QString values = undefined;
+        const QString separator = TMisc::GetListSeparator();
+        if (!separator.isEmpty())
+            values.replace(QLatin1Char(';'), separator);
+        StudyAddCode(variable, values, values);
         return;
     }
     for (const QString &value : undefined.split(QLatin1Char(';'), Qt::SkipEmptyParts))

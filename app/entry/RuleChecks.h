@@ -37,7 +37,8 @@ bool CompleteKeyedDateTime(QString &text, std::uint8_t valueKind);
 
 // How the variable treats a value without a code (0 refused, 1 accepted, 2 added after asking).
 int UndefinedCodeMode(const TVariable *variable);
-// Adds the undefined values as codes: all of them as one code, or one code per item.
+// Adds the undefined values (items joined by ";") as codes: all of them as one code, its items
+// joined by the list separator, or one code per item.
 void AddUndefinedCodes(int variable, const QString &undefined, bool asOneCode);
 
 // "El control número N: C\nde la variable V\nes incorrecto" and the jump's like text.

@@ -67,6 +67,11 @@ TRecordingClock SetRecordingClock(TRecordingClock clock)
     return std::exchange(RecordingClock(), std::move(clock));
 }
 
+TDateTime RecordingClockNow()
+{
+    return ClockNow();
+}
+
 // ---- the double column ----------------------------------------------------------------------
 
 TVariableDouble::TVariableDouble(const QString &name, std::uint8_t kind)

@@ -18,6 +18,8 @@ using TRecordingClock = std::function<vexaldrin::TDateTime()>;
 TRecordingClock SetRecordingClock(TRecordingClock clock);
 // Installs a clock for the lifetime of the guard.
 using TScopedRecordingClock = vexaldrin::ScopedService<&SetRecordingClock>;
+// The moment the recording kinds would stamp now.
+vexaldrin::TDateTime RecordingClockNow();
 
 // One raw double per record (8 bytes, never a dictionary) with the special values of the real
 // column and four remappable codes.

@@ -318,11 +318,14 @@ TEST_P(EntryFormTest, PageKeysAndButtonsMoveBetweenStoredRecords)
     EXPECT_EQ(form->panelNumReg->text(), QStringLiteral("3/3"));
     EXPECT_EQ(StudyCellText(0, SEXO), QStringLiteral("2"));
 
-    // On a new record the typed rows are dropped by a move.
+    // On a new record the typed rows are dropped by a move, once the operator agrees.
     Click(form->btnNueReg);
     EXPECT_EQ(form->panelNumReg->text(), QStringLiteral("4/3"));
     Type(QStringLiteral("1"));
+    boxes.Answer(vexaldrin::IdYes);
     Click(form->btnRegAnt);
+    EXPECT_EQ(LastBox(), QStringLiteral("Los datos tecleados en este registro no se han guardado. "
+                                        "¿Desea salir sin guardarlos?"));
     EXPECT_EQ(StudyRecordCount(), 3);
     EXPECT_EQ(form->panelNumReg->text(), QStringLiteral("3/3"));
 }
@@ -920,10 +923,12 @@ TEST_F(CodeListTest, WhatTheFieldHoldsIsPreselectedAndTheDefaultValueWhenItIsEmp
     EXPECT_FALSE(list.listboxCod->item(1)->isSelected());
     EXPECT_TRUE(list.listboxCod->item(2)->isSelected());
 
-    // Enter with nothing chosen, or a right click, leaves the field as it was.
+    // Enter with nothing chosen is a choice of nothing: the field is emptied. A right click
+    // leaves the field as it was.
     TformLisCod none(nullptr, QStringLiteral("9"), single);
     QTimer::singleShot(0, &none, [&] { QTest::keyClick(none.listboxCod, Qt::Key_Return); });
-    EXPECT_EQ(none.exec(), QDialog::Rejected);
+    EXPECT_EQ(none.exec(), QDialog::Accepted);
+    EXPECT_EQ(none.ChosenText(), QString());
     TformLisCod rightClick(nullptr, QStringLiteral("2"), single);
     QTimer::singleShot(0, &rightClick, [&] {
         QTest::mousePress(rightClick.listboxCod->viewport(), Qt::RightButton, Qt::NoModifier, QPoint(5, 5));

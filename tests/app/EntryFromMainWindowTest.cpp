@@ -2,12 +2,7 @@
 // opened from the main window by its shortcut, and every key sent where the keyboard sends it
 // (an open list of the combo takes the keys while it is open).
 
-#include "app/EntryForm.h"
-#include "app/FRPrinc.h"
-#include "app/FRRegDat.h"
-#include "app/FRRegDatNuevo.h"
-#include "ModalDialogAnswerer.h"
-#include "OperatorKeys.h"
+#include "EntryFromMainWindow.h"
 #include "model/study/CurrentStudy.h"
 #include "model/study/Estudi.h"
 #include "model/support/Globals.h"
@@ -39,10 +34,8 @@ using namespace vexaldrin::test;
 
 namespace {
 
-const QString kFormCaption = QStringLiteral("Registrar/Modificar datos");
+const QString kFormCaption = kEntryFormCaption;
 const QString kCodeListCaption = QStringLiteral("Lista de códigos");
-const QString kLeaveQuestion = QStringLiteral(
-    "Los datos tecleados en este registro no se han guardado. ¿Desea salir sin guardarlos?");
 
 enum Var { NUMREG, MARCA, CITA, IMPORTE, TIPO, NOTA, FEC_GRAB };
 
@@ -75,98 +68,6 @@ void BuildShop(TEstudi &study, int recordingType, bool keypadTipo = false)
         study.VariableAt(v)->RecordingField = 30;
     study.Properties().TipusGrav = std::uint8_t(recordingType);
 }
-
-class EntryFromMainWindow : public MainWindowFixture
-{
-protected:
-    void SetUp() override
-    {
-        MainWindowFixture::SetUp();
-        StartWithEmptyStudy();
-    }
-    void TearDown() override
-    {
-        MainWindowFixture::TearDown();
-        CalcCentreMode = false;
-        StudyClear();
-    }
-
-    // Writes the study that `build` makes to a file and starts the program on it.
-    void StartOn(const std::function<void(TEstudi &)> &build, QStringList arguments = {})
-    {
-        // A file of its own each time: the last one's backup copy would be offered.
-        const QString file =
-            m_files.filePath(QStringLiteral("estudio%1.kvt").arg(++m_studies));
-        {
-            TEstudi study;
-            TCurrentStudyScope current(&study);
-            build(study);
-            ASSERT_TRUE(study.SaveToFile(file, true));
-        }
-        arguments << file;
-        TFormPrinc &window = Start(arguments);
-        window.activateWindow();
-        Settle();
-        ASSERT_EQ(CurrentStudy()->FilePath(), file);
-    }
-
-    // Opens "&Registrar" with its shortcut and runs the script while the form is open; the
-    // script closes the form with its keys.
-    void InNewRecordsForm(const std::function<void(TEntryFormBase &)> &script)
-    {
-        answerer.ExpectAndHandle(kFormCaption, [&](QWidget *dialog) {
-            auto *form = dynamic_cast<TEntryFormBase *>(dialog);
-            ASSERT_NE(form, nullptr);
-            script(*form);
-            if (form->isVisible()) {
-                // Closed without asking: a form with typed values would ask again and again.
-                ADD_FAILURE() << "the script left the form open";
-                form->done(QDialog::Rejected);
-            }
-        });
-        PressKey(Qt::Key_R, Qt::ControlModifier);
-        EXPECT_TRUE(answerer.AllAnswered());
-        EXPECT_FALSE(EntryFormActive);
-    }
-
-    // The row of the grid or the field of the page that shows the variable.
-    static QString Shown(TEntryFormBase &form, int variable)
-    {
-        if (auto *grid = dynamic_cast<TformRegDat *>(&form)) {
-            TEntryRowsModel *model = grid->Model();
-            for (int row = 0; row < model->rowCount(); ++row)
-                if (model->VariableOfRow(row) == variable)
-                    return model->index(row, 1).data().toString();
-            return QStringLiteral("<no row>");
-        }
-        auto &page = dynamic_cast<TFormRegDatNuevo &>(form);
-        for (int field = 0; field < page.FieldCount(); ++field)
-            if (page.Session().RowVariable(field) == variable)
-                return page.EditBox(field)->text();
-        return QStringLiteral("<no field>");
-    }
-    static QString CurrentName(const TEntryFormBase &form)
-    {
-        const TVariable *variable = CurrentStudy()->VariableAt(form.Session().CurrentVariable());
-        return variable ? variable->GetName() : QString();
-    }
-    // The text of the editor that has the keyboard.
-    static QString EditorText()
-    {
-        QWidget *focus = QApplication::focusWidget();
-        if (auto *combo = qobject_cast<QComboBox *>(focus))
-            return combo->currentText();
-        if (auto *edit = qobject_cast<QLineEdit *>(focus))
-            return edit->text();
-        return QStringLiteral("<no editor>");
-    }
-
-    QTemporaryDir m_files;
-    int m_studies = 0;
-    MessageBoxRecorder boxes;
-    SoundRecorder sounds;
-    ModalDialogAnswerer answerer;
-};
 
 TEST_F(EntryFromMainWindow, TheGridCombosEscapeF2AndAltDownActAsInTheOtherEditors)
 {

@@ -38,7 +38,8 @@ protected:
     QtMessageBoxService m_boxes;
     vexaldrin::ScopedMessageBoxService m_boxesInstalled{&m_boxes};
 
-    // A multiple response keyed on the keypad in groups of ten codes.
+    // A multiple response keyed on the keypad in groups of ten codes, then a categorical typed
+    // as usual.
     QString WriteStudy(int recordingType)
     {
         TEstudi study;
@@ -47,10 +48,25 @@ protected:
         for (int code = 1; code <= 12; ++code)
             study.VariableAt(equip)->AddCode(QStringLiteral("E%1").arg(code), QString::number(code));
         study.VariableAt(equip)->RecordingType = 1;
+        const int plain = study.AddVariable(QStringLiteral("PLANO"), VarKind::CatNom);
+        study.VariableAt(plain)->AddCode(QStringLiteral("Uno"), QStringLiteral("1"));
+        for (const int variable : {equip, plain})
+            study.VariableAt(variable)->RecordingField = 30;
         study.Properties().TipusGrav = std::uint8_t(recordingType);
         const QString path = m_data.filePath(QStringLiteral("teclado.kvt"));
         EXPECT_TRUE(study.SaveToFile(path, true));
         return path;
+    }
+
+    // Escape on a record with typed values: leaving is asked first; Alt+S answers "&Sí".
+    static void LeaveTypedRecord(ModalDialogAnswerer &answerer)
+    {
+        ExpectBoxAnsweredByKey(answerer, TEntryFormBase::Caption,
+                               QStringLiteral("Los datos tecleados en este registro no se han "
+                                              "guardado. ¿Desea salir sin guardarlos?"),
+                               QStringLiteral("&No"), Qt::Key_S, QStringLiteral("&Sí"),
+                               Qt::AltModifier);
+        PressKey(Qt::Key_Escape);
     }
 
     QTemporaryDir m_data;
@@ -80,18 +96,35 @@ TEST_P(KeypadColumn, TheColumnFollowsTheCaretWhileTyping)
         column();
         PressKey(Qt::Key_End);
         column();
-        // Leaving the typed value is asked first; Alt+S answers "&Sí".
-        ExpectBoxAnsweredByKey(answerer, TEntryFormBase::Caption,
-                               QStringLiteral("Los datos tecleados en este registro no se han "
-                                              "guardado. ¿Desea salir sin guardarlos?"),
-                               QStringLiteral("&No"), Qt::Key_S, QStringLiteral("&Sí"),
-                               Qt::AltModifier);
-        PressKey(Qt::Key_Escape);
+        LeaveTypedRecord(answerer);
     });
     PressKey(Qt::Key_R, Qt::ControlModifier);
     EXPECT_TRUE(answerer.AllAnswered());
     EXPECT_EQ(columns, (QStringList{"Columna 1", "Columna 1", "Columna 2", "Columna 2", "Columna 1",
                                     "Columna 2"}));
+}
+
+TEST_P(KeypadColumn, TheColumnGoesWhenEnterMovesOnToAVariableTypedAsUsual)
+{
+    Start({QStringLiteral("-CC-"), WriteStudy(GetParam())});
+    ModalDialogAnswerer answerer;
+    answerer.ExpectAndHandle(TEntryFormBase::Caption, [&](QWidget *modal) {
+        auto *form = qobject_cast<TEntryFormBase *>(modal);
+        ASSERT_NE(form, nullptr);
+        TypeKeys(QStringLiteral("1"));
+        PressKey(Qt::Key_Return); // the list waits for its next item
+        EXPECT_TRUE(form->etiCol->isVisible());
+        EXPECT_EQ(form->etiCol->text(), QStringLiteral("Columna 2"));
+        PressKey(Qt::Key_Return); // the list is done: on to PLANO
+        ASSERT_EQ(CurrentStudy()->VariableAt(form->Session().CurrentVariable())->GetName(),
+                  QStringLiteral("PLANO"));
+        EXPECT_FALSE(form->etiCol->isVisible());
+        TypeKeys(QStringLiteral("1"));
+        EXPECT_FALSE(form->etiCol->isVisible());
+        LeaveTypedRecord(answerer);
+    });
+    PressKey(Qt::Key_R, Qt::ControlModifier);
+    EXPECT_TRUE(answerer.AllAnswered());
 }
 
 } // namespace

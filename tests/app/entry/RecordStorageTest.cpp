@@ -154,55 +154,74 @@ TEST_F(Storage, EscapeAsksOnlyWhenValuesWereTypedSinceTheRecordWasLoadedOrStored
     EXPECT_TRUE(boxes.Boxes().empty());
 }
 
-TEST_F(Storage, MovingAwayFromTheNewRecordDropsItWithoutAsking)
+TEST_F(Storage, MovingAwayFromATypedNewRecordAsksFirst)
 {
-    Add("A", VarKind::CatNom, {1, 2});
+    const int a = Add("A", VarKind::CatNom, {1, 2});
     Add("B", VarKind::CatNom, {1, 2});
     AddRecord({QStringLiteral("1")});
     Open(1);
-    Enter(QStringLiteral("2"));
+    // Nothing typed: the new record is left without a word.
     session->PreviousRecord();
-    EXPECT_EQ(study.RecordCount(), 1);
+    Run();
     EXPECT_EQ(session->ShownRecord(), 0);
     EXPECT_TRUE(boxes.Boxes().empty());
+
+    session->NewRecord();
+    Run();
+    ASSERT_EQ(session->ShownRecord(), 1);
+    Enter(QStringLiteral("2"));
+    boxes.Answer(vexaldrin::IdNo);
+    session->PreviousRecord();
+    Run();
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Last().text, QStringLiteral("Los datos tecleados en este registro no se han "
+                                                "guardado. ¿Desea salir sin guardarlos?"));
+    EXPECT_EQ(boxes.Last().caption, QStringLiteral("Registrar/Modificar datos"));
+    EXPECT_EQ(boxes.Last().flags & vexaldrin::box::DefaultMask, vexaldrin::box::DefaultButton2);
+    EXPECT_EQ(session->ShownRecord(), 1);
+    EXPECT_EQ(RowText(a), QStringLiteral("2"));
+
+    boxes.Answer(vexaldrin::IdYes);
+    session->PreviousRecord();
+    Run();
+    EXPECT_EQ(boxes.Boxes().size(), 2u);
+    EXPECT_EQ(session->ShownRecord(), 0);
+    EXPECT_EQ(study.RecordCount(), 1);
+    EXPECT_EQ(RowText(a), QStringLiteral("1"));
 }
 
-TEST_F(Storage, ARowTheCellCannotKeepStopsTheStoreBeforeAnythingChanges)
+TEST_F(Storage, ARowItsCellCannotKeepLeavesTheCellAndTheOtherRowsAreStored)
 {
     const int a = Add("A", VarKind::CatNom, {1, 2});
     const int d = Add("D", VarKind::Fecha);
-    AddRecord({QStringLiteral("1"), QStringLiteral("01/02/2003")});
+    const int n = Add("N", VarKind::NumMet);
+    AddRecord({QStringLiteral("1"), QStringLiteral("01/02/2003"), QStringLiteral("4")});
     study.SetModified(false);
     Open(0);
     Enter(QStringLiteral("2"));
     Enter(QStringLiteral("99/99/9999")); // refused by the chain, kept in the row
     EXPECT_EQ(RowText(d), QStringLiteral("99/99/9999"));
+    session->SelectRow(session->Rows().IndexOfVariable(n));
+    Run();
+    Enter(QStringLiteral("ab"));
+    EXPECT_EQ(RowText(n), QStringLiteral("ab"));
     boxes.Clear();
     session->NextRecord();
-    EXPECT_EQ(LastBoxText(), QStringLiteral("El valor \"99/99/9999\" de la variable \"D\" no es válido: "
-                                            "el registro no se ha guardado"));
-    EXPECT_EQ(study.GetCellText(0, a), QStringLiteral("1")) << "nothing written";
-    EXPECT_EQ(study.GetCellText(0, d), QStringLiteral("01/02/2003"));
-    EXPECT_EQ(session->ShownRecord(), 0) << "the move does not happen";
-
-    // On a new record nothing is appended either.
-    session = std::make_unique<TEntrySession>(TEntryPolicy::GridForm(), services);
-    ASSERT_TRUE(session->Open(1));
     Run();
+    EXPECT_TRUE(boxes.Boxes().empty()) << LastBoxText().toStdString();
+    EXPECT_EQ(study.GetCellText(0, a), QStringLiteral("2"));
+    EXPECT_EQ(study.GetCellText(0, d), QStringLiteral("01/02/2003")) << "the cell as it was";
+    EXPECT_EQ(study.GetCellText(0, n), QStringLiteral("4")) << "the cell as it was";
+    EXPECT_EQ(session->ShownRecord(), 1) << "the move happens";
+
+    // On a new record the record is appended with what its cells can hold.
     Enter(QStringLiteral("2"));
     Enter(QStringLiteral("99/99/9999"));
-    EXPECT_FALSE(session->StoreRecord());
-    EXPECT_EQ(study.RecordCount(), 1);
-    // "&Aceptar" asks; No keeps the form open.
-    boxes.Answer(vexaldrin::IdOk);
-    boxes.Answer(vexaldrin::IdNo);
-    EXPECT_FALSE(session->AcceptAndClose());
-    EXPECT_EQ(LastBoxText(), QStringLiteral("El registro actual no es correcto\nSi continua no será "
-                                            "guardado\n¿ Desea continuar ?"));
-    boxes.Answer(vexaldrin::IdOk);
-    boxes.Answer(vexaldrin::IdYes);
     EXPECT_TRUE(session->AcceptAndClose());
-    EXPECT_EQ(study.RecordCount(), 1);
+    EXPECT_TRUE(boxes.Boxes().size() == 1u) << "only the refusal while keying";
+    ASSERT_EQ(study.RecordCount(), 2);
+    EXPECT_EQ(study.GetCellText(1, a), QStringLiteral("2"));
+    EXPECT_EQ(study.GetCellText(1, d), QString());
 }
 
 TEST_F(Storage, ARefusedValueIsStoredAsTypedByAccept)
