@@ -449,3 +449,43 @@ TEST_F(ValueText, EveryTwoDecimalValueFindsTheCodeWrittenWithTheSameDigits)
     }
 }
 
+TEST_F(ValueText, AValueTypedFromTheDecimalSeparatorGetsItsZeroInEitherSettings)
+{
+    const struct
+    {
+        const char *ini;
+        std::vector<std::pair<const char *, bool>> cases;
+    } settings[] = {
+        {"[Intl]\r\nsDecimal=,\r\nsList=;\r\n",
+         {{",5", true}, {"-,5", true}, {",", true}, {".5", false}, {"-.5", false}}},
+        {"[Intl]\r\nsDecimal=.\r\nsList=,\r\n",
+         {{".5", true}, {"-.5", true}, {".", true}, {".55", true}, {"-.555", false},
+          {",5", false}, {"-,5", false}, {"-.", false}, {"1.5", true}}},
+    };
+    // A study of its own: the record stays out of the start study.
+    TEstudi study;
+    const TCurrentStudyScope current(&study);
+    const int real = Add("REAL", 3);
+    TVariable *variable = CurrentStudy()->VariableAt(real);
+    variable->Length1 = 2;
+    variable->SetDecimals(2);
+    ASSERT_GE(CurrentStudy()->AppendRecord(true), 0);
+    for (const auto &setting : settings) {
+        QFile ini(vexaldrin::test::TestConfigDir() + QStringLiteral("/win.ini"));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ini.write(setting.ini);
+        ini.close();
+        vexaldrin::ReloadFormatSettings();
+        for (const auto &[text, valid] : setting.cases) {
+            const QString typed = QString::fromLatin1(text);
+            EXPECT_EQ(IsValidRealText(typed, variable), valid) << setting.ini << text;
+            EXPECT_EQ(IsValidValueText(typed, variable), valid) << setting.ini << text;
+        }
+        // What is accepted stores the value it reads as.
+        const QString half = TMisc::GetDecimalSeparator() + QStringLiteral("5");
+        CurrentStudy()->SetCellText(0, real, QLatin1Char('-') + half);
+        EXPECT_EQ(CurrentStudy()->GetCellNumber(0, real), -0.5) << setting.ini;
+        CurrentStudy()->SetCellText(0, real, half);
+        EXPECT_EQ(CurrentStudy()->GetCellNumber(0, real), 0.5) << setting.ini;
+    }
+}
