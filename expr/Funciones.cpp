@@ -8,8 +8,10 @@
 
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -164,13 +166,11 @@ double ListTopGap(std::span<const double> values)
 
 namespace {
 
-// Count, sum and sum of squares of the usable values; false when strict and one is not usable.
-bool Accumulate(std::span<const double> values, bool strict, int &count, double &sum,
-                double &squares)
+// Count and sum of the usable values; false when strict and one is not usable.
+bool Accumulate(std::span<const double> values, bool strict, int &count, double &sum)
 {
     count = 0;
     sum = 0;
-    squares = 0;
     for (const double value : values) {
         if (!Usable(value)) {
             if (strict)
@@ -179,7 +179,6 @@ bool Accumulate(std::span<const double> values, bool strict, int &count, double 
         }
         ++count;
         sum += value;
-        squares += value * value;
     }
     return true;
 }
@@ -190,30 +189,29 @@ double ListSum(std::span<const double> values, bool strict)
 {
     int count = 0;
     double sum = 0;
-    double squares = 0;
-    return Accumulate(values, strict, count, sum, squares) ? sum : NoValue;
+    return Accumulate(values, strict, count, sum) ? sum : NoValue;
 }
 
 double ListMean(std::span<const double> values, bool strict)
 {
     int count = 0;
     double sum = 0;
-    double squares = 0;
-    if (!Accumulate(values, strict, count, sum, squares) || count == 0)
+    if (!Accumulate(values, strict, count, sum) || count == 0)
         return NoValue;
     return sum / count;
 }
 
 double ListVariance(std::span<const double> values, bool strict)
 {
-    int count = 0;
-    double sum = 0;
-    double squares = 0;
-    if (!Accumulate(values, strict, count, sum, squares) || count == 0)
-        return NoValue;
-    const double mean = sum / count;
-    const double variance = (squares + count * mean * mean - 2 * mean * sum) / count;
-    return VarianceAboveNoise(variance, squares / count);
+    std::vector<double> usable;
+    usable.reserve(values.size());
+    for (const double value : values) {
+        if (Usable(value))
+            usable.push_back(value);
+        else if (strict)
+            return NoValue;
+    }
+    return PopulationVariance(usable);
 }
 
 double ListStdDev(std::span<const double> values, bool strict)
@@ -235,11 +233,29 @@ double ListProduct(std::span<const double> values)
     return allSpecial ? NoValue : product;
 }
 
-double VarianceAboveNoise(double variance, double meanSquare)
+double PopulationVariance(std::span<const double> values)
 {
-    // The sums cancel: what is left below their rounding error is no spread.
-    constexpr double Noise = 64 * std::numeric_limits<double>::epsilon();
-    return variance <= Noise * meanSquare ? 0 : variance;
+    if (values.empty())
+        return NoValue;
+    const auto [low, high] = std::minmax_element(values.begin(), values.end());
+    if (*low == *high)
+        return 0;
+    double sum = 0;
+    for (const double value : values)
+        sum += value;
+    const double count = static_cast<double>(values.size());
+    const double mean = sum / count;
+    double deviations = 0;
+    double squares = 0;
+    for (const double value : values) {
+        const double deviation = value - mean;
+        deviations += deviation;
+        squares += deviation * deviation;
+    }
+    const double variance = (squares - deviations * deviations / count) / count;
+    if (!std::isfinite(variance))
+        return NoValue;
+    return variance < 0 ? 0 : variance;
 }
 
 // ---- dates and times -----------------------------------------------------------------------
