@@ -1460,6 +1460,11 @@ TEST_F(Executor, RefusesEveryKindOfDamagedCode)
          [](CraftedCode &c) { c.Instructions()[1].Result = TOperando::Label(0); }},
         {"a jump past the end",
          [](CraftedCode &c) { c.Instructions()[1].Result = TOperando::Label(10); }},
+        {"a jump to the smallest label",
+         [](CraftedCode &c) {
+             c.Instructions()[1].Result =
+                 TOperando::Label(std::numeric_limits<std::int32_t>::min());
+         }},
         {"a jump backward",
          [](CraftedCode &c) { c.Instructions()[3].Result = TOperando::Label(2); }},
         {"a jump to itself",
