@@ -942,10 +942,14 @@ TEST_F(Executor, ListFunctionsReadTheirArgumentsFromTheCarriers)
         {"VARIANZA strict", Op::VARIAN, {I(1), I(3), R(NoValue)}, NoValue},
         {"DESVTIP", Op::DESV, {I(1), I(3)}, 1},
         {"XDESVTIP", Op::XDESV, {I(1), R(Filtered), I(3)}, 1},
-        {"XVARIANZA of large values", Op::XVARI, {R(123456789), R(123456799), R(123456809)},
+        {"XVARIANZA of large values",
+         Op::XVARI,
+         {R(123456789), R(123456799), R(123456809)},
          200.0 / 3},
-        {"DESVTIP of large values", Op::DESV,
-         {R(123456789), R(123456799), R(123456809), R(123456819)}, std::sqrt(125.0)},
+        {"DESVTIP of large values",
+         Op::DESV,
+         {R(123456789), R(123456799), R(123456809), R(123456819)},
+         std::sqrt(125.0)},
         {"DESVTIP whose squares overflow", Op::DESV, {R(1e200), R(-1e200)}, NoValue},
         {"MAX", Op::MAXIMO, {I(3), I(7), I(5)}, 7},
         {"MIN", Op::MINIMO, {I(3), I(7), I(5)}, 3},
@@ -1250,8 +1254,7 @@ TEST_F(Executor, ColumnStatisticsKeepSmallSpreadsOfLargeValuesAndFailOnOverflow)
             program.Compute(statistic.opcode, V("W"),
                             statistic.condition ? Txt(statistic.condition) : NoArg());
             program.Finish();
-            EXPECT_NEAR(program.RunAt(0), statistic.expected,
-                        std::fabs(statistic.expected) * 1e-12)
+            EXPECT_NEAR(program.RunAt(0), statistic.expected, std::fabs(statistic.expected) * 1e-12)
                 << c.name << " " << OpcodeName(statistic.opcode).toStdString();
         }
 

@@ -82,7 +82,7 @@ TEST(ListFunctions, VarianceKeepsSmallSpreadsOfLargeValuesAndFailsOnOverflow)
         {"values whose sum overflows", {1e308, 1.5e308, -1e308}, NoValue},
     };
     for (const auto &c : cases) {
-        const double expected = c.variance != 0 ? c.variance
+        const double expected = c.variance != 0                       ? c.variance
                                 : c.values.front() == c.values.back() ? 0
                                                                       : TwoPassVariance(c.values);
         for (const bool strict : {true, false}) {
@@ -93,8 +93,7 @@ TEST(ListFunctions, VarianceKeepsSmallSpreadsOfLargeValuesAndFailsOnOverflow)
                 EXPECT_EQ(deviation, expected) << c.name;
             } else {
                 EXPECT_NEAR(variance, expected, expected * 1e-12) << c.name;
-                EXPECT_NEAR(deviation, std::sqrt(expected), std::sqrt(expected) * 1e-12)
-                    << c.name;
+                EXPECT_NEAR(deviation, std::sqrt(expected), std::sqrt(expected) * 1e-12) << c.name;
             }
         }
     }

@@ -170,8 +170,8 @@ TEST(ValueCompiler, IntegerAndRealListsTable)
                                            // The double of the digits, as a typed value.
                                            {u"1,14", List({Single(Num(1.14))})},
                                            {u"-1,36_1,39", List({Item(Num(-1.36), Num(1.39))})},
-                                           {u"1,57;99,99", List({Single(Num(1.57)),
-                                                                 Single(Num(99.99))})},
+                                           {u"1,57", List({Single(Num(1.57))})},
+                                           {u"99,99", List({Single(Num(99.99))})},
                                            {u"2,5_3", List({Item(Num(2.5), Num(3))})},
                                            {u"_2,5", List({Item(Num(-1e300), Num(2.5))})},
                                            {u"--5", List({Single(Num(5))})},

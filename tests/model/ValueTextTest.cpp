@@ -459,8 +459,15 @@ TEST_F(ValueText, AValueTypedFromTheDecimalSeparatorGetsItsZeroInEitherSettings)
         {"[Intl]\r\nsDecimal=,\r\nsList=;\r\n",
          {{",5", true}, {"-,5", true}, {",", true}, {".5", false}, {"-.5", false}}},
         {"[Intl]\r\nsDecimal=.\r\nsList=,\r\n",
-         {{".5", true}, {"-.5", true}, {".", true}, {".55", true}, {"-.555", false},
-          {",5", false}, {"-,5", false}, {"-.", false}, {"1.5", true}}},
+         {{".5", true},
+          {"-.5", true},
+          {".", true},
+          {".55", true},
+          {"-.555", false},
+          {",5", false},
+          {"-,5", false},
+          {"-.", false},
+          {"1.5", true}}},
     };
     // A study of its own: the record stays out of the start study.
     TEstudi study;
