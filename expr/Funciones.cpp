@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <vector>
 
 namespace {
 
@@ -183,6 +182,45 @@ bool Accumulate(std::span<const double> values, bool strict, int &count, double 
     return true;
 }
 
+// Population variance of the values that Take keeps: the mean, then the deviations from it
+// with the correction for the rounding of the mean. Equal values have none; -1e300 for no
+// value or an overflow.
+template <class Take> double VarianceOf(std::span<const double> values, Take take)
+{
+    double count = 0;
+    double sum = 0;
+    double low = 0;
+    double high = 0;
+    for (const double value : values) {
+        if (!take(value))
+            continue;
+        if (count == 0 || value < low)
+            low = value;
+        if (count == 0 || value > high)
+            high = value;
+        count += 1;
+        sum += value;
+    }
+    if (count == 0)
+        return NoValue;
+    if (low == high)
+        return 0;
+    const double mean = sum / count;
+    double deviations = 0;
+    double squares = 0;
+    for (const double value : values) {
+        if (!take(value))
+            continue;
+        const double deviation = value - mean;
+        deviations += deviation;
+        squares += deviation * deviation;
+    }
+    const double variance = (squares - deviations * deviations / count) / count;
+    if (!std::isfinite(variance))
+        return NoValue;
+    return variance < 0 ? 0 : variance;
+}
+
 } // namespace
 
 double ListSum(std::span<const double> values, bool strict)
@@ -203,15 +241,9 @@ double ListMean(std::span<const double> values, bool strict)
 
 double ListVariance(std::span<const double> values, bool strict)
 {
-    std::vector<double> usable;
-    usable.reserve(values.size());
-    for (const double value : values) {
-        if (Usable(value))
-            usable.push_back(value);
-        else if (strict)
-            return NoValue;
-    }
-    return PopulationVariance(usable);
+    if (strict && !std::all_of(values.begin(), values.end(), Usable))
+        return NoValue;
+    return VarianceOf(values, Usable);
 }
 
 double ListStdDev(std::span<const double> values, bool strict)
@@ -235,27 +267,7 @@ double ListProduct(std::span<const double> values)
 
 double PopulationVariance(std::span<const double> values)
 {
-    if (values.empty())
-        return NoValue;
-    const auto [low, high] = std::minmax_element(values.begin(), values.end());
-    if (*low == *high)
-        return 0;
-    double sum = 0;
-    for (const double value : values)
-        sum += value;
-    const double count = static_cast<double>(values.size());
-    const double mean = sum / count;
-    double deviations = 0;
-    double squares = 0;
-    for (const double value : values) {
-        const double deviation = value - mean;
-        deviations += deviation;
-        squares += deviation * deviation;
-    }
-    const double variance = (squares - deviations * deviations / count) / count;
-    if (!std::isfinite(variance))
-        return NoValue;
-    return variance < 0 ? 0 : variance;
+    return VarianceOf(values, [](double) { return true; });
 }
 
 // ---- dates and times -----------------------------------------------------------------------
