@@ -11,6 +11,7 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <limits>
 
 using vexaldrin::ByteReader;
 using vexaldrin::ByteWriter;
@@ -494,6 +495,11 @@ bool TCodComp::LoadFromStream(ByteReader &stream)
 
     if (!ReadSymbols(stream, variables) || !ReadSymbols(stream, temporaries))
         return fail();
+    // Numbering goes on after the largest temporary: one that has no successor is damage.
+    for (const TSimbolo &symbol : temporaries) {
+        if (symbol.Key == std::numeric_limits<std::int32_t>::max())
+            return fail();
+    }
     std::int32_t stringCount = 0;
     if (!stream.readInt32(stringCount) || !stream.CanHold(stringCount, 1))
         return fail();

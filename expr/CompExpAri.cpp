@@ -508,8 +508,9 @@ QString TCompExpAri::ConvertFromOldFormat(const QString &text) const
         const bool sign = contents == QLatin1String("&") || contents == QLatin1String("-") ||
                           contents == QLatin1String("+") || contents == QLatin1String("|");
         if (sign) {
-            // The special answers of anything but a text variable are no texts.
-            if (lastClass != 5) {
+            // The special answers of anything but a text variable are no texts; "|" is always
+            // the empty text, which the old notation quoted like the signs.
+            if (lastClass != 5 || contents == QLatin1String("|")) {
                 result[i] = QLatin1Char(' ');
                 result[close] = QLatin1Char(' ');
             }

@@ -159,8 +159,10 @@ bool TEjeCodComp::CheckInstruction(int index) const
 
     const int count = InstructionCount();
     if (instruction.Result.Kind == okLabel) {
-        const std::int32_t target = instruction.Result.Value - 1;
-        if (target < 0 || target >= count || !AcceptsJump(index, target))
+        // Labels count from 1; the range is checked before the step down, which would overflow
+        // on the smallest integer.
+        const std::int32_t label = instruction.Result.Value;
+        if (label < 1 || label > count || !AcceptsJump(index, label - 1))
             return false;
     }
 

@@ -78,6 +78,7 @@ void AddToStatistics(TEstadisticas &entry, double value)
     entry.Count += 1;
     entry.Sum += value;
     entry.SumSquares += value * value;
+    entry.Values.push_back(value);
     if (value > entry.Maximum)
         entry.Maximum = value;
     if (value < entry.Minimum)
@@ -89,10 +90,9 @@ void FinishStatistics(TEstadisticas &entry)
     if (entry.Count <= 0)
         return;
     entry.Mean = entry.Sum / entry.Count;
-    const double variance =
-        (entry.Count * entry.Mean * entry.Mean + entry.SumSquares - 2 * entry.Mean * entry.Sum) /
-        entry.Count;
-    entry.StdDev = std::sqrt(VarianceAboveNoise(variance, entry.SumSquares / entry.Count));
+    const double variance = PopulationVariance(entry.Values);
+    entry.StdDev = variance <= NoValue ? NoValue : std::sqrt(variance);
+    std::vector<double>().swap(entry.Values);
 }
 
 // Adds the variable's number on each selected record where the condition holds (on every
@@ -143,7 +143,7 @@ double PickStatistic(std::uint8_t opcode, const TEstadisticas &entry)
     case Op::VDESV:
     case Op::CDESV: return entry.StdDev;
     case Op::VVARI:
-    case Op::CVARI: return entry.StdDev * entry.StdDev;
+    case Op::CVARI: return entry.StdDev <= NoValue ? NoValue : entry.StdDev * entry.StdDev;
     default: return NoValue;
     }
 }
@@ -197,7 +197,7 @@ double TEjeCodComp::ColumnStatistic(const TPreparedInstruction &instruction, dou
     const TEstadisticas &entry = m_cache[static_cast<std::size_t>(index)];
     if (instruction.Opcode != Op::VALORZ1)
         return PickStatistic(instruction.Opcode, entry);
-    if (entry.Count <= 0 || entry.StdDev == 0)
+    if (entry.Count <= 0 || entry.StdDev == 0 || entry.StdDev <= NoValue)
         return NoValue;
     return (x - entry.Mean) / entry.StdDev;
 }

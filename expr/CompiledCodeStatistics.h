@@ -4,12 +4,14 @@
 // record conditions the conditional statistics evaluate.
 
 #include "expr/CodComp.h"
+#include "expr/Funciones.h"
 #include "model/study/Estudi.h"
 #include "platform/ScopedService.h"
 
 #include <QString>
 
 #include <cstdint>
+#include <vector>
 
 // How the conditional statistics (COND.MEDIA and the like) compile their condition and tell
 // whether it holds on a record. By default the condition is compiled as "RESULT:=" + condition
@@ -31,6 +33,9 @@ struct TEstadisticas
     double StdDev = 0;
     double Sum = 0;
     double SumSquares = 0;
+    // The values taken, until the standard deviation is worked out from them: the sums above
+    // lose a small spread of large values to rounding.
+    std::vector<double> Values;
     double Maximum = MissingResult;
     double Minimum = 1e300;
 };

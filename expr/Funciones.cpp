@@ -8,6 +8,7 @@
 
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -164,13 +165,11 @@ double ListTopGap(std::span<const double> values)
 
 namespace {
 
-// Count, sum and sum of squares of the usable values; false when strict and one is not usable.
-bool Accumulate(std::span<const double> values, bool strict, int &count, double &sum,
-                double &squares)
+// Count and sum of the usable values; false when strict and one is not usable.
+bool Accumulate(std::span<const double> values, bool strict, int &count, double &sum)
 {
     count = 0;
     sum = 0;
-    squares = 0;
     for (const double value : values) {
         if (!Usable(value)) {
             if (strict)
@@ -179,9 +178,47 @@ bool Accumulate(std::span<const double> values, bool strict, int &count, double 
         }
         ++count;
         sum += value;
-        squares += value * value;
     }
     return true;
+}
+
+// Population variance of the values that Take keeps: the mean, then the deviations from it
+// with the correction for the rounding of the mean. Equal values have none; -1e300 for no
+// value or an overflow.
+template <class Take> double VarianceOf(std::span<const double> values, Take take)
+{
+    double count = 0;
+    double sum = 0;
+    double low = 0;
+    double high = 0;
+    for (const double value : values) {
+        if (!take(value))
+            continue;
+        if (count == 0 || value < low)
+            low = value;
+        if (count == 0 || value > high)
+            high = value;
+        count += 1;
+        sum += value;
+    }
+    if (count == 0)
+        return NoValue;
+    if (low == high)
+        return 0;
+    const double mean = sum / count;
+    double deviations = 0;
+    double squares = 0;
+    for (const double value : values) {
+        if (!take(value))
+            continue;
+        const double deviation = value - mean;
+        deviations += deviation;
+        squares += deviation * deviation;
+    }
+    const double variance = (squares - deviations * deviations / count) / count;
+    if (!std::isfinite(variance))
+        return NoValue;
+    return variance < 0 ? 0 : variance;
 }
 
 } // namespace
@@ -190,30 +227,23 @@ double ListSum(std::span<const double> values, bool strict)
 {
     int count = 0;
     double sum = 0;
-    double squares = 0;
-    return Accumulate(values, strict, count, sum, squares) ? sum : NoValue;
+    return Accumulate(values, strict, count, sum) ? sum : NoValue;
 }
 
 double ListMean(std::span<const double> values, bool strict)
 {
     int count = 0;
     double sum = 0;
-    double squares = 0;
-    if (!Accumulate(values, strict, count, sum, squares) || count == 0)
+    if (!Accumulate(values, strict, count, sum) || count == 0)
         return NoValue;
     return sum / count;
 }
 
 double ListVariance(std::span<const double> values, bool strict)
 {
-    int count = 0;
-    double sum = 0;
-    double squares = 0;
-    if (!Accumulate(values, strict, count, sum, squares) || count == 0)
+    if (strict && !std::all_of(values.begin(), values.end(), Usable))
         return NoValue;
-    const double mean = sum / count;
-    const double variance = (squares + count * mean * mean - 2 * mean * sum) / count;
-    return VarianceAboveNoise(variance, squares / count);
+    return VarianceOf(values, Usable);
 }
 
 double ListStdDev(std::span<const double> values, bool strict)
@@ -235,11 +265,9 @@ double ListProduct(std::span<const double> values)
     return allSpecial ? NoValue : product;
 }
 
-double VarianceAboveNoise(double variance, double meanSquare)
+double PopulationVariance(std::span<const double> values)
 {
-    // The sums cancel: what is left below their rounding error is no spread.
-    constexpr double Noise = 64 * std::numeric_limits<double>::epsilon();
-    return variance <= Noise * meanSquare ? 0 : variance;
+    return VarianceOf(values, [](double) { return true; });
 }
 
 // ---- dates and times -----------------------------------------------------------------------

@@ -31,9 +31,11 @@ double ListMean(std::span<const double> values, bool strict);
 // Population variance and standard deviation.
 double ListVariance(std::span<const double> values, bool strict);
 double ListStdDev(std::span<const double> values, bool strict);
-// A variance computed from sums (meanSquare the mean of the squared values); 0 when it lies
-// within the rounding error of those sums, so that equal values have no spread.
-double VarianceAboveNoise(double variance, double meanSquare);
+// Population variance of the values, all of them usable: the deviations from the mean are
+// summed in a second pass, with the correction for the rounding of the mean, so that a small
+// spread of large values (values near 1.2e8 a few units apart, day numbers a few seconds apart)
+// keeps its digits; equal values have none. -1e300 for no value, or when it overflows.
+double PopulationVariance(std::span<const double> values);
 // Product of the usable values (1 when none); -1e300 when every argument is a special answer.
 double ListProduct(std::span<const double> values);
 

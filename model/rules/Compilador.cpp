@@ -9,6 +9,7 @@
 #include "model/kinds/Tipo.h"
 #include "platform/Conversions.h"
 #include "platform/Cp1252.h"
+#include "platform/RegionalSettings.h"
 
 #include <cmath>
 
@@ -201,29 +202,35 @@ bool TCompilaReal::CompileValue(QByteArray &element)
 {
     const int mark = m_cursor;
     const bool negative = Match(QLatin1Char('-'));
-    QByteArray integerElement;
-    if (!TCompilaEntero::CompileValue(integerElement)) {
+    // The integer part may carry a sign of its own: a doubled sign ("--1,5") cancels out.
+    const bool negativeInteger = Match(QLatin1Char('-'));
+    // The digits are read as one decimal text, the way a typed value is, so that a bound and a
+    // value typed with the same digits are the same double (1,14 as integer part plus 14 / 100
+    // would land one unit in the last place above the typed 1,14).
+    QString digits;
+    int digit = ReadDigit();
+    if (digit < 0) {
         m_cursor = mark;
         return false;
     }
-    double value = ElementDouble(integerElement);
+    for (; digit >= 0; digit = ReadDigit())
+        digits.append(QChar(char16_t(u'0' + digit)));
     if (Match(m_decimalSeparator)) {
-        const int first = m_cursor;
-        double fraction = 0;
-        if (!ReadNatural(fraction)) {
-            m_cursor = mark;
-            return false;
-        }
-        // The fraction adds to the magnitude, so that a doubled sign ("--1,5") cancels out
-        // exactly as it does for a whole number.
-        const double magnitude =
-            std::fabs(value) + fraction / std::pow(10.0, static_cast<double>(m_cursor - first));
-        value = std::signbit(value) ? -magnitude : magnitude;
-        if (!std::isfinite(value)) {
+        digits.append(vexaldrin::CurrentFormatSettings().decimalSeparator);
+        const qsizetype integerLength = digits.size();
+        for (digit = ReadDigit(); digit >= 0; digit = ReadDigit())
+            digits.append(QChar(char16_t(u'0' + digit)));
+        if (digits.size() == integerLength) {
             m_cursor = mark;
             return false;
         }
     }
+    double magnitude = 0;
+    if (!vexaldrin::TryStrToFloat(digits, magnitude)) {
+        m_cursor = mark;
+        return false;
+    }
+    const double value = negativeInteger ? -magnitude : magnitude;
     element = MakeNumber(negative ? -value : value);
     return true;
 }

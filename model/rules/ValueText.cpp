@@ -302,14 +302,16 @@ bool IsValidNumberListText(const QString &text)
 
 bool IsValidRealText(const QString &text, const TVariable *variable)
 {
+    // A value typed from its decimal separator gets its zero: ",5" in Spanish settings, ".5"
+    // where the point is the separator.
+    const QString separator = TMisc::GetDecimalSeparator();
     QString completed = text;
-    if (completed.startsWith(QLatin1Char(','))) {
-        if (completed.size() == 1)
-            return true;
+    if (completed == QLatin1String(",") || completed == separator)
+        return true;
+    if (completed.startsWith(separator))
         completed.prepend(QLatin1Char('0'));
-    } else if (completed.size() > 2 && completed.startsWith(QLatin1String("-,"))) {
-        completed = QStringLiteral("-0,") + completed.mid(2);
-    }
+    else if (completed.size() > 2 && completed.startsWith(QLatin1Char('-') + separator))
+        completed.insert(1, QLatin1Char('0'));
     TrimLeftInPlace(completed);
     int pos = 1;
     double value = 0;

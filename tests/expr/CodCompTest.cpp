@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using vexaldrin::ByteReader;
 using vexaldrin::ByteWriter;
 
@@ -252,6 +254,32 @@ TEST(CodComp, RefusesCountsAndInstructionsTheWriterNeverProduces)
     ASSERT_TRUE(code.LoadFromStream(reader));
     EXPECT_EQ(code.Code()[0].Opcode, Op::RMAY);
     EXPECT_EQ(code.Code()[0].Class, icNumeric);
+}
+
+TEST(CodComp, RefusesATemporaryNumberThatHasNoSuccessor)
+{
+    // T1 := 1, with no study symbols: the temporary count at 4, T1's number at 8.
+    TCodComp code;
+    code.Reset();
+    const std::int32_t t1 = code.NewTemporary(3);
+    code.Emit(Op::RASIG, TOperando::Integer(1), TOperando::None(),
+              TOperando::Variable(t1, PlaceTemporary));
+    code.Finish();
+    const QByteArray bytes = Save(code);
+    ASSERT_EQ(bytes.mid(4, 8).toHex().toStdString(), "0100000001000000");
+
+    const std::int32_t largest = std::numeric_limits<std::int32_t>::max();
+    TCodComp damaged;
+    ByteReader reader(Patched(bytes, 8, largest));
+    EXPECT_FALSE(damaged.LoadFromStream(reader));
+    EXPECT_EQ(damaged.InstructionCount(), 0);
+    EXPECT_TRUE(damaged.TemporarySymbols().empty());
+
+    // One below still reads.
+    TCodComp high;
+    ByteReader highReader(Patched(bytes, 8, largest - 1));
+    ASSERT_TRUE(high.LoadFromStream(highReader));
+    EXPECT_EQ(high.TemporarySymbols().front().Key, largest - 1);
 }
 
 TEST(CodComp, CodeWithoutInstructionsLoadsAsSuch)

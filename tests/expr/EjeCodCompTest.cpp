@@ -942,6 +942,15 @@ TEST_F(Executor, ListFunctionsReadTheirArgumentsFromTheCarriers)
         {"VARIANZA strict", Op::VARIAN, {I(1), I(3), R(NoValue)}, NoValue},
         {"DESVTIP", Op::DESV, {I(1), I(3)}, 1},
         {"XDESVTIP", Op::XDESV, {I(1), R(Filtered), I(3)}, 1},
+        {"XVARIANZA of large values",
+         Op::XVARI,
+         {R(123456789), R(123456799), R(123456809)},
+         200.0 / 3},
+        {"DESVTIP of large values",
+         Op::DESV,
+         {R(123456789), R(123456799), R(123456809), R(123456819)},
+         std::sqrt(125.0)},
+        {"DESVTIP whose squares overflow", Op::DESV, {R(1e200), R(-1e200)}, NoValue},
         {"MAX", Op::MAXIMO, {I(3), I(7), I(5)}, 7},
         {"MIN", Op::MINIMO, {I(3), I(7), I(5)}, 3},
         {"MAXINDEX", Op::MAXIDX, {I(3), I(7), I(7)}, 2},
@@ -1185,6 +1194,103 @@ struct EvenRecords final : TRecordCondition
     }
 };
 
+// Mean and population variance of the values, worked out in long double with two passes.
+std::pair<double, double> TwoPassStatistics(const std::vector<double> &values)
+{
+    long double sum = 0;
+    for (const double value : values)
+        sum += value;
+    const long double mean = sum / values.size();
+    long double squares = 0;
+    for (const double value : values)
+        squares += (value - mean) * (value - mean);
+    return {static_cast<double>(mean), static_cast<double>(squares / values.size())};
+}
+
+TEST_F(Executor, ColumnStatisticsKeepSmallSpreadsOfLargeValuesAndFailOnOverflow)
+{
+    // W on records 0-3, the others blank; the conditional statistics take the even records.
+    const TScopedStatisticsConditionFactory factory([](TEstudi &s) {
+        auto condition = std::make_unique<EvenRecords>();
+        condition->study = &s;
+        return std::unique_ptr<TRecordCondition>(std::move(condition));
+    });
+    const double day = 44197.5;
+    const double minute = 1.0 / 1440;
+    const struct
+    {
+        const char *name;
+        std::vector<double> values;
+        const char *zTarget; // a column whose stored values lie far from these z-scores
+    } cases[] = {
+        {"large values ten apart", {123456789, 123456799, 123456809, 123456819}, "Q"},
+        {"day numbers a minute apart",
+         {day, day + minute, day + 2 * minute, day + 3 * minute},
+         "X"},
+    };
+    const int w = Index("W");
+    for (const auto &c : cases) {
+        for (int record = 0; record < 4; ++record)
+            study.SetCellNumber(record, w, c.values[std::size_t(record)]);
+        const auto [mean, variance] = TwoPassStatistics(c.values);
+        const double evenVariance = TwoPassStatistics({c.values[0], c.values[2]}).second;
+        const double deviation = std::sqrt(variance);
+        const struct
+        {
+            std::uint8_t opcode;
+            const char *condition;
+            double expected;
+        } statistics[] = {
+            {Op::VDESV, nullptr, deviation},
+            {Op::VVARI, nullptr, variance},
+            {Op::VALORZ1, nullptr, (c.values[0] - mean) / deviation},
+            {Op::CDESV, "", deviation},
+            {Op::CVARI, "", variance},
+            {Op::CDESV, "par", std::sqrt(evenVariance)},
+            {Op::CVARI, "par", evenVariance},
+        };
+        for (const auto &statistic : statistics) {
+            Program program(study);
+            program.Compute(statistic.opcode, V("W"),
+                            statistic.condition ? Txt(statistic.condition) : NoArg());
+            program.Finish();
+            EXPECT_NEAR(program.RunAt(0), statistic.expected, std::fabs(statistic.expected) * 1e-12)
+                << c.name << " " << OpcodeName(statistic.opcode).toStdString();
+        }
+
+        // The z-scores over all records, as a block run takes them, are those of one record
+        // at a time; the blank records have none.
+        Program z(study, c.zTarget);
+        z.Compute(Op::VALORZ1, V("W"), NoArg());
+        z.Finish();
+        ASSERT_TRUE(z.code.Run(0, TEjeCodComp::rmAllRecords));
+        for (int record = 0; record < study.RecordCount(); ++record) {
+            Program single(study);
+            single.Compute(Op::VALORZ1, V("W"), NoArg());
+            single.Finish();
+            const double expected = single.RunAt(record);
+            if (record < 4) {
+                EXPECT_NEAR(expected, (c.values[std::size_t(record)] - mean) / deviation, 1e-7)
+                    << c.name << " " << record;
+                EXPECT_EQ(study.GetCellNumber(record, Index(c.zTarget)), expected)
+                    << c.name << " " << record;
+            } else {
+                EXPECT_EQ(expected, NoValue) << c.name << " " << record;
+            }
+        }
+    }
+
+    // Values whose spread overflows have no deviation, variance or z-score.
+    for (int record = 0; record < 4; ++record)
+        study.SetCellNumber(record, w, record % 2 == 0 ? 1e200 : -1e200);
+    for (const std::uint8_t opcode : {Op::VDESV, Op::VVARI, Op::VALORZ1, Op::CDESV, Op::CVARI}) {
+        Program program(study);
+        program.Compute(opcode, V("W"), opcode >= Op::CMEDIA ? Txt("") : NoArg());
+        program.Finish();
+        EXPECT_EQ(program.RunAt(0), NoValue) << OpcodeName(opcode).toStdString();
+    }
+}
+
 TEST_F(Executor, ComputesConditionalStatisticsOnTheRecordsWhereTheConditionHolds)
 {
     std::vector<int> seen;
@@ -1357,6 +1463,11 @@ TEST_F(Executor, RefusesEveryKindOfDamagedCode)
          [](CraftedCode &c) { c.Instructions()[1].Result = TOperando::Label(0); }},
         {"a jump past the end",
          [](CraftedCode &c) { c.Instructions()[1].Result = TOperando::Label(10); }},
+        {"a jump to the smallest label",
+         [](CraftedCode &c) {
+             c.Instructions()[1].Result =
+                 TOperando::Label(std::numeric_limits<std::int32_t>::min());
+         }},
         {"a jump backward",
          [](CraftedCode &c) { c.Instructions()[3].Result = TOperando::Label(2); }},
         {"a jump to itself",

@@ -46,6 +46,59 @@ TEST(ListFunctions, ApplyTheirOwnRulesToSpecialValues)
         EXPECT_DOUBLE_EQ(c.function(c.values, c.strict), c.expected) << c.name;
 }
 
+// Population variance worked out in long double, two passes over the values.
+double TwoPassVariance(const Values &values)
+{
+    long double sum = 0;
+    for (const double value : values)
+        sum += value;
+    const long double mean = sum / values.size();
+    long double squares = 0;
+    for (const double value : values)
+        squares += (value - mean) * (value - mean);
+    return static_cast<double>(squares / values.size());
+}
+
+TEST(ListFunctions, VarianceKeepsSmallSpreadsOfLargeValuesAndFailsOnOverflow)
+{
+    // Day numbers of 2021 a minute or a few seconds apart.
+    const double day = 44197.5;
+    const double minute = 1.0 / 1440;
+    const double second = 1.0 / 86400;
+    const struct
+    {
+        const char *name;
+        Values values;
+        double variance; // 0 for the long double two-pass value
+    } cases[] = {
+        {"large values ten apart", {123456789, 123456799, 123456809, 123456819}, 125},
+        {"three large values", {123456789, 123456799, 123456809}, 200.0 / 3},
+        {"large values one apart", {987654321, 987654322}, 0.25},
+        {"day numbers a minute apart", {day, day + minute, day + 2 * minute, day + 3 * minute}, 0},
+        {"day numbers seconds apart", {day, day + 5 * second, day + 7 * second}, 0},
+        {"large equal values", {123456789.25, 123456789.25, 123456789.25}, 0},
+        {"equal values whose squares overflow", {1e200, 1e200}, 0},
+        {"values whose spread overflows", {1e200, -1e200}, NoValue},
+        {"values whose sum overflows", {1e308, 1.5e308, -1e308}, NoValue},
+    };
+    for (const auto &c : cases) {
+        const double expected = c.variance != 0                       ? c.variance
+                                : c.values.front() == c.values.back() ? 0
+                                                                      : TwoPassVariance(c.values);
+        for (const bool strict : {true, false}) {
+            const double variance = ListVariance(c.values, strict);
+            const double deviation = ListStdDev(c.values, strict);
+            if (expected <= NoValue || expected == 0) {
+                EXPECT_EQ(variance, expected) << c.name;
+                EXPECT_EQ(deviation, expected) << c.name;
+            } else {
+                EXPECT_NEAR(variance, expected, expected * 1e-12) << c.name;
+                EXPECT_NEAR(deviation, std::sqrt(expected), std::sqrt(expected) * 1e-12) << c.name;
+            }
+        }
+    }
+}
+
 TEST(ListFunctions, FindTheExtremesAndTheirPositions)
 {
     const struct

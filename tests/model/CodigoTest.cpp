@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <utility>
 #include <vector>
 
 using vexaldrin::ByteReader;
@@ -389,6 +391,70 @@ TEST(CodeList, EveryCodeClassReadsBackItsRecord)
         EXPECT_EQ(loaded.GetItem(0)->ExtraValue(), list->GetItem(0)->ExtraValue());
         EXPECT_EQ(Saved(loaded), bytes);
     }
+}
+
+namespace {
+
+// A numeric value list as compiled bytes: one range per pair of bounds.
+QByteArray NumberRanges(const std::vector<std::pair<double, double>> &ranges)
+{
+    ByteWriter writer;
+    writer.writeUInt8(TCodigoCompilado::TagList);
+    writer.writeInt32(static_cast<std::int32_t>(ranges.size()));
+    for (const auto &[low, high] : ranges) {
+        writer.writeUInt8(TCodigoCompilado::TagRange);
+        writer.writeUInt8(TCodigoCompilado::TagNumber);
+        writer.writeDouble(low);
+        writer.writeUInt8(TCodigoCompilado::TagNumber);
+        writer.writeDouble(high);
+    }
+    return writer.data();
+}
+
+} // namespace
+
+TEST(CodeList, DecimalBoundsOfEarlierFilesMeetTheValuesTypedWithTheirDigits)
+{
+    const double typed = vexaldrin::StrToFloat(QStringLiteral("1,14"));
+    // Integer part plus 14 / 100, as earlier versions compiled and stored "1,14".
+    const double stored = 1 + 14 / 100.0;
+    ASSERT_EQ(stored, std::nextafter(typed, 2.0));
+    const double twoUnitsAbove = std::nextafter(stored, 2.0);
+    const double tenth = vexaldrin::StrToFloat(QStringLiteral("0,1"));
+
+    auto list = ListOf(3, {u"1", u"2", u"3"});
+    ASSERT_EQ(list->GetItem(0)->GetKind(), 1);
+    list->GetItem(0)->SetBytes(NumberRanges({{stored, stored}}));
+    list->GetItem(1)->SetBytes(NumberRanges({{-1e300, -stored}, {tenth, twoUnitsAbove}}));
+    list->GetItem(2)->SetBytes(NumberRanges({{stored, 1e300}}));
+    TCodigoList loaded(3);
+    ByteReader reader(Saved(*list));
+    loaded.LoadFromStream(reader);
+    ASSERT_EQ(loaded.Count(), 3);
+
+    const auto bounds = [&loaded](int code) {
+        std::vector<double> values;
+        const auto list = loaded.GetBounds(code);
+        for (int i = 0; i < list->Count(); ++i)
+            values.push_back(list->Get(i));
+        return values;
+    };
+    EXPECT_EQ(bounds(0), (std::vector<double>{typed, typed}));
+    // Open bounds, bounds read right and bounds further away stay as stored.
+    EXPECT_EQ(bounds(1), (std::vector<double>{-1e300, -typed, tenth, twoUnitsAbove}));
+    EXPECT_EQ(bounds(2), (std::vector<double>{typed, 1e300}));
+    EXPECT_EQ(Items(loaded.FindByValue(typed)), (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(Items(loaded.FindByText(QStringLiteral("1,14"))), (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(loaded.GetItem(0)->GetText(), QStringLiteral("1,14"));
+
+    // A code compiled now holds the typed double and reads back unchanged.
+    auto compiled = ListOf(4, {u"1,14;-1,14_99,99"});
+    EXPECT_EQ(Items(compiled->FindByValue(typed)), (std::vector<int>{0}));
+    const QByteArray bytes = Saved(*compiled);
+    TCodigoList again(4);
+    ByteReader compiledReader(bytes);
+    again.LoadFromStream(compiledReader);
+    EXPECT_EQ(Saved(again), bytes);
 }
 
 TEST(CodeList, ClassMarksComeFromTheFile)

@@ -167,6 +167,11 @@ TEST(ValueCompiler, IntegerAndRealListsTable)
     RunListCases(Make<TCompilaReal>(), {
                                            {u"-1,25", List({Single(Num(-1.25))})},
                                            {u"0,1", List({Single(Num(0.1))})},
+                                           // The double of the digits, as a typed value.
+                                           {u"1,14", List({Single(Num(1.14))})},
+                                           {u"-1,36_1,39", List({Item(Num(-1.36), Num(1.39))})},
+                                           {u"1,57", List({Single(Num(1.57))})},
+                                           {u"99,99", List({Single(Num(99.99))})},
                                            {u"2,5_3", List({Item(Num(2.5), Num(3))})},
                                            {u"_2,5", List({Item(Num(-1e300), Num(2.5))})},
                                            {u"--5", List({Single(Num(5))})},
@@ -316,6 +321,8 @@ TEST(ValueCompiler, DigitRunBeyondTheDoubleRangeIsRefused)
     TCompilaNatural compiler(QString(400, QLatin1Char('9')), 1);
     int count = 0;
     EXPECT_FALSE(compiler.CompileList(count));
+    TCompilaReal real(QString(400, QLatin1Char('9')) + QStringLiteral(",5"), 1);
+    EXPECT_FALSE(real.CompileList(count));
 }
 
 TEST(VariableNameCompiler, NamesTable)

@@ -568,6 +568,30 @@ TEST_F(OldStudyFile, TheEmptyTextConstantReadsBackAsTheEmptyText)
     }
 }
 
+TEST_F(OldStudyFile, AQuotedEmptyTextConstantOfAnOlderWriterReadsAsTheEmptyText)
+{
+    // As older versions wrote the empty text: quoted like the signs of the special answers.
+    OldBytes file;
+    file.Text("KVT1.5").Text("").Int(2).Int(3).Int(0);
+    file.Text("NOMBRE").Byte(5).Text("").Int(20).Int(0).Text("").Byte(0).Byte(0);
+    file.Int(1).Pair("EDAD", "\"NOMBRE\" = \"|\" ");
+    file.Int(1).Text("\"NOMBRE\" <> \"|\" ");
+    file.Int(0).Int(0).Text("").Int(0);
+    AddPlainVariable(file, {"EDAD", 3}, true);
+    file.Record({"", "30"}).Record({"|", "40"}).Record({"Ana", "50"});
+    TEstudi study;
+    ASSERT_TRUE(OpenBytes(study, file.Bytes()));
+    EXPECT_EQ(U8(study.GetJumpCondition(0, 0)), "NOMBRE  =  |");
+    EXPECT_EQ(U8(study.GetControlCondition(0, 0)), "NOMBRE  <>  |");
+    EXPECT_FALSE(study.GetJump(0, 0)->IsUnrunnable());
+    ASSERT_EQ(U8(study.GetCellText(1, 0)), "|");
+    // It selects the record without a name, not the one named "|".
+    const TCurrentStudyScope current(&study);
+    study.SetSelection(study.GetJumpCondition(0, 0), QStringLiteral("sin nombre"));
+    EXPECT_EQ(study.SelectedCount(), 1);
+    EXPECT_TRUE(study.IsRecordSelected(0));
+}
+
 // ---- reading files of other machines ---------------------------------------------------------
 
 TEST_F(OldStudyFile, PointDecimalsAreReadWithTheStudysCommaOutsideQuotes)

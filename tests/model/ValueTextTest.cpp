@@ -1,14 +1,24 @@
 #include "model/rules/ValueText.h"
 
+#include "expr/CompExpAri.h"
+#include "expr/EjeCodComp.h"
+#include "expr/Keywords.h"
 #include "model/study/CurrentStudy.h"
 #include "model/study/Estudi.h"
 #include "model/kinds/Variable.h"
+#include "model/support/Misc.h"
 #include "platform/Conversions.h"
+#include "platform/RegionalSettings.h"
+#include "support/TestEnvironment.h"
+
+#include <QFile>
 
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -380,4 +390,109 @@ TEST_F(ValueText, ComputedVariablesLookUpTheirCodesByNumber)
     EXPECT_TRUE(IsValidValueText(QStringLiteral("12345678,5"), StudyVariableAt(expression)));
     EXPECT_FALSE(IsValidValueText(QStringLiteral("1,55"), StudyVariableAt(expression)));
     (void)a;
+}
+
+TEST_F(ValueText, EveryTwoDecimalValueFindsTheCodeWrittenWithTheSameDigits)
+{
+    LoadLanguageTexts(QStringLiteral("es"));
+    BuildKeywordTables();
+    // A study of its own: the records stay out of the start study.
+    TEstudi study;
+    const TCurrentStudyScope current(&study);
+    for (const int kind : {3, 4}) {
+        const QString name = kind == 3 ? QStringLiteral("METRICA") : QStringLiteral("ORDINAL");
+        const int v = Add(kind == 3 ? "METRICA" : "ORDINAL", kind);
+        TVariable *variable = study.VariableAt(v);
+        variable->Length1 = 2;
+        variable->SetDecimals(2);
+        while (study.RecordCount() < 10)
+            ASSERT_GE(study.AppendRecord(true), 0);
+        // INDEFINIDA of every record at once, into a variable of its own.
+        const int defined = Add(kind == 3 ? "DEFINIDA3" : "DEFINIDA4", 3);
+        TCompExpAri undefined(&study, QStringLiteral("DEFINIDA") + QString::number(kind) +
+                                          QStringLiteral(":=INDEFINIDA(") + name + ");");
+        undefined.SetShowProgress(false);
+        undefined.Compile();
+        ASSERT_FALSE(undefined.Failed());
+
+        // Ten codes at a time, each value typed in a record of its own.
+        const auto typedText = [](int hundredths) {
+            return QStringLiteral("%1,%2")
+                .arg(hundredths / 100)
+                .arg(hundredths % 100, 2, 10, QLatin1Char('0'));
+        };
+        std::vector<std::string> missed;
+        for (int first = 0; first < 10000; first += 10) {
+            variable->Codes()->Clear();
+            for (int i = 0; i < 10; ++i) {
+                const QString text = typedText(first + i);
+                ASSERT_TRUE(variable->AddCode(text, text)) << text.toStdString();
+                study.SetCellText(i, v, text);
+            }
+            ASSERT_TRUE(undefined.Code().Run(0, TEjeCodComp::rmAllRecords));
+            for (int i = 0; i < 10; ++i) {
+                const QString typed = typedText(first + i);
+                const QString text = study.GetCellText(i, v);
+                const auto found = variable->FindCodes(i);
+                const auto byText = variable->Codes()->FindByText(typed);
+                const bool hit = FindCodeForValueText(variable, 0, typed) == i &&
+                                 found->Count() == 1 && found->Get(0) == i &&
+                                 byText->Count() == 1 && byText->Get(0) == i &&
+                                 FormatValueLabels(variable, text, true, false) == typed &&
+                                 FirstCodeOfNumberText(text, variable) == i &&
+                                 study.GetCellNumber(i, defined) == 1;
+                if (!hit)
+                    missed.push_back(typed.toStdString());
+            }
+        }
+        EXPECT_EQ(missed, std::vector<std::string>()) << name.toStdString();
+    }
+}
+
+TEST_F(ValueText, AValueTypedFromTheDecimalSeparatorGetsItsZeroInEitherSettings)
+{
+    const struct
+    {
+        const char *ini;
+        std::vector<std::pair<const char *, bool>> cases;
+    } settings[] = {
+        {"[Intl]\r\nsDecimal=,\r\nsList=;\r\n",
+         {{",5", true}, {"-,5", true}, {",", true}, {".5", false}, {"-.5", false}}},
+        {"[Intl]\r\nsDecimal=.\r\nsList=,\r\n",
+         {{".5", true},
+          {"-.5", true},
+          {".", true},
+          {".55", true},
+          {"-.555", false},
+          {",5", false},
+          {"-,5", false},
+          {"-.", false},
+          {"1.5", true}}},
+    };
+    // A study of its own: the record stays out of the start study.
+    TEstudi study;
+    const TCurrentStudyScope current(&study);
+    const int real = Add("REAL", 3);
+    TVariable *variable = CurrentStudy()->VariableAt(real);
+    variable->Length1 = 2;
+    variable->SetDecimals(2);
+    ASSERT_GE(CurrentStudy()->AppendRecord(true), 0);
+    for (const auto &setting : settings) {
+        QFile ini(vexaldrin::test::TestConfigDir() + QStringLiteral("/win.ini"));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ini.write(setting.ini);
+        ini.close();
+        vexaldrin::ReloadFormatSettings();
+        for (const auto &[text, valid] : setting.cases) {
+            const QString typed = QString::fromLatin1(text);
+            EXPECT_EQ(IsValidRealText(typed, variable), valid) << setting.ini << text;
+            EXPECT_EQ(IsValidValueText(typed, variable), valid) << setting.ini << text;
+        }
+        // What is accepted stores the value it reads as.
+        const QString half = TMisc::GetDecimalSeparator() + QStringLiteral("5");
+        CurrentStudy()->SetCellText(0, real, QLatin1Char('-') + half);
+        EXPECT_EQ(CurrentStudy()->GetCellNumber(0, real), -0.5) << setting.ini;
+        CurrentStudy()->SetCellText(0, real, half);
+        EXPECT_EQ(CurrentStudy()->GetCellNumber(0, real), 0.5) << setting.ini;
+    }
 }
