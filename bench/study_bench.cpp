@@ -550,18 +550,28 @@ void RunSaveScenario(const char *name, bool withText, int records, const QString
     std::vector<char> bytes = ReadBytes(file);
     WriteBytes(copy, bytes);
     std::printf("  file %.1f MB\n", bytes.size() / 1e6);
-    std::vector<double> cpu;
+    std::vector<double> user;
+    std::vector<double> system;
+    const auto processorTimes = [] {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        const auto seconds = [](const timeval &t) { return double(t.tv_sec) + t.tv_usec / 1e6; };
+        return std::pair(seconds(usage.ru_utime), seconds(usage.ru_stime));
+    };
     const Paired save = InTurn(
         [&] {
             bool saved = false;
-            const double before = ProcessCpuSeconds();
+            const auto before = processorTimes();
             const double seconds = Time([&] { saved = study.SaveToFile(path, true); });
-            cpu.push_back(ProcessCpuSeconds() - before);
+            const auto after = processorTimes();
+            user.push_back(after.first - before.first);
+            system.push_back(after.second - before.second);
             return saved ? seconds : -1.0;
         },
         [&] { return Time([&] { ReplaceWithBytes(copy, bytes); }); });
     PrintPaired("save", save, "new file+fdatasync+rename", SaveGoal);
-    std::printf("  processor time of the save %.4f s (median)\n", Median(cpu));
+    std::printf("  processor time of the save (medians): user %.4f s, system %.4f s\n",
+                Median(user), Median(system));
     std::remove(copy.c_str());
     std::remove(file.c_str());
     std::fflush(stdout);
