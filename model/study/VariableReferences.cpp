@@ -70,8 +70,8 @@ public:
         }
     }
 
-    // Marks every variable the text mentions, as TextMentionsVariable tells it for each name.
-    void MarkMentioned(const QString &text, std::vector<bool> &marks) const
+    // Adds every variable the text mentions, as TextMentionsVariable tells it for each name.
+    void AddMentioned(const QString &text, std::vector<int> &found) const
     {
         const QString upperText = UpperAsciiLetters(text);
         if (upperText.isEmpty())
@@ -86,7 +86,7 @@ public:
                 return;
             if (token == tkIdentifier ||
                 (token == tkText && StudyIndexOfVariable(lexer.TokenText()) != -1))
-                Mark(UpperAsciiLetters(lexer.TokenText()), upperText, marks);
+                Add(UpperAsciiLetters(lexer.TokenText()), upperText, found);
         }
     }
 
@@ -94,14 +94,13 @@ public:
     int IndexOfCell(const TVarCellPtr &cell) const { return m_cells.value(cell.get(), -1); }
 
 private:
-    void Mark(const QString &upperName, const QString &upperText, std::vector<bool> &marks) const
+    void Add(const QString &upperName, const QString &upperText, std::vector<int> &found) const
     {
-        const auto found = m_names.constFind(upperName);
+        const auto named = m_names.constFind(upperName);
         // A name that a token spells is in the text, unless the lexer wrote the token anew.
-        if (found == m_names.constEnd() || !upperText.contains(upperName))
+        if (named == m_names.constEnd() || !upperText.contains(upperName))
             return;
-        for (const int i : *found)
-            marks[std::size_t(i)] = true;
+        found.insert(found.end(), named->begin(), named->end());
     }
 
     QHash<QString, std::vector<int>> m_names;
@@ -115,34 +114,34 @@ std::vector<int> ReferencesOf(int a, const TVariableLookup &lookup)
     if (!cell || !cell->Variable())
         return {};
     const TVariable &variable = *cell->Variable();
-    std::vector<bool> marks(std::size_t(StudyVariableCount()), false);
+    // Gathered as found, then put in list order: the time follows a's texts, not the study.
+    std::vector<int> found;
     for (int j = 0; j < StudyJumpCount(a); ++j) {
-        lookup.MarkMentioned(StudyJumpCondition(a, j), marks);
-        lookup.MarkMentioned(StudyJumpTarget(a, j), marks);
+        lookup.AddMentioned(StudyJumpCondition(a, j), found);
+        lookup.AddMentioned(StudyJumpTarget(a, j), found);
     }
     for (int j = 0; j < StudyFilterCount(a); ++j) {
-        lookup.MarkMentioned(StudyFilterCondition(a, j), marks);
-        lookup.MarkMentioned(StudyFilterTarget(a, j), marks);
+        lookup.AddMentioned(StudyFilterCondition(a, j), found);
+        lookup.AddMentioned(StudyFilterTarget(a, j), found);
     }
     for (int j = 0; j < StudyControlCount(a); ++j)
-        lookup.MarkMentioned(StudyControlCondition(a, j), marks);
+        lookup.AddMentioned(StudyControlCondition(a, j), found);
     const int valueKind = variable.GetValueKind() % 128;
     if (valueKind == VarKind::ExpAri)
-        lookup.MarkMentioned(variable.GetDefaultValue(), marks);
+        lookup.AddMentioned(variable.GetDefaultValue(), found);
     if (valueKind == VarKind::Virtual)
         for (int j = 0; j < StudyCodeCount(a); ++j)
-            lookup.MarkMentioned(StudyCodeValue(a, j), marks);
+            lookup.AddMentioned(StudyCodeValue(a, j), found);
     if (variable.GetKind() % 128 == VarKind::Sinonimo) {
         const auto *synonym = dynamic_cast<const TVariableSinonimo *>(&variable);
         const int target = synonym ? lookup.IndexOfCell(synonym->TargetCell()) : -1;
         if (target >= 0)
-            marks[std::size_t(target)] = true;
+            found.push_back(target);
     }
-    std::vector<int> references;
-    for (std::size_t i = 0; i < marks.size(); ++i)
-        if (marks[i] && int(i) != a)
-            references.push_back(int(i));
-    return references;
+    std::sort(found.begin(), found.end());
+    found.erase(std::unique(found.begin(), found.end()), found.end());
+    found.erase(std::remove(found.begin(), found.end(), a), found.end());
+    return found;
 }
 
 } // namespace
