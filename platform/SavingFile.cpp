@@ -68,25 +68,34 @@ void WriteLockOwner(int fd)
         (void)!::write(fd, owner.constData(), size_t(owner.size()));
 }
 
+// Whether the name still stands for the file of that status.
+bool NamesTheFile(const QByteArray &name, const struct stat &file)
+{
+    struct stat named = {};
+    return ::lstat(name.constData(), &named) == 0 && named.st_dev == file.st_dev &&
+           named.st_ino == file.st_ino;
+}
+
 // Takes the save lock of a file: an exclusive lock of the kernel on its lock file, made when
 // missing. -1 when another save holds it or the lock file cannot be had.
 int TakeSaveLock(const QString &lockPath)
 {
     const QByteArray name = QFile::encodeName(lockPath);
     for (int attempt = 0; attempt < kLockAttempts; ++attempt) {
-        const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+        const int fd =
+            ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
         if (fd < 0)
             return -1;
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        // Only a plain file is a lock file of ours; anything else of that name is left alone.
+        struct stat held = {};
+        if (::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode) ||
+            ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
             ::close(fd);
             return -1;
         }
         // The save that held the lock may have removed its file just before: the lock counts
         // only on the file that still bears the name.
-        struct stat held = {};
-        struct stat named = {};
-        if (::fstat(fd, &held) == 0 && ::lstat(name.constData(), &named) == 0 &&
-            held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
+        if (NamesTheFile(name, held)) {
             WriteLockOwner(fd);
             return fd;
         }
@@ -95,10 +104,14 @@ int TakeSaveLock(const QString &lockPath)
     return -1;
 }
 
-// Removed while still held, so that no other save takes the lock of a file about to go.
+// Removed while still held, so that no other save takes the lock of a file about to go; a file
+// that took its name meanwhile stays.
 void ReleaseSaveLock(int fd, const QString &lockPath)
 {
-    ::unlink(QFile::encodeName(lockPath).constData());
+    const QByteArray name = QFile::encodeName(lockPath);
+    struct stat held = {};
+    if (::fstat(fd, &held) == 0 && NamesTheFile(name, held))
+        ::unlink(name.constData());
     ::close(fd);
 }
 

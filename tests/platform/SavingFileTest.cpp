@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSysInfo>
 #include <QTemporaryDir>
 
@@ -100,4 +101,18 @@ TEST_F(SavingFileLock, ALargeFileWrittenInPiecesArrivesWhole)
     QFile written(target);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     EXPECT_TRUE(written.readAll() == bytes);
+}
+
+TEST_F(SavingFileLock, ALockNameTakenByWhatIsNotAPlainFileIsLeftAloneAndTheSaveGoesOn)
+{
+    ASSERT_TRUE(QDir().mkdir(lockFile));
+    SavingFile file(target);
+    ASSERT_TRUE(file.open());
+    ASSERT_EQ(file.write(QByteArray("nuevo")), 5);
+    ASSERT_TRUE(file.commit());
+    EXPECT_TRUE(QFileInfo(lockFile).isDir());
+    EXPECT_TRUE(QFile::exists(leftover)) << "without the lock nothing is taken for a leftover";
+    QFile written(target);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), QByteArray("nuevo"));
 }
