@@ -3,8 +3,10 @@
 
 #include "app/FRCalLog.h"
 
+#include "app/DialogUnits.h"
 #include "app/Languages.h"
 #include "app/PlainTextLimit.h"
+#include "app/TabStopDelegate.h"
 #include "expr/AnaLex.h"
 #include "expr/Evaluador.h"
 #include "expr/Keywords.h"
@@ -22,6 +24,8 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QStyle>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QToolButton>
@@ -32,6 +36,9 @@ using vexaldrin::Translate;
 namespace {
 
 constexpr int kVariableIndexRole = Qt::UserRole;
+// The code list's tab stops, in dialog units: every value stands in one column after the names.
+constexpr int kCodeTabStopUnits = 116;
+constexpr int kCodeValueCharacters = 12;
 
 // A keypad caption as the button shows and inserts it: the operators that are keywords of the
 // expression language (" Y ", " NO ", " O ") are written in the interface language.
@@ -148,6 +155,15 @@ TformCalLog::TformCalLog(QWidget *owner, const QString &condition, bool byVariab
     listboxCod = new QListWidget(codesGroup);
     listboxCod->setObjectName(QStringLiteral("listboxCod"));
     listboxCod->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    const int codeTabStop = HorizontalDialogUnitsToPixels(kCodeTabStopUnits, listboxCod->font());
+    listboxCod->setItemDelegate(new TTabStopDelegate(codeTabStop, listboxCod));
+    // Wide enough for a value of a dozen characters after the tab stop, beside a scroll bar.
+    const int textMargin =
+        listboxCod->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, listboxCod) + 1;
+    listboxCod->setMinimumWidth(codeTabStop + 2 * textMargin +
+                                kCodeValueCharacters * AverageCharacterWidth(listboxCod->font()) +
+                                2 * listboxCod->frameWidth() +
+                                listboxCod->verticalScrollBar()->sizeHint().width());
     (new QVBoxLayout(codesGroup))->addWidget(listboxCod);
 
     auto *keypad = new QGridLayout;

@@ -18,10 +18,12 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QPlainTextEdit>
+#include <QStyle>
 #include <QTableView>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 using vexaldrin::Translate;
 
@@ -60,6 +62,15 @@ QFont StudyFont(const TEstudi &study, const QFont &base)
     if (!name.isEmpty())
         font.setFamily(name);
     return font;
+}
+
+// What a cell takes besides its text: the grid line and the style's margin either side of the
+// text.
+int CellMargins(const QTableView &grid)
+{
+    const int textMargin =
+        grid.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &grid) + 1;
+    return 2 * textMargin + (grid.showGrid() ? 1 : 0);
 }
 
 } // namespace
@@ -260,14 +271,16 @@ void TformInfEst::RefreshTable()
 
 std::array<int, 3> TformInfEst::GrownColumnWidths(const TEstudi &study,
                                                   const std::array<int, 3> &current,
-                                                  const QFontMetrics &metrics)
+                                                  const QFontMetricsF &metrics, int cellMargins)
 {
     std::array<int, 3> widths = current;
     const int count = study.VariableCount();
     for (int variable = 0; variable < count; ++variable) {
         for (int column = 0; column < ColumnCount; ++column) {
-            const int width =
-                metrics.horizontalAdvance(VariableColumnText(study, variable, column));
+            // A text a fraction of a pixel wider than the room is cut short.
+            const int width = int(std::ceil(metrics.horizontalAdvance(
+                                  VariableColumnText(study, variable, column)))) +
+                              cellMargins;
             widths[column] = std::max(widths[column], width);
         }
     }
@@ -281,7 +294,7 @@ void TformInfEst::AdjustColumnWidths()
     for (int column = 0; column < ColumnCount; ++column)
         current[column] = m_grid->columnWidth(column);
     const std::array<int, 3> widths =
-        GrownColumnWidths(m_study, current, QFontMetrics(m_grid->font()));
+        GrownColumnWidths(m_study, current, QFontMetricsF(m_grid->font()), CellMargins(*m_grid));
     for (int column = 0; column < ColumnCount; ++column)
         m_grid->setColumnWidth(column, widths[column]);
 }

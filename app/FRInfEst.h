@@ -10,7 +10,7 @@
 
 #include <array>
 
-class QFontMetrics;
+class QFontMetricsF;
 class QPlainTextEdit;
 class QTableView;
 class TEstudi;
@@ -73,10 +73,11 @@ public:
     QTableView *VariableGrid() const { return m_grid; }
 
     // The widths of the name, kind and extra-text columns after the study's texts, measured
-    // with `metrics`: each column only grows.
+    // with `metrics` to the next whole pixel, each text with the cell's margins around it: each
+    // column only grows.
     static std::array<int, 3> GrownColumnWidths(const TEstudi &study,
                                                 const std::array<int, 3> &current,
-                                                const QFontMetrics &metrics);
+                                                const QFontMetricsF &metrics, int cellMargins);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

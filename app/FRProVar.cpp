@@ -3,6 +3,7 @@
 #include "app/FRProVar.h"
 
 #include "app/CellText.h"
+#include "app/KindIcons.h"
 #include "app/Languages.h"
 #include "model/study/Estudi.h"
 #include "model/kinds/VarCell.h"
@@ -14,6 +15,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -72,6 +74,10 @@ TformProVar::TformProVar(QWidget *owner, int variableIndex, TEstudi &study) : QD
     gridCod->horizontalHeader()->setStyleSheet(
         QStringLiteral("QHeaderView::section { background-color: %1; }")
             .arg(ColorFromBgr(kFixedColourBgr).name()));
+    // Every column shows at opening: the table is as wide as its columns, its frame and the
+    // scroll bar a long list of codes brings.
+    gridCod->setMinimumWidth(gridCod->horizontalHeader()->length() + 2 * gridCod->frameWidth() +
+                             gridCod->verticalScrollBar()->sizeHint().width());
     (new QVBoxLayout(codes))->addWidget(gridCod);
 
     auto *top = new QHBoxLayout;
@@ -91,6 +97,8 @@ TformProVar::TformProVar(QWidget *owner, int variableIndex, TEstudi &study) : QD
         QString kindName;
         VariableKindName(valueKind, kindName);
         editTipVar->setText(kindName);
+        // The picture the study tree shows before the variable: that of its own kind.
+        Image1->setPixmap(KindPixmap(variable->GetKind()));
         EditTE->setText(variable->GetLabel());
         EditGrup->setText(study.GetGroupName(study.GetVariableGroup(variableIndex)));
         const bool hasField = valueKind == 3 || valueKind == 4 || valueKind == 5;

@@ -27,15 +27,6 @@
 
 namespace {
 
-std::vector<int> ReferencedVariables(int variable)
-{
-    std::vector<int> referenced;
-    if (const std::unique_ptr<TIntegerList> list = FindReferencedVariables(variable))
-        for (std::int32_t other : *list)
-            referenced.push_back(other);
-    return referenced;
-}
-
 TImageListBox *NewListBox(QWidget *parent)
 {
     auto *box = new TImageListBox(parent);
@@ -126,6 +117,8 @@ TFormSelVarsVal::TFormSelVarsVal(QWidget *owner) : QDialog(owner)
     connect(btnCancelar, &QPushButton::clicked, this, &QDialog::reject);
     TranslateWidgetTree(this);
 
+    // Found once: the study's definitions do not change while the dialog is open.
+    m_references = FindAllReferencedVariables();
     const int count = StudyVariableCount();
     m_chosen.assign(std::size_t(count), false);
     m_linked.assign(std::size_t(count), false);
@@ -165,7 +158,7 @@ void TFormSelVarsVal::AddItem(TImageListBox &box, int variable, bool markLinked)
     if (!v)
         return;
     auto *item = new QListWidgetItem(ItemText(variable, markLinked));
-    const std::vector<int> linked = ReferencedVariables(variable);
+    const std::vector<int> &linked = ReferencedVariables(variable);
     if (&box == ListBoxVar && !linked.empty()) {
         // The linked variables as a hint, shown as plain text.
         QString hint = vexaldrin::Translate(QStringLiteral("variables vinculadas a la variable:")) +
@@ -192,9 +185,17 @@ int TFormSelVarsVal::ItemVariable(const TImageListBox &box, int item) const
     return StudyIndexOfVariable(name);
 }
 
+const std::vector<int> &TFormSelVarsVal::ReferencedVariables(int variable) const
+{
+    static const std::vector<int> none;
+    return variable >= 0 && std::size_t(variable) < m_references.size()
+               ? m_references[std::size_t(variable)]
+               : none;
+}
+
 bool TFormSelVarsVal::IsLinkedTo(int variable, int other) const
 {
-    const std::vector<int> linked = ReferencedVariables(variable);
+    const std::vector<int> &linked = ReferencedVariables(variable);
     return std::find(linked.begin(), linked.end(), other) != linked.end();
 }
 

@@ -58,11 +58,15 @@ private:
     void AddItem(TImageListBox &box, int variable, bool markLinked);
     // The variable an item stands for, -1 when none.
     int ItemVariable(const TImageListBox &box, int item) const;
+    // The variables a variable reads (none outside the study).
+    const std::vector<int> &ReferencedVariables(int variable) const;
     bool IsLinkedTo(int variable, int other) const;
     void RebuildChosenList();
     void RebuildVariableList();
     void RebuildLinkedList();
 
+    // What each variable reads, entry v for variable v.
+    std::vector<std::vector<int>> m_references;
     std::vector<bool> m_chosen;
     std::vector<bool> m_linked;
 };

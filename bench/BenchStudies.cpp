@@ -55,6 +55,13 @@ void WriteBytes(const std::string &path, const std::vector<char> &bytes)
     }
 }
 
+void ReplaceWithBytes(const std::string &path, const std::vector<char> &bytes)
+{
+    const std::string fresh = path + ".new";
+    WriteBytes(fresh, bytes);
+    std::rename(fresh.c_str(), path.c_str());
+}
+
 double MedianRatio(const Paired &paired)
 {
     std::vector<double> ratios;
@@ -272,6 +279,44 @@ void BuildB(TEstudi &study, int records, int variables)
                 column->SetValue(r, 36000 + random.Below(9000) + random.Below(86400) / 86400.0);
             break;
         }
+        }
+    }
+}
+
+void BuildTextHeavy(TEstudi &study, int records, bool withText, int variables)
+{
+    Random random;
+    for (int v = 0; v < variables; ++v) {
+        const bool text = withText && v % 3 == 2;
+        study.AddVariable(QStringLiteral("V%1").arg(v),
+                          text ? VarKind::Alfanumerica
+                               : (v % 3 == 0 ? VarKind::NumMet : VarKind::CatNom));
+    }
+    // Answers of a few words, as open questions get them.
+    const QString words[] = {
+        QStringLiteral("No"),    QStringLiteral("Respuesta"), QStringLiteral("abierta"),
+        QStringLiteral("por"),   QStringLiteral("la"),        QStringLiteral("ma\u00f1ana"),
+        QStringLiteral("Otro:"), QStringLiteral("bicicleta"), QStringLiteral("el\u00e9ctrica"),
+        QStringLiteral("sabe")};
+    for (int v = 0; v < variables; ++v) {
+        TVariable *variable = study.VariableAt(v);
+        if (auto *column = dynamic_cast<TVariableAlfanumerica *>(variable)) {
+            QString answer;
+            for (int r = 0; r < records; ++r) {
+                const int length = 3 + random.Below(38);
+                answer.clear();
+                while (answer.size() < length) {
+                    if (!answer.isEmpty())
+                        answer += QLatin1Char(' ');
+                    answer += words[random.Below(10)];
+                }
+                answer.truncate(length);
+                column->SetValue(r, answer);
+            }
+        } else if (v % 3 == 0) {
+            FillNumeric(variable, records, random, 1000);
+        } else {
+            FillCategorical(variable, records, random, 9);
         }
     }
 }

@@ -85,6 +85,11 @@ void BuildA(TEstudi &study, int records, int variables = 1000);
 // the largest record counts).
 void BuildB(TEstudi &study, int records, int variables = 100);
 
+// (t): 30 variables, every third one a text of 3 to 40 characters, the others numeric and
+// categorical in turn (numeric false: every variable numeric or categorical, the same files'
+// shape without text).
+void BuildTextHeavy(TEstudi &study, int records, bool withText = true, int variables = 30);
+
 // The middle one of the figures (the upper middle of an even count); 0 for none.
 double Median(std::vector<double> figures);
 
@@ -92,6 +97,9 @@ double Median(std::vector<double> figures);
 std::vector<char> ReadBytes(const std::string &path);
 // Written and put on the disk (fdatasync), as a save or an export puts its file there.
 void WriteBytes(const std::string &path, const std::vector<char> &bytes);
+// Written to a new file beside the path, put on the disk (fdatasync) and renamed over the path:
+// the least a save that never leaves a half-written file can do.
+void ReplaceWithBytes(const std::string &path, const std::vector<char> &bytes);
 
 // The program's runs and the limit's, taken in turn, so that both see the same machine.
 struct Paired

@@ -4,13 +4,16 @@
 // memory of a save and of an open, each in a fresh process; and, where PSPP is installed, PSPP
 // reading and saving the same data.
 //
-// Usage: study_bench [a|b|e|v|all] [--scale F] [--folder DIR]
+// Usage: study_bench [a|b|e|v|s|all] [--scale F] [--folder DIR]
 //   a    1,000 numeric and categorical variables x 100,000 records
 //   b    100 variables, every stored kind in turn, x 1,000,000 records
 //   e    the expressions of b (record filter, computed variable) on its first three variables
 //        alone, without files
 //   v    conditions run one record at a time (record filter, conditional statistic, a control
 //        on each record) on 1,000 variables in turn with the same on 100, x 50,000 records
+//   s    saving 30 variables x 1,000,000 records, a third of them texts, and the same study with
+//        numeric and categorical variables only, each against writing its bytes to a new file,
+//        fdatasync and renaming it over the old one
 // "all" runs a, b and v.
 // Each scenario also reads one screen of cell texts from the middle of the study and times the
 // change notices a listening view adds to a filter and to a computed column.
@@ -529,6 +532,51 @@ void RunScreenAndNotices(TEstudi &study, int records)
     study.DeleteVariable(index);
 }
 
+// Saving alone, over a file that is there already, against the same bytes written to a new file,
+// put on the disk and renamed over the old one; with the processor time the save took.
+void RunSaveScenario(const char *name, bool withText, int records, const QString &folder)
+{
+    std::printf("\n(s) %s: 30 variables x %d records\n", name, records);
+    std::fflush(stdout);
+    TEstudi study;
+    BuildTextHeavy(study, records, withText);
+    const QString path = folder + QStringLiteral("/bench-s-%1.kvt").arg(QLatin1String(name));
+    if (!study.SaveToFile(path, true)) {
+        std::printf("  save failed\n");
+        return;
+    }
+    const std::string file = path.toStdString();
+    const std::string copy = file + ".raw";
+    std::vector<char> bytes = ReadBytes(file);
+    WriteBytes(copy, bytes);
+    std::printf("  file %.1f MB\n", bytes.size() / 1e6);
+    std::vector<double> user;
+    std::vector<double> system;
+    const auto processorTimes = [] {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        const auto seconds = [](const timeval &t) { return double(t.tv_sec) + t.tv_usec / 1e6; };
+        return std::pair(seconds(usage.ru_utime), seconds(usage.ru_stime));
+    };
+    const Paired save = InTurn(
+        [&] {
+            bool saved = false;
+            const auto before = processorTimes();
+            const double seconds = Time([&] { saved = study.SaveToFile(path, true); });
+            const auto after = processorTimes();
+            user.push_back(after.first - before.first);
+            system.push_back(after.second - before.second);
+            return saved ? seconds : -1.0;
+        },
+        [&] { return Time([&] { ReplaceWithBytes(copy, bytes); }); });
+    PrintPaired("save", save, "new file+fdatasync+rename", SaveGoal);
+    std::printf("  processor time of the save (medians): user %.4f s, system %.4f s\n",
+                Median(user), Median(system));
+    std::remove(copy.c_str());
+    std::remove(file.c_str());
+    std::fflush(stdout);
+}
+
 // Filtering and recomputing only, on the variables those runs read.
 void RunExpressionScenario(int records)
 {
@@ -655,7 +703,7 @@ int main(int argc, char **argv)
         else if (!argument.startsWith(QLatin1Char('-')))
             which = argument;
         else {
-            std::fprintf(stderr, "usage: study_bench [a|b|e|v|all] [--scale F] [--folder DIR]\n");
+            std::fprintf(stderr, "usage: study_bench [a|b|e|v|s|all] [--scale F] [--folder DIR]\n");
             return 2;
         }
     }
@@ -680,6 +728,11 @@ int main(int argc, char **argv)
                     std::max(1, int(1000000 * scale)), files);
     if (which == QLatin1String("v") || which == QLatin1String("all"))
         RunConditionsByVariableCount(std::max(1, int(50000 * scale)));
+    if (which == QLatin1String("s")) {
+        const int records = std::max(1, int(1000000 * scale));
+        RunSaveScenario("texts", true, records, files);
+        RunSaveScenario("numbers", false, records, files);
+    }
     if (which == QLatin1String("e"))
         RunExpressionScenario(std::max(1, int(1000000 * scale)));
     return 0;

@@ -315,15 +315,22 @@ bool ByteReader::readShortString(QString &text)
 
 ByteWriter::ByteWriter(Sink sink) : m_sink(std::move(sink)) {}
 
+ByteWriter::ByteWriter(ChunkSink sink) : m_chunkSink(std::move(sink)) {}
+
+bool ByteWriter::HandOn(QByteArray &chunk)
+{
+    return m_chunkSink ? m_chunkSink(chunk) : m_sink(chunk.constData(), chunk.size());
+}
+
 bool ByteWriter::flush()
 {
-    if (!m_sink || m_data.isEmpty())
+    if (!HasSink() || m_data.isEmpty())
         return !m_sinkFailed;
     const qsizetype held = m_data.size();
-    if (!m_sinkFailed && !m_sink(m_data.constData(), held))
+    if (!m_sinkFailed && !HandOn(m_data))
         m_sinkFailed = true;
     m_handedOn += held;
-    // The chunk's memory is kept for the next one.
+    // The chunk's memory (or that of the array a chunk sink gave back) is kept for the next one.
     m_data.resize(0);
     return !m_sinkFailed;
 }
@@ -395,10 +402,11 @@ void ByteWriter::writeBool(bool value)
 void ByteWriter::writeBytes(const QByteArray &bytes)
 {
     spill();
-    if (m_sink && bytes.size() >= ChunkBytes) {
-        // A large block goes on as it is, after what is held.
+    if (HasSink() && bytes.size() >= ChunkBytes) {
+        // A large block goes on as it is, after what is held: an array shared with the caller's.
         flush();
-        if (!m_sinkFailed && !m_sink(bytes.constData(), bytes.size()))
+        QByteArray block = bytes;
+        if (!m_sinkFailed && !HandOn(block))
             m_sinkFailed = true;
         m_handedOn += bytes.size();
         return;
@@ -409,7 +417,7 @@ void ByteWriter::writeBytes(const QByteArray &bytes)
 void ByteWriter::writeInt32Array(const std::int32_t *values, std::int64_t count)
 {
     // In pieces, so that a writer with a sink holds no more than a chunk.
-    const std::int64_t piece = m_sink ? ChunkBytes / 4 : count;
+    const std::int64_t piece = HasSink() ? ChunkBytes / 4 : count;
     for (std::int64_t done = 0; done < count; done += piece) {
         const std::int64_t n = std::min(piece, count - done);
         qToLittleEndian<std::int32_t>(values + done, n, extend(n * 4));
@@ -418,7 +426,7 @@ void ByteWriter::writeInt32Array(const std::int32_t *values, std::int64_t count)
 
 void ByteWriter::writeDoubleArray(const double *values, std::int64_t count)
 {
-    const std::int64_t piece = m_sink ? ChunkBytes / 8 : count;
+    const std::int64_t piece = HasSink() ? ChunkBytes / 8 : count;
     for (std::int64_t done = 0; done < count; done += piece) {
         const std::int64_t n = std::min(piece, count - done);
         qToLittleEndian<std::uint64_t>(values + done, n, extend(n * 8));

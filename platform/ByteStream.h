@@ -128,9 +128,14 @@ public:
     // Takes a chunk of bytes; false when it could not. It may also throw, which the writer lets
     // through to its caller.
     using Sink = std::function<bool(const char *bytes, std::int64_t size)>;
+    // Takes a chunk of bytes whole, and may give back in its place an emptied array whose memory
+    // the writer fills next (the array of a chunk taken before). False when it could not; it may
+    // also throw.
+    using ChunkSink = std::function<bool(QByteArray &chunk)>;
 
     ByteWriter() = default;
     explicit ByteWriter(Sink sink);
+    explicit ByteWriter(ChunkSink sink);
 
     // The bytes written and not yet handed to the sink: all of them without a sink.
     const QByteArray &data() const { return m_data; }
@@ -169,14 +174,18 @@ private:
     // With a sink, hands the held bytes on once a chunk is full.
     void spill()
     {
-        if (m_sink && m_data.size() >= ChunkBytes)
+        if (HasSink() && m_data.size() >= ChunkBytes)
             flush();
     }
+    bool HasSink() const { return m_sink || m_chunkSink; }
+    // Hands bytes on to whichever sink there is; false when it refused them.
+    bool HandOn(QByteArray &chunk);
 
     static constexpr qsizetype ChunkBytes = qsizetype(1) << 22;
 
     QByteArray m_data;
     Sink m_sink;
+    ChunkSink m_chunkSink;
     std::int64_t m_handedOn = 0;
     bool m_sinkFailed = false;
 };

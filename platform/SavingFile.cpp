@@ -3,15 +3,17 @@
 
 #include "platform/SavingFile.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QLockFile>
 #include <QRandomGenerator>
+#include <QSysInfo>
 
 #include <cerrno>
 #include <cstdio>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,6 +25,10 @@ constexpr int kUniqueLength = 6;
 constexpr int kCreateAttempts = 100;
 // As many links as the kernel itself follows before it gives up.
 constexpr int kMaxLinks = 40;
+// Tries at taking a lock file that the save holding it removes meanwhile.
+constexpr int kLockAttempts = 3;
+// What is written goes on to the disk in steps of this many bytes.
+constexpr qint64 kWriteBackStep = qint64(8) << 20;
 
 QString UniqueSuffix()
 {
@@ -49,6 +55,64 @@ bool IsUniqueSuffix(QStringView suffix)
 QString LockName(const QString &writtenPath)
 {
     return writtenPath + QStringLiteral(".saving.lock");
+}
+
+// Who holds the lock, for a program that reads lock files made by QLockFile: its process,
+// program and machine, one a line. Not synced: the kernel's lock is what counts.
+void WriteLockOwner(int fd)
+{
+    const QByteArray owner = QByteArray::number(qint64(::getpid())) + '\n' +
+                             QCoreApplication::applicationName().toUtf8() + '\n' +
+                             QSysInfo::machineHostName().toUtf8() + '\n';
+    if (::ftruncate(fd, 0) == 0)
+        (void)!::write(fd, owner.constData(), size_t(owner.size()));
+}
+
+// Whether the name still stands for the file of that status.
+bool NamesTheFile(const QByteArray &name, const struct stat &file)
+{
+    struct stat named = {};
+    return ::lstat(name.constData(), &named) == 0 && named.st_dev == file.st_dev &&
+           named.st_ino == file.st_ino;
+}
+
+// Takes the save lock of a file: an exclusive lock of the kernel on its lock file, made when
+// missing. -1 when another save holds it or the lock file cannot be had.
+int TakeSaveLock(const QString &lockPath)
+{
+    const QByteArray name = QFile::encodeName(lockPath);
+    for (int attempt = 0; attempt < kLockAttempts; ++attempt) {
+        const int fd =
+            ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
+        if (fd < 0)
+            return -1;
+        // Only a plain file is a lock file of ours; anything else of that name is left alone.
+        struct stat held = {};
+        if (::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode) ||
+            ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            ::close(fd);
+            return -1;
+        }
+        // The save that held the lock may have removed its file just before: the lock counts
+        // only on the file that still bears the name.
+        if (NamesTheFile(name, held)) {
+            WriteLockOwner(fd);
+            return fd;
+        }
+        ::close(fd);
+    }
+    return -1;
+}
+
+// Removed while still held, so that no other save takes the lock of a file about to go; a file
+// that took its name meanwhile stays.
+void ReleaseSaveLock(int fd, const QString &lockPath)
+{
+    const QByteArray name = QFile::encodeName(lockPath);
+    struct stat held = {};
+    if (::fstat(fd, &held) == 0 && NamesTheFile(name, held))
+        ::unlink(name.constData());
+    ::close(fd);
 }
 
 // The temporary files earlier saves of the file left behind when they were killed. Only our own
@@ -119,15 +183,20 @@ void SavingFile::RemoveLeftovers(const QString &path)
     const QString written = WrittenPath(path);
     if (written.isEmpty())
         return;
-    QLockFile lock(LockName(written));
-    if (lock.tryLock(0))
+    const QString lockPath = LockName(written);
+    const int lock = TakeSaveLock(lockPath);
+    if (lock >= 0) {
         RemoveLeftoversHeld(written);
+        ReleaseSaveLock(lock, lockPath);
+    }
 }
 
 bool SavingFile::open()
 {
     cancelWriting();
     m_failure = Failure::None;
+    m_written = 0;
+    m_writeBackStart = 0;
     m_writtenPath = WrittenPath(m_path);
     if (m_writtenPath.isEmpty()) {
         m_failure = Failure::Create;
@@ -140,11 +209,9 @@ bool SavingFile::open()
     }
     // Holding the save of this file, no other process writes a temporary file of it: whatever
     // temporary file is there was left by a save that died.
-    auto lock = std::make_unique<QLockFile>(LockName(m_writtenPath));
-    if (lock->tryLock(0)) {
+    m_lock = TakeSaveLock(LockName(m_writtenPath));
+    if (m_lock >= 0)
         RemoveLeftoversHeld(m_writtenPath);
-        m_lock = std::move(lock);
-    }
     for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
         m_temporaryPath = TemporaryPrefix(m_writtenPath) + UniqueSuffix();
         m_file.setFileName(m_temporaryPath);
@@ -169,9 +236,25 @@ qint64 SavingFile::write(const char *bytes, qint64 size)
     if (!m_file.isOpen() || m_failure != Failure::None)
         return -1;
     const qint64 written = m_file.write(bytes, size);
-    if (written != size)
+    if (written != size) {
         m_failure = Failure::Write;
+        return written;
+    }
+    m_written += written;
+    StartWriteBack();
     return written;
+}
+
+void SavingFile::StartWriteBack()
+{
+#ifdef __linux__
+    if (m_written - m_writeBackStart < kWriteBackStep || !m_file.flush())
+        return;
+    // Only a start: whatever fails here, the commit's sync finds and reports.
+    ::sync_file_range(m_file.handle(), m_writeBackStart, m_written - m_writeBackStart,
+                      SYNC_FILE_RANGE_WRITE);
+    m_writeBackStart = m_written;
+#endif
 }
 
 int SavingFile::handle() const
@@ -216,9 +299,9 @@ void SavingFile::cancelWriting()
 
 void SavingFile::Release()
 {
-    if (m_lock)
-        m_lock->unlock();
-    m_lock.reset();
+    if (m_lock >= 0)
+        ReleaseSaveLock(m_lock, LockName(m_writtenPath));
+    m_lock = -1;
 }
 
 } // namespace vexaldrin

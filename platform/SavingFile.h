@@ -6,10 +6,6 @@
 #include <QFile>
 #include <QString>
 
-#include <memory>
-
-class QLockFile;
-
 namespace vexaldrin {
 
 // Writes a file so that it is never seen half-written: the bytes go to a temporary file beside
@@ -22,6 +18,11 @@ namespace vexaldrin {
 // A path that is a symbolic link is written through: the file the link points to is replaced
 // (its temporary file and lock beside it) and the link stays. A file the user may not write is
 // refused before anything is written.
+//
+// What is written goes on to the disk while the writer goes on producing the rest, so that the
+// sync of the commit waits only for the last part. The save lock is a lock of the kernel on the
+// lock file, which ends with the process that held it: the lock file is never synced, and one
+// that a killed save left behind locks nothing.
 class SavingFile
 {
 public:
@@ -74,12 +75,19 @@ public:
 
 private:
     void Release();
+    // Asks the kernel to start writing what was written since the last call, once there is
+    // enough of it; returns at once.
+    void StartWriteBack();
 
     QString m_path;
     QString m_writtenPath;
     QString m_temporaryPath;
     QFile m_file;
-    std::unique_ptr<QLockFile> m_lock;
+    // The descriptor of the held save lock, -1 when none.
+    int m_lock = -1;
+    // Bytes written to the temporary file, and how many of them were handed to the disk.
+    qint64 m_written = 0;
+    qint64 m_writeBackStart = 0;
     Failure m_failure = Failure::None;
 };
 

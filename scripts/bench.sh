@@ -6,7 +6,7 @@
 # the ratios beside their goals, the peak memory of a save and of an open, and PSPP on the same
 # data when pspp is installed.
 #
-# Usage: scripts/bench.sh [a|b|e|v|all] [--scale F] [--folder DIR]
+# Usage: scripts/bench.sh [a|b|e|v|s|all] [--scale F] [--folder DIR]
 #        scripts/bench.sh records [RECORDS[:VARIABLES] ...] [--folder DIR]
 #                         (record actions right after an open; default 100k, 1M and 4M records)
 #        scripts/bench.sh grid [--scale F]   (the data grid over 1,000,000 records)
@@ -18,6 +18,10 @@
 #                         shapes at two sizes: growth with the file's size, XML peak memory)
 #        scripts/bench.sh startup [--scale F]   (the program's start to a 1,000,000-record study
 #                         shown, against the core open; the memory the study adds)
+#        scripts/bench.sh choice [--variables N]   (opening the choice of variables to verify on
+#                         N, 2N and 4N variables with rules: the growth per doubling)
+# "s" times saving a study of 1,000,000 records x 30 variables, a third of them texts, and the
+# same without texts, each against writing its bytes to a new file, fdatasync and a rename.
 # BENCH_BUILD_DIR chooses the build folder (default build-bench).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -33,6 +37,7 @@ case "${1:-}" in
   records) program=record_bench; shift ;;
   hostile) program=hostile_files_bench; shift ;;
   startup) program=startup_bench; shift ;;
+  choice) program=verify_choice_bench; shift ;;
 esac
 cmake --build "$build" --target "$program"
 echo "machine: $(nproc) processors, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'); load:$(uptime | sed 's/.*load average//')"

@@ -20,6 +20,7 @@
 #include "model/support/Messages.h"
 #include "model/support/Misc.h"
 #include "model/support/Registry.h"
+#include "platform/BackgroundChunkWriter.h"
 #include "platform/ByteStream.h"
 #include "platform/Cp1252.h"
 #include "platform/MessageBoxes.h"
@@ -29,6 +30,7 @@
 #include <QFile>
 
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <stdexcept>
@@ -407,9 +409,16 @@ void ShowSaveError(const QString &stage, const QString &fileName)
 }
 
 // The blocks of a "KVT4.0" file; stage and stageVariable tell how far the writer got.
+// stageWritten runs once the bytes of a stage are handed on, before the next stage begins: it
+// throws when they could not be written.
 void WriteBlocks(TEstudi &study, ByteWriter &writer, bool withData, int &stage,
-                 QString &stageVariable)
+                 QString &stageVariable, const std::function<void()> &stageWritten)
 {
+    const auto endStage = [&](int next) {
+        writer.flush();
+        stageWritten();
+        stage = next;
+    };
     const int count = study.VariableCount();
     TPropietats &properties = study.Properties();
 
@@ -418,8 +427,7 @@ void WriteBlocks(TEstudi &study, ByteWriter &writer, bool withData, int &stage,
     writer.writeInt32(study.RecordCount());
     CheckWeightVariable(study);
     properties.SaveToStream(writer);
-    writer.flush();
-    stage = StageVariableList;
+    endStage(StageVariableList);
 
     TBarProGuard progress(LoadMessageText(MessageId::SavingStudy),
                           count / VariablesPerProgressStep);
@@ -430,12 +438,10 @@ void WriteBlocks(TEstudi &study, ByteWriter &writer, bool withData, int &stage,
         writer.writeString(variable->GetName());
         writer.writeString(variable->GetValuesText());
     }
-    writer.flush();
-    stage = StageBases;
+    endStage(StageBases);
 
     study.Bases().SaveToStream(writer);
-    writer.flush();
-    stage = StageVariables;
+    endStage(StageVariables);
 
     for (int i = 0; i < count; ++i) {
         TVariable *variable = study.VariableAt(i);
@@ -444,12 +450,10 @@ void WriteBlocks(TEstudi &study, ByteWriter &writer, bool withData, int &stage,
         if (i % VariablesPerProgressStep == 0)
             TformBarPro::StepIt();
     }
-    writer.flush();
-    stage = StageGroups;
+    endStage(StageGroups);
 
     study.Groups().SaveToStream(writer);
-    writer.flush();
-    stage = StageRecordLists;
+    endStage(StageRecordLists);
 
     // The properties block announces the lists whenever any of the three holds something.
     if (properties.RecordListsPresent()) {
@@ -457,8 +461,7 @@ void WriteBlocks(TEstudi &study, ByteWriter &writer, bool withData, int &stage,
         WriteIntegerList(writer, properties.RecordListB);
         writer.writeString(properties.RecordListText);
     }
-    writer.flush();
-    stage = StageNewProperties;
+    endStage(StageNewProperties);
 
     WriteBlock(writer, [&properties](ByteWriter &block) { properties.SaveExtension(block); });
     WriteBlock(writer, [&study](ByteWriter &block) { study.Bases().SaveExtensions(block); });
@@ -474,8 +477,7 @@ void WriteBlocks(TEstudi &study, ByteWriter &writer, bool withData, int &stage,
         for (int i = 0; i < count; ++i)
             study.VariableAt(i)->SaveTableOptions(block);
     });
-    writer.flush();
-    stage = StageDone;
+    endStage(StageDone);
 }
 
 } // namespace
@@ -602,25 +604,33 @@ bool TStreamFileWriter::Write(TEstudi &study, const QString &fileName, bool with
 
     int stage = StageProperties;
     QString stageVariable;
-    // The file is written as it is produced; a write that fails stops the save at once.
+    // The file is written as it is produced, a chunk at a time on a thread of its own while the
+    // next chunk is made; a write that fails stops the save at the next chunk, and at the latest
+    // at the end of its stage, which the error names.
     struct TWriteFailed
     {
     };
-    ByteWriter writer([&file](const char *bytes, std::int64_t size) {
-        if (file.write(bytes, size) != size)
+    vexaldrin::BackgroundChunkWriter chunks(
+        [&file](const char *bytes, std::int64_t size) { return file.write(bytes, size) == size; });
+    ByteWriter writer([&chunks](QByteArray &chunk) {
+        if (!chunks.Hand(chunk))
             throw TWriteFailed();
         return true;
     });
+    bool written = false;
     try {
         const TCurrentStudyScope current(&study);
-        WriteBlocks(study, writer, withData, stage, stageVariable);
-        writer.flush();
+        WriteBlocks(study, writer, withData, stage, stageVariable, [&chunks] {
+            if (!chunks.Drain())
+                throw TWriteFailed();
+        });
+        written = chunks.Finish();
     } catch (const TWriteFailed &) {
-        file.cancelWriting();
-        ShowSaveError(StageText(stage, stageVariable), name);
-        return false;
     } catch (const std::exception &) {
         // Memory exhausted while the file was being built.
+    }
+    // Nothing is written any more once the chunks are finished.
+    if (!chunks.Finish() || !written) {
         file.cancelWriting();
         ShowSaveError(StageText(stage, stageVariable), name);
         return false;

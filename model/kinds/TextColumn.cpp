@@ -92,15 +92,6 @@ TTextColumn::TLine TTextColumn::MakeLine(qsizetype start, qsizetype length, bool
     return TLine{std::uint64_t(start) | (field << StartBits) | (wide ? WideBit : 0)};
 }
 
-qsizetype TTextColumn::LengthOf(TLine line) const
-{
-    if (!IsLong(line))
-        return qsizetype((line.Bits >> StartBits) & LengthField);
-    std::int64_t length = 0;
-    std::memcpy(&length, m_text.get() + StartOf(line), sizeof length);
-    return qsizetype(length);
-}
-
 qsizetype TTextColumn::FootprintOf(TLine line) const
 {
     return (IsLong(line) ? LongPrefix : 0) + LengthOf(line) * (IsWide(line) ? 2 : 1);
@@ -319,34 +310,54 @@ qsizetype TTextColumn::StoredSize() const
     return total;
 }
 
-void TTextColumn::EncodeStored(int first, int last, char *out, const QString &from,
-                               const QString &to) const
+char *TTextColumn::EncodeStored(const TLine *lines, std::size_t count, char *out,
+                                const QString &from, const QString &to) const
 {
-    const bool replacing = !from.isEmpty() && from != to;
-    const char replacement = replacing ? static_cast<char>(vexaldrin::Cp1252Byte(to.front())) : 0;
-    // Only a character of the code page can be in a line held in bytes.
-    const bool replacingBytes = replacing && vexaldrin::FitsCp1252(QStringView(from).first(1));
-    const char byte = replacingBytes ? static_cast<char>(vexaldrin::Cp1252Byte(from.front())) : 0;
-    m_lines.ForEachRun(std::size_t(first), std::size_t(last), [&](const TLine *lines, std::size_t n) {
-        for (const TLine &line : std::span(lines, n)) {
-            const TTextView view = ViewOf(line);
-            const char *text = m_text.get() + StartOf(line) + (IsLong(line) ? LongPrefix : 0);
-            if (!IsWide(line)) {
-                if (replacingBytes)
-                    std::replace_copy(text, text + view.size(), out, byte, replacement);
-                else if (view.size() > 0)
-                    std::memcpy(out, text, static_cast<std::size_t>(view.size()));
+    const char *text = m_text.get();
+    if (from.isEmpty() || from == to) {
+        // Most lines are held in bytes and short: copied as they are, without a call per line.
+        for (const TLine &line : std::span(lines, count)) {
+            if (!IsWide(line) && !IsLong(line)) {
+                const auto length = std::size_t((line.Bits >> StartBits) & LengthField);
+                if (length > 0)
+                    std::memcpy(out, text + StartOf(line), length);
+                out += length;
             } else {
-                const QString wide = view.toString();
-                vexaldrin::EncodeCp1252(wide, out);
-                if (replacing)
-                    for (qsizetype i = 0; i < wide.size(); ++i)
-                        if (wide[i] == from.front())
-                            out[i] = replacement;
+                const TTextView view = ViewOf(line);
+                if (IsWide(line))
+                    vexaldrin::EncodeCp1252(view.toString(), out);
+                else if (view.size() > 0)
+                    std::memcpy(out, text + StartOf(line) + LongPrefix,
+                                static_cast<std::size_t>(view.size()));
+                out += view.size();
             }
-            out = std::copy(std::begin(LineEnd), std::end(LineEnd), out + view.size());
+            *out++ = LineEnd[0];
+            *out++ = LineEnd[1];
         }
-    });
+        return out;
+    }
+    const char replacement = static_cast<char>(vexaldrin::Cp1252Byte(to.front()));
+    // Only a character of the code page can be in a line held in bytes.
+    const bool replacingBytes = vexaldrin::FitsCp1252(QStringView(from).first(1));
+    const char byte = replacingBytes ? static_cast<char>(vexaldrin::Cp1252Byte(from.front())) : 0;
+    for (const TLine &line : std::span(lines, count)) {
+        const TTextView view = ViewOf(line);
+        const char *held = text + StartOf(line) + (IsLong(line) ? LongPrefix : 0);
+        if (!IsWide(line)) {
+            if (replacingBytes)
+                std::replace_copy(held, held + view.size(), out, byte, replacement);
+            else if (view.size() > 0)
+                std::memcpy(out, held, static_cast<std::size_t>(view.size()));
+        } else {
+            const QString wide = view.toString();
+            vexaldrin::EncodeCp1252(wide, out);
+            for (qsizetype i = 0; i < wide.size(); ++i)
+                if (wide[i] == from.front())
+                    out[i] = replacement;
+        }
+        out = std::copy(std::begin(LineEnd), std::end(LineEnd), out + view.size());
+    }
+    return out;
 }
 
 bool TTextColumn::ReplacesInCopy(const QString &from, const QString &to)
@@ -363,7 +374,10 @@ QByteArray TTextColumn::ToStored(const QString &from, const QString &to) const
     }
     // Sized once and filled in place: a column may hold millions of lines.
     QByteArray bytes(StoredSize(), Qt::Uninitialized);
-    EncodeStored(0, Count(), bytes.data(), from, to);
+    char *out = bytes.data();
+    m_lines.ForEachRun(0, m_lines.size(), [&](const TLine *lines, std::size_t n) {
+        out = EncodeStored(lines, n, out, from, to);
+    });
     return bytes;
 }
 
@@ -382,17 +396,19 @@ void TTextColumn::WriteStored(vexaldrin::ByteWriter &stream, const QString &from
     stream.writeInt32(static_cast<std::int32_t>(size));
     // Batches of about this many bytes; a longer line makes a batch of its own.
     constexpr qsizetype BatchBytes = 1 << 16;
-    int first = 0;
-    while (first < Count()) {
-        qsizetype bytes = 0;
-        int last = first;
-        while (last < Count() && (last == first || bytes < BatchBytes)) {
-            bytes += LengthOf(m_lines[static_cast<std::size_t>(last)]) + qsizetype(sizeof LineEnd);
-            ++last;
+    m_lines.ForEachRun(0, m_lines.size(), [&](const TLine *lines, std::size_t n) {
+        std::size_t first = 0;
+        while (first < n) {
+            qsizetype bytes = 0;
+            std::size_t last = first;
+            while (last < n && (last == first || bytes < BatchBytes)) {
+                bytes += LengthOf(lines[last]) + qsizetype(sizeof LineEnd);
+                ++last;
+            }
+            EncodeStored(lines + first, last - first, stream.extend(bytes), from, to);
+            first = last;
         }
-        EncodeStored(first, last, stream.extend(bytes), from, to);
-        first = last;
-    }
+    });
 }
 
 void TTextColumn::FromStored(const QByteArray &bytes, const QString &from, const QString &to)

@@ -10,6 +10,7 @@
 #include <QStringView>
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 namespace vexaldrin {
@@ -137,7 +138,14 @@ private:
     static bool IsWide(TLine line) { return (line.Bits & WideBit) != 0; }
     static bool IsLong(TLine line) { return ((line.Bits >> StartBits) & LengthField) == LengthField; }
     static TLine MakeLine(qsizetype start, qsizetype length, bool wide);
-    qsizetype LengthOf(TLine line) const;
+    qsizetype LengthOf(TLine line) const
+    {
+        if (!IsLong(line))
+            return qsizetype((line.Bits >> StartBits) & LengthField);
+        std::int64_t length = 0;
+        std::memcpy(&length, m_text.get() + StartOf(line), sizeof length);
+        return qsizetype(length);
+    }
     // The bytes the line takes in the buffer.
     qsizetype FootprintOf(TLine line) const;
     TTextView ViewOf(TLine line) const;
@@ -152,9 +160,9 @@ private:
     // in them when both are one character of the code page.
     void TakeStored(std::unique_ptr<char[]> buffer, qsizetype size, qsizetype capacity,
                     const QString &from, const QString &to);
-    // Writes the stored form of the lines first..last-1 from out on.
-    void EncodeStored(int first, int last, char *out, const QString &from,
-                      const QString &to) const;
+    // Writes the stored form of the count lines from out on; where it ends.
+    char *EncodeStored(const TLine *lines, std::size_t count, char *out, const QString &from,
+                       const QString &to) const;
     // True when replacing `from` with `to` changes the lengths: the lines are then replaced in a
     // copy before they are stored.
     static bool ReplacesInCopy(const QString &from, const QString &to);

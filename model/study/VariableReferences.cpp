@@ -12,6 +12,8 @@
 #include "model/kinds/VariableSinonimo.h"
 #include "platform/Cp1252.h"
 
+#include <QHash>
+
 #include <algorithm>
 
 using vexaldrin::UpperAsciiLetters;
@@ -49,38 +51,97 @@ bool TextMentionsVariable(const QString &name, const QString &text)
 
 namespace {
 
-bool RefersTo(int a, const TVariable &variable, int i, const QString &name)
+// The variables of the current study by their capitalised names and by their cells, so that the
+// names a text holds are found as the text is read once, whatever the number of variables.
+class TVariableLookup
 {
-    for (int j = 0; j < StudyJumpCount(a); ++j) {
-        if (TextMentionsVariable(name, StudyJumpCondition(a, j)) ||
-            TextMentionsVariable(name, StudyJumpTarget(a, j)))
-            return true;
-    }
-    for (int j = 0; j < StudyFilterCount(a); ++j) {
-        if (TextMentionsVariable(name, StudyFilterCondition(a, j)) ||
-            TextMentionsVariable(name, StudyFilterTarget(a, j)))
-            return true;
-    }
-    for (int j = 0; j < StudyControlCount(a); ++j) {
-        if (TextMentionsVariable(name, StudyControlCondition(a, j)))
-            return true;
-    }
-    const int valueKind = variable.GetValueKind() % 128;
-    if (valueKind == VarKind::ExpAri && TextMentionsVariable(name, variable.GetDefaultValue()))
-        return true;
-    if (valueKind == VarKind::Virtual) {
-        for (int j = 0; j < StudyCodeCount(a); ++j) {
-            if (TextMentionsVariable(name, StudyCodeValue(a, j)))
-                return true;
+public:
+    TVariableLookup()
+    {
+        const int count = StudyVariableCount();
+        for (int i = 0; i < count; ++i) {
+            const TVarCellPtr cell = StudyVariable(i);
+            if (!cell || !cell->Variable())
+                continue;
+            m_cells.insert(cell.get(), i);
+            const QString upperName = UpperAsciiLetters(cell->Variable()->GetName());
+            if (!upperName.isEmpty())
+                m_names[upperName].push_back(i);
         }
     }
+
+    // Adds every variable the text mentions, as TextMentionsVariable tells it for each name.
+    void AddMentioned(const QString &text, std::vector<int> &found) const
+    {
+        const QString upperText = UpperAsciiLetters(text);
+        if (upperText.isEmpty())
+            return;
+        TAnaLex lexer;
+        lexer.SetKeywordTable(KeywordTableCurrent);
+        lexer.LoadText(upperText);
+        for (int tokens = 0; tokens <= upperText.size() + 1; ++tokens) {
+            lexer.NextToken();
+            const std::uint8_t token = lexer.Token();
+            if (token == tkEnd)
+                return;
+            if (token == tkIdentifier ||
+                (token == tkText && StudyIndexOfVariable(lexer.TokenText()) != -1))
+                Add(UpperAsciiLetters(lexer.TokenText()), upperText, found);
+        }
+    }
+
+    // The variable whose cell this is; -1 for none.
+    int IndexOfCell(const TVarCellPtr &cell) const { return m_cells.value(cell.get(), -1); }
+
+private:
+    void Add(const QString &upperName, const QString &upperText, std::vector<int> &found) const
+    {
+        const auto named = m_names.constFind(upperName);
+        // A name that a token spells is in the text, unless the lexer wrote the token anew.
+        if (named == m_names.constEnd() || !upperText.contains(upperName))
+            return;
+        found.insert(found.end(), named->begin(), named->end());
+    }
+
+    QHash<QString, std::vector<int>> m_names;
+    QHash<const TVarCell *, int> m_cells;
+};
+
+// The other variables variable a refers to, in list order.
+std::vector<int> ReferencesOf(int a, const TVariableLookup &lookup)
+{
+    const TVarCellPtr cell = StudyVariable(a);
+    if (!cell || !cell->Variable())
+        return {};
+    const TVariable &variable = *cell->Variable();
+    // Gathered as found, then put in list order: the time follows a's texts, not the study.
+    std::vector<int> found;
+    for (int j = 0; j < StudyJumpCount(a); ++j) {
+        lookup.AddMentioned(StudyJumpCondition(a, j), found);
+        lookup.AddMentioned(StudyJumpTarget(a, j), found);
+    }
+    for (int j = 0; j < StudyFilterCount(a); ++j) {
+        lookup.AddMentioned(StudyFilterCondition(a, j), found);
+        lookup.AddMentioned(StudyFilterTarget(a, j), found);
+    }
+    for (int j = 0; j < StudyControlCount(a); ++j)
+        lookup.AddMentioned(StudyControlCondition(a, j), found);
+    const int valueKind = variable.GetValueKind() % 128;
+    if (valueKind == VarKind::ExpAri)
+        lookup.AddMentioned(variable.GetDefaultValue(), found);
+    if (valueKind == VarKind::Virtual)
+        for (int j = 0; j < StudyCodeCount(a); ++j)
+            lookup.AddMentioned(StudyCodeValue(a, j), found);
     if (variable.GetKind() % 128 == VarKind::Sinonimo) {
         const auto *synonym = dynamic_cast<const TVariableSinonimo *>(&variable);
-        const TVarCellPtr target = synonym ? synonym->TargetCell() : nullptr;
-        if (target && target == StudyVariable(i))
-            return true;
+        const int target = synonym ? lookup.IndexOfCell(synonym->TargetCell()) : -1;
+        if (target >= 0)
+            found.push_back(target);
     }
-    return false;
+    std::sort(found.begin(), found.end());
+    found.erase(std::unique(found.begin(), found.end()), found.end());
+    found.erase(std::remove(found.begin(), found.end(), a), found.end());
+    return found;
 }
 
 } // namespace
@@ -88,18 +149,20 @@ bool RefersTo(int a, const TVariable &variable, int i, const QString &name)
 std::unique_ptr<TIntegerList> FindReferencedVariables(int a)
 {
     auto references = std::make_unique<TIntegerList>();
-    const TVarCellPtr cell = StudyVariable(a);
-    if (!cell || !cell->Variable())
+    if (a < 0 || a >= StudyVariableCount())
         return references;
+    for (const int i : ReferencesOf(a, TVariableLookup()))
+        references->Add(i);
+    return references;
+}
+
+std::vector<std::vector<int>> FindAllReferencedVariables()
+{
+    const TVariableLookup lookup;
     const int count = StudyVariableCount();
-    for (int i = 0; i < count; ++i) {
-        if (i == a)
-            continue;
-        const TVarCellPtr other = StudyVariable(i);
-        if (other && other->Variable() &&
-            RefersTo(a, *cell->Variable(), i, other->Variable()->GetName()))
-            references->Add(i);
-    }
+    std::vector<std::vector<int>> references(static_cast<std::size_t>(count));
+    for (int a = 0; a < count; ++a)
+        references[std::size_t(a)] = ReferencesOf(a, lookup);
     return references;
 }
 

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <memory>
+#include <vector>
 
 class TIntegerList;
 
@@ -22,6 +23,11 @@ bool TextMentionsVariable(const QString &name, const QString &text);
 // 13), its condition codes (value kind 14), or the target of a synonym. Empty for an index
 // outside the list.
 std::unique_ptr<TIntegerList> FindReferencedVariables(int a);
+
+// FindReferencedVariables of every variable of the current study (entry a for variable a), each
+// variable's texts read once: the time grows with the study's texts, not with the square of its
+// variable count.
+std::vector<std::vector<int>> FindAllReferencedVariables();
 
 // The length of the longest value text of the variable over all records; -1 when no record is
 // selected.

@@ -1,9 +1,11 @@
 #include "app/FRCalLog.h"
 
+#include "app/DialogUnits.h"
 #include "app/FRIrReg.h"
 #include "app/FRRegDat.h"
 #include "app/FRRejilla.h"
 #include "app/QtMessageBoxes.h"
+#include "app/TabStopDelegate.h"
 #include "ModalDialogAnswerer.h"
 #include "OperatorKeys.h"
 #include "expr/AnaLex.h"
@@ -17,6 +19,7 @@
 
 #include <QApplication>
 #include <QListWidget>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -429,3 +432,129 @@ TEST_F(TypedConditions, TheConditionOfTheRecordsToVerifyRefusesTextLeftAfterIt)
 }
 
 } // namespace
+
+namespace {
+
+// The calculator as the user opens it: the program started on a study file, "&Ver", "&Datos",
+// the data grid's search button, the search's calculator button.
+class CalculatorFromDataGrid : public MainWindowFixture
+{
+protected:
+    void SetUp() override
+    {
+        MainWindowFixture::SetUp();
+        StartWithEmptyStudy();
+    }
+    void TearDown() override
+    {
+        MainWindowFixture::TearDown();
+        StudyClear();
+    }
+
+    QAction *MenuItem(const QString &menu, const QString &text) const
+    {
+        for (QAction *top : m_window->menuBar()->actions())
+            if (top->text() == menu && top->menu())
+                for (QAction *action : top->menu()->actions())
+                    if (action->text() == text)
+                        return action;
+        return nullptr;
+    }
+
+    QTemporaryDir m_files;
+    MessageBoxRecorder boxes;
+};
+
+// Where the ink of the text after the tab starts in a row drawn by the list: the first column of
+// the last run of ink that a gap wider than `gap` pixels parts from what stands before it; -1 for
+// a row without ink.
+int InkAfterTheGap(const QImage &image, const QRect &row, int gap)
+{
+    const QRgb background = image.pixel(row.right() - 1, row.center().y());
+    int last = -1;
+    int start = -1;
+    for (int x = row.left(); x <= row.right(); ++x) {
+        bool ink = false;
+        for (int y = row.top(); y <= row.bottom() && !ink; ++y)
+            ink = image.pixel(x, y) != background;
+        if (!ink)
+            continue;
+        if (last < 0 || x - last > gap)
+            start = x;
+        last = x;
+    }
+    return start;
+}
+
+} // namespace
+
+TEST_F(CalculatorFromDataGrid, TheCodeValuesStandInOneColumnAtTheListsTabStop)
+{
+    const QString file = m_files.filePath(QStringLiteral("estudio.kvt"));
+    {
+        TEstudi study;
+        TCurrentStudyScope current(&study);
+        const int zona = study.AddVariable(QStringLiteral("ZONA"), VarKind::CatNom);
+        // Names shorter and longer than a default tab stop, each shorter than the list's.
+        study.AddCode(zona, QStringLiteral("A"), QStringLiteral("10"));
+        study.AddCode(zona, QStringLiteral("Nombre mucho mayor"), QStringLiteral("11"));
+        study.AddCode(zona, QStringLiteral("Mediano"), QStringLiteral("12"));
+        // Records to search among.
+        for (int record = 0; record < 2; ++record)
+            study.SetCellText(study.AppendRecord(true), zona, QStringLiteral("10"));
+        ASSERT_TRUE(study.SaveToFile(file, true));
+    }
+    TFormPrinc &window = Start({file});
+    window.activateWindow();
+    Settle();
+    QAction *data = MenuItem(QStringLiteral("&Ver"), QStringLiteral("&Datos"));
+    ASSERT_NE(data, nullptr);
+    data->trigger();
+    Settle();
+    ASSERT_NE(window.DataGrid(), nullptr);
+
+    bool seen = false;
+    ModalDialogAnswerer answerer;
+    answerer.ExpectAndHandle(QStringLiteral("Buscar registros"), [&](QWidget *search) {
+        auto *calculatorButton = search->findChild<QToolButton *>(QStringLiteral("btnCalLog"));
+        ASSERT_NE(calculatorButton, nullptr);
+        answerer.ExpectAndHandle(QStringLiteral("Calculadora lógica"), [&](QWidget *shown) {
+            auto *calculator = dynamic_cast<TformCalLog *>(shown);
+            ASSERT_NE(calculator, nullptr);
+            seen = true;
+            QListWidget *codes = calculator->listboxCod;
+            ASSERT_EQ(codes->count(), 3);
+            auto *delegate = qobject_cast<TTabStopDelegate *>(codes->itemDelegate());
+            ASSERT_NE(delegate, nullptr);
+            const int tabStop = HorizontalDialogUnitsToPixels(116, codes->font());
+            EXPECT_EQ(delegate->TabStopDistance(), tabStop);
+            EXPECT_EQ(tabStop, (116 * AverageCharacterWidth(codes->font()) + 2) / 4);
+
+            // What the list shows: every value starts at the tab stop, past its name.
+            const QImage image = codes->viewport()->grab().toImage();
+            const int margin =
+                codes->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, codes) + 1;
+            const int average = AverageCharacterWidth(codes->font());
+            for (int row = 0; row < codes->count(); ++row) {
+                const QRect rect = codes->visualItemRect(codes->item(row));
+                const int value = InkAfterTheGap(image, rect, average);
+                EXPECT_NEAR(value, rect.left() + margin + tabStop, 2) << row;
+                EXPECT_LE(value +
+                              QFontMetrics(codes->font()).horizontalAdvance(QStringLiteral("10")),
+                          codes->viewport()->width())
+                    << "the value shows in the list";
+            }
+            calculator->reject();
+        });
+        QTest::mouseClick(calculatorButton, Qt::LeftButton);
+        Settle();
+        static_cast<QDialog *>(search)->reject();
+    });
+    auto *searchButton =
+        window.DataGrid()->findChild<QAbstractButton *>(QStringLiteral("btnIrReg"));
+    ASSERT_NE(searchButton, nullptr);
+    QTest::mouseClick(searchButton, Qt::LeftButton);
+    Settle();
+    EXPECT_TRUE(answerer.AllAnswered());
+    EXPECT_TRUE(seen);
+}

@@ -22,6 +22,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QStyle>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QRadioButton>
@@ -30,6 +31,8 @@
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 #include <memory>
 #include <utility>
@@ -447,7 +450,13 @@ TEST_F(MainWindowTest, VariableTableColumnsOnlyGrow)
     table->RefreshTable();
     const int grown = grid->columnWidth(2);
     EXPECT_GT(grown, designWidth);
-    EXPECT_EQ(grown, QFontMetrics(grid->font()).horizontalAdvance(QString(200, QLatin1Char('W'))));
+    // The text and the cell's margins: the grid line and the style's margin either side.
+    const int margins =
+        2 * (grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1) + 1;
+    EXPECT_EQ(grown,
+              int(std::ceil(
+                  QFontMetricsF(grid->font()).horizontalAdvance(QString(200, QLatin1Char('W'))))) +
+                  margins);
     StudyDeleteVariable(0);
     table->RefreshTable();
     EXPECT_EQ(grid->columnWidth(2), grown);

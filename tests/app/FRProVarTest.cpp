@@ -1,13 +1,26 @@
 #include "app/FRProVar.h"
 
+#include "app/EntryForm.h"
+#include "app/KindIcons.h"
+#include "ModalDialogAnswerer.h"
+#include "OperatorKeys.h"
 #include "model/study/CurrentStudy.h"
 #include "model/study/Estudi.h"
 #include "model/kinds/Variable.h"
+#include "support/MainWindowFixture.h"
+#include "support/MessageBoxRecorder.h"
 
+#include <QApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTableWidget>
+#include <QTest>
+#include <QToolButton>
 #include <gtest/gtest.h>
+
+using namespace vexaldrin::test;
 
 namespace {
 
@@ -97,3 +110,78 @@ TEST_F(PropertiesDialogTest, ListsTheCodesOrOneEmptyRow)
 }
 
 } // namespace
+
+namespace {
+
+// The dialog as the operator opens it: the program started on a study file, "&Registrar" by its
+// shortcut, the "i" button of the entry form.
+class PropertiesFromEntryForm : public MainWindowFixture
+{
+protected:
+    void SetUp() override
+    {
+        MainWindowFixture::SetUp();
+        StartWithEmptyStudy();
+    }
+    void TearDown() override
+    {
+        MainWindowFixture::TearDown();
+        StudyClear();
+    }
+
+    QTemporaryDir m_files;
+    MessageBoxRecorder boxes;
+};
+
+QImage Picture(const QPixmap &pixmap)
+{
+    return pixmap.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+} // namespace
+
+TEST_F(PropertiesFromEntryForm, ShowsTheKindsPictureAndEveryColumnOfTheCodesAtOpening)
+{
+    const QString file = m_files.filePath(QStringLiteral("estudio.kvt"));
+    {
+        TEstudi study;
+        TCurrentStudyScope current(&study);
+        const int zona = study.AddVariable(QStringLiteral("ZONA"), VarKind::CatNom);
+        // Codes enough for the table to scroll down.
+        for (int code = 1; code <= 40; ++code)
+            study.AddCode(zona, QStringLiteral("Código %1").arg(code), QString::number(code));
+        study.VariableAt(zona)->RecordingField = 30;
+        study.Properties().TipusGrav = 3;
+        ASSERT_TRUE(study.SaveToFile(file, true));
+    }
+    TFormPrinc &window = Start({file});
+    window.activateWindow();
+    Settle();
+
+    bool seen = false;
+    ModalDialogAnswerer answerer;
+    answerer.ExpectAndHandle(QStringLiteral("Registrar/Modificar datos"), [&](QWidget *dialog) {
+        auto *form = dynamic_cast<TEntryFormBase *>(dialog);
+        ASSERT_NE(form, nullptr);
+        answerer.ExpectAndHandle(QStringLiteral("Propiedades de variable"), [&](QWidget *shown) {
+            auto *properties = dynamic_cast<TformProVar *>(shown);
+            ASSERT_NE(properties, nullptr);
+            seen = true;
+            EXPECT_EQ(properties->editNomVar->text(), QStringLiteral("ZONA"));
+            EXPECT_EQ(Picture(properties->Image1->pixmap()), Picture(KindPixmap(VarKind::CatNom)));
+            EXPECT_TRUE(properties->Image1->isVisible());
+            QTableWidget *codes = properties->gridCod;
+            EXPECT_EQ(codes->horizontalHeader()->length(), 152 + 102 + 77);
+            EXPECT_GE(codes->viewport()->width(), codes->horizontalHeader()->length());
+            EXPECT_FALSE(codes->horizontalScrollBar()->isVisible());
+            EXPECT_EQ(QApplication::focusWidget(), codes);
+            PressKey(Qt::Key_Escape);
+        });
+        QTest::mouseClick(form->btnProVar, Qt::LeftButton);
+        Settle();
+        PressKey(Qt::Key_Escape);
+    });
+    PressKey(Qt::Key_R, Qt::ControlModifier);
+    EXPECT_TRUE(answerer.AllAnswered());
+    EXPECT_TRUE(seen);
+}

@@ -7,6 +7,7 @@
 #include "model/kinds/VarCell.h"
 #include "model/kinds/Variable.h"
 #include "model/kinds/VariableSinonimo.h"
+#include "model/study/StudyDefinitions.h"
 
 #include <gtest/gtest.h>
 
@@ -171,4 +172,120 @@ TEST_F(VariableReferences, ExpressionsAndConditionCodesNameTheirInputs)
 
     EXPECT_EQ(References(doble), std::vector<int>{edad});
     EXPECT_EQ(References(grupo), (std::vector<int>{sexo, doble}));
+}
+
+namespace {
+
+// What variable a refers to, by the definition: every other variable whose name one of a's texts
+// mentions (TextMentionsVariable), or a synonym's target.
+std::vector<int> ReferencesByDefinition(int a)
+{
+    const TVariable *variable = CurrentStudy()->VariableAt(a);
+    QStringList texts;
+    for (int j = 0; j < StudyJumpCount(a); ++j)
+        texts << StudyJumpCondition(a, j) << StudyJumpTarget(a, j);
+    for (int j = 0; j < StudyFilterCount(a); ++j)
+        texts << StudyFilterCondition(a, j) << StudyFilterTarget(a, j);
+    for (int j = 0; j < StudyControlCount(a); ++j)
+        texts << StudyControlCondition(a, j);
+    if (variable->GetValueKind() % 128 == VarKind::ExpAri)
+        texts << variable->GetDefaultValue();
+    if (variable->GetValueKind() % 128 == VarKind::Virtual)
+        for (int j = 0; j < StudyCodeCount(a); ++j)
+            texts << StudyCodeValue(a, j);
+    const auto *synonym = dynamic_cast<const TVariableSinonimo *>(variable);
+    std::vector<int> references;
+    for (int i = 0; i < StudyVariableCount(); ++i) {
+        if (i == a)
+            continue;
+        const QString name = CurrentStudy()->VariableAt(i)->GetName();
+        bool refers = synonym && synonym->TargetCell() && synonym->TargetCell() == StudyVariable(i);
+        for (const QString &text : texts)
+            refers = refers || TextMentionsVariable(name, text);
+        if (refers)
+            references.push_back(i);
+    }
+    return references;
+}
+
+} // namespace
+
+// Every variable's references found at once, for a study of rules, computed variables,
+// condition codes and synonyms drawn at random: the same as by the definition, variable by
+// variable, and the same as FindReferencedVariables.
+TEST_F(VariableReferences, AllReferencesAtOnceAreEachVariablesOwn)
+{
+    TEstudi *study = CurrentStudy();
+    // Names that contain one another, differ in case, hold a blank or spell a keyword.
+    const QStringList names = {"EDAD",   "EDADES", "edad_2", "P1", "P10", "SEXO", "Zona",
+                               "MI VAR", "NOTA",   "TOTAL",  "X",  "X1",  "Y1",   "NUMCUEST"};
+    const std::uint8_t kinds[] = {VarKind::CatNom, VarKind::NumMet,  VarKind::Alfanumerica,
+                                  VarKind::ExpAri, VarKind::Virtual, VarKind::Sinonimo};
+    std::uint64_t state = 0x243F6A8885A308D3ull;
+    const auto draw = [&state](int n) {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return int((state >> 11) % std::uint64_t(n));
+    };
+    for (int v = 0; v < 60; ++v) {
+        const QString name = v < names.size() ? names[v] : QStringLiteral("V%1").arg(v);
+        ASSERT_EQ(StudyAddVariable(name, kinds[draw(int(std::size(kinds)))]), v);
+    }
+    const int count = study->VariableCount();
+    // A term naming a variable at random: as it is, in lower case, quoted, inside a longer
+    // name, or a quoted text that names no variable.
+    const auto term = [&] {
+        const QString name = study->VariableAt(draw(count))->GetName();
+        switch (draw(6)) {
+        case 0: return name.toLower() + QStringLiteral(" > 3");
+        case 1: return QStringLiteral("NOMBRE = \"") + name + QStringLiteral("\"");
+        case 2: return name + QStringLiteral("S = 1");
+        case 3: return QStringLiteral("\"OTRA COSA\" = ") + name;
+        default:
+            return name.contains(QLatin1Char(' ')) ? QLatin1Char('"') + name + QLatin1Char('"')
+                                                   : name + QStringLiteral(" = 1");
+        }
+    };
+    const auto condition = [&] { return term() + QStringLiteral(" Y ") + term(); };
+    for (int v = 0; v < count; ++v) {
+        TVariable *variable = study->VariableAt(v);
+        switch (variable->GetKind()) {
+        case VarKind::ExpAri:
+            variable->SetDefaultValue(study->VariableAt(draw(count))->GetName() +
+                                      QStringLiteral(" * 2 + ") +
+                                      study->VariableAt(draw(count))->GetName());
+            break;
+        case VarKind::Virtual:
+            variable->AddCode(QStringLiteral("C1"), condition());
+            variable->AddCode(QStringLiteral("C2"), term());
+            break;
+        case VarKind::Sinonimo:
+            if (auto *synonym = dynamic_cast<TVariableSinonimo *>(variable);
+                synonym && draw(3) != 0)
+                synonym->SetTarget(StudyVariable(draw(count)));
+            break;
+        default:
+            for (int rule = draw(3); rule > 0; --rule)
+                study->AddJump(v, study->VariableAt(draw(count))->GetName(), false, QString(),
+                               condition());
+            if (draw(2) == 0)
+                study->AddFilter(v, QStringLiteral("?"), false, QString(), condition());
+            if (draw(2) == 0)
+                study->AddControl(v, condition(), QStringLiteral("EDAD"), false, false);
+            break;
+        }
+    }
+
+    const std::vector<std::vector<int>> all = FindAllReferencedVariables();
+    ASSERT_EQ(int(all.size()), count);
+    int withReferences = 0;
+    for (int a = 0; a < count; ++a) {
+        const std::vector<int> expected = ReferencesByDefinition(a);
+        EXPECT_EQ(all[std::size_t(a)], expected) << a;
+        EXPECT_EQ(References(a), expected) << a;
+        withReferences += expected.empty() ? 0 : 1;
+    }
+    // The study is not trivial: most variables read others.
+    EXPECT_GT(withReferences, count / 2);
 }

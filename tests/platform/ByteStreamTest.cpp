@@ -337,3 +337,63 @@ TEST(ByteWriter, ShortTextIsCutToItsFirst255Characters)
     ASSERT_TRUE(r.readShortString(text));
     EXPECT_EQ(text, QString(255, QLatin1Char('z')));
 }
+
+namespace {
+
+// The same fields written in the same order: many small ones (more than a chunk), a large block
+// and a long array.
+void WriteMixed(ByteWriter &w, const QByteArray &block)
+{
+    for (int i = 0; i < 1500000; ++i)
+        w.writeInt32(i * 7);
+    w.writeString(QStringLiteral("después"));
+    w.writeBytes(block);
+    std::vector<double> values(700000);
+    for (std::size_t i = 0; i < values.size(); ++i)
+        values[i] = double(i) / 3;
+    w.writeDoubleArray(values.data(), std::int64_t(values.size()));
+    w.writeUInt8(9);
+}
+
+} // namespace
+
+TEST(ByteWriter, AChunkSinkGetsTheBytesInOrderWhateverArraysItGivesBack)
+{
+    QByteArray block(5 << 20, 'b');
+    ByteWriter whole;
+    WriteMixed(whole, block);
+
+    QByteArray collected;
+    std::vector<qsizetype> sizes;
+    QByteArray spare;
+    spare.reserve(1 << 20);
+    ByteWriter chunked([&](QByteArray &chunk) {
+        collected += chunk;
+        sizes.push_back(chunk.size());
+        // The sink keeps the chunk and hands back an emptied array of its own.
+        std::swap(chunk, spare);
+        spare.resize(0);
+        return true;
+    });
+    WriteMixed(chunked, block);
+    EXPECT_TRUE(chunked.flush());
+
+    EXPECT_TRUE(collected == whole.data());
+    EXPECT_EQ(chunked.size(), whole.size());
+    ASSERT_GE(sizes.size(), 4u);
+    // Chunks of at most 4 MiB and a few bytes, but for the large block, handed on as it is.
+    EXPECT_EQ(std::count(sizes.begin(), sizes.end(), block.size()), 1);
+    for (const qsizetype size : sizes)
+        EXPECT_TRUE(size == block.size() || size <= (4 << 20) + 16) << size;
+}
+
+TEST(ByteWriter, AChunkSinkThatRefusesStopsTheBytesAfterIt)
+{
+    int calls = 0;
+    ByteWriter w([&calls](QByteArray &) { return ++calls > 1 ? true : false; });
+    for (int i = 0; i < 3000000; ++i)
+        w.writeInt32(i);
+    EXPECT_FALSE(w.flush());
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(w.size(), 12000000);
+}
