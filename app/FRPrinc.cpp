@@ -1005,6 +1005,13 @@ void TFormPrinc::LanguageMenuShown()
         Qt::QueuedConnection);
 }
 
+void TFormPrinc::UpdateLanguageMarks()
+{
+    const QString current = ReadLanguageCode();
+    for (QAction *item : m_languageMenu->actions())
+        item->setChecked(item->data().toString() == current);
+}
+
 void TFormPrinc::LanguageItemClicked(const QString &code)
 {
     if (code == ReadLanguageCode())
@@ -1258,9 +1265,14 @@ void TFormPrinc::BuildLanguageMenu()
             KeepUntranslated(item);
             item->setStatusTip(code);
             item->setToolTip(code);
+            item->setData(code);
             item->setCheckable(true);
             item->setChecked(code == current);
-            connect(item, &QAction::triggered, this, [this, code] { LanguageItemClicked(code); });
+            connect(item, &QAction::triggered, this, [this, code] {
+                LanguageItemClicked(code);
+                // A click flips the item's own mark; the marks say which language is chosen.
+                UpdateLanguageMarks();
+            });
         }
     }
     const QString caption = vexaldrin::CurrentDictionary().Find(QStringLiteral("&Idioma"));

@@ -182,6 +182,8 @@ private:
     void BuildLanguageMenu();
     void LanguageMenuShown();
     void LanguageItemClicked(const QString &code);
+    // Exactly the chosen language is checked.
+    void UpdateLanguageMarks();
     void NewRecords();
     void ModifyRecords();
     void VerifyRecords();
