@@ -1,26 +1,20 @@
 #include "platform/OpenFileLock.h"
 
+#include "support/ChildTestProcess.h"
 #include "support/FilesOnDisk.h"
 #include "support/NormalUser.h"
 #include "support/TestEnvironment.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QSysInfo>
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <functional>
-#include <iostream>
-#include <memory>
-#include <string>
 
 #include <pwd.h>
 #include <sys/stat.h>
@@ -28,6 +22,7 @@
 
 using vexaldrin::LockHolder;
 using vexaldrin::OpenFileLock;
+using vexaldrin::test::ChildTestProcess;
 using vexaldrin::test::NormalUserRun;
 using vexaldrin::test::ReadFileBytes;
 using vexaldrin::test::RunAsNormalUser;
@@ -69,60 +64,6 @@ bool Check(bool condition, const char *what)
     return condition;
 }
 
-// This test program started again, running only the child's test below, holding the lock of
-// `file` until its input closes.
-class LockingChild
-{
-public:
-    explicit LockingChild(const QString &file)
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("VEXALDRIN_TEST_LOCKED_FILE"), file);
-        m_process.setProcessEnvironment(env);
-        m_process.setProcessChannelMode(QProcess::SeparateChannels);
-        m_process.setReadChannel(QProcess::StandardOutput);
-        m_process.start(QCoreApplication::applicationFilePath(),
-                        {QStringLiteral("--gtest_filter=OpenFileLockChildProcess.*")});
-    }
-    ~LockingChild()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished(10000);
-        }
-    }
-    // Waits until the child says it holds the lock.
-    bool WaitUntilTaken()
-    {
-        const QDeadlineTimer deadline(60000);
-        while (!m_output.contains(kTakenMark)) {
-            if (deadline.hasExpired() || m_process.state() == QProcess::NotRunning)
-                return false;
-            m_process.waitForReadyRead(100);
-            m_output += m_process.readAllStandardOutput();
-        }
-        return true;
-    }
-    qint64 Pid() const { return m_process.processId(); }
-    // Lets the child end as a program ends normally.
-    bool End()
-    {
-        m_process.closeWriteChannel();
-        return m_process.waitForFinished(60000) && m_process.exitStatus() == QProcess::NormalExit &&
-               m_process.exitCode() == 0;
-    }
-    // Ends the child at once, as a crash or a power cut would.
-    bool Kill()
-    {
-        m_process.kill();
-        return m_process.waitForFinished(60000);
-    }
-
-private:
-    QProcess m_process;
-    QByteArray m_output;
-};
-
 } // namespace
 
 // Run only as a child of the tests below: holds the lock until its input closes.
@@ -133,10 +74,7 @@ TEST(OpenFileLockChildProcess, HoldsTheLockUntilItsInputCloses)
         GTEST_SKIP() << "only runs as a child process";
     OpenFileLock lock;
     ASSERT_EQ(lock.TryLock(file), Outcome::Taken);
-    std::cout << kTakenMark << std::endl;
-    std::string line;
-    while (std::getline(std::cin, line)) {
-    }
+    vexaldrin::test::SignalMarkAndWaitForTheEnd(kTakenMark);
 }
 
 TEST(OpenFileLock, ASecondLockOfTheSameFileIsRefusedAndNamesItsHolder)
@@ -276,8 +214,9 @@ TEST(OpenFileLock, AnotherProcessHoldsTheLockUntilItEndsHoweverItEnds)
     };
     for (const Case &c : {Case{"ends normally", false}, Case{"is killed", true}}) {
         SCOPED_TRACE(c.name);
-        LockingChild child(file);
-        ASSERT_TRUE(child.WaitUntilTaken());
+        ChildTestProcess child(QStringLiteral("OpenFileLockChildProcess.*"),
+                               QStringLiteral("VEXALDRIN_TEST_LOCKED_FILE"), file);
+        ASSERT_TRUE(child.WaitForMark(kTakenMark));
         OpenFileLock lock;
         ASSERT_EQ(lock.TryLock(file), Outcome::HeldElsewhere);
         EXPECT_EQ(lock.Holder().pid, child.Pid());
