@@ -22,6 +22,9 @@ ChildTestProcess::ChildTestProcess(const QString &filter, const QString &name,
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(name, value);
     m_process.setProcessEnvironment(env);
+    // What the child says on its error channel is shown with the parent's; a pipe nobody reads
+    // would hold the child up once full.
+    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process.setReadChannel(QProcess::StandardOutput);
     m_process.start(QCoreApplication::applicationFilePath(),
                     {QStringLiteral("--gtest_filter=") + filter});
