@@ -176,7 +176,8 @@ QString LockHolderLine(const vexaldrin::LockHolder &holder)
     if (!holder.Known())
         return QString();
     return QLatin1Char('\n') +
-           Translate(QStringLiteral("Lo tiene abierto %1 en el equipo %2 (proceso %3) desde el %4."))
+           Translate(
+               QStringLiteral("Lo tiene abierto %1 en el equipo %2 (proceso %3) desde el %4."))
                .arg(holder.user, holder.host, QString::number(holder.pid),
                     MomentText(holder.since.toLocalTime()));
 }
@@ -1236,7 +1237,8 @@ bool TFormPrinc::SaveStudyAs()
         const bool newName = !IsWindowFile(fileName);
         // The backup copy holds the study as it was opened: the study itself never goes there,
         // where closing the study would delete it.
-        if (newName && m_windowFileName != kUntitled && IsBackupCopyOf(fileName, m_windowFileName)) {
+        if (newName && m_windowFileName != kUntitled &&
+            IsBackupCopyOf(fileName, m_windowFileName)) {
             ShowErrorBox(Translate(QStringLiteral("No se puede guardar el estudio con el nombre de "
                                                   "su copia de seguridad:")) +
                              QLatin1Char('\n') + QDir::toNativeSeparators(fileName),

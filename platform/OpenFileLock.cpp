@@ -90,7 +90,8 @@ QString ShownName(const QByteArray &bytes)
     QString text = ToCp1252Repertoire(QString::fromUtf8(bytes));
     QString shown;
     for (const QChar c : text) {
-        if (c.unicode() >= 0x20 && c.unicode() != 0x7f && !(c.unicode() >= 0x80 && c.unicode() < 0xa0))
+        if (c.unicode() >= 0x20 && c.unicode() != 0x7f &&
+            !(c.unicode() >= 0x80 && c.unicode() < 0xa0))
             shown += c;
     }
     return shown.left(kLongestName);
@@ -141,8 +142,7 @@ QByteArray HolderRecord()
     record += "user=" + UserName().toUtf8() + '\n';
     record += "host=" + QSysInfo::machineHostName().toUtf8() + '\n';
     record += "pid=" + QByteArray::number(qint64(::getpid())) + '\n';
-    record += "since=" +
-              QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toLatin1() + '\n';
+    record += "since=" + QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toLatin1() + '\n';
     return record;
 }
 

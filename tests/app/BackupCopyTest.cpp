@@ -70,9 +70,8 @@ TEST(BackupCopy, ACopyIsTheStudysOnlyWhenItsRecordNamesThatVeryFile)
              RecordBackupCopy(f + QStringLiteral("/a.kvt"));
          },
          BackupCopyOwner::Study},
-        {"a record of the study whose copy went", [&](const QString &f) {
-             RecordBackupCopy(f + QStringLiteral("/a.kvt"));
-         },
+        {"a record of the study whose copy went",
+         [&](const QString &f) { RecordBackupCopy(f + QStringLiteral("/a.kvt")); },
          BackupCopyOwner::Study},
         {"a copy made from another study of the same base name",
          [&](const QString &f) {

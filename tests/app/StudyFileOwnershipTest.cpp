@@ -5,12 +5,12 @@
 // very file it was made from only. Driven from the main window as a user does; the other program
 // is a second process running a main window of its own.
 
+#include "ModalDialogAnswerer.h"
+#include "OperatorKeys.h"
 #include "app/BackupCopy.h"
 #include "app/FRDlgCopiaSeg.h"
 #include "app/FRPrinc.h"
 #include "app/StudyFileNames.h"
-#include "ModalDialogAnswerer.h"
-#include "OperatorKeys.h"
 #include "support/ChildTestProcess.h"
 #include "support/FileDialogRecorder.h"
 #include "support/MainWindowFixture.h"
@@ -19,8 +19,8 @@
 
 #include "model/study/CurrentStudy.h"
 #include "model/study/Estudi.h"
-#include "model/support/Globals.h"
 #include "model/study/Propietats.h"
+#include "model/support/Globals.h"
 #include "platform/MessageBoxes.h"
 #include "platform/OpenFileLock.h"
 
@@ -37,7 +37,6 @@
 #include <memory>
 #include <utility>
 #include <vector>
-
 
 using vexaldrin::OpenFileLock;
 using vexaldrin::test::ChildTestProcess;
@@ -190,8 +189,8 @@ TEST_F(StudyFileOwnershipTest, AStudyOpenInAnotherProgramIsNotOpenedUntilThatPro
             ASSERT_EQ(boxes.Boxes().size(), 1u);
             EXPECT_EQ(boxes.Last().caption, QStringLiteral("Abrir estudio"));
             EXPECT_EQ(boxes.Last().text, kOpenElsewhere + study + HolderLine(study));
-            EXPECT_TRUE(boxes.Last().text.contains(
-                QStringLiteral("(proceso %1)").arg(other.Pid())));
+            EXPECT_TRUE(
+                boxes.Last().text.contains(QStringLiteral("(proceso %1)").arg(other.Pid())));
             EXPECT_EQ(window.WindowFileName(), QStringLiteral("(Sin título)"));
             EXPECT_EQ(StudyVariableCount(), 0);
             EXPECT_EQ(FileBytes(study), studyBytes);
@@ -248,8 +247,8 @@ TEST_F(StudyFileOwnershipTest, SavingOverAStudyOpenInAnotherProgramIsRefusedUnti
         boxes.Answer(vexaldrin::IdYes);
         SaveAsThroughTheMenu();
         ASSERT_EQ(boxes.Boxes().size(), 1u);
-        EXPECT_EQ(boxes.Last().text,
-                  QStringLiteral("El fichero") + theirs + QStringLiteral("ya existe\n¿ Desea sobreescribirlo ?"));
+        EXPECT_EQ(boxes.Last().text, QStringLiteral("El fichero") + theirs +
+                                         QStringLiteral("ya existe\n¿ Desea sobreescribirlo ?"));
         EXPECT_EQ(window.WindowFileName(), theirs);
         EXPECT_EQ(window.LockedStudyFile(), theirs);
         EXPECT_EQ(ReadStudy(theirs)->RecordCount(), 2);
@@ -290,8 +289,9 @@ TEST_F(StudyFileOwnershipTest, TheLockFollowsTheStudyToItsNewNameAndGoesWhenTheS
     PressKey(Qt::Key_F4, Qt::AltModifier);
     EXPECT_FALSE(window.isVisible());
     EXPECT_TRUE(free(next));
-    EXPECT_EQ(QDir(m_files.path()).entryList({QStringLiteral("*.lock")}, QDir::Files | QDir::Hidden),
-              QStringList());
+    EXPECT_EQ(
+        QDir(m_files.path()).entryList({QStringLiteral("*.lock")}, QDir::Files | QDir::Hidden),
+        QStringList());
 }
 
 TEST_F(StudyFileOwnershipTest, ASaveThatFindsItsFileChangedOnDiskAsksBeforeReplacingIt)
@@ -334,7 +334,8 @@ TEST_F(StudyFileOwnershipTest, ASaveThatFindsItsFileChangedOnDiskAsksBeforeRepla
             ASSERT_EQ(boxes.Boxes().size(), 1u);
             EXPECT_EQ(boxes.Last().caption, QStringLiteral("Guardar estudio"));
             EXPECT_EQ(boxes.Last().text, question);
-            EXPECT_EQ(boxes.Last().flags & 0xF00u, vexaldrin::box::DefaultButton2) << "No is the default button";
+            EXPECT_EQ(boxes.Last().flags & 0xF00u, vexaldrin::box::DefaultButton2)
+                << "No is the default button";
             EXPECT_EQ(FileBytes(study), theirs);
             EXPECT_TRUE(StudyModified());
         }
@@ -378,9 +379,10 @@ TEST_F(StudyFileOwnershipTest, ABackupCopyBelongsToTheVeryStudyItWasMadeFromAndA
     };
     const QString sameName = QStringLiteral(
         "Guardar Como: No se puede guardar el estudio con el nombre de su copia de seguridad:\n");
-    const std::vector<std::pair<QString, int>> untouched = {
-        {QStringLiteral("a.KVT"), 4}, {QStringLiteral("a.cps"), 5}, {QStringLiteral("a.kvt"), 2},
-        {QStringLiteral("a.kvt4"), 3}};
+    const std::vector<std::pair<QString, int>> untouched = {{QStringLiteral("a.KVT"), 4},
+                                                            {QStringLiteral("a.cps"), 5},
+                                                            {QStringLiteral("a.kvt"), 2},
+                                                            {QStringLiteral("a.kvt4"), 3}};
     const std::vector<std::pair<QString, int>> copyGone = {
         {QStringLiteral("a.KVT"), 4}, {QStringLiteral("a.kvt"), 2}, {QStringLiteral("a.kvt4"), 3}};
     const Case cases[] = {
@@ -389,15 +391,31 @@ TEST_F(StudyFileOwnershipTest, ABackupCopyBelongsToTheVeryStudyItWasMadeFromAndA
          true},
         {"a study that differs in letter case", "a.KVT", "", "", QString(), "a.KVT", 4, untouched,
          true},
-        {"the study the copy was made from", "a.kvt", "&Sí", "", QString(), "a.kvt", 5,
-         {{QStringLiteral("a.KVT"), 4}, {QStringLiteral("a.kvt"), 5}, {QStringLiteral("a.kvt4"), 3}},
+        {"the study the copy was made from",
+         "a.kvt",
+         "&Sí",
+         "",
+         QString(),
+         "a.kvt",
+         5,
+         {{QStringLiteral("a.KVT"), 4},
+          {QStringLiteral("a.kvt"), 5},
+          {QStringLiteral("a.kvt4"), 3}},
          false},
         {"saved as its own copy", "a.kvt", "&No", "a.cps", sameName + QStringLiteral("%1/a.cps"),
          "a.kvt", 2, copyGone, false},
         {"saved as the copy another study holds", "a.kvt4", "", "a.cps",
          sameName + QStringLiteral("%1/a.cps"), "a.kvt4", 3, untouched, true},
-        {"saved under a copy's name", "a.kvt", "&No", "b.cps", QString(), "b.cps", 2,
-         {{QStringLiteral("a.KVT"), 4}, {QStringLiteral("a.kvt"), 2}, {QStringLiteral("a.kvt4"), 3},
+        {"saved under a copy's name",
+         "a.kvt",
+         "&No",
+         "b.cps",
+         QString(),
+         "b.cps",
+         2,
+         {{QStringLiteral("a.KVT"), 4},
+          {QStringLiteral("a.kvt"), 2},
+          {QStringLiteral("a.kvt4"), 3},
           {QStringLiteral("b.cps"), 2}},
          false},
     };

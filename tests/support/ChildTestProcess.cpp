@@ -16,8 +16,7 @@ constexpr int kWaitMs = 120000;
 
 } // namespace
 
-ChildTestProcess::ChildTestProcess(const QString &filter, const QString &name,
-                                   const QString &value)
+ChildTestProcess::ChildTestProcess(const QString &filter, const QString &name, const QString &value)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(name, value);
