@@ -3,6 +3,7 @@
 
 #include "app/FRDlgCopiaSeg.h"
 
+#include "app/BackupCopy.h"
 #include "app/Languages.h"
 #include "app/StudyFileNames.h"
 #include "model/support/Messages.h"
@@ -66,7 +67,13 @@ QString FileModificationText(const QString &fileName)
     const QFileInfo info(fileName);
     if (!info.exists())
         return QString();
-    const QDateTime when = info.lastModified();
+    return MomentText(info.lastModified());
+}
+
+QString MomentText(const QDateTime &when)
+{
+    if (!when.isValid())
+        return QString();
     vexaldrin::TDateTime date = 0;
     vexaldrin::TDateTime time = 0;
     if (!vexaldrin::TryEncodeDate(when.date().year(), when.date().month(), when.date().day(),
@@ -164,6 +171,8 @@ void TFormDlgCopiaSeg::KeepCopyUnderNewName()
     // A kept copy never replaces a file that is there already.
     const QString kept = FreeFileName(KeptBackupCopyName(copy, vexaldrin::CurrentClock().Now()));
     if (QFile::rename(copy, kept)) {
+        // A study file from now on, no longer the copy of anything.
+        ForgetBackupCopyRecord(copy);
         ShowInfoBox(Translate(QStringLiteral("Copia recuperada:")) + QLatin1Char('\r') +
                         Translate(QStringLiteral("Nombre original:")) + QLatin1Char(' ') +
                         QDir::toNativeSeparators(copy) + QLatin1Char('\r') +

@@ -3,6 +3,7 @@
 
 #include "app/FRPrinc.h"
 
+#include "app/BackupCopy.h"
 #include "app/CellText.h"
 #include "app/EntryLauncher.h"
 #include "app/FRAcercaDe.h"
@@ -34,6 +35,7 @@
 #include "platform/FileDialogs.h"
 #include "platform/LanguageDictionary.h"
 #include "platform/MessageBoxes.h"
+#include "platform/OpenFileLock.h"
 #include "platform/SavingFile.h"
 
 #include <QApplication>
@@ -166,6 +168,27 @@ QString OverwriteQuestion(const QString &fileName)
     return Translate(QStringLiteral("El fichero")) + fileName +
            Translate(QStringLiteral("ya existe")) + QLatin1Char('\n') +
            Translate(QStringLiteral("¿ Desea sobreescribirlo ?"));
+}
+
+// Who has a file open elsewhere, on a line of its own; nothing when the lock file does not say.
+QString LockHolderLine(const vexaldrin::LockHolder &holder)
+{
+    if (!holder.Known())
+        return QString();
+    return QLatin1Char('\n') +
+           Translate(
+               QStringLiteral("Lo tiene abierto %1 en el equipo %2 (proceso %3) desde el %4."))
+               .arg(holder.user, holder.host, QString::number(holder.pid),
+                    MomentText(holder.since.toLocalTime()));
+}
+
+// Whether the file on disk is still the one a stamp was taken of: the same file, neither
+// replaced nor rewritten.
+bool Unchanged(const vexaldrin::FileStamp &before, const vexaldrin::FileStamp &now)
+{
+    return before.exists == now.exists &&
+           (!now.exists || (before.device == now.device && before.inode == now.inode &&
+                            before.size == now.size && before.modifiedNs == now.modifiedNs));
 }
 
 // Counts an open or a save as running for as long as it lives.
@@ -307,8 +330,10 @@ TFormPrinc::TFormPrinc(const QStringList &arguments, const QString &startFolder,
 
 TFormPrinc::~TFormPrinc()
 {
-    // A backup copy still being made is stopped before the window goes.
+    // A backup copy still being made is stopped before the window goes, and the study's file is
+    // free for other programs once the window has let go of it.
     m_backupCopy.reset();
+    m_studyLock.reset();
     qApp->removeEventFilter(this);
     // The children go after this part of the window: what they say then is not for it.
     for (QObject *child : {static_cast<QObject *>(m_mdiArea),
@@ -650,6 +675,7 @@ void TFormPrinc::closeEvent(QCloseEvent *event)
         WriteRegistryString(kInternes, QStringLiteral("UltimDir"), QDir::currentPath());
         if (m_windowFileName != kUntitled)
             RemoveBackupCopy(m_windowFileName);
+        m_studyLock.reset();
     } catch (const std::exception &error) {
         ShowErrorBox(QString::fromLocal8Bit(error.what()), QString());
     }
@@ -714,12 +740,19 @@ bool TFormPrinc::OpenStudyFile(const QString &fileName, int kind)
     // name, so that a save asks for one: nothing of this program lies beside it, it gets no
     // backup copy and no place in the recent list.
     const bool unnamed = !vexaldrin::UnspellableArgumentName(fileName).isEmpty();
+    // Another program that has the study open keeps it: this one neither opens it nor takes
+    // that program's backup copy for a copy left by a run that ended badly.
+    const bool windowFile = IsWindowFile(fileName);
+    std::unique_ptr<vexaldrin::OpenFileLock> lock;
+    if (studyFile && !unnamed && !windowFile && !LockStudyFile(fileName, true, lock))
+        return false;
     if (studyFile && !unnamed) {
         // What saves and backup copies of this study killed on the way left beside it.
         vexaldrin::SavingFile::RemoveLeftovers(fileName);
         vexaldrin::SavingFile::RemoveLeftovers(backupCopy);
     }
-    if (studyFile && fileName != m_windowFileName && QFileInfo::exists(backupCopy)) {
+    // Only a copy made of this very file is offered.
+    if (studyFile && fileName != m_windowFileName && BackupCopyFound(fileName)) {
         TFormDlgCopiaSeg dialog(this);
         switch (dialog.Execute(fileName)) {
         case TFormDlgCopiaSeg::LoadCopy:
@@ -732,7 +765,7 @@ bool TFormPrinc::OpenStudyFile(const QString &fileName, int kind)
                              Translate(QStringLiteral("Copia de seguridad")));
                 return false;
             }
-            QFile::remove(backupCopy);
+            RemoveBackupCopyOf(fileName);
             break;
         case TFormDlgCopiaSeg::CancelOpen:
         case TFormDlgCopiaSeg::KeepCopy: return true;
@@ -750,6 +783,8 @@ bool TFormPrinc::OpenStudyFile(const QString &fileName, int kind)
         openFailed(EStudyFileError(QString(), 0, EStudyFileError::Kind::UnknownFormat));
         return false;
     }
+    // The file as it is read: a save that finds it otherwise later asks before replacing it.
+    const vexaldrin::FileStamp stamp = vexaldrin::FileStamp::Of(fileName);
     // Read into a study of its own: the open study is replaced only by a whole one.
     auto read = std::make_unique<TEstudi>();
     bool loaded = false;
@@ -766,6 +801,12 @@ bool TFormPrinc::OpenStudyFile(const QString &fileName, int kind)
     }
     if (m_windowFileName != kUntitled)
         RemoveBackupCopy(m_windowFileName);
+    // The file opened now is this window's; the one before is free for other programs.
+    if (unnamed)
+        m_studyLock.reset();
+    else if (!windowFile)
+        m_studyLock = std::move(lock);
+    m_studyFileStamp = unnamed ? vexaldrin::FileStamp() : stamp;
     CurrentStudy()->ReplaceWith(*read);
     read.reset();
 
@@ -797,10 +838,18 @@ void TFormPrinc::MakeBackupCopy(const QString &fileName, bool blankInCopyMessage
         return;
     // One copy at a time: one still being made of another file ends first.
     FinishBackupCopy();
+    // A study whose copy name is its own, or taken by another study's copy, gets no copy.
+    if (OwnerOfBackupCopy(fileName) == BackupCopyOwner::Other)
+        return;
     m_backupCopyFailure =
         Translate(QStringLiteral("No se puede realizar una copia de seguridad del")) +
         (blankInCopyMessage ? QStringLiteral(" ") : QString()) +
         Translate(QStringLiteral("archivo")) + fileName;
+    // The record first: a copy never lies there without saying whose it is.
+    if (!RecordBackupCopy(fileName)) {
+        ReportBackupCopyFailure(m_backupCopyFailure);
+        return;
+    }
     // A study of hundreds of megabytes takes a second or more to copy and put on the disk: the
     // window does not wait for it.
     m_backupCopy = std::make_unique<vexaldrin::BackgroundFileCopy>(
@@ -840,7 +889,88 @@ void TFormPrinc::RemoveBackupCopy(const QString &studyFileName)
         m_backupCopy->Cancel();
         m_backupCopy.reset();
     }
-    QFile::remove(copy);
+    // Only the study's own copy: never another study's, nor a study itself.
+    RemoveBackupCopyOf(studyFileName);
+}
+
+QString TFormPrinc::LockedStudyFile() const
+{
+    return m_studyLock && m_studyLock->IsHeld() ? m_studyLock->LockedFile() : QString();
+}
+
+bool TFormPrinc::IsWindowFile(const QString &fileName) const
+{
+    if (m_windowFileName == kUntitled)
+        return false;
+    return fileName == m_windowFileName || (m_studyLock && m_studyLock->Guards(fileName));
+}
+
+bool TFormPrinc::LockStudyFile(const QString &fileName, bool opening,
+                               std::unique_ptr<vexaldrin::OpenFileLock> &lock)
+{
+    lock.reset();
+    auto taken = std::make_unique<vexaldrin::OpenFileLock>();
+    switch (taken->TryLock(fileName)) {
+    case vexaldrin::OpenFileLock::Outcome::Taken: lock = std::move(taken); return true;
+    // A folder where nothing may be written, or a file system without locks: nothing to guard
+    // against there.
+    case vexaldrin::OpenFileLock::Outcome::Unavailable: return true;
+    case vexaldrin::OpenFileLock::Outcome::HeldElsewhere: break;
+    }
+    const QString text =
+        opening ? Translate(QStringLiteral("El estudio está abierto en otro programa y no se "
+                                           "puede abrir:"))
+                : Translate(QStringLiteral("El archivo está abierto en otro programa y no se "
+                                           "puede sustituir:"));
+    ShowErrorBox(text + QLatin1Char('\n') + QDir::toNativeSeparators(fileName) +
+                     LockHolderLine(taken->Holder()),
+                 opening ? OpenStudyCaption() : SaveStudyCaption());
+    return false;
+}
+
+bool TFormPrinc::ReadyToWrite(const QString &fileName,
+                              std::unique_ptr<vexaldrin::OpenFileLock> &lock)
+{
+    if (IsWindowFile(fileName)) {
+        const vexaldrin::FileStamp now = vexaldrin::FileStamp::Of(fileName);
+        // Written by someone else since this program read or wrote it: replacing it would lose
+        // that.
+        if (m_studyFileStamp.exists && now.exists && !Unchanged(m_studyFileStamp, now) &&
+            AskYesNoDefaultNo(Translate(QStringLiteral("El archivo ha cambiado en el disco desde "
+                                                       "que se abrió o se guardó por última "
+                                                       "vez:")) +
+                                  QLatin1Char('\n') + QDir::toNativeSeparators(fileName) +
+                                  QLatin1Char('\n') +
+                                  Translate(QStringLiteral("¿ Desea sustituirlo por el estudio "
+                                                           "abierto ?")),
+                              SaveStudyCaption()) != vexaldrin::IdYes)
+            return false;
+    } else if (!lock && !LockStudyFile(fileName, false, lock)) {
+        return false;
+    }
+    ForgetBackupCopyRecord(fileName);
+    return true;
+}
+
+void TFormPrinc::StudyWritten(const QString &fileName, bool newName,
+                              std::unique_ptr<vexaldrin::OpenFileLock> lock)
+{
+    m_studyFileStamp = vexaldrin::FileStamp::Of(fileName);
+    if (!newName)
+        return;
+    FollowNewFileName(fileName, true);
+    // The old name's lock goes once its backup copy is gone.
+    m_studyLock = std::move(lock);
+}
+
+bool TFormPrinc::WriteStudyFile(const QString &fileName)
+{
+    const bool newName = !IsWindowFile(fileName);
+    std::unique_ptr<vexaldrin::OpenFileLock> lock;
+    if (!ReadyToWrite(fileName, lock) || !SaveInStreamFormat(fileName))
+        return false;
+    StudyWritten(fileName, newName, std::move(lock));
+    return true;
 }
 
 bool TFormPrinc::RefreshAll()
@@ -1005,6 +1135,13 @@ void TFormPrinc::LanguageMenuShown()
         Qt::QueuedConnection);
 }
 
+void TFormPrinc::UpdateLanguageMarks()
+{
+    const QString current = ReadLanguageCode();
+    for (QAction *item : m_languageMenu->actions())
+        item->setChecked(item->data().toString() == current);
+}
+
 void TFormPrinc::LanguageItemClicked(const QString &code)
 {
     if (code == ReadLanguageCode())
@@ -1055,7 +1192,7 @@ bool TFormPrinc::SaveStudy(bool askFormat)
     TEstudi *study = CurrentStudy();
     const std::uint8_t origin = study->Properties().FileOrigin;
     if (origin == TPropietats::OriginStream) {
-        const bool saved = SaveInStreamFormat(study->FilePath());
+        const bool saved = WriteStudyFile(study->FilePath());
         AddRecentFile(study->FilePath());
         return saved;
     }
@@ -1068,9 +1205,8 @@ bool TFormPrinc::SaveStudy(bool askFormat)
     if (QFileInfo::exists(newName) &&
         AskYesNoCancel(OverwriteQuestion(newName), SaveAsCaption()) != vexaldrin::IdYes)
         return false;
-    if (!SaveInStreamFormat(newName))
+    if (!WriteStudyFile(newName))
         return false;
-    FollowNewFileName(study->FilePath(), true);
     AddRecentFile(study->FilePath());
     return true;
 }
@@ -1098,6 +1234,20 @@ bool TFormPrinc::SaveStudyAs()
             return false;
         if (QFileInfo(fileName).suffix().isEmpty())
             fileName += QStringLiteral(".kvt");
+        const bool newName = !IsWindowFile(fileName);
+        // The backup copy holds the study as it was opened: the study itself never goes there,
+        // where closing the study would delete it.
+        if (newName && m_windowFileName != kUntitled &&
+            IsBackupCopyOf(fileName, m_windowFileName)) {
+            ShowErrorBox(Translate(QStringLiteral("No se puede guardar el estudio con el nombre de "
+                                                  "su copia de seguridad:")) +
+                             QLatin1Char('\n') + QDir::toNativeSeparators(fileName),
+                         SaveAsCaption());
+            continue;
+        }
+        std::unique_ptr<vexaldrin::OpenFileLock> lock;
+        if (newName && !LockStudyFile(fileName, false, lock))
+            continue;
         if (fileName != m_windowFileName && QFileInfo::exists(fileName)) {
             const int answer = AskYesNoCancel(OverwriteQuestion(fileName), SaveAsCaption());
             if (answer == vexaldrin::IdCancel)
@@ -1116,6 +1266,8 @@ bool TFormPrinc::SaveStudyAs()
             if (AskYesNo(question + QLatin1Char('\n') +
                              Translate(QStringLiteral("¿Desea continuar?")),
                          SaveAsCaption()) != vexaldrin::IdYes)
+                return false;
+            if (!ReadyToWrite(fileName, lock))
                 return false;
             FinishBackupCopy();
             bool saved = false;
@@ -1138,6 +1290,8 @@ bool TFormPrinc::SaveStudyAs()
             study->Properties().FileOrigin =
                 filter == 2 ? TPropietats::OriginKvt15 : TPropietats::OriginKvt10;
         } else {
+            if (!ReadyToWrite(fileName, lock))
+                return false;
             if (!SaveInStreamFormat(fileName)) {
                 // The user's own No to the table-library question is no failure.
                 if (!study->SaveDeclined())
@@ -1147,7 +1301,7 @@ bool TFormPrinc::SaveStudyAs()
             }
             study->Properties().FileOrigin = TPropietats::OriginStream;
         }
-        FollowNewFileName(fileName, true);
+        StudyWritten(fileName, newName, std::move(lock));
         return true;
     }
 }
@@ -1258,9 +1412,14 @@ void TFormPrinc::BuildLanguageMenu()
             KeepUntranslated(item);
             item->setStatusTip(code);
             item->setToolTip(code);
+            item->setData(code);
             item->setCheckable(true);
             item->setChecked(code == current);
-            connect(item, &QAction::triggered, this, [this, code] { LanguageItemClicked(code); });
+            connect(item, &QAction::triggered, this, [this, code] {
+                LanguageItemClicked(code);
+                // A click flips the item's own mark; the marks say which language is chosen.
+                UpdateLanguageMarks();
+            });
         }
     }
     const QString caption = vexaldrin::CurrentDictionary().Find(QStringLiteral("&Idioma"));
@@ -1320,13 +1479,11 @@ void TFormPrinc::AutosaveMinuteTick()
         SaveStudyAs();
     } else if (properties.FileOrigin == TPropietats::OriginStream) {
         const TBusyScope busy(m_busy);
-        SaveInStreamFormat(m_windowFileName);
+        WriteStudyFile(m_windowFileName);
     } else if (AskYesNo(FormatQuestion(), SaveFileCaption()) == vexaldrin::IdYes) {
         const TBusyScope busy(m_busy);
-        if (SaveInStreamFormat(WithExtension(CurrentStudy()->FilePath(), QStringLiteral(".kvt")))) {
-            FollowNewFileName(CurrentStudy()->FilePath(), true);
+        if (WriteStudyFile(WithExtension(CurrentStudy()->FilePath(), QStringLiteral(".kvt"))))
             AddRecentFile(CurrentStudy()->FilePath());
-        }
     }
     m_minuteTimer.start();
 }

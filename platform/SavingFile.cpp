@@ -191,6 +191,18 @@ void SavingFile::RemoveLeftovers(const QString &path)
     }
 }
 
+QString SavingFile::UnwritableFolder(const QString &path)
+{
+    const QString written = WrittenPath(path);
+    const QString folder = QFileInfo(written.isEmpty() ? path : written).absolutePath();
+    const QByteArray encoded = QFile::encodeName(folder);
+    struct stat info = {};
+    if (::stat(encoded.constData(), &info) != 0 || !S_ISDIR(info.st_mode) ||
+        ::faccessat(AT_FDCWD, encoded.constData(), W_OK | X_OK, AT_EACCESS) == 0)
+        return QString();
+    return errno == EACCES || errno == EPERM || errno == EROFS ? folder : QString();
+}
+
 bool SavingFile::open()
 {
     cancelWriting();

@@ -72,6 +72,10 @@ public:
     // Removes the temporary files that killed saves of the file left behind, unless a save of it
     // is running now.
     static void RemoveLeftovers(const QString &path);
+    // The folder a save of the path makes its temporary file in (that of the file a link leads
+    // to) when it is there and the user may not make files in it (permissions, a read-only file
+    // system); else "".
+    static QString UnwritableFolder(const QString &path);
 
 private:
     void Release();

@@ -595,8 +595,11 @@ bool TStreamFileWriter::Write(TEstudi &study, const QString &fileName, bool with
     // The new file is written beside the old one and takes its place only when complete.
     vexaldrin::SavingFile file(name);
     if (!file.open()) {
+        const QString folder = vexaldrin::SavingFile::UnwritableFolder(name);
         if (file.failure() == vexaldrin::SavingFile::Failure::ReadOnly)
             ShowReadOnlyFileBox(name, LoadMessageText(MessageId::SaveCaption));
+        else if (!folder.isEmpty())
+            ShowReadOnlyFolderBox(folder, LoadMessageText(MessageId::SaveCaption));
         else
             ShowSaveError(StageText(StageProperties, QString()), name);
         return false;

@@ -442,6 +442,10 @@ bool TOldFileWriter::Write(TEstudi &study, const QString &fileName)
         ShowReadOnlyFileBox(name, caption);
         return false;
     }
+    if (const QString folder = vexaldrin::SavingFile::UnwritableFolder(name); !folder.isEmpty()) {
+        ShowReadOnlyFolderBox(folder, caption);
+        return false;
+    }
 
     const int count = study.VariableCount();
     const int records = study.RecordCount();

@@ -76,6 +76,8 @@ QString SpanishMessageText(MessageId id)
     case MessageId::SaveStageFile: return QStringLiteral("el fichero");
     case MessageId::SaveReadOnlyFile:
         return QStringLiteral("No se puede guardar: el archivo es de sólo lectura");
+    case MessageId::SaveReadOnlyFolder:
+        return QStringLiteral("No se puede guardar: no se puede escribir en la carpeta");
     case MessageId::WarningCaption: return QStringLiteral("Advertencia");
     case MessageId::TableLibraryExtension:
         return QStringLiteral("Se va a guardar con extensión de librería de tablas.");

@@ -110,6 +110,7 @@ enum class MessageId
     SaveStageNewProperties, // "las nuevas propiedades"
     SaveStageFile,          // "el fichero"
     SaveReadOnlyFile,       // "No se puede guardar: el archivo es de sólo lectura"
+    SaveReadOnlyFolder,     // "No se puede guardar: no se puede escribir en la carpeta"
     WarningCaption,         // "Advertencia"
     TableLibraryExtension,  // "Se va a guardar con extensión de librería de tablas."
     ContinueQuestion,       // "¿ Desea continuar ?"

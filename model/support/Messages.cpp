@@ -84,6 +84,12 @@ void ShowReadOnlyFileBox(const QString &file, const QString &caption)
     ShowErrorBox(LoadMessageText(MessageId::SaveReadOnlyFile) + QLatin1Char('\n') + file, caption);
 }
 
+void ShowReadOnlyFolderBox(const QString &folder, const QString &caption)
+{
+    ShowErrorBox(LoadMessageText(MessageId::SaveReadOnlyFolder) + QLatin1Char('\n') + folder,
+                 caption);
+}
+
 int AskYesNo(const QString &text, const QString &caption)
 {
     return SpanishInterface() ? AskNativeYesNo(text, caption)

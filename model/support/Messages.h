@@ -19,6 +19,9 @@ int AskYesNoCancel(const QString &text, const QString &caption);
 // The error box of a save refused because the file is read-only: the message, a line break and
 // the file.
 void ShowReadOnlyFileBox(const QString &file, const QString &caption);
+// The error box of a save refused because no file may be made in the folder: the message, a line
+// break and the folder.
+void ShowReadOnlyFolderBox(const QString &folder, const QString &caption);
 
 // The native boxes alone. An empty caption is replaced by the default caption of the kind
 // ("Mensaje", "Error" or "Pregunta") from the message table. The whole text is shown, however

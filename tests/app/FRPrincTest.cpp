@@ -1,3 +1,4 @@
+#include "app/BackupCopy.h"
 #include "app/FRInfEst.h"
 #include "app/FRPrinc.h"
 #include "ModalDialogAnswerer.h"
@@ -335,6 +336,7 @@ TEST_F(MainWindowTest, ClosingAModifiedStudyAsksAndCancelKeepsEverything)
         QFile file(backup);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     }
+    ASSERT_TRUE(RecordBackupCopy(study));
     TFormPrinc &window = Start();
     window.SetWindowFile(study);
     EXPECT_EQ(window.Caption(), QStringLiteral("Zelvan Vexaldrin - e.kvt"));

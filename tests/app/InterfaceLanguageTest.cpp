@@ -1,6 +1,7 @@
 #include "ModalDialogAnswerer.h"
 #include "OperatorKeys.h"
 #include "SourceTexts.h"
+#include "app/BackupCopy.h"
 #include "app/EntryForm.h"
 #include "app/FRAcercaDe.h"
 #include "app/FRBarPro.h"
@@ -256,6 +257,7 @@ void InterfaceLanguageTest::WalkEveryWindow()
                                            RegistrySectionKey(QStringLiteral("Internes")),
                                            QStringLiteral("Reg"), 1);
     ASSERT_TRUE(QFile::copy(m_study, m_installDir.filePath(QStringLiteral("household.cps"))));
+    ASSERT_TRUE(RecordBackupCopy(m_study));
     {
         ModalDialogAnswerer answerer;
         ExpectWindow(answerer, QStringLiteral("Backup copy"), QStringLiteral("backup copy"),

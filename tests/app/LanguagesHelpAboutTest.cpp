@@ -3,6 +3,7 @@
 #include "app/Help.h"
 #include "app/Languages.h"
 #include "ModalDialogAnswerer.h"
+#include "OperatorKeys.h"
 #include "support/MainWindowFixture.h"
 #include "support/MessageBoxRecorder.h"
 
@@ -504,3 +505,64 @@ TEST_F(LanguagesHelpAboutTest, TheVersionTextIsReadUnderTheEnglishOrElseTheLastT
 }
 
 } // namespace
+
+namespace {
+
+// The language menu opened by its keys, the item of that language reached with the arrow keys and
+// chosen with Enter.
+void ChooseLanguageByKeys(QMenu *menu, const QString &language)
+{
+    vexaldrin::test::PressKey(Qt::Key_I, Qt::AltModifier);
+    ASSERT_EQ(QApplication::activePopupWidget(), menu);
+    for (int i = 0; i < 4 && (!menu->activeAction() || menu->activeAction()->text() != language);
+         ++i)
+        vexaldrin::test::PressKey(Qt::Key_Down);
+    ASSERT_EQ(menu->activeAction() ? menu->activeAction()->text() : QString(), language);
+    vexaldrin::test::PressKey(Qt::Key_Return);
+}
+
+} // namespace
+
+TEST_F(LanguagesHelpAboutTest, TheLanguageMenuChecksExactlyTheChosenLanguageWhateverTheClick)
+{
+    InstallEnglish();
+    TFormPrinc &window = Start();
+    window.activateWindow();
+    vexaldrin::test::Settle();
+    // A change that closes nothing: the study asks to be saved and the user cancels.
+    SetStudyModified(true);
+    struct Click
+    {
+        const char *what;
+        QString language;
+        std::vector<int> answers; // to the boxes, in order
+        QStringList marks;        // the menu afterwards
+        QString stored;           // the language of the next start
+    };
+    const QString english = QStringLiteral("english");
+    const QString spanish = QStringLiteral("español");
+    const Click clicks[] = {
+        {"the language in use", spanish, {}, {english, spanish + QStringLiteral(" *")},
+         QStringLiteral("es")},
+        {"another one, answered No", english, {vexaldrin::IdNo},
+         {english, spanish + QStringLiteral(" *")}, QStringLiteral("es")},
+        {"another one, answered Yes, the close cancelled", english,
+         {vexaldrin::IdYes, vexaldrin::IdCancel}, {english + QStringLiteral(" *"), spanish},
+         QStringLiteral("en")},
+        {"the language chosen for the next start", english, {},
+         {english + QStringLiteral(" *"), spanish}, QStringLiteral("en")},
+        {"the one in use, now another, answered No", spanish, {vexaldrin::IdNo},
+         {english + QStringLiteral(" *"), spanish}, QStringLiteral("en")},
+    };
+    for (const Click &click : clicks) {
+        SCOPED_TRACE(click.what);
+        MessageBoxRecorder boxes;
+        for (int answer : click.answers)
+            boxes.Answer(answer);
+        ChooseLanguageByKeys(window.LanguageMenu(), click.language);
+        EXPECT_EQ(boxes.Boxes().size(), click.answers.size());
+        EXPECT_EQ(LanguageItems(), click.marks);
+        EXPECT_EQ(ReadLanguageCode(), click.stored);
+        EXPECT_TRUE(window.isVisible());
+    }
+}

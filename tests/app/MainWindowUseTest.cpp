@@ -2,6 +2,7 @@
 // or an open that did not go through, the folders it starts in, the recent files, the copy to
 // removable media and the backup-copy question.
 
+#include "app/BackupCopy.h"
 #include "app/EntryForm.h"
 #include "app/FRPrinc.h"
 #include "app/FRRejilla.h"
@@ -527,6 +528,7 @@ TEST_F(MainWindowUseTest, TheBackupCopyQuestionShowsBothFilesWithTheirDatesAndEn
         SCOPED_TRACE(c.defaultButton);
         WriteStudyFile(study, {QStringLiteral("EDAD")}, 2);
         WriteStudyFile(copy, {QStringLiteral("EDAD")}, 5);
+        ASSERT_TRUE(RecordBackupCopy(study));
         SetModificationTime(study, c.studyTime);
         SetModificationTime(copy, c.copyTime);
         ResetCurrentStudy();

@@ -1,3 +1,4 @@
+#include "app/BackupCopy.h"
 #include "app/FRDlgCopiaSeg.h"
 #include "app/FRInfEst.h"
 #include "app/FRPrinc.h"
@@ -294,6 +295,7 @@ TEST_F(OpenSaveTest, ABackupCopyFoundAtOpenIsLoadedIgnoredOrKeptAsTheUserSays)
     for (const Case &c : cases) {
         WriteStudyFile(study, {QStringLiteral("EDAD")}, 2);
         WriteStudyFile(copy, {QStringLiteral("EDAD")}, 5);
+        ASSERT_TRUE(RecordBackupCopy(study));
         const QByteArray copyBytes = FileBytes(copy);
         const QByteArray studyBytes = FileBytes(study);
         ResetCurrentStudy();
@@ -325,6 +327,7 @@ TEST_F(OpenSaveTest, KeepingTheBackupCopyRenamesItWithTheDateAndOpensNothing)
     const QString copy = File(QStringLiteral("encuesta.cps"));
     WriteStudyFile(study, {QStringLiteral("EDAD")}, 2);
     WriteStudyFile(copy, {QStringLiteral("EDAD")}, 5);
+    ASSERT_TRUE(RecordBackupCopy(study));
     const QByteArray copyBytes = FileBytes(copy);
     FixedClock clock(QDateTime(QDate(2004, 3, 5), QTime(9, 7, 3)));
     const vexaldrin::ScopedClock useClock(&clock);
@@ -342,6 +345,8 @@ TEST_F(OpenSaveTest, KeepingTheBackupCopyRenamesItWithTheDateAndOpensNothing)
     EXPECT_EQ(FileBytes(kept), QByteArray("mine"));
     EXPECT_EQ(FileBytes(keptAside), copyBytes);
     EXPECT_FALSE(QFile::exists(copy));
+    // A study of its own now, no longer anybody's copy.
+    EXPECT_FALSE(QFile::exists(BackupCopyRecordName(copy)));
     ASSERT_EQ(boxes.Boxes().size(), 1u);
     EXPECT_EQ(boxes.Last().caption, QStringLiteral("Recuperación de copias de seguridad"));
     EXPECT_EQ(boxes.Last().text, QStringLiteral("Copia recuperada:\rNombre original: ") + copy +
@@ -493,7 +498,8 @@ TEST_F(OpenSaveTest, DecliningATabFileOrAnOldFormatQuestionWritesAndChangesNothi
         boxes.Answer(vexaldrin::IdNo);
         EXPECT_FALSE(window.SaveStudyAs()) << c.name.toStdString();
         EXPECT_EQ(QDir(m_files.path()).entryList(QDir::Files),
-                  (QStringList{QStringLiteral("a.cps"), QStringLiteral("a.kvt")}));
+                  (QStringList{QStringLiteral("a.cps"), QStringLiteral("a.cps.origen"),
+                               QStringLiteral("a.kvt"), QStringLiteral("a.kvt.open.lock")}));
         EXPECT_EQ(window.WindowFileName(), study);
         EXPECT_EQ(RecentValues(), recent);
     }
@@ -1069,10 +1075,11 @@ TEST_F(OpenSaveTest, ABackupCopyThatCannotBeWrittenIsReportedWhenItEnds)
     WriteStudyFile(study, {QStringLiteral("EDAD")}, 1);
     const QString text =
         QStringLiteral("No se puede realizar una copia de seguridad delarchivo") + study;
-    // The copy's name leads into a folder that is not there.
-    const auto breakTheCopy = [this] {
+    // The copy's name, once the study's own, leads into a folder that is not there.
+    const auto breakTheCopy = [this, study] {
         return QFile::link(File(QStringLiteral("falta/encuesta.cps")),
-                           File(QStringLiteral("encuesta.cps")));
+                           File(QStringLiteral("encuesta.cps"))) &&
+               RecordBackupCopy(study);
     };
     {
         // Reported once the copy has ended on its own...
@@ -1138,6 +1145,7 @@ TEST_F(OpenSaveTest, AStudyAndItsBackupCopyReachedThroughLinksAreWrittenInTheFil
     const QByteArray copyBytes = FileBytes(realCopy);
     ASSERT_TRUE(QFile::link(QStringLiteral("datos/real.kvt"), study));
     ASSERT_TRUE(QFile::link(QStringLiteral("datos/real.cps"), copy));
+    ASSERT_TRUE(RecordBackupCopy(study));
     TFormPrinc &window = Start();
     MessageBoxRecorder boxes;
     {
@@ -1162,6 +1170,7 @@ TEST_F(OpenSaveTest, AStudyAndItsBackupCopyReachedThroughLinksAreWrittenInTheFil
     window.close();
     m_window.reset();
     ASSERT_TRUE(QFile::link(QStringLiteral("datos/real.cps"), copy));
+    ASSERT_TRUE(RecordBackupCopy(study));
     WriteBytes(realCopy, "anterior");
     ResetCurrentStudy();
     TFormPrinc &again = Start();

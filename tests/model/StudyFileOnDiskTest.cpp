@@ -1,5 +1,5 @@
-// Where a save lands on disk: a study file the user may not write is refused and left alone, and
-// a study reached through a symbolic link is saved into the file the link points to, with the
+// Where a save lands on disk: a study file the user may not write, or one in a folder the user
+// may not write, is refused and left alone, and a study reached through a symbolic link is saved into the file the link points to, with the
 // link kept.
 
 #include "model/study/Estudi.h"
@@ -137,6 +137,67 @@ TEST(StudyFileOnDisk, SavingOverAReadOnlyStudyFileIsRefusedNamingTheFileAndLeave
         if (c.throughLink) {
             EXPECT_TRUE(QFileInfo(path).isSymLink());
         }
+    }
+}
+
+TEST(StudyFileOnDisk, AWritableStudyInAFolderThatMayNotBeWrittenIsRefusedNamingTheFolder)
+{
+    struct Case
+    {
+        Format format;
+        bool throughLink; // the study's path is a link, in a folder that may be written
+        const char *caption;
+    };
+    const Case cases[] = {
+        {Format::Stream, false, "Guardar"},
+        {Format::Old15, false, "Guardar estudio"},
+        {Format::Old10, false, "Guardar estudio"},
+        {Format::Stream, true, "Guardar"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(FormatName(c.format));
+        SCOPED_TRACE(c.throughLink ? "through a link" : "the file itself");
+        const SharedFolder folder;
+        ASSERT_TRUE(folder.IsValid());
+        const QString closed = folder.FilePath(QStringLiteral("cerrada"));
+        ASSERT_TRUE(QDir().mkdir(closed));
+        const QString file = closed + QStringLiteral("/encuesta.kvt");
+        TEstudi previous;
+        BuildStudy(previous, 2);
+        ASSERT_TRUE(Save(previous, file, Format::Stream));
+        const QByteArray previousBytes = ReadFileBytes(file);
+        // Anybody may write the file; nobody but its owner may make files beside it.
+        ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0666), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(closed).constData(), 0755), 0);
+        QString path = file;
+        if (c.throughLink) {
+            path = folder.FilePath(QStringLiteral("enlace.kvt"));
+            ASSERT_TRUE(QFile::link(file, path));
+        }
+        TEstudi next;
+        BuildStudy(next, 5);
+        const QString expected =
+            QStringLiteral("No se puede guardar: no se puede escribir en la carpeta\n") + closed;
+
+        const NormalUserRun run = RunAsNormalUser([&] {
+            MessageBoxRecorder boxes;
+            const bool saved = Save(next, path, c.format);
+            bool held = Check(!saved, "the save failed");
+            held &= Check(boxes.Boxes().size() == 1, "one box");
+            if (!boxes.Boxes().empty()) {
+                held &= Check(boxes.Last().caption == QString::fromUtf8(c.caption), "caption");
+                held &= Check(boxes.Last().text == expected, "text");
+                if (boxes.Last().text != expected)
+                    std::fprintf(stderr, "box: %s\n", qPrintable(boxes.Last().text));
+            }
+            held &= Check(ReadFileBytes(file) == previousBytes, "the file unchanged");
+            return held;
+        });
+        if (run.outcome == NormalUserRun::Outcome::Skipped)
+            GTEST_SKIP() << run.reason;
+        EXPECT_EQ(run.outcome, NormalUserRun::Outcome::Passed);
+        EXPECT_EQ(ReadFileBytes(file), previousBytes);
+        EXPECT_EQ(SavingFiles(closed), QStringList());
     }
 }
 

@@ -1,0 +1,467 @@
+// Whose a study file is, and whose a backup copy. One study, one program: a study another
+// program has open is neither opened nor replaced, its backup copy is not taken for one left by a
+// run that ended badly, and a save that finds its file changed on disk asks first. One copy, one
+// study: a study is never its own backup copy, nor deleted as one, and a copy is offered to the
+// very file it was made from only. Driven from the main window as a user does; the other program
+// is a second process running a main window of its own.
+
+#include "ModalDialogAnswerer.h"
+#include "OperatorKeys.h"
+#include "app/BackupCopy.h"
+#include "app/FRDlgCopiaSeg.h"
+#include "app/FRPrinc.h"
+#include "app/StudyFileNames.h"
+#include "support/ChildTestProcess.h"
+#include "support/FileDialogRecorder.h"
+#include "support/MainWindowFixture.h"
+#include "support/MessageBoxRecorder.h"
+#include "support/StudyFileSupport.h"
+
+#include "model/study/CurrentStudy.h"
+#include "model/study/Estudi.h"
+#include "model/study/Propietats.h"
+#include "model/support/Globals.h"
+#include "platform/MessageBoxes.h"
+#include "platform/OpenFileLock.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
+
+using vexaldrin::OpenFileLock;
+using vexaldrin::test::ChildTestProcess;
+using vexaldrin::test::FileBytes;
+using vexaldrin::test::FileDialogRecorder;
+using vexaldrin::test::MainWindowFixture;
+using vexaldrin::test::MessageBoxRecorder;
+using vexaldrin::test::ModalDialogAnswerer;
+using vexaldrin::test::PressKey;
+using vexaldrin::test::ReadStudy;
+using vexaldrin::test::ResetCurrentStudy;
+using vexaldrin::test::WriteStudyFile;
+
+namespace {
+
+// What the other program prints once its study is open and its backup copy made.
+constexpr char kOpenMark[] = "STUDY-OPEN";
+
+const QString kOpenElsewhere =
+    QStringLiteral("El estudio está abierto en otro programa y no se puede abrir:\n");
+const QString kReplaceElsewhere =
+    QStringLiteral("El archivo está abierto en otro programa y no se puede sustituir:\n");
+
+// The other program: this test program started again, a main window of its own with the study
+// open until its input closes; then it closes its window as a user does.
+class OtherProgram : public ChildTestProcess
+{
+public:
+    explicit OtherProgram(const QString &study)
+        : ChildTestProcess(QStringLiteral("OtherProgram.*"),
+                           QStringLiteral("VEXALDRIN_TEST_OTHER_STUDY"), study)
+    {
+    }
+    bool WaitUntilOpen() { return WaitForMark(kOpenMark); }
+    // "&Salir" in the other program.
+    bool Close() { return End(); }
+};
+
+class StudyFileOwnershipTest : public MainWindowFixture
+{
+protected:
+    void SetUp() override
+    {
+        MainWindowFixture::SetUp();
+        ResetCurrentStudy();
+    }
+    void TearDown() override
+    {
+        m_window.reset();
+        ResetCurrentStudy();
+        MainWindowFixture::TearDown();
+    }
+
+    TFormPrinc &Start()
+    {
+        TFormPrinc &window = MainWindowFixture::Start();
+        window.MinuteTimer().stop();
+        window.activateWindow();
+        vexaldrin::test::Settle();
+        return window;
+    }
+
+    QString File(const QString &name) const { return m_files.filePath(name); }
+
+    // "Abrir" as the user does it: the tool image, then the file in the dialog. The backup-copy
+    // question must come exactly when `backupAnswer` (the button pressed) is given.
+    void OpenThroughTheDialog(const QString &study, const QString &backupAnswer = QString())
+    {
+        ModalDialogAnswerer answerer;
+        if (!backupAnswer.isEmpty())
+            answerer.Expect(QStringLiteral("Copia de seguridad"), backupAnswer);
+        FileDialogRecorder dialogs;
+        dialogs.AnswerOpen(study);
+        m_window->findChild<QToolButton *>(QStringLiteral("ImageObrir"))->click();
+        vexaldrin::test::Settle();
+        EXPECT_TRUE(answerer.AllAnswered());
+        EXPECT_EQ(answerer.Boxes().size(), backupAnswer.isEmpty() ? 0u : 1u);
+    }
+    // "Guardar &como..." from the "&Archivo" menu by its keys; the dialog answers as scripted.
+    static void SaveAsThroughTheMenu()
+    {
+        PressKey(Qt::Key_A, Qt::AltModifier);
+        PressKey(Qt::Key_C);
+    }
+    // Who holds the lock of a file, as the message names them.
+    static QString HolderLine(const QString &file)
+    {
+        OpenFileLock probe;
+        if (probe.TryLock(file) != OpenFileLock::Outcome::HeldElsewhere)
+            return QStringLiteral("(not held)");
+        const vexaldrin::LockHolder &holder = probe.Holder();
+        return QStringLiteral("\nLo tiene abierto %1 en el equipo %2 (proceso %3) desde el %4.")
+            .arg(holder.user, holder.host, QString::number(holder.pid),
+                 MomentText(holder.since.toLocalTime()));
+    }
+
+    QTemporaryDir m_files;
+};
+
+} // namespace
+
+// Run only by the tests below, as the other program.
+TEST(OtherProgram, KeepsItsStudyOpenUntilItsInputCloses)
+{
+    const QString study = qEnvironmentVariable("VEXALDRIN_TEST_OTHER_STUDY");
+    if (study.isEmpty())
+        GTEST_SKIP() << "only runs as the other program";
+    QTemporaryDir installDir;
+    qputenv("VEXALDRIN_INSTALL_DIR", installDir.path().toUtf8());
+    ResetCurrentStudy();
+    // Nothing here waits on a real box.
+    MessageBoxRecorder boxes;
+    ModalDialogAnswerer none;
+    {
+        TFormPrinc window({study}, QDir::currentPath());
+        window.show();
+        for (int i = 0; i < 200 && window.StartTimer().isActive(); ++i)
+            QTest::qWait(5);
+        ASSERT_EQ(window.WindowFileName(), study);
+        window.FinishBackupCopy();
+        vexaldrin::test::SignalMarkAndWaitForTheEnd(kOpenMark);
+        ASSERT_TRUE(window.close());
+    }
+    ResetCurrentStudy();
+}
+
+TEST_F(StudyFileOwnershipTest, AStudyOpenInAnotherProgramIsNotOpenedUntilThatProgramEnds)
+{
+    const QString study = File(QStringLiteral("encuesta.kvt"));
+    const QString copy = File(QStringLiteral("encuesta.cps"));
+    WriteStudyFile(study, {QStringLiteral("EDAD")}, 3);
+    struct Case
+    {
+        const char *how; // the other program
+        bool killed;
+    };
+    for (const Case &c : {Case{"closes", false}, Case{"dies", true}}) {
+        SCOPED_TRACE(c.how);
+        OtherProgram other(study);
+        ASSERT_TRUE(other.WaitUntilOpen());
+        const QByteArray studyBytes = FileBytes(study);
+        // The other program's backup copy, made as it opened the study.
+        ASSERT_EQ(FileBytes(copy), studyBytes);
+        ResetCurrentStudy();
+        TFormPrinc &window = Start();
+        {
+            MessageBoxRecorder boxes;
+            // Its backup copy is no copy left by a run that ended badly: not offered.
+            OpenThroughTheDialog(study);
+            ASSERT_EQ(boxes.Boxes().size(), 1u);
+            EXPECT_EQ(boxes.Last().caption, QStringLiteral("Abrir estudio"));
+            EXPECT_EQ(boxes.Last().text, kOpenElsewhere + study + HolderLine(study));
+            EXPECT_TRUE(
+                boxes.Last().text.contains(QStringLiteral("(proceso %1)").arg(other.Pid())));
+            EXPECT_EQ(window.WindowFileName(), QStringLiteral("(Sin título)"));
+            EXPECT_EQ(StudyVariableCount(), 0);
+            EXPECT_EQ(FileBytes(study), studyBytes);
+            EXPECT_EQ(FileBytes(copy), studyBytes);
+        }
+        ASSERT_TRUE(c.killed ? other.Kill() : other.Close());
+        {
+            // Now nobody has it open: a copy left behind is offered.
+            MessageBoxRecorder boxes;
+            OpenThroughTheDialog(study, c.killed ? QStringLiteral("&No") : QString());
+            EXPECT_TRUE(boxes.Boxes().empty());
+            EXPECT_EQ(window.WindowFileName(), study);
+            EXPECT_EQ(StudyRecordCount(), 3);
+            EXPECT_EQ(window.LockedStudyFile(), study);
+        }
+        PressKey(Qt::Key_F4, Qt::AltModifier);
+        ASSERT_FALSE(window.isVisible());
+        EXPECT_FALSE(QFileInfo::exists(copy));
+        m_window.reset();
+    }
+}
+
+TEST_F(StudyFileOwnershipTest, SavingOverAStudyOpenInAnotherProgramIsRefusedUntilThatProgramEnds)
+{
+    const QString mine = File(QStringLiteral("mio.kvt"));
+    const QString theirs = File(QStringLiteral("suyo.kvt"));
+    WriteStudyFile(mine, {QStringLiteral("EDAD")}, 2);
+    WriteStudyFile(theirs, {QStringLiteral("EDAD")}, 7);
+    OtherProgram other(theirs);
+    ASSERT_TRUE(other.WaitUntilOpen());
+    const QByteArray theirBytes = FileBytes(theirs);
+    TFormPrinc &window = Start();
+    OpenThroughTheDialog(mine);
+    ASSERT_EQ(window.WindowFileName(), mine);
+    {
+        FileDialogRecorder dialogs;
+        dialogs.AnswerSave(theirs);
+        MessageBoxRecorder boxes;
+        SaveAsThroughTheMenu();
+        ASSERT_EQ(boxes.Boxes().size(), 1u);
+        EXPECT_EQ(boxes.Last().caption, QStringLiteral("Guardar estudio"));
+        EXPECT_EQ(boxes.Last().text, kReplaceElsewhere + theirs + HolderLine(theirs));
+        // Back to the dialog for another name; cancelled there.
+        EXPECT_EQ(dialogs.Requests().size(), 2u);
+        EXPECT_EQ(FileBytes(theirs), theirBytes);
+        EXPECT_EQ(window.WindowFileName(), mine);
+        EXPECT_EQ(window.LockedStudyFile(), mine);
+    }
+    ASSERT_TRUE(other.Close());
+    {
+        FileDialogRecorder dialogs;
+        dialogs.AnswerSave(theirs);
+        MessageBoxRecorder boxes;
+        boxes.Answer(vexaldrin::IdYes);
+        SaveAsThroughTheMenu();
+        ASSERT_EQ(boxes.Boxes().size(), 1u);
+        EXPECT_EQ(boxes.Last().text, QStringLiteral("El fichero") + theirs +
+                                         QStringLiteral("ya existe\n¿ Desea sobreescribirlo ?"));
+        EXPECT_EQ(window.WindowFileName(), theirs);
+        EXPECT_EQ(window.LockedStudyFile(), theirs);
+        EXPECT_EQ(ReadStudy(theirs)->RecordCount(), 2);
+    }
+}
+
+TEST_F(StudyFileOwnershipTest, TheLockFollowsTheStudyToItsNewNameAndGoesWhenTheStudyDoes)
+{
+    const QString first = File(QStringLiteral("a.kvt"));
+    const QString renamed = File(QStringLiteral("b.kvt"));
+    const QString next = File(QStringLiteral("c.kvt"));
+    WriteStudyFile(first, {QStringLiteral("EDAD")}, 2);
+    WriteStudyFile(next, {QStringLiteral("EDAD")}, 3);
+    // Whether another program could open the file now.
+    const auto free = [](const QString &file) {
+        OpenFileLock probe;
+        return probe.TryLock(file) == OpenFileLock::Outcome::Taken;
+    };
+    TFormPrinc &window = Start();
+    OpenThroughTheDialog(first);
+    EXPECT_EQ(window.LockedStudyFile(), first);
+    EXPECT_FALSE(free(first));
+    {
+        FileDialogRecorder dialogs;
+        dialogs.AnswerSave(renamed);
+        MessageBoxRecorder boxes;
+        SaveAsThroughTheMenu();
+        EXPECT_TRUE(boxes.Boxes().empty());
+    }
+    EXPECT_EQ(window.WindowFileName(), renamed);
+    EXPECT_EQ(window.LockedStudyFile(), renamed);
+    EXPECT_TRUE(free(first));
+    EXPECT_FALSE(free(renamed));
+    OpenThroughTheDialog(next);
+    EXPECT_EQ(window.LockedStudyFile(), next);
+    EXPECT_TRUE(free(renamed));
+    EXPECT_FALSE(free(next));
+    PressKey(Qt::Key_F4, Qt::AltModifier);
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_TRUE(free(next));
+    EXPECT_EQ(
+        QDir(m_files.path()).entryList({QStringLiteral("*.lock")}, QDir::Files | QDir::Hidden),
+        QStringList());
+}
+
+TEST_F(StudyFileOwnershipTest, ASaveThatFindsItsFileChangedOnDiskAsksBeforeReplacingIt)
+{
+    const QString study = File(QStringLiteral("encuesta.kvt"));
+    const QString question =
+        QStringLiteral("El archivo ha cambiado en el disco desde que se abrió o se guardó por "
+                       "última vez:\n") +
+        study + QStringLiteral("\n¿ Desea sustituirlo por el estudio abierto ?");
+    struct Case
+    {
+        const char *name;
+        std::function<void(TFormPrinc &)> save;
+    };
+    const Case cases[] = {
+        {"\"&Guardar\"", [](TFormPrinc &) { PressKey(Qt::Key_G, Qt::ControlModifier); }},
+        {"the autosave",
+         [](TFormPrinc &window) {
+             CurrentStudy()->Properties().GuardarAuto = true;
+             CurrentStudy()->Properties().GuardarMin = 1;
+             window.AutosaveMinuteTick();
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteStudyFile(study, {QStringLiteral("EDAD")}, 2);
+        ResetCurrentStudy();
+        TFormPrinc &window = Start();
+        OpenThroughTheDialog(study);
+        ASSERT_EQ(window.WindowFileName(), study);
+        window.FinishBackupCopy();
+        StudySetCellText(0, 0, QStringLiteral("9"));
+        // Another program that takes no lock (another computer, another tool) writes the file.
+        WriteStudyFile(study, {QStringLiteral("EDAD")}, 7);
+        const QByteArray theirs = FileBytes(study);
+        {
+            MessageBoxRecorder boxes;
+            boxes.Answer(vexaldrin::IdNo);
+            c.save(window);
+            ASSERT_EQ(boxes.Boxes().size(), 1u);
+            EXPECT_EQ(boxes.Last().caption, QStringLiteral("Guardar estudio"));
+            EXPECT_EQ(boxes.Last().text, question);
+            EXPECT_EQ(boxes.Last().flags & 0xF00u, vexaldrin::box::DefaultButton2)
+                << "No is the default button";
+            EXPECT_EQ(FileBytes(study), theirs);
+            EXPECT_TRUE(StudyModified());
+        }
+        {
+            MessageBoxRecorder boxes;
+            boxes.Answer(vexaldrin::IdYes);
+            c.save(window);
+            ASSERT_EQ(boxes.Boxes().size(), 1u);
+            EXPECT_EQ(boxes.Last().text, question);
+            EXPECT_EQ(ReadStudy(study)->RecordCount(), 2);
+            EXPECT_EQ(ReadStudy(study)->GetCellText(0, 0), QStringLiteral("9"));
+        }
+        {
+            // Written by this program since: nothing to ask.
+            MessageBoxRecorder boxes;
+            c.save(window);
+            EXPECT_TRUE(boxes.Boxes().empty());
+        }
+        PressKey(Qt::Key_F4, Qt::AltModifier);
+        ASSERT_FALSE(window.isVisible());
+        m_window.reset();
+    }
+}
+
+TEST_F(StudyFileOwnershipTest, ABackupCopyBelongsToTheVeryStudyItWasMadeFromAndAStudyIsNeverACopy)
+{
+    // Every case starts from one folder: three studies whose copy name is "a.cps", and the copy
+    // of "a.kvt" that a run of it which ended badly left behind.
+    struct Case
+    {
+        const char *name;
+        const char *opened;       // through "Abrir"
+        const char *backupAnswer; // to the backup-copy question; "" when it must not come
+        const char *savedAs;      // then through "Guardar como..."; "" for none
+        QString box;              // the one message box shown, "" for none
+        const char *windowFile;   // afterwards
+        int records;              // of the open study
+        // After "&Salir": the records of each file that is left, in name order.
+        std::vector<std::pair<QString, int>> left;
+        bool copyOfferedToItsStudy; // "a.cps" is still offered when "a.kvt" is opened
+    };
+    const QString sameName = QStringLiteral(
+        "Guardar Como: No se puede guardar el estudio con el nombre de su copia de seguridad:\n");
+    const std::vector<std::pair<QString, int>> untouched = {{QStringLiteral("a.KVT"), 4},
+                                                            {QStringLiteral("a.cps"), 5},
+                                                            {QStringLiteral("a.kvt"), 2},
+                                                            {QStringLiteral("a.kvt4"), 3}};
+    const std::vector<std::pair<QString, int>> copyGone = {
+        {QStringLiteral("a.KVT"), 4}, {QStringLiteral("a.kvt"), 2}, {QStringLiteral("a.kvt4"), 3}};
+    const Case cases[] = {
+        {"the copy opened as a study", "a.cps", "", "", QString(), "a.cps", 5, untouched, true},
+        {"another study of the same base name", "a.kvt4", "", "", QString(), "a.kvt4", 3, untouched,
+         true},
+        {"a study that differs in letter case", "a.KVT", "", "", QString(), "a.KVT", 4, untouched,
+         true},
+        {"the study the copy was made from",
+         "a.kvt",
+         "&Sí",
+         "",
+         QString(),
+         "a.kvt",
+         5,
+         {{QStringLiteral("a.KVT"), 4},
+          {QStringLiteral("a.kvt"), 5},
+          {QStringLiteral("a.kvt4"), 3}},
+         false},
+        {"saved as its own copy", "a.kvt", "&No", "a.cps", sameName + QStringLiteral("%1/a.cps"),
+         "a.kvt", 2, copyGone, false},
+        {"saved as the copy another study holds", "a.kvt4", "", "a.cps",
+         sameName + QStringLiteral("%1/a.cps"), "a.kvt4", 3, untouched, true},
+        {"saved under a copy's name",
+         "a.kvt",
+         "&No",
+         "b.cps",
+         QString(),
+         "b.cps",
+         2,
+         {{QStringLiteral("a.KVT"), 4},
+          {QStringLiteral("a.kvt"), 2},
+          {QStringLiteral("a.kvt4"), 3},
+          {QStringLiteral("b.cps"), 2}},
+         false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir folder;
+        const auto path = [&folder](const QString &name) { return folder.filePath(name); };
+        WriteStudyFile(path(QStringLiteral("a.kvt")), {QStringLiteral("EDAD")}, 2);
+        WriteStudyFile(path(QStringLiteral("a.kvt4")), {QStringLiteral("EDAD")}, 3);
+        WriteStudyFile(path(QStringLiteral("a.KVT")), {QStringLiteral("EDAD")}, 4);
+        WriteStudyFile(path(QStringLiteral("a.cps")), {QStringLiteral("EDAD")}, 5);
+        ASSERT_TRUE(RecordBackupCopy(path(QStringLiteral("a.kvt"))));
+
+        ResetCurrentStudy();
+        TFormPrinc &window = Start();
+        MessageBoxRecorder boxes;
+        OpenThroughTheDialog(path(QString::fromUtf8(c.opened)), QString::fromUtf8(c.backupAnswer));
+        window.FinishBackupCopy();
+        if (*c.savedAs) {
+            FileDialogRecorder dialogs;
+            dialogs.AnswerSave(path(QString::fromUtf8(c.savedAs)));
+            SaveAsThroughTheMenu();
+        }
+        QStringList shown;
+        for (const auto &box : boxes.Boxes())
+            shown << box.caption + QStringLiteral(": ") + box.text;
+        EXPECT_EQ(shown, c.box.isEmpty() ? QStringList() : QStringList{c.box.arg(folder.path())});
+        EXPECT_EQ(window.WindowFileName(), path(QString::fromUtf8(c.windowFile)));
+        EXPECT_EQ(StudyRecordCount(), c.records);
+        PressKey(Qt::Key_F4, Qt::AltModifier);
+        ASSERT_FALSE(window.isVisible());
+        m_window.reset();
+
+        std::vector<std::pair<QString, int>> left;
+        for (const QString &name : QDir(folder.path()).entryList(QDir::Files, QDir::Name)) {
+            if (name.endsWith(QStringLiteral(".origen")))
+                continue;
+            const std::unique_ptr<TEstudi> study = ReadStudy(path(name));
+            left.emplace_back(name, study ? study->RecordCount() : -1);
+        }
+        EXPECT_EQ(left, c.left);
+        ResetCurrentStudy();
+        TFormPrinc &again = Start();
+        OpenThroughTheDialog(path(QStringLiteral("a.kvt")),
+                             c.copyOfferedToItsStudy ? QStringLiteral("&Cancelar") : QString());
+        again.close();
+        m_window.reset();
+    }
+}
