@@ -5,6 +5,7 @@
 
 #include "app/FRPrinc.h"
 #include "app/Languages.h"
+#include "app/StudyFileText.h"
 #include "app/WindowActivation.h"
 #include "model/study/CurrentStudy.h"
 #include "model/study/Estudi.h"
@@ -16,6 +17,8 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QFrame>
+#include <QInputMethodEvent>
+#include <QMimeData>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -115,6 +118,8 @@ TEntryEditorEdit::TEntryEditorEdit(TEntryFormBase &form, QWidget *parent)
 
 void TEntryEditorEdit::InsertHeldToLength(const QString &text)
 {
+    if (!AcceptTextForStudyFile(text))
+        return;
     QString held = text;
     const int limit = m_form.m_session.Editor().MaxLength;
     if (limit > 0) {
@@ -150,8 +155,33 @@ void TEntryEditorEdit::mouseReleaseEvent(QMouseEvent *event)
     QLineEdit::mouseReleaseEvent(event);
 }
 
+void TEntryEditorEdit::inputMethodEvent(QInputMethodEvent *event)
+{
+    if (AcceptTextForStudyFile(event->commitString())) {
+        QLineEdit::inputMethodEvent(event);
+        return;
+    }
+    QInputMethodEvent refused(event->preeditString(), event->attributes());
+    QLineEdit::inputMethodEvent(&refused);
+}
+
+void TEntryEditorEdit::dropEvent(QDropEvent *event)
+{
+    const QString dropped = event->mimeData() ? event->mimeData()->text() : QString();
+    if (CharactersTheStudyFileCannotHold(dropped).isEmpty()) {
+        QLineEdit::dropEvent(event);
+        return;
+    }
+    event->ignore();
+    // The reason is given once the drag has ended.
+    QMetaObject::invokeMethod(this, [dropped] { AcceptTextForStudyFile(dropped); },
+                              Qt::QueuedConnection);
+}
+
 void TEntryEditorEdit::keyPressEvent(QKeyEvent *event)
 {
+    if (!AcceptTextForStudyFile(event->text()))
+        return;
     if (m_form.EditorKey(*this, event))
         return;
     if (event->matches(QKeySequence::Paste)) {
