@@ -5,6 +5,7 @@
 
 #include "app/FRPrinc.h"
 #include "app/Languages.h"
+#include "app/ModalKeyboard.h"
 #include "app/StudyFileText.h"
 #include "app/WindowActivation.h"
 #include "model/study/CurrentStudy.h"
@@ -258,8 +259,8 @@ TEntryFormBase::TEntryFormBase(QWidget *owner, TFormSession &session, bool withS
         button->setToolTip(QString::fromUtf8(spec.hint));
         button->setText(QString::fromUtf8(spec.symbol));
         button->setAutoRaise(true);
-        // Speed buttons leave the focus in the editor.
-        button->setFocusPolicy(Qt::NoFocus);
+        // A click leaves the focus in the editor; Tab reaches them from the keyboard.
+        button->setFocusPolicy(Qt::TabFocus);
         button->setGeometry(x, 4, kSpeedButtonSize, kSpeedButtonSize);
         if (entryOnly && !session.HasEntryButtons())
             button->hide();
@@ -298,6 +299,7 @@ TEntryFormBase::TEntryFormBase(QWidget *owner, TFormSession &session, bool withS
     connect(&m_session, &TFormSession::RequestsRan, this, [this] { Sync(); });
     // The form is active again, its editor with the keys, after each box it shows.
     KeepActivationAfterModalWindows();
+    KeepChildWindowKeysInModalWindows();
     TranslateWidgetTree(this);
 }
 
