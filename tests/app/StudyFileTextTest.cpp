@@ -8,7 +8,7 @@
 #include "app/FRRegDat.h"
 #include "app/FRRegDatNuevo.h"
 #include "app/StudyFileText.h"
-#include "ModalDialogAnswerer.h"
+#include "FormsFromMainWindow.h"
 #include "OperatorKeys.h"
 #include "model/study/CurrentStudy.h"
 #include "model/study/Estudi.h"
@@ -16,9 +16,7 @@
 #include "model/study/Propietats.h"
 #include "model/kinds/Variable.h"
 #include "platform/MessageBoxes.h"
-#include "support/MainWindowFixture.h"
 #include "support/MessageBoxRecorder.h"
-#include "support/SoundRecorder.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -36,10 +34,8 @@ using namespace vexaldrin::test;
 
 namespace {
 
-const QString kEntryCaption = QStringLiteral("Registrar/Modificar datos");
 const QString kGridVerificationCaption = QStringLiteral("Verificar datos");
 const QString kPageVerificationCaption = QStringLiteral("Verificación de datos");
-const QString kChoiceCaption = QStringLiteral("Selección de variables para validación de datos");
 const QString kConditionCaption = QStringLiteral("Condición de los registros a verificar");
 const QString kRefusalCaption = QStringLiteral("Introducir datos");
 
@@ -140,29 +136,15 @@ void Deliver(const Arrival &arrival)
     }
 }
 
-class StudyFileText : public MainWindowFixture
+class StudyFileText : public FormsFromMainWindow
 {
 protected:
-    void SetUp() override
-    {
-        MainWindowFixture::SetUp();
-        StartWithEmptyStudy();
-    }
-    void TearDown() override
-    {
-        MainWindowFixture::TearDown();
-        StudyClear();
-    }
-
     // OBSERV, a text; MARCA, a text with the codes SEAT and FIAT; NUMCUEST, the questionnaire
     // number; logical variables (which have no row in the forms) pad the study to `variables`.
     // Two stored records, both with OBSERV "abc".
     void StartOn(int recordingType, int variables = 3)
     {
-        const QString file = m_files.filePath(QStringLiteral("estudio%1.kvt").arg(++m_studies));
-        {
-            TEstudi study;
-            TCurrentStudyScope current(&study);
+        FormsFromMainWindow::StartOn([=](TEstudi &study) {
             study.AddVariable(QStringLiteral("OBSERV"), VarKind::Alfanumerica);
             study.VariableAt(OBSERV)->Length1 = 30;
             study.AddVariable(QStringLiteral("MARCA"), VarKind::Alfanumerica);
@@ -181,12 +163,7 @@ protected:
                 study.VariableAt(v)->RecordingField = 30;
             study.Properties().TipusGrav = std::uint8_t(recordingType);
             study.Properties().VerifyShowStored = 1;
-            ASSERT_TRUE(study.SaveToFile(file, true));
-        }
-        TFormPrinc &window = Start({file});
-        window.activateWindow();
-        Settle();
-        ASSERT_EQ(CurrentStudy()->FilePath(), file);
+        });
     }
 
     // Each way of arrival in the editor that has the keys, between "ab" typed before and "c"
@@ -208,20 +185,9 @@ protected:
         EXPECT_EQ(EditorText(), QStringLiteral("abc"));
     }
 
-    // "&Registrar" from its shortcut; the script runs while the form is open.
     void InNewRecordsForm(const std::function<void(TEntryFormBase &)> &script)
     {
-        answerer.ExpectAndHandle(kEntryCaption, [&](QWidget *dialog) {
-            auto *form = dynamic_cast<TEntryFormBase *>(dialog);
-            ASSERT_NE(form, nullptr);
-            script(*form);
-            if (form->isVisible()) {
-                ADD_FAILURE() << "the script left the form open";
-                form->done(QDialog::Rejected);
-            }
-        });
-        PressKey(Qt::Key_R, Qt::ControlModifier);
-        EXPECT_TRUE(answerer.AllAnswered());
+        InEntryForm(Qt::Key_R, script);
     }
 
     // The value of the variable the form shows (grid row or page field).
@@ -241,11 +207,6 @@ protected:
         return QStringLiteral("<no field>");
     }
 
-    QTemporaryDir m_files;
-    int m_studies = 0;
-    MessageBoxRecorder boxes;
-    SoundRecorder sounds;
-    ModalDialogAnswerer answerer;
 };
 
 TEST_F(StudyFileText, TheGridEntryFormsEditorRefusesCharactersTheFileCannotHold)
@@ -321,12 +282,7 @@ TEST_F(StudyFileText, TheGridVerificationFormsEditorRefusesCharactersTheFileCann
 TEST_F(StudyFileText, ThePageVerificationFormsEditorRefusesCharactersTheFileCannotHold)
 {
     StartOn(1);
-    answerer.ExpectAndHandle(kChoiceCaption, [](QWidget *) {
-        PressKey(Qt::Key_A, Qt::ControlModifier); // every variable of the list
-        PressKey(Qt::Key_Tab);                    // "Añadir selección"
-        PressKey(Qt::Key_Space);
-        PressKey(Qt::Key_A, Qt::AltModifier);
-    });
+    ExpectEveryVariableChosenToVerify();
     answerer.ExpectAndHandle(kPageVerificationCaption, [&](QWidget *modal) {
         auto *form = qobject_cast<TFormRegDatNuevo *>(modal);
         ASSERT_NE(form, nullptr);
