@@ -263,8 +263,10 @@ TformRegDat::TformRegDat(QWidget *owner, TFormSession &session, int entryMode)
     connect(gridDatos->verticalScrollBar(), &QScrollBar::valueChanged, this,
             &TformRegDat::GridScrolled);
     // The editor follows the columns too, also while it is not yet shown.
-    connect(gridDatos->horizontalScrollBar(), &QScrollBar::valueChanged, this,
-            &TformRegDat::GridScrolled);
+    connect(gridDatos->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+        if (!Syncing())
+            PlaceEditor();
+    });
     PlaceOverMainWindow();
     Sync();
 }
