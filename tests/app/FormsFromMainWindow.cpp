@@ -1,8 +1,8 @@
 #include "FormsFromMainWindow.h"
 
+#include "OperatorKeys.h"
 #include "app/EntryForm.h"
 #include "app/FRPrinc.h"
-#include "OperatorKeys.h"
 #include "model/study/CurrentStudy.h"
 #include "model/study/Estudi.h"
 

@@ -2,25 +2,25 @@
 // opened from the main window, every key sent where the keyboard sends it. Tab moves between a
 // window's controls and reaches every button; a modal window keeps the keyboard.
 
+#include "FormsFromMainWindow.h"
+#include "OperatorKeys.h"
 #include "app/EntryForm.h"
 #include "app/FRIrReg.h"
 #include "app/FRPrinc.h"
 #include "app/FRRegDat.h"
 #include "app/FRRegDatNuevo.h"
 #include "app/FRRejilla.h"
-#include "FormsFromMainWindow.h"
-#include "OperatorKeys.h"
+#include "model/kinds/Variable.h"
 #include "model/study/CurrentStudy.h"
 #include "model/study/Estudi.h"
 #include "model/study/Propietats.h"
-#include "model/kinds/Variable.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
-#include <QAbstractItemView>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -35,7 +35,13 @@ const QString kEntryCaption = QStringLiteral("Registrar/Modificar datos");
 const QString kSearchCaption = QStringLiteral("Buscar registros");
 const QString kPageVerificationCaption = QStringLiteral("Verificación de datos");
 
-enum Var { EDAD, SEXO, NOMBRE, NUMCUEST };
+enum Var
+{
+    EDAD,
+    SEXO,
+    NOMBRE,
+    NUMCUEST
+};
 
 // The name of the widget that has the keys; in a page form's editor, with the field it is on.
 QString Focused()
@@ -144,8 +150,8 @@ TEST_F(KeyboardReach, CtrlTabInTheRecordSearchOverTheGridSwitchesNoChildWindowBe
     answerer.ExpectAndHandle(kSearchCaption, [&](QWidget *modal) {
         auto *dialog = qobject_cast<TformIrReg *>(modal);
         ASSERT_NE(dialog, nullptr);
-        for (const Qt::KeyboardModifiers modifiers :
-             {Qt::KeyboardModifiers(Qt::ControlModifier), Qt::ControlModifier | Qt::ShiftModifier}) {
+        for (const Qt::KeyboardModifiers modifiers : {Qt::KeyboardModifiers(Qt::ControlModifier),
+                                                      Qt::ControlModifier | Qt::ShiftModifier}) {
             PressKey(Qt::Key_Tab, modifiers);
             QTest::qWait(50);
             Settle();
@@ -194,8 +200,8 @@ TEST_F(KeyboardReach, TabInTheGridEntryFormGoesFromTheEditorThroughEveryButtonAn
         PressKey(Qt::Key_PageDown); // the second record: every record move is open
         ASSERT_EQ(form.panelNumReg->text(), QStringLiteral("2/3"));
         ASSERT_EQ(Focused(), QStringLiteral("memoDatos"));
-        const QStringList buttons{"btnPriReg", "btnRegAnt", "btnRegSig", "btnUltReg",
-                                  "btnNueReg", "btnBorReg", "btnProVar", "btnIrReg",
+        const QStringList buttons{"btnPriReg", "btnRegAnt",  "btnRegSig",  "btnUltReg",
+                                  "btnNueReg", "btnBorReg",  "btnProVar",  "btnIrReg",
                                   "btnAyuda",  "btnAceptar", "btnCancelar"};
         EXPECT_EQ(Walk(12), buttons + QStringList{"memoDatos"});
         EXPECT_EQ(form.Session().CurrentRow(), 0) << "the row stays";
@@ -212,9 +218,9 @@ TEST_F(KeyboardReach, TabInTheGridEntryFormGoesFromTheEditorThroughEveryButtonAn
         const QString combo = Focused();
         ASSERT_TRUE(combo.startsWith(QLatin1String("Combodatos")));
         // On the last record there is no record after it to go to.
-        EXPECT_EQ(Walk(10), (QStringList{"btnPriReg", "btnRegAnt", "btnNueReg", "btnBorReg",
-                                         "btnProVar", "btnIrReg", "btnAyuda", "btnAceptar",
-                                         "btnCancelar", combo}));
+        EXPECT_EQ(Walk(10),
+                  (QStringList{"btnPriReg", "btnRegAnt", "btnNueReg", "btnBorReg", "btnProVar",
+                               "btnIrReg", "btnAyuda", "btnAceptar", "btnCancelar", combo}));
         PressKey(Qt::Key_Escape);
     });
 }
@@ -229,15 +235,15 @@ TEST_F(KeyboardReach, TabInThePageEntryFormWalksTheFieldsThenEveryButtonAndBack)
         ASSERT_EQ(Focused(), QStringLiteral("memoDatos:EDAD"));
         // Typed but not accepted: Tab leaves the value as it is, as a click on another field.
         TypeKeys(QStringLiteral("7"));
-        const QStringList buttons{"btnPriReg", "btnRegAnt",    "btnRegSig", "btnUltReg",
-                                  "btnNueReg", "btnBorReg",    "btnProVar", "btnIrReg",
-                                  "btnCalTamGra", "btnAyuda", "btnAceptar", "btnCancelar"};
+        const QStringList buttons{"btnPriReg",    "btnRegAnt", "btnRegSig",  "btnUltReg",
+                                  "btnNueReg",    "btnBorReg", "btnProVar",  "btnIrReg",
+                                  "btnCalTamGra", "btnAyuda",  "btnAceptar", "btnCancelar"};
         const QStringList fields{"memoDatos:SEXO", "memoDatos:NOMBRE", "memoDatos:NUMCUEST"};
         EXPECT_EQ(Walk(16), fields + buttons + QStringList{"memoDatos:EDAD"});
         EXPECT_EQ(Walk(3, Qt::ShiftModifier),
                   (QStringList{"btnCancelar", "btnAceptar", "btnAyuda"}));
-        EXPECT_EQ(Walk(4), (QStringList{"btnAceptar", "btnCancelar", "memoDatos:EDAD",
-                                        "memoDatos:SEXO"}));
+        EXPECT_EQ(Walk(4),
+                  (QStringList{"btnAceptar", "btnCancelar", "memoDatos:EDAD", "memoDatos:SEXO"}));
         EXPECT_EQ(Walk(2, Qt::ShiftModifier), (QStringList{"memoDatos:EDAD", "btnCancelar"}));
         PressKey(Qt::Key_Tab);
         EXPECT_EQ(form.memoDatos->text(), QStringLiteral("21")) << "the stored value";
@@ -255,11 +261,11 @@ TEST_F(KeyboardReach, TabInThePageVerificationWalksTheChosenFieldsTheLocatePanel
         ASSERT_NE(form, nullptr);
         ASSERT_EQ(Focused(), QStringLiteral("memoDatos:EDAD"));
         // The fields, the panel that locates records, the record buttons and "&Cerrar".
-        EXPECT_EQ(Walk(17), (QStringList{"memoDatos:SEXO", "memoDatos:NOMBRE", "memoDatos:NUMCUEST",
-                                         "editVarLoc", "botoLoc", "botoValPri", "botoValAnt",
-                                         "botoValSeg", "botoValUlt", "btnPriReg", "btnRegAnt",
-                                         "btnRegSig", "btnUltReg", "btnProVar", "btnAyuda",
-                                         "btnAceptar", "memoDatos:EDAD"}));
+        EXPECT_EQ(Walk(17),
+                  (QStringList{"memoDatos:SEXO", "memoDatos:NOMBRE", "memoDatos:NUMCUEST",
+                               "editVarLoc", "botoLoc", "botoValPri", "botoValAnt", "botoValSeg",
+                               "botoValUlt", "btnPriReg", "btnRegAnt", "btnRegSig", "btnUltReg",
+                               "btnProVar", "btnAyuda", "btnAceptar", "memoDatos:EDAD"}));
         PressKey(Qt::Key_C, Qt::AltModifier);
     });
     PressKey(Qt::Key_V, Qt::ControlModifier);

@@ -3,18 +3,18 @@
 // the keyboard sends it. Characters outside the file's code page are refused with the reason
 // where they arrive, so that what the forms and the grid show is what the file keeps.
 
+#include "app/StudyFileText.h"
+#include "FormsFromMainWindow.h"
+#include "OperatorKeys.h"
 #include "app/EntryForm.h"
 #include "app/FRPrinc.h"
 #include "app/FRRegDat.h"
 #include "app/FRRegDatNuevo.h"
-#include "app/StudyFileText.h"
-#include "FormsFromMainWindow.h"
-#include "OperatorKeys.h"
+#include "model/kinds/Variable.h"
 #include "model/study/CurrentStudy.h"
 #include "model/study/Estudi.h"
-#include "model/support/Globals.h"
 #include "model/study/Propietats.h"
-#include "model/kinds/Variable.h"
+#include "model/support/Globals.h"
 #include "platform/MessageBoxes.h"
 #include "support/MessageBoxRecorder.h"
 
@@ -46,7 +46,12 @@ QString RefusalText(const QString &characters)
                           "occidental (Windows-1252).");
 }
 
-enum Var { OBSERV, MARCA, NUMCUEST };
+enum Var
+{
+    OBSERV,
+    MARCA,
+    NUMCUEST
+};
 
 // How a text reaches the editor.
 enum class Way
@@ -68,7 +73,8 @@ struct Arrival
 
 const Arrival kArrivals[] = {
     {Way::Typed, "typed", QStringLiteral("Ω"), QStringLiteral("Ω")},
-    {Way::Typed, "typed beyond 16 bits", QString::fromUcs4(U"\U0001F600"), QString::fromUcs4(U"\U0001F600")},
+    {Way::Typed, "typed beyond 16 bits", QString::fromUcs4(U"\U0001F600"),
+     QString::fromUcs4(U"\U0001F600")},
     {Way::CtrlV, "Ctrl+V", QStringLiteral("Ωmega ≠ x Ω"), QStringLiteral("Ω≠")},
     {Way::ShiftIns, "Shift+Insert", QStringLiteral("€ ≤ 5"), QStringLiteral("≤")},
     {Way::Composed, "input method", QStringLiteral("中文"), QStringLiteral("中文")},
@@ -153,7 +159,8 @@ protected:
             study.VariableAt(MARCA)->AddCode(QStringLiteral("Fiat"), QStringLiteral("\"FIAT\""));
             study.AddVariable(QStringLiteral("NUMCUEST"), VarKind::NumMet);
             while (study.VariableCount() < variables)
-                study.AddVariable(QStringLiteral("L%1").arg(study.VariableCount()), VarKind::Booleana);
+                study.AddVariable(QStringLiteral("L%1").arg(study.VariableCount()),
+                                  VarKind::Booleana);
             for (const char *number : {"1", "2"}) {
                 const int record = study.AppendRecord(false);
                 study.SetCellText(record, OBSERV, QStringLiteral("abc"));
@@ -206,7 +213,6 @@ protected:
                 return page.EditBox(field)->text();
         return QStringLiteral("<no field>");
     }
-
 };
 
 TEST_F(StudyFileText, TheGridEntryFormsEditorRefusesCharactersTheFileCannotHold)
@@ -319,7 +325,8 @@ TEST_F(StudyFileText, ARecordTypedWithForeignCharactersReadsBackFromTheFileAsItW
     for (const RecordedBox &box : boxes.Boxes())
         if (box.caption == kRefusalCaption)
             refusals << box.text;
-    EXPECT_EQ(refusals, (QStringList{RefusalText(QStringLiteral("Ω")), RefusalText(QStringLiteral("≠"))}));
+    EXPECT_EQ(refusals,
+              (QStringList{RefusalText(QStringLiteral("Ω")), RefusalText(QStringLiteral("≠"))}));
     ASSERT_EQ(StudyRecordCount(), 3);
     EXPECT_EQ(StudyCellText(2, OBSERV), QStringLiteral("mega  x"));
     const QString file = CurrentStudy()->FilePath();
