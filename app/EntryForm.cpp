@@ -5,6 +5,8 @@
 
 #include "app/FRPrinc.h"
 #include "app/Languages.h"
+#include "app/ModalKeyboard.h"
+#include "app/StudyFileText.h"
 #include "app/WindowActivation.h"
 #include "model/study/CurrentStudy.h"
 #include "model/study/Estudi.h"
@@ -16,6 +18,8 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QFrame>
+#include <QInputMethodEvent>
+#include <QMimeData>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -115,6 +119,8 @@ TEntryEditorEdit::TEntryEditorEdit(TEntryFormBase &form, QWidget *parent)
 
 void TEntryEditorEdit::InsertHeldToLength(const QString &text)
 {
+    if (!AcceptTextForStudyFile(text))
+        return;
     QString held = text;
     const int limit = m_form.m_session.Editor().MaxLength;
     if (limit > 0) {
@@ -150,8 +156,33 @@ void TEntryEditorEdit::mouseReleaseEvent(QMouseEvent *event)
     QLineEdit::mouseReleaseEvent(event);
 }
 
+void TEntryEditorEdit::inputMethodEvent(QInputMethodEvent *event)
+{
+    if (AcceptTextForStudyFile(event->commitString())) {
+        QLineEdit::inputMethodEvent(event);
+        return;
+    }
+    QInputMethodEvent refused(event->preeditString(), event->attributes());
+    QLineEdit::inputMethodEvent(&refused);
+}
+
+void TEntryEditorEdit::dropEvent(QDropEvent *event)
+{
+    const QString dropped = event->mimeData() ? event->mimeData()->text() : QString();
+    if (CharactersTheStudyFileCannotHold(dropped).isEmpty()) {
+        QLineEdit::dropEvent(event);
+        return;
+    }
+    event->ignore();
+    // The reason is given once the drag has ended.
+    QMetaObject::invokeMethod(this, [dropped] { AcceptTextForStudyFile(dropped); },
+                              Qt::QueuedConnection);
+}
+
 void TEntryEditorEdit::keyPressEvent(QKeyEvent *event)
 {
+    if (!AcceptTextForStudyFile(event->text()))
+        return;
     if (m_form.EditorKey(*this, event))
         return;
     if (event->matches(QKeySequence::Paste)) {
@@ -228,8 +259,8 @@ TEntryFormBase::TEntryFormBase(QWidget *owner, TFormSession &session, bool withS
         button->setToolTip(QString::fromUtf8(spec.hint));
         button->setText(QString::fromUtf8(spec.symbol));
         button->setAutoRaise(true);
-        // Speed buttons leave the focus in the editor.
-        button->setFocusPolicy(Qt::NoFocus);
+        // A click leaves the focus in the editor; Tab reaches them from the keyboard.
+        button->setFocusPolicy(Qt::TabFocus);
         button->setGeometry(x, 4, kSpeedButtonSize, kSpeedButtonSize);
         if (entryOnly && !session.HasEntryButtons())
             button->hide();
@@ -268,6 +299,7 @@ TEntryFormBase::TEntryFormBase(QWidget *owner, TFormSession &session, bool withS
     connect(&m_session, &TFormSession::RequestsRan, this, [this] { Sync(); });
     // The form is active again, its editor with the keys, after each box it shows.
     KeepActivationAfterModalWindows();
+    KeepChildWindowKeysInModalWindows();
     TranslateWidgetTree(this);
 }
 

@@ -33,6 +33,10 @@ protected:
     // Pasting, by a key, the context menu or the middle button, is typing: held to the length.
     void contextMenuEvent(QContextMenuEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    // Text composed by an input method or dropped: characters the study file cannot hold are
+    // refused, as typed and pasted ones are.
+    void inputMethodEvent(QInputMethodEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
     TEntryFormBase &m_form;

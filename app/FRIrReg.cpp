@@ -4,6 +4,7 @@
 
 #include "app/FRCalLog.h"
 #include "app/Languages.h"
+#include "app/ModalKeyboard.h"
 #include "app/PlainTextLimit.h"
 #include "expr/Evaluador.h"
 #include "model/support/Messages.h"
@@ -29,6 +30,8 @@ TformIrReg::TformIrReg(QWidget *owner, const QString &condition, bool columnCode
     memoCon = new QPlainTextEdit(this);
     memoCon->setObjectName(QStringLiteral("memoCon"));
     LimitPlainTextLength(memoCon, MaximumConditionLength);
+    // A condition has no use for a tab: Tab moves on to the next control.
+    memoCon->setTabChangesFocus(true);
     caption->setBuddy(memoCon);
 
     btnCalLog = new QToolButton(this);
@@ -93,6 +96,7 @@ TformIrReg::TformIrReg(QWidget *owner, const QString &condition, bool columnCode
     connect(btnAceptar, &QPushButton::clicked, this, &TformIrReg::Accept);
     connect(btnCancelar, &QPushButton::clicked, this, &QDialog::reject);
     TranslateWidgetTree(this);
+    KeepChildWindowKeysInModalWindows();
     // The user's condition, after the dialog's own texts were translated.
     memoCon->setPlainText(condition.left(MaximumConditionLength));
 }

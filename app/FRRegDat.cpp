@@ -262,6 +262,11 @@ TformRegDat::TformRegDat(QWidget *owner, TFormSession &session, int entryMode)
             });
     connect(gridDatos->verticalScrollBar(), &QScrollBar::valueChanged, this,
             &TformRegDat::GridScrolled);
+    // The editor follows the columns too, also while it is not yet shown.
+    connect(gridDatos->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+        if (!Syncing())
+            PlaceEditor();
+    });
     PlaceOverMainWindow();
     Sync();
 }
@@ -294,7 +299,9 @@ void TformRegDat::SyncRows()
         return;
     const QModelIndex index = m_model->index(row, 1);
     gridDatos->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
-    gridDatos->scrollTo(index);
+    // The row in sight from its name on: before the form is first laid out the view is too
+    // narrow for any cell, and showing the value cell would scroll the names away.
+    gridDatos->scrollTo(m_model->index(row, 0));
 }
 
 void TformRegDat::PlaceEditor()

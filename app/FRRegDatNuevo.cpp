@@ -15,6 +15,7 @@
 #include "platform/LanguageDictionary.h"
 #include "platform/Sound.h"
 
+#include <QApplication>
 #include <QFocusEvent>
 #include <QFontMetrics>
 #include <QFrame>
@@ -90,6 +91,8 @@ TFormRegDatNuevo::TFormRegDatNuevo(QWidget *owner, TFormSession &session, int la
     connect(btnLisCod, &QToolButton::clicked, this, &TFormRegDatNuevo::CodeListClicked);
     BuildPage();
     Pagina->setWidget(m_page);
+    Pagina->setFocusPolicy(Qt::NoFocus);
+    memoDatos->installEventFilter(this);
 
     if (btnCalTamGra)
         connect(btnCalTamGra, &QToolButton::clicked, this, &TFormRegDatNuevo::ComputeEntrySizes);
@@ -198,7 +201,8 @@ void TFormRegDatNuevo::BuildPage()
         const int editWidth = boxWidth(index, variable->GetValueKind());
         auto *edit = new QLineEdit(m_page);
         edit->setReadOnly(true);
-        edit->setFocusPolicy(Qt::StrongFocus);
+        // A click makes the field current; Tab reaches the fields through the editor.
+        edit->setFocusPolicy(Qt::ClickFocus);
         edit->installEventFilter(this);
         QLabel *valueLabel = nullptr;
 
@@ -302,8 +306,38 @@ void TFormRegDatNuevo::BuildPage()
     btnLisCod->setVisible(m_layout != 0);
 }
 
+int TFormRegDatNuevo::ShownFieldFrom(int field, int step) const
+{
+    for (int k = field + step; k >= 0 && k < FieldCount() && k < Session().RowCount(); k += step)
+        if (Session().RowShown(k))
+            return k;
+    return -1;
+}
+
+bool TFormRegDatNuevo::focusNextPrevChild(bool next)
+{
+    if (QApplication::focusWidget() == memoDatos && Session().IsOpen()) {
+        const int field = ShownFieldFrom(Session().CurrentRow(), next ? 1 : -1);
+        if (field >= 0) {
+            Run([&] { Session().SelectRow(field); });
+            return true;
+        }
+    }
+    return TEntryFormBase::focusNextPrevChild(next);
+}
+
 bool TFormRegDatNuevo::eventFilter(QObject *watched, QEvent *event)
 {
+    // Tab from the buttons comes back to the first field, Shift+Tab to the last.
+    if (watched == memoDatos && event->type() == QEvent::FocusIn && !Syncing() &&
+        Session().IsOpen()) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        const int field = reason == Qt::TabFocusReason       ? ShownFieldFrom(-1, 1)
+                          : reason == Qt::BacktabFocusReason ? ShownFieldFrom(FieldCount(), -1)
+                                                             : -1;
+        if (field >= 0 && field != Session().CurrentRow())
+            Run([&] { Session().SelectRow(field); });
+    }
     // An edit box that receives the focus makes its field current.
     if (event->type() == QEvent::FocusIn && !Syncing()) {
         const int field = IndexOfField(watched);

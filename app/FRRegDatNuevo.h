@@ -39,11 +39,17 @@ protected:
     void SyncRows() override;
     void PlaceEditor() override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // Tab in the editor goes on to the next field (Shift+Tab to the one before), as it goes from
+    // edit box to edit box; past the last field on to the buttons, and from them to the first.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void BuildPage();
     void ComputeEntrySizes();
     void CodeListClicked();
+    // The nearest field after (step 1) or before (step -1) the given one that is shown; -1 when
+    // none.
+    int ShownFieldFrom(int field, int step) const;
 
     int m_layout = 0;
     QWidget *m_page = nullptr;

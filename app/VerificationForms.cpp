@@ -33,7 +33,8 @@ QToolButton *SpeedButton(QWidget *parent, const char *name, const char *hint, co
     button->setToolTip(QString::fromUtf8(hint));
     button->setText(QString::fromUtf8(symbol));
     button->setAutoRaise(true);
-    button->setFocusPolicy(Qt::NoFocus);
+    // A click leaves the focus where it was; Tab reaches them from the keyboard.
+    button->setFocusPolicy(Qt::TabFocus);
     return button;
 }
 

@@ -21,9 +21,10 @@ struct TVerificationPolicy
     // Each value taken from the second keying raises the record's count in the error-count
     // variable, made when the session opens.
     bool CountErrors = false;
-    // Integer lists (categorical and multiple-response values) are rebuilt sorted, each number
-    // once, before the comparison.
-    bool RebuildIntegerLists = false;
+    // Values are compared, not their spellings: a value keyed as a list of integers (of every
+    // kind but text) is rebuilt sorted, each number once, and a number of a numeric variable is
+    // compared by its value (else texts are compared as typed).
+    bool CompareValues = false;
     // Undefined codes through the undefined-code dialog (else message boxes).
     bool UndefinedCodeDialog = true;
     // Every control that holds asks whether to go on, Yes focused, with its header only (else
@@ -57,7 +58,7 @@ inline TVerificationPolicy TVerificationPolicy::PageForm()
     policy.SeparatorRows = false;
     policy.ChosenOnly = true;
     policy.CountErrors = true;
-    policy.RebuildIntegerLists = true;
+    policy.CompareValues = true;
     policy.UndefinedCodeDialog = false;
     policy.ControlsAlwaysAsk = true;
     policy.NextVariableBelowNine = true;

@@ -78,6 +78,18 @@ bool RebuildIntegerList(QString &text)
     return true;
 }
 
+// Two texts of a numeric variable that are the same number, neither a special sign.
+bool SameNumber(std::uint8_t valueKind, const QString &a, const QString &b)
+{
+    if (valueKind != VarKind::NumMet && valueKind != VarKind::NumOrd)
+        return false;
+    if (IsEmptyOrSign(a) || IsEmptyOrSign(b))
+        return false;
+    double x = 0;
+    double y = 0;
+    return vexaldrin::TryStrToFloat(a, x) && vexaldrin::TryStrToFloat(b, y) && x == y;
+}
+
 } // namespace
 
 TVerificationSession::TVerificationSession(const TVerificationPolicy &policy,
@@ -533,14 +545,18 @@ bool TVerificationSession::AcceptValueSteps()
     if (valueKind == VarKind::Hora && !IsEmptyOrSign(text))
         NormalizeTimeText(text);
 
-    // The page form compares integer lists in one spelling: sorted, each number once.
-    if (m_policy.RebuildIntegerLists &&
-        (valueKind == VarKind::CatNom || valueKind == VarKind::Multiple))
+    // The page form compares integer lists in one spelling, sorted, each number once, whatever
+    // the kind: 01 keyed for a stored 1 is the same value. A text keeps its characters as typed:
+    // 007 is another text than 7.
+    if (m_policy.CompareValues && valueKind != VarKind::Alfanumerica)
         RebuildIntegerList(text);
 
-    // The comparison with the stored value, as texts.
+    // The comparison with the stored value, as texts; a number written otherwise is the same
+    // value and keeps its stored spelling.
     const int record = StudyCurrentRecord();
     const QString stored = StoredValueText(record, variable);
+    if (m_policy.CompareValues && SameNumber(valueKind, text, stored))
+        text = stored;
     if (text != stored) {
         if (m_differences.KeepRecorded(v->GetName(), KindName(variable), stored, text)) {
             text = stored;

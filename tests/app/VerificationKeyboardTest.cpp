@@ -20,6 +20,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 using namespace vexaldrin::test;
@@ -223,6 +224,46 @@ TEST_F(VerificationByKeyboard, AClickOnAnotherGridRowMovesTheEditorAndTheKeysThe
     EXPECT_TRUE(answerer.AllAnswered());
     EXPECT_EQ(StudyCellText(0, EDAD), QStringLiteral("46"));
     EXPECT_EQ(StudyCellText(0, SEXO), QStringLiteral("1"));
+}
+
+// The grid shows the names from its left edge, and the editor and the code-list button lie over
+// the row's value cell: the editor over all but its right end, the button square at that end.
+void ExpectEditorOverValueCell(TformRegDat &form, int row)
+{
+    QTableView *grid = form.gridDatos;
+    EXPECT_EQ(grid->columnViewportPosition(0), 0) << "the names are in sight";
+    const QRect cell = grid->visualRect(grid->model()->index(row, 1));
+    EXPECT_EQ(cell.left(), grid->columnWidth(0));
+    const int left = cell.left();
+    const int top = cell.top();
+    const int width = cell.width();
+    const int height = cell.height();
+    const QRect editor(form.memoDatos->mapTo(grid->viewport(), QPoint(0, 0)), form.memoDatos->size());
+    const QRect button(form.btnLisCod->mapTo(grid->viewport(), QPoint(0, 0)), form.btnLisCod->size());
+    EXPECT_TRUE(form.memoDatos->isVisible());
+    EXPECT_EQ(editor, QRect(left, top, width - height, height));
+    EXPECT_EQ(button, QRect(left + width - height, top, height, height));
+}
+
+TEST_F(VerificationByKeyboard, GridVerificationOpensWithTheEditorOverTheFirstRowsValueCell)
+{
+    Start({WriteStudy(501)});
+    ModalDialogAnswerer answerer;
+    ExpectGridVerificationOpening(answerer);
+    answerer.ExpectAndHandle(kGridCaption, [&](QWidget *modal) {
+        auto *form = qobject_cast<TformRegDat *>(modal);
+        ASSERT_NE(form, nullptr);
+        EXPECT_EQ(form->gridDatos->model()->headerData(1, Qt::Horizontal).toString(),
+                  QStringLiteral("Datos a validar"));
+        ExpectEditorOverValueCell(*form, 0);
+        // Keyed there, the value goes to the first variable.
+        TypeKeys(QStringLiteral("1"));
+        PressKey(Qt::Key_Return);
+        ExpectEditorOverValueCell(*form, 1);
+        PressKey(Qt::Key_A, Qt::AltModifier);
+    });
+    Verify();
+    EXPECT_TRUE(answerer.AllAnswered());
 }
 
 TEST_F(VerificationByKeyboard, AClickOnAnotherPageFieldMovesTheEditorAndTheKeysThere)

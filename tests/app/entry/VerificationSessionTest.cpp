@@ -294,6 +294,45 @@ TEST_F(Verification, PageVerifiesEveryKindOfValue)
     EXPECT_EQ(verification->RecordNumberText(), QStringLiteral("3/3"));
 }
 
+TEST_F(Verification, PageTakesAValueWrittenOtherwiseAsTheStoredOneWithoutCountingAnError)
+{
+    const int orden = Add("ORDEN", VarKind::NumOrd);
+    StudySetCellText(0, orden, QStringLiteral("7"));
+    StudySetCellText(0, nota, QStringLiteral("007"));
+    SetStudyModified(false);
+    const struct
+    {
+        int variable;
+        const char *keyed;
+        bool asked; // the difference dialog, and an error counted when the keyed value is taken
+    } cases[] = {
+        {num, "010", false},    {num, "10,0", false},  {edad, "034", false},
+        {edad, "34,00", false}, {orden, "07", false},  {orden, "007", false},
+        {sexo, "01", false},    {hijos, "03;1;", false}, {hijos, "3;01;3;", false},
+        {nota, "007", false},   {nota, "7", true},     {edad, "35", true},
+        {num, "10,5", true},    {orden, "70", true},
+    };
+    for (const auto &c : cases) {
+        const QString stored = Cell(0, c.variable);
+        SCOPED_TRACE(study.VariableAt(c.variable)->GetName().toStdString() + " " + c.keyed);
+        differences.questions.clear();
+        differences.keepRecorded = false;
+        OpenPage({c.variable});
+        const int errores = verification->ErrorCountVariable();
+        SetStudyModified(false); // the error-count variable was added
+        Key(QString::fromUtf8(c.keyed));
+        EXPECT_EQ(differences.questions.size(), c.asked ? 1u : 0u);
+        EXPECT_EQ(Cell(0, errores), c.asked ? QStringLiteral("1") : QString());
+        if (!c.asked) {
+            EXPECT_EQ(Cell(0, c.variable), stored);
+            EXPECT_FALSE(StudyModified());
+        }
+        verification->Close(false);
+        StudySetCellText(0, c.variable, stored);
+        SetStudyModified(false);
+    }
+}
+
 TEST_F(Verification, APageJumpKeepsItsDashesAtTheNormalEndOfTheRecord)
 {
     ASSERT_TRUE(study.AddJump(sexo, QStringLiteral("NOTA"), true, QString(), QStringLiteral("SEXO = 1")));
