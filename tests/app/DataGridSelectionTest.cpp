@@ -51,20 +51,9 @@ struct Rectangle
     int top, bottom, left, right;
 };
 
-class DataGridSelection : public MainWindowFixture
+class DataGridSelection : public EmptyStudyWindowFixture
 {
 protected:
-    void SetUp() override
-    {
-        MainWindowFixture::SetUp();
-        StartWithEmptyStudy();
-    }
-    void TearDown() override
-    {
-        MainWindowFixture::TearDown();
-        StudyClear();
-    }
-
     // Starts the program on a copy of the household example and shows "Tabla de datos".
     TformRejilla &OpenGrid()
     {

@@ -33,19 +33,13 @@ inline const QString kEntryFormCaption = QStringLiteral("Registrar/Modificar dat
 inline const QString kLeaveQuestion = QStringLiteral(
     "Los datos tecleados en este registro no se han guardado. ¿Desea salir sin guardarlos?");
 
-class EntryFromMainWindow : public MainWindowFixture
+class EntryFromMainWindow : public EmptyStudyWindowFixture
 {
 protected:
-    void SetUp() override
-    {
-        MainWindowFixture::SetUp();
-        StartWithEmptyStudy();
-    }
     void TearDown() override
     {
-        MainWindowFixture::TearDown();
+        EmptyStudyWindowFixture::TearDown();
         CalcCentreMode = false;
-        StudyClear();
     }
 
     // Writes the study that `build` makes to a file and starts the program on it.

@@ -437,20 +437,9 @@ namespace {
 
 // The calculator as the user opens it: the program started on a study file, "&Ver", "&Datos",
 // the data grid's search button, the search's calculator button.
-class CalculatorFromDataGrid : public MainWindowFixture
+class CalculatorFromDataGrid : public EmptyStudyWindowFixture
 {
 protected:
-    void SetUp() override
-    {
-        MainWindowFixture::SetUp();
-        StartWithEmptyStudy();
-    }
-    void TearDown() override
-    {
-        MainWindowFixture::TearDown();
-        StudyClear();
-    }
-
     QAction *MenuItem(const QString &menu, const QString &text) const
     {
         for (QAction *top : m_window->menuBar()->actions())

@@ -19,20 +19,9 @@ using namespace vexaldrin::test;
 
 namespace {
 
-class VariableTableWindow : public MainWindowFixture
+class VariableTableWindow : public EmptyStudyWindowFixture
 {
 protected:
-    void SetUp() override
-    {
-        MainWindowFixture::SetUp();
-        StartWithEmptyStudy();
-    }
-    void TearDown() override
-    {
-        MainWindowFixture::TearDown();
-        StudyClear();
-    }
-
     QTemporaryDir m_files;
 };
 

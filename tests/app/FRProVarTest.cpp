@@ -115,20 +115,9 @@ namespace {
 
 // The dialog as the operator opens it: the program started on a study file, "&Registrar" by its
 // shortcut, the "i" button of the entry form.
-class PropertiesFromEntryForm : public MainWindowFixture
+class PropertiesFromEntryForm : public EmptyStudyWindowFixture
 {
 protected:
-    void SetUp() override
-    {
-        MainWindowFixture::SetUp();
-        StartWithEmptyStudy();
-    }
-    void TearDown() override
-    {
-        MainWindowFixture::TearDown();
-        StudyClear();
-    }
-
     QTemporaryDir m_files;
     MessageBoxRecorder boxes;
 };

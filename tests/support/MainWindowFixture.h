@@ -66,4 +66,20 @@ protected:
     std::unique_ptr<TFormPrinc> m_window;
 };
 
+// A main window over an empty current study, which is emptied again after the test.
+class EmptyStudyWindowFixture : public MainWindowFixture
+{
+protected:
+    void SetUp() override
+    {
+        MainWindowFixture::SetUp();
+        StartWithEmptyStudy();
+    }
+    void TearDown() override
+    {
+        MainWindowFixture::TearDown();
+        StudyClear();
+    }
+};
+
 } // namespace vexaldrin::test
