@@ -6,6 +6,8 @@
 
 #include <QFontMetrics>
 #include <QPainter>
+#include <QStyle>
+#include <QWidget>
 
 #include <algorithm>
 
@@ -177,4 +179,10 @@ void DrawCellText(const QString &text, QPainter &canvas, const QRect &cell, int 
 QColor ColorFromBgr(int bgr)
 {
     return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
+}
+
+int ItemTextMargin(const QWidget *view)
+{
+    const QStyle *style = view ? view->style() : nullptr;
+    return style ? style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1 : 1;
 }

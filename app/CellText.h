@@ -8,6 +8,7 @@
 #include <QString>
 
 class QPainter;
+class QWidget;
 
 // Grid-cell text drawing. Lines end at CR; the font, the font colour (the pen) and the cell
 // colour (the brush) are the painter's.
@@ -21,6 +22,9 @@ int MaxLineWidth(const QString &text, const QPainter &canvas);
 // left with the colour of the last copy drawn.
 void DrawCellText(const QString &text, QPainter &canvas, const QRect &cell, int alignment,
                   bool embossed);
+
+// The room an item view's style leaves on either side of an item's text, in pixels.
+int ItemTextMargin(const QWidget *view);
 
 // A colour kept as an integer in the 0x00BBGGRR order.
 QColor ColorFromBgr(int bgr);

@@ -3,6 +3,7 @@
 
 #include "app/FRCalLog.h"
 
+#include "app/CellText.h"
 #include "app/DialogUnits.h"
 #include "app/Languages.h"
 #include "app/PlainTextLimit.h"
@@ -25,7 +26,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QStyle>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QToolButton>
@@ -158,9 +158,7 @@ TformCalLog::TformCalLog(QWidget *owner, const QString &condition, bool byVariab
     const int codeTabStop = HorizontalDialogUnitsToPixels(kCodeTabStopUnits, listboxCod->font());
     listboxCod->setItemDelegate(new TTabStopDelegate(codeTabStop, listboxCod));
     // Wide enough for a value of a dozen characters after the tab stop, beside a scroll bar.
-    const int textMargin =
-        listboxCod->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, listboxCod) + 1;
-    listboxCod->setMinimumWidth(codeTabStop + 2 * textMargin +
+    listboxCod->setMinimumWidth(codeTabStop + 2 * ItemTextMargin(listboxCod) +
                                 kCodeValueCharacters * AverageCharacterWidth(listboxCod->font()) +
                                 2 * listboxCod->frameWidth() +
                                 listboxCod->verticalScrollBar()->sizeHint().width());

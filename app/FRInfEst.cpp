@@ -18,7 +18,6 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QPlainTextEdit>
-#include <QStyle>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -68,9 +67,7 @@ QFont StudyFont(const TEstudi &study, const QFont &base)
 // text.
 int CellMargins(const QTableView &grid)
 {
-    const int textMargin =
-        grid.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &grid) + 1;
-    return 2 * textMargin + (grid.showGrid() ? 1 : 0);
+    return 2 * ItemTextMargin(&grid) + (grid.showGrid() ? 1 : 0);
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 
 #include "app/TabStopDelegate.h"
 
+#include "app/CellText.h"
+
 #include <QApplication>
 #include <QFontMetrics>
 #include <QPainter>
@@ -52,7 +54,7 @@ void TTabStopDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     item.text.clear();
     style->drawControl(QStyle::CE_ItemViewItem, &item, painter, widget);
 
-    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+    const int margin = ItemTextMargin(widget);
     const QPalette::ColorGroup group = !(item.state & QStyle::State_Enabled) ? QPalette::Disabled
                                        : (item.state & QStyle::State_Active) ? QPalette::Normal
                                                                              : QPalette::Inactive;

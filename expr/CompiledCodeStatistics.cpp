@@ -77,7 +77,6 @@ void AddToStatistics(TEstadisticas &entry, double value)
 {
     entry.Count += 1;
     entry.Sum += value;
-    entry.SumSquares += value * value;
     entry.Values.push_back(value);
     if (value > entry.Maximum)
         entry.Maximum = value;

@@ -32,9 +32,8 @@ struct TEstadisticas
     double Mean = 0;
     double StdDev = 0;
     double Sum = 0;
-    double SumSquares = 0;
-    // The values taken, until the standard deviation is worked out from them: the sums above
-    // lose a small spread of large values to rounding.
+    // The values taken, until the standard deviation is worked out from them: a sum of squares
+    // would lose a small spread of large values to rounding.
     std::vector<double> Values;
     double Maximum = MissingResult;
     double Minimum = 1e300;

@@ -18,13 +18,13 @@
 
 using vexaldrin::UpperAsciiLetters;
 
-bool TextMentionsVariable(const QString &name, const QString &text)
-{
-    const QString upperName = UpperAsciiLetters(name);
-    const QString upperText = UpperAsciiLetters(text);
-    if (upperName.isEmpty() || !upperText.contains(upperName))
-        return false;
+namespace {
 
+// Calls `visit` with the capitalised name of every token of the capitalised text that names a
+// variable: an identifier, or a quoted text that is a variable's name. Stops when `visit` says
+// so (returns true), and then returns true.
+template <class Visit> bool VisitNamedTokens(const QString &upperText, Visit visit)
+{
     TAnaLex lexer;
     lexer.SetKeywordTable(KeywordTableCurrent);
     lexer.LoadText(upperText);
@@ -32,21 +32,27 @@ bool TextMentionsVariable(const QString &name, const QString &text)
     // stops advancing.
     for (int tokens = 0; tokens <= upperText.size() + 1; ++tokens) {
         lexer.NextToken();
-        switch (lexer.Token()) {
-        case tkEnd: return false;
-        case tkText:
-            if (StudyIndexOfVariable(lexer.TokenText()) != -1 &&
-                UpperAsciiLetters(lexer.TokenText()) == upperName)
-                return true;
-            break;
-        case tkIdentifier:
-            if (UpperAsciiLetters(lexer.TokenText()) == upperName)
-                return true;
-            break;
-        default: break;
-        }
+        const std::uint8_t token = lexer.Token();
+        if (token == tkEnd)
+            return false;
+        if ((token == tkIdentifier ||
+             (token == tkText && StudyIndexOfVariable(lexer.TokenText()) != -1)) &&
+            visit(UpperAsciiLetters(lexer.TokenText())))
+            return true;
     }
     return false;
+}
+
+} // namespace
+
+bool TextMentionsVariable(const QString &name, const QString &text)
+{
+    const QString upperName = UpperAsciiLetters(name);
+    const QString upperText = UpperAsciiLetters(text);
+    if (upperName.isEmpty() || !upperText.contains(upperName))
+        return false;
+    return VisitNamedTokens(upperText,
+                            [&](const QString &tokenName) { return tokenName == upperName; });
 }
 
 namespace {
@@ -76,18 +82,10 @@ public:
         const QString upperText = UpperAsciiLetters(text);
         if (upperText.isEmpty())
             return;
-        TAnaLex lexer;
-        lexer.SetKeywordTable(KeywordTableCurrent);
-        lexer.LoadText(upperText);
-        for (int tokens = 0; tokens <= upperText.size() + 1; ++tokens) {
-            lexer.NextToken();
-            const std::uint8_t token = lexer.Token();
-            if (token == tkEnd)
-                return;
-            if (token == tkIdentifier ||
-                (token == tkText && StudyIndexOfVariable(lexer.TokenText()) != -1))
-                Add(UpperAsciiLetters(lexer.TokenText()), upperText, found);
-        }
+        VisitNamedTokens(upperText, [&](const QString &tokenName) {
+            Add(tokenName, upperText, found);
+            return false;
+        });
     }
 
     // The variable whose cell this is; -1 for none.
