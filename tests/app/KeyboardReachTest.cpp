@@ -113,7 +113,7 @@ protected:
     // "&Modificar", on the first record.
     void InModifyForm(const std::function<void(TEntryFormBase &)> &script)
     {
-        InEntryForm(Qt::Key_M, script);
+        InForm(Qt::Key_M, script);
     }
 };
 

@@ -42,6 +42,7 @@
 using vexaldrin::test::FileBytes;
 using vexaldrin::test::FileDialogRecorder;
 using vexaldrin::test::MainWindowFixture;
+using vexaldrin::test::NewStudyWindowFixture;
 using vexaldrin::test::MessageBoxRecorder;
 using vexaldrin::test::ModalDialogAnswerer;
 using vexaldrin::test::ResetCurrentStudy;
@@ -65,20 +66,13 @@ void SetModificationTime(const QString &path, const QDateTime &when)
     ASSERT_TRUE(file.setFileTime(when, QFileDevice::FileModificationTime));
 }
 
-class MainWindowUseTest : public MainWindowFixture
+class MainWindowUseTest : public NewStudyWindowFixture
 {
 protected:
-    void SetUp() override
-    {
-        MainWindowFixture::SetUp();
-        ResetCurrentStudy();
-    }
     void TearDown() override
     {
-        m_window.reset();
-        ResetCurrentStudy();
+        NewStudyWindowFixture::TearDown();
         CalcCentreMode = false;
-        MainWindowFixture::TearDown();
     }
 
     TFormPrinc &Start(const QStringList &arguments = {})

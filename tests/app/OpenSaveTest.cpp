@@ -49,6 +49,7 @@ using vexaldrin::test::BackgroundCopyGate;
 using vexaldrin::test::FileBytes;
 using vexaldrin::test::FileDialogRecorder;
 using vexaldrin::test::MainWindowFixture;
+using vexaldrin::test::NewStudyWindowFixture;
 using vexaldrin::test::MessageBoxRecorder;
 using vexaldrin::test::ModalDialogAnswerer;
 using vexaldrin::test::ProgressEvent;
@@ -73,21 +74,9 @@ private:
     QDateTime m_when;
 };
 
-class OpenSaveTest : public MainWindowFixture
+class OpenSaveTest : public NewStudyWindowFixture
 {
 protected:
-    void SetUp() override
-    {
-        MainWindowFixture::SetUp();
-        ResetCurrentStudy();
-    }
-    void TearDown() override
-    {
-        m_window.reset();
-        ResetCurrentStudy();
-        MainWindowFixture::TearDown();
-    }
-
     TFormPrinc &Start()
     {
         TFormPrinc &window = MainWindowFixture::Start();

@@ -43,6 +43,7 @@ using vexaldrin::test::ChildTestProcess;
 using vexaldrin::test::FileBytes;
 using vexaldrin::test::FileDialogRecorder;
 using vexaldrin::test::MainWindowFixture;
+using vexaldrin::test::NewStudyWindowFixture;
 using vexaldrin::test::MessageBoxRecorder;
 using vexaldrin::test::ModalDialogAnswerer;
 using vexaldrin::test::PressKey;
@@ -75,21 +76,9 @@ public:
     bool Close() { return End(); }
 };
 
-class StudyFileOwnershipTest : public MainWindowFixture
+class StudyFileOwnershipTest : public NewStudyWindowFixture
 {
 protected:
-    void SetUp() override
-    {
-        MainWindowFixture::SetUp();
-        ResetCurrentStudy();
-    }
-    void TearDown() override
-    {
-        m_window.reset();
-        ResetCurrentStudy();
-        MainWindowFixture::TearDown();
-    }
-
     TFormPrinc &Start()
     {
         TFormPrinc &window = MainWindowFixture::Start();

@@ -90,12 +90,6 @@ QLineEdit *TypingEdit()
     return qobject_cast<QLineEdit *>(focus);
 }
 
-QString EditorText()
-{
-    const QLineEdit *edit = TypingEdit();
-    return edit ? edit->text() : QStringLiteral("<no editor>");
-}
-
 void Deliver(const Arrival &arrival)
 {
     switch (arrival.way) {
@@ -190,28 +184,6 @@ protected:
         boxes.Clear();
         TypeKeys(QStringLiteral("c"));
         EXPECT_EQ(EditorText(), QStringLiteral("abc"));
-    }
-
-    void InNewRecordsForm(const std::function<void(TEntryFormBase &)> &script)
-    {
-        InEntryForm(Qt::Key_R, script);
-    }
-
-    // The value of the variable the form shows (grid row or page field).
-    static QString Shown(TEntryFormBase &form, int variable)
-    {
-        if (auto *grid = dynamic_cast<TformRegDat *>(&form)) {
-            TEntryRowsModel *model = grid->Model();
-            for (int row = 0; row < model->rowCount(); ++row)
-                if (model->VariableOfRow(row) == variable)
-                    return model->index(row, 1).data().toString();
-            return QStringLiteral("<no row>");
-        }
-        auto &page = dynamic_cast<TFormRegDatNuevo &>(form);
-        for (int field = 0; field < page.FieldCount(); ++field)
-            if (page.Session().RowVariable(field) == variable)
-                return page.EditBox(field)->text();
-        return QStringLiteral("<no field>");
     }
 };
 

@@ -552,8 +552,9 @@ TEST_F(ExprCompiler, TextLeftAfterTheStatementIsRefusedOnlyWhenTheWholeTextIsReq
         EXPECT_EQ(compiler.Failed(), !c.wholeTextLog.isEmpty());
         EXPECT_EQ(U8(compiler.ErrorLog()), U8(c.wholeTextLog));
         // What the whole text compiles to is what the first statement compiles to.
-        if (!compiler.Failed())
+        if (!compiler.Failed()) {
             EXPECT_EQ(U8(compiler.Code().ListCode()), U8(lenient.listing));
+        }
     }
 }
 

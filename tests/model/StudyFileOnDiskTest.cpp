@@ -78,6 +78,25 @@ bool Check(bool held, const char *what)
     return held;
 }
 
+// Saves the study over `path`, expecting a refusal: the save fails with exactly one box of that
+// caption and text, and `file` keeps its bytes.
+bool SaveIsRefused(TEstudi &study, const QString &path, Format format, const char *caption,
+                   const QString &expected, const QString &file, const QByteArray &previousBytes)
+{
+    MessageBoxRecorder boxes;
+    const bool saved = Save(study, path, format);
+    bool held = Check(!saved, "the save failed");
+    held &= Check(boxes.Boxes().size() == 1, "one box");
+    if (!boxes.Boxes().empty()) {
+        held &= Check(boxes.Last().caption == QString::fromUtf8(caption), "caption");
+        held &= Check(boxes.Last().text == expected, "text");
+        if (boxes.Last().text != expected)
+            std::fprintf(stderr, "box: %s\n", qPrintable(boxes.Last().text));
+    }
+    held &= Check(ReadFileBytes(file) == previousBytes, "the file unchanged");
+    return held;
+}
+
 } // namespace
 
 TEST(StudyFileOnDisk, SavingOverAReadOnlyStudyFileIsRefusedNamingTheFileAndLeavesItAsItWas)
@@ -116,17 +135,8 @@ TEST(StudyFileOnDisk, SavingOverAReadOnlyStudyFileIsRefusedNamingTheFileAndLeave
             QStringLiteral("No se puede guardar: el archivo es de sólo lectura\n") + path;
 
         const NormalUserRun run = RunAsNormalUser([&] {
-            MessageBoxRecorder boxes;
-            const bool saved = Save(next, path, c.format);
-            bool held = Check(!saved, "the save failed");
-            held &= Check(boxes.Boxes().size() == 1, "one box");
-            if (!boxes.Boxes().empty()) {
-                held &= Check(boxes.Last().caption == QString::fromUtf8(c.caption), "caption");
-                held &= Check(boxes.Last().text == expected, "text");
-                if (boxes.Last().text != expected)
-                    std::fprintf(stderr, "box: %s\n", qPrintable(boxes.Last().text));
-            }
-            held &= Check(ReadFileBytes(file) == previousBytes, "the file unchanged");
+            bool held =
+                SaveIsRefused(next, path, c.format, c.caption, expected, file, previousBytes);
             held &= Check(SavingFiles(folder.Path()).isEmpty(), "nothing left beside it");
             return held;
         });
@@ -180,18 +190,7 @@ TEST(StudyFileOnDisk, AWritableStudyInAFolderThatMayNotBeWrittenIsRefusedNamingT
             QStringLiteral("No se puede guardar: no se puede escribir en la carpeta\n") + closed;
 
         const NormalUserRun run = RunAsNormalUser([&] {
-            MessageBoxRecorder boxes;
-            const bool saved = Save(next, path, c.format);
-            bool held = Check(!saved, "the save failed");
-            held &= Check(boxes.Boxes().size() == 1, "one box");
-            if (!boxes.Boxes().empty()) {
-                held &= Check(boxes.Last().caption == QString::fromUtf8(c.caption), "caption");
-                held &= Check(boxes.Last().text == expected, "text");
-                if (boxes.Last().text != expected)
-                    std::fprintf(stderr, "box: %s\n", qPrintable(boxes.Last().text));
-            }
-            held &= Check(ReadFileBytes(file) == previousBytes, "the file unchanged");
-            return held;
+            return SaveIsRefused(next, path, c.format, c.caption, expected, file, previousBytes);
         });
         if (run.outcome == NormalUserRun::Outcome::Skipped)
             GTEST_SKIP() << run.reason;

@@ -6,6 +6,7 @@
 #include "model/study/Estudi.h"
 #include "model/support/Globals.h"
 #include "model/study/Propietats.h"
+#include "support/StudyFileSupport.h"
 
 #include <QDir>
 #include <QStringList>
@@ -64,6 +65,23 @@ protected:
     QTemporaryDir m_installDir;
     QString m_startFolder;
     std::unique_ptr<TFormPrinc> m_window;
+};
+
+// A main window over a new current study, made anew after the test.
+class NewStudyWindowFixture : public MainWindowFixture
+{
+protected:
+    void SetUp() override
+    {
+        MainWindowFixture::SetUp();
+        ResetCurrentStudy();
+    }
+    void TearDown() override
+    {
+        m_window.reset();
+        ResetCurrentStudy();
+        MainWindowFixture::TearDown();
+    }
 };
 
 // A main window over an empty current study, which is emptied again after the test.
