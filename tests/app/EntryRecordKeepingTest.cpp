@@ -317,6 +317,37 @@ TEST_F(EntryRecordKeeping, EveryWayOffATypedNewRecordAsksFirstAndNoKeepsItsValue
     }
 }
 
+// The page built anew for new field sizes loads the shown record again: a stored record with a
+// change typed into it asks first too.
+TEST_F(EntryRecordKeeping, NewEntrySizesOnAChangedStoredRecordAskFirstAndNoKeepsTheChange)
+{
+    enum { A, B };
+    StartOn([](TEstudi &study) {
+        AddVariable(study, "A", VarKind::CatNom, {1, 2});
+        AddVariable(study, "B", VarKind::Alfanumerica)->Length1 = 10;
+        study.Properties().TipusGrav = 1;
+        const int record = study.AppendRecord(false);
+        study.SetCellText(record, A, QStringLiteral("1"));
+    });
+    InForm(Qt::Key_M, [&](TEntryFormBase &form) {
+        ASSERT_EQ(form.panelNumReg->text(), QStringLiteral("1/1"));
+        ASSERT_NE(form.btnCalTamGra, nullptr);
+        PressKey(Qt::Key_Backspace);
+        TypeKeys(QStringLiteral("2"));
+        boxes.Answer(vexaldrin::IdNo);
+        QTest::mouseClick(form.btnCalTamGra, Qt::LeftButton);
+        Settle();
+        ASSERT_EQ(boxes.Boxes().size(), 1u);
+        EXPECT_EQ(boxes.Last().text, kLeaveQuestion);
+        EXPECT_EQ(EditorText(), QStringLiteral("2"));
+        EXPECT_EQ(CurrentStudy()->VariableAt(A)->RecordingField, 30);
+        PressKey(Qt::Key_Return);
+        PressKey(Qt::Key_A, Qt::AltModifier);
+        EXPECT_FALSE(form.isVisible());
+    });
+    EXPECT_EQ(StudyCellText(0, A), QStringLiteral("2"));
+}
+
 // ---- the value label of codes just added ---------------------------------------------------------
 
 TEST_F(EntryRecordKeeping, AddedCodesShowTheirLabelsBesideTheFieldAtOnce)

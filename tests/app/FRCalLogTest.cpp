@@ -1,5 +1,6 @@
 #include "app/FRCalLog.h"
 
+#include "app/CellText.h"
 #include "app/DialogUnits.h"
 #include "app/FRIrReg.h"
 #include "app/FRRegDat.h"
@@ -521,8 +522,7 @@ TEST_F(CalculatorFromDataGrid, TheCodeValuesStandInOneColumnAtTheListsTabStop)
 
             // What the list shows: every value starts at the tab stop, past its name.
             const QImage image = codes->viewport()->grab().toImage();
-            const int margin =
-                codes->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, codes) + 1;
+            const int margin = ItemTextMargin(codes);
             const int average = AverageCharacterWidth(codes->font());
             for (int row = 0; row < codes->count(); ++row) {
                 const QRect rect = codes->visualItemRect(codes->item(row));
