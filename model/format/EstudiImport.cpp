@@ -83,21 +83,29 @@ bool IsBlankLine(QByteArrayView line)
                        [](char c) { return static_cast<unsigned char>(c) < 33; });
 }
 
-// The text of a field's bytes with blanks and control characters trimmed at both ends, in a
-// buffer used again for every field (no allocation per cell once it is large enough).
+// The text of a field's bytes as a cell stores it: without the characters a cell never holds,
+// then with blanks and control characters trimmed at both ends, so that a blank left before a
+// dropped character goes too. Kept in a buffer used again for every field (no allocation per
+// cell once it is large enough).
 const QString &FieldText(const char *data, qsizetype size, QString &buffer)
 {
     static const QString empty;
-    while (size > 0 && static_cast<unsigned char>(*data) < 33) {
-        ++data;
-        --size;
-    }
-    while (size > 0 && static_cast<unsigned char>(data[size - 1]) < 33)
-        --size;
-    if (size == 0)
-        return empty;
     buffer.resize(size);
     vexaldrin::DecodeCp1252(data, size, reinterpret_cast<char16_t *>(buffer.data()));
+    if (std::any_of(buffer.cbegin(), buffer.cend(), CellNeverHolds))
+        buffer.removeIf(CellNeverHolds);
+    const auto isBlank = [](QChar c) { return c.unicode() < 33; };
+    qsizetype end = buffer.size();
+    while (end > 0 && isBlank(buffer.at(end - 1)))
+        --end;
+    qsizetype start = 0;
+    while (start < end && isBlank(buffer.at(start)))
+        ++start;
+    if (start == end)
+        return empty;
+    buffer.truncate(end);
+    if (start > 0)
+        buffer.remove(0, start);
     return buffer;
 }
 

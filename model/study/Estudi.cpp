@@ -868,6 +868,12 @@ QString TEstudi::EntryText(int variable) const
     return row < 0 ? QString() : GetEntryTextOfVariable(row);
 }
 
+bool CellNeverHolds(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u == 0x90 || (u <= '"' && (u == '\r' || u == '\n' || u == '"'));
+}
+
 namespace {
 
 // Computed kinds and synonyms hold no typed values.
@@ -882,13 +888,9 @@ bool HoldsTypedValues(std::uint8_t kind)
 // neither.
 QString CellTextToStore(std::uint8_t kind, const QString &text)
 {
-    const auto neverHeld = [](QChar c) {
-        const char16_t u = c.unicode();
-        return u == 0x90 || (u <= '"' && (u == '\r' || u == '\n' || u == '"'));
-    };
     QString clean = text;
-    if (std::any_of(text.cbegin(), text.cend(), neverHeld))
-        clean.removeIf(neverHeld);
+    if (std::any_of(text.cbegin(), text.cend(), CellNeverHolds))
+        clean.removeIf(CellNeverHolds);
     if (kind == VarKind::Fecha || kind == VarKind::Hora)
         return TimeCellText(kind, clean);
     return clean;

@@ -587,6 +587,10 @@ void VariableKindName(std::uint8_t kind, QString &text);
 // the same value. Throws vexaldrin::EConvertError for a text that is no date-time.
 QString TimeCellText(std::uint8_t kind, const QString &text);
 
+// The characters no cell of a study holds: CR, LF, the double quote and the control 0x90. A
+// typed or imported text loses them before it is stored.
+bool CellNeverHolds(QChar c);
+
 // Stores a typed text in a variable's own column as a cell of the study stores it (the
 // characters a cell never holds removed, a date or time written again in full); computed kinds,
 // synonyms and negative records ignore it. Throws vexaldrin::EConvertError, storing nothing,

@@ -619,6 +619,44 @@ TEST(TextRoundTrip, TabCrAndLfInsideAValueExportAsBlanksAndKeepTheFieldsInPlace)
     EXPECT_EQ(ShownValues(again), expected);
 }
 
+TEST(ImportText, CharactersACellNeverHoldsGoBeforeTheBlanksAreTrimmed)
+{
+    // A quote or the control 0x90 left at an end of a field hid the blanks beside it from
+    // the trimming.
+    const struct {
+        const char *what;
+        QByteArray field;
+        QString stored;
+    } cases[] = {
+        {"quote after a blank", "Calle Mayor 5 \"", QStringLiteral("Calle Mayor 5")},
+        {"quote before a blank", "\" Calle Mayor 5", QStringLiteral("Calle Mayor 5")},
+        {"quotes round blanks", "\"  dos  \"", QStringLiteral("dos")},
+        {"the control 0x90", "\x90 cuatro", QStringLiteral("cuatro")},
+        {"a quote inside", "5 \" 6", QStringLiteral("5  6")},
+        {"nothing but a quote and blanks", " \" ", QString()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        TEstudi study;
+        study.AddVariable(QStringLiteral("T"), VarKind::Alfanumerica);
+        study.AddVariable(QStringLiteral("N"), VarKind::CatNom);
+        ASSERT_TRUE(study.ImportText(
+            WriteFile(QStringLiteral("quote.txt"), "T\tN\r\n" + c.field + "\t1\r\n"), 15));
+        ASSERT_EQ(study.RecordCount(), 1);
+        EXPECT_EQ(study.GetCellText(0, 0), c.stored);
+        EXPECT_EQ(study.GetCellText(0, 1), QStringLiteral("1"));
+
+        // What is exported comes back as it was.
+        const QString path = vexaldrin::test::TestConfigDir() + QStringLiteral("/again.txt");
+        ASSERT_TRUE(study.ExportText(15, path));
+        TEstudi again;
+        again.AddVariable(QStringLiteral("T"), VarKind::Alfanumerica);
+        again.AddVariable(QStringLiteral("N"), VarKind::CatNom);
+        ASSERT_TRUE(again.ImportText(path, 15));
+        EXPECT_EQ(ShownValues(again), ShownValues(study));
+    }
+}
+
 TEST(ImportText, LastLineWithoutAnEndKeepsItsOwnValues)
 {
     // A long last line without an end (its extra field is never read), after a short one and
