@@ -15,14 +15,21 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace vexaldrin {
 
@@ -60,6 +67,9 @@ struct Document
     std::vector<StoredKey> keys;
     // The file held something that could not be read (or could not be read at all).
     bool unreadable = false;
+    // Something other than a plain file stands in the file's place (a folder, a FIFO, a device):
+    // it is neither read nor replaced.
+    bool notAPlainFile = false;
 };
 
 // Writers of different threads of this process; the lock file guards against other processes.
@@ -204,6 +214,10 @@ std::optional<QString> ReadQuoted(const QString &line, qsizetype &pos)
             ++pos;
             return out;
         }
+        // The export format ends a text at its first zero: a text read on past one would be cut
+        // there when written again.
+        if (c.isNull())
+            return std::nullopt;
         if (c == QLatin1Char('\\')) {
             if (pos + 1 >= line.size())
                 return std::nullopt;
@@ -249,12 +263,17 @@ std::optional<QString> ReadHexText(QStringView list)
         bytes[bytes.size() - 2] != 0)
         return std::nullopt;
     QString text;
-    for (qsizetype i = 0; i + 1 < bytes.size(); i += 2) {
+    qsizetype i = 0;
+    for (; i + 1 < bytes.size(); i += 2) {
         const char16_t u = char16_t(quint8(bytes[i]) | (quint8(bytes[i + 1]) << 8));
         if (u == 0)
             break;
         text.append(QChar(u));
     }
+    // Characters after the first zero would be lost by the next write: such a text cannot be
+    // kept as a value. Zeros alone after it (padding) are nothing lost.
+    if (std::any_of(bytes.cbegin() + i, bytes.cend(), [](char b) { return b != 0; }))
+        return std::nullopt;
     return text;
 }
 
@@ -319,13 +338,33 @@ bool IsBlank(QChar c)
     return c == QLatin1Char(' ') || c == QLatin1Char('\t');
 }
 
+// A line as it is read: without the blanks and carriage returns an editor may leave unseen at
+// its end.
 QString WithoutTrailingBlanks(QString line)
 {
     qsizetype end = line.size();
-    while (end > 0 && IsBlank(line.at(end - 1)))
+    while (end > 0 && (IsBlank(line.at(end - 1)) || line.at(end - 1) == QLatin1Char('\r')))
         --end;
     line.truncate(end);
     return line;
+}
+
+// The file's lines as written, without their line ends. A file whose every line ends with CR LF
+// has that CR taken as part of the line end; in any other file a CR is the line's own and stays,
+// so that a kept line is written back as it was.
+QStringList SplitWrittenLines(const QString &fileText)
+{
+    QStringList written = fileText.split(QLatin1Char('\n'));
+    const qsizetype ended = written.size() - 1; // the lines followed by a line feed
+    const bool crLf =
+        ended > 0 && std::all_of(written.cbegin(), written.cbegin() + ended, [](const QString &line) {
+            return line.endsWith(QLatin1Char('\r'));
+        });
+    if (crLf) {
+        for (qsizetype i = 0; i < ended; ++i)
+            written[i].chop(1);
+    }
+    return written;
 }
 
 bool IsComment(const QString &line)
@@ -340,16 +379,12 @@ bool IsComment(const QString &line)
 Document ParseDocument(const QString &fileText, SettingsRoot root)
 {
     Document doc;
-    // As written (kept lines) and without line ends and trailing blanks (read), which an editor
-    // may leave unseen.
-    QStringList written = fileText.split(QLatin1Char('\n'));
+    // As written (kept lines) and as read.
+    const QStringList written = SplitWrittenLines(fileText);
     QStringList lines;
     lines.reserve(written.size());
-    for (QString &line : written) {
-        if (line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
+    for (const QString &line : written)
         lines.append(WithoutTrailingBlanks(line));
-    }
     bool headerSeen = false;
     // Indexes in doc.keys: the key the values go to (none before the first section and in a
     // section that cannot be read), and the key or block of kept lines the kept lines go to.
@@ -370,6 +405,14 @@ Document ParseDocument(const QString &fileText, SettingsRoot root)
         for (qsizetype k = first; k <= last; ++k)
             keep(QLatin1Char(';') + written[k]);
     };
+    // Kept lines after a blank line stand on their own, as the blocks of kept lines this store
+    // writes do (a blank line after each): apart from a key, and apart from the kept lines before
+    // them.
+    const auto startsOwnBlock = [&](bool afterBlank) {
+        if (afterBlank && keptTarget &&
+            (!doc.keys[*keptTarget].keptLinesOnly || !doc.keys[*keptTarget].values.empty()))
+            startKeptBlock();
+    };
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const QString &line = lines[i];
         if (line.trimmed().isEmpty()) {
@@ -384,10 +427,8 @@ Document ParseDocument(const QString &fileText, SettingsRoot root)
             doc.unreadable = true;
         }
         if (IsComment(line)) {
-            // Comments after a blank line stand on their own, as the blocks of kept lines this
-            // store writes do; inside a section they belong to its key.
-            if (startsBlock && keptTarget && !doc.keys[*keptTarget].keptLinesOnly)
-                startKeptBlock();
+            // Inside a section, comments without a blank line before them belong to its key.
+            startsOwnBlock(startsBlock);
             keep(written[i]);
             continue;
         }
@@ -409,7 +450,12 @@ Document ParseDocument(const QString &fileText, SettingsRoot root)
         }
         const qsizetype first = i;
         StoredValue value;
-        if (!valueKey || !ParseValue(lines, i, value)) {
+        if (!valueKey) {
+            startsOwnBlock(startsBlock);
+            keepUnreadable(first, i);
+            continue;
+        }
+        if (!ParseValue(lines, i, value)) {
             keepUnreadable(first, i);
             continue;
         }
@@ -424,10 +470,18 @@ Document ParseDocument(const QString &fileText, SettingsRoot root)
     return doc;
 }
 
+// The five bytes Windows-1252 leaves undefined: no text of that code page holds them.
+bool IsUndefinedInCp1252(char byte)
+{
+    const auto b = static_cast<unsigned char>(byte);
+    return b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D;
+}
+
 // The file's text: UTF-16LE after its byte-order mark (what the registry editor exports), else
-// UTF-8 (what the store writes). Bytes that are not UTF-8 are read as Windows-1252, so that the
-// texts of a file saved in that code page stay whole; badEncoding says the file was not what it
-// claimed, and a copy of it is kept before it is written again.
+// UTF-8 (what the store writes), else Windows-1252 (what an export in that code page holds), each
+// of them read whole. badEncoding says the bytes were none of them (a UTF-16 file cut or broken,
+// a byte no text of Windows-1252 holds): the file is read as far as it goes and a copy of it is
+// kept before it is written again.
 QString DecodeFileText(const QByteArray &bytes, bool &badEncoding)
 {
     if (bytes.startsWith("\xFF\xFE")) {
@@ -438,23 +492,63 @@ QString DecodeFileText(const QByteArray &bytes, bool &badEncoding)
     }
     QStringDecoder decoder(QStringDecoder::Utf8);
     QString text = decoder.decode(bytes);
-    badEncoding = decoder.hasError();
-    return badEncoding ? FromCp1252(bytes) : text;
+    if (!decoder.hasError()) {
+        badEncoding = false;
+        return text;
+    }
+    badEncoding = std::any_of(bytes.cbegin(), bytes.cend(), IsUndefinedInCp1252);
+    return FromCp1252(bytes);
+}
+
+// The bytes of the settings file, read only from a plain file and only up to the size limit: a
+// FIFO in its place would hold the start, a link to a device would be read without end. Opened
+// without waiting (a FIFO opens at once then) and looked at before anything is read.
+Document ReadFileBytes(const QString &path, QByteArray &bytes)
+{
+    Document unreadable;
+    unreadable.unreadable = true;
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return errno == ENOENT || errno == ENOTDIR ? Document{} : unreadable;
+    const auto closeFd = qScopeGuard([fd] { ::close(fd); });
+    struct stat info = {};
+    if (::fstat(fd, &info) != 0)
+        return unreadable;
+    if (!S_ISREG(info.st_mode)) {
+        Document other;
+        other.notAPlainFile = true;
+        return other;
+    }
+    if (info.st_size > kMaxFileSize)
+        return unreadable;
+    // A file that grows while it is read is cut at the limit and counts as too big.
+    bytes.resize(qsizetype(info.st_size) + 1);
+    qsizetype got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + got, std::size_t(bytes.size() - got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return unreadable;
+        if (n == 0)
+            break;
+        got += n;
+        if (got == bytes.size() && bytes.size() <= kMaxFileSize)
+            bytes.resize(std::min<qsizetype>(bytes.size() * 2, kMaxFileSize + 1));
+    }
+    if (got > kMaxFileSize)
+        return unreadable;
+    bytes.truncate(got);
+    return {};
 }
 
 Document ReadDocument(const QString &path, SettingsRoot root)
 {
-    QFile file(path);
-    if (!file.exists())
-        return {};
-    Document unreadable;
-    unreadable.unreadable = true;
-    if (file.size() > kMaxFileSize || !file.open(QIODevice::ReadOnly))
-        return unreadable;
-    // The size was checked above; read() with the limit would allocate the whole limit first.
-    const QByteArray bytes = file.readAll();
-    if (bytes.size() > kMaxFileSize)
-        return unreadable;
+    QByteArray bytes;
+    Document file = ReadFileBytes(path, bytes);
+    if (file.unreadable || file.notAPlainFile || bytes.isEmpty())
+        return file;
     bool badEncoding = false;
     QString text = DecodeFileText(bytes, badEncoding);
     if (text.startsWith(QChar(0xFEFF)))
@@ -640,7 +734,7 @@ bool Modify(SettingsRoot root, const std::function<bool(Document &)> &change)
     if (!lock.tryLock(kLockTimeoutMs))
         return false;
     Document doc = *LoadDocument(root);
-    if (!change(doc))
+    if (doc.notAPlainFile || !change(doc))
         return false;
     if (doc.unreadable && QFile::exists(path) && !KeepDamagedCopy(path))
         return false;

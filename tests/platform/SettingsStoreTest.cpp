@@ -6,12 +6,22 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
+
+#include <sys/stat.h>
 
 using vexaldrin::SettingsRoot;
 using vexaldrin::SettingsStore;
@@ -342,6 +352,199 @@ TEST(SettingsStore, ATextHoldingNulIsRefusedOnWriting)
     EXPECT_FALSE(QFile::exists(SettingsStore::FilePath(LM)));
 }
 
+TEST(SettingsStore, ANulInsideAValueMakesItsLineUnreadableAndKeptWithACopy)
+{
+    const QString path = SettingsStore::FilePath(LM);
+    const QString key = QStringLiteral("Software\\P");
+    const struct {
+        const char *what;
+        QByteArray line;
+    } cases[] = {
+        {"a quoted text", QByteArray("\"UltimDir\"=\"/home/ana/estudios\0/2026\"", 36)},
+        {"a quoted name", QByteArray("\"Ultim\0Dir\"=\"/home\"", 19)},
+        {"a text in hex with more after its zero", "\"UltimDir\"=hex(1):61,00,00,00,62,00,00,00"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(path + QStringLiteral(".damaged"));
+        const QByteArray file = "Windows Registry Editor Version 5.00\n\n"
+                                "[HKEY_LOCAL_MACHINE\\Software\\P]\n" +
+                                c.line + "\n\"lang\"=\"es\"\n";
+        WriteAll(path, file);
+        EXPECT_FALSE(SettingsStore::ReadValue(LM, key, QStringLiteral("UltimDir")));
+        EXPECT_EQ(StringOf(key, QStringLiteral("lang")), QStringLiteral("es"));
+        ASSERT_TRUE(SettingsStore::WriteString(LM, key, QStringLiteral("x"), QStringLiteral("y")));
+        // The line stays whole, as a comment, and the file as it was beside it.
+        EXPECT_TRUE(ReadAll(path).contains("\n;" + c.line + "\n"));
+        EXPECT_EQ(ReadAll(path + QStringLiteral(".damaged")), file);
+        EXPECT_FALSE(SettingsStore::ReadValue(LM, key, QStringLiteral("UltimDir")));
+    }
+    // Zeros alone after the end of a text in hex lose nothing.
+    WriteAll(path, "Windows Registry Editor Version 5.00\n\n"
+                   "[HKEY_LOCAL_MACHINE\\Software\\P]\n"
+                   "\"v\"=hex(1):61,00,00,00,00,00\n");
+    EXPECT_EQ(StringOf(key, QStringLiteral("v")), QStringLiteral("a"));
+}
+
+namespace {
+
+// Ends the test program when a step blocks longer than it may: a read that waits on a FIFO or
+// reads a device without end fails instead of holding the run.
+class Watchdog
+{
+public:
+    explicit Watchdog(int seconds)
+        : m_thread([this, seconds] {
+              std::unique_lock<std::mutex> lock(m_mutex);
+              if (!m_done.wait_for(lock, std::chrono::seconds(seconds), [this] { return m_over; })) {
+                  std::fputs("a settings file held the store\n", stderr);
+                  std::abort();
+              }
+          })
+    {
+    }
+    ~Watchdog()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_over = true;
+        }
+        m_done.notify_one();
+        m_thread.join();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_done;
+    bool m_over = false;
+    std::thread m_thread;
+};
+
+} // namespace
+
+TEST(SettingsStore, OnlyAPlainFileIsReadAndNothingElseIsReplaced)
+{
+    const QString path = SettingsStore::FilePath(LM);
+    const QString key = QStringLiteral("Software\\P");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+    const struct {
+        const char *what;
+        std::function<bool()> make;
+    } cases[] = {
+        {"a FIFO", [&] { return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0; }},
+        {"a link to an endless device", [&] { return QFile::link(QStringLiteral("/dev/zero"), path); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(c.make());
+        {
+            const Watchdog watchdog(20);
+            EXPECT_FALSE(SettingsStore::ReadValue(LM, key, QStringLiteral("v")));
+            EXPECT_FALSE(SettingsStore::KeyExists(LM, key));
+            EXPECT_FALSE(SettingsStore::WriteString(LM, key, QStringLiteral("v"), QStringLiteral("1")));
+        }
+        const QFileInfo left(path);
+        EXPECT_TRUE(left.exists() || left.isSymLink());
+        EXPECT_FALSE(QFileInfo(path).isFile() && !QFileInfo(path).isSymLink());
+        EXPECT_FALSE(QFile::exists(path + QStringLiteral(".damaged")));
+        ASSERT_TRUE(QFile::remove(path));
+    }
+    // A plain file past the size limit is not read either.
+    {
+        QFile big(path);
+        ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+        const QByteArray start = "Windows Registry Editor Version 5.00\n\n"
+                                 "[HKEY_LOCAL_MACHINE\\Software\\P]\n\"v\"=\"1\"\n";
+        big.write(start);
+        big.write(QByteArray(17 * 1024 * 1024, ';'));
+    }
+    EXPECT_FALSE(SettingsStore::ReadValue(LM, key, QStringLiteral("v")));
+}
+
+TEST(SettingsStore, RewritingKeepsTheBlankLinesBetweenKeptBlocksAndALinesOwnCarriageReturns)
+{
+    const QString path = SettingsStore::FilePath(LM);
+    const QString key = QStringLiteral("Software\\P");
+    const struct {
+        const char *what;
+        QByteArray file;
+        QByteArray written;
+    } cases[] = {
+        {"blocks of comments and an unreadable line",
+         "Windows Registry Editor Version 5.00\n\n"
+         "; bloque uno\n"
+         "; sigue\n"
+         "\n"
+         "; bloque dos\n"
+         "\n"
+         "\n"
+         "[HKEY_CURRENT_USER\\Otro]\n"
+         "\n"
+         "; bloque tres\n"
+         "[HKEY_LOCAL_MACHINE\\Software\\P]\n"
+         "\"a\"=\"1\"\n",
+         "Windows Registry Editor Version 5.00\n\n"
+         "; bloque uno\n"
+         "; sigue\n"
+         "\n"
+         "; bloque dos\n"
+         "\n"
+         ";[HKEY_CURRENT_USER\\Otro]\n"
+         "\n"
+         "; bloque tres\n"
+         "\n"
+         "[HKEY_LOCAL_MACHINE\\Software]\n"
+         "\n"
+         "[HKEY_LOCAL_MACHINE\\Software\\P]\n"
+         "\"a\"=\"1\"\n"
+         "\"x\"=\"y\"\n"
+         "\n"},
+        {"carriage returns of the lines in a file of line feeds",
+         "Windows Registry Editor Version 5.00\n\n"
+         "; final de linea de otro sistema\r\n"
+         "; dos\rpartes\n"
+         "[HKEY_LOCAL_MACHINE\\Software\\P]\n"
+         "\"a\"=\"1\"\r\n",
+         "Windows Registry Editor Version 5.00\n\n"
+         "; final de linea de otro sistema\r\n"
+         "; dos\rpartes\n"
+         "\n"
+         "[HKEY_LOCAL_MACHINE\\Software]\n"
+         "\n"
+         "[HKEY_LOCAL_MACHINE\\Software\\P]\n"
+         "\"a\"=\"1\"\n"
+         "\"x\"=\"y\"\n"
+         "\n"},
+        {"a file of CR LF, one line with a CR of its own",
+         "Windows Registry Editor Version 5.00\r\n\r\n"
+         "; uno\r\n"
+         "; dos\r\r\n"
+         "[HKEY_LOCAL_MACHINE\\Software\\P]\r\n"
+         "\"a\"=\"1\"\r\n",
+         "Windows Registry Editor Version 5.00\n\n"
+         "; uno\n"
+         "; dos\r\n"
+         "\n"
+         "[HKEY_LOCAL_MACHINE\\Software]\n"
+         "\n"
+         "[HKEY_LOCAL_MACHINE\\Software\\P]\n"
+         "\"a\"=\"1\"\n"
+         "\"x\"=\"y\"\n"
+         "\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteAll(path, c.file);
+        EXPECT_EQ(StringOf(key, QStringLiteral("a")), QStringLiteral("1"));
+        ASSERT_TRUE(SettingsStore::WriteString(LM, key, QStringLiteral("x"), QStringLiteral("y")));
+        EXPECT_EQ(ReadAll(path).toStdString(), c.written.toStdString());
+        // Written again, the file stays as it is.
+        ASSERT_TRUE(SettingsStore::WriteString(LM, key, QStringLiteral("x"), QStringLiteral("y")));
+        EXPECT_EQ(ReadAll(path).toStdString(), c.written.toStdString());
+        EXPECT_EQ(StringOf(key, QStringLiteral("a")), QStringLiteral("1"));
+    }
+}
+
 TEST(SettingsStore, OnceEveryDamagedCopyIsTakenTheOldestGivesWay)
 {
     const QString path = SettingsStore::FilePath(LM);
@@ -658,18 +861,34 @@ TEST(SettingsStore, NothingWrittenByHandIsDroppedByALaterWrite)
                                            "\n");
 }
 
-TEST(SettingsStore, AFileInWindows1252KeepsItsTextsAndACopyOfItsBytes)
+TEST(SettingsStore, AFileInWindows1252KeepsItsTextsAndGetsACopyOnlyForABrokenByte)
 {
     const QString path = SettingsStore::FilePath(LM);
-    const QByteArray ansi = "Windows Registry Editor Version 5.00\r\n\r\n"
-                            "[HKEY_LOCAL_MACHINE\\Software\\P]\r\n"
-                            "\"dir\"=\"/datos/A\xF1o \x80\"\r\n";
-    WriteAll(path, ansi);
-    EXPECT_EQ(StringOf(QStringLiteral("Software\\P"), QStringLiteral("dir")),
-              QStringLiteral("/datos/Año €"));
-    ASSERT_TRUE(SettingsStore::WriteString(LM, QStringLiteral("Software\\P"), QStringLiteral("x"),
-                                           QStringLiteral("y")));
-    EXPECT_EQ(StringOf(QStringLiteral("Software\\P"), QStringLiteral("dir")),
-              QStringLiteral("/datos/Año €"));
-    EXPECT_EQ(ReadAll(path + QStringLiteral(".damaged")), ansi);
+    const QByteArray header = "Windows Registry Editor Version 5.00\r\n\r\n"
+                              "[HKEY_LOCAL_MACHINE\\Software\\P]\r\n";
+    const struct {
+        const char *what;
+        QByteArray value;
+        QString read;
+        bool copyKept;
+    } cases[] = {
+        // An encoding the store reads: nothing was damaged.
+        {"clean Windows-1252", "\"/datos/A\xF1o \x80\"", QStringLiteral("/datos/Año €"), false},
+        // 0x81 is no character of the code page.
+        {"a byte Windows-1252 leaves undefined", "\"/datos/A\xF1o \x81\"",
+         QStringLiteral("/datos/Año \u0081"), true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(path + QStringLiteral(".damaged"));
+        const QByteArray ansi = header + "\"dir\"=" + c.value + "\r\n";
+        WriteAll(path, ansi);
+        EXPECT_EQ(StringOf(QStringLiteral("Software\\P"), QStringLiteral("dir")), c.read);
+        ASSERT_TRUE(SettingsStore::WriteString(LM, QStringLiteral("Software\\P"),
+                                               QStringLiteral("x"), QStringLiteral("y")));
+        EXPECT_EQ(StringOf(QStringLiteral("Software\\P"), QStringLiteral("dir")), c.read);
+        EXPECT_EQ(QFile::exists(path + QStringLiteral(".damaged")), c.copyKept);
+        if (c.copyKept)
+            EXPECT_EQ(ReadAll(path + QStringLiteral(".damaged")), ansi);
+    }
 }
