@@ -13,6 +13,7 @@
 #include "expr/Evaluador.h"
 #include "model/study/Estudi.h"
 #include "platform/CommandLine.h"
+#include "platform/ConfigDir.h"
 
 #include <QApplication>
 #include <QDir>
@@ -46,6 +47,9 @@ int main(int argc, char **argv)
         return 1;
     }
     const QString startFolder = QDir::currentPath();
+    // The settings folder named relative to where the program was started stays that folder
+    // after the program moves to its own folder.
+    vexaldrin::ResolveConfigDirAtStart(startFolder);
     QApplication app(argc, argv);
     QDir::setCurrent(ProgramFolder());
 

@@ -3,8 +3,10 @@
 
 #include "install/DesktopFileType.h"
 #include "install/Uninstall.h"
+#include "platform/ConfigDir.h"
 
 #include <QCoreApplication>
+#include <QDir>
 
 #include <unistd.h>
 
@@ -14,6 +16,7 @@ int main(int argc, char **argv)
 {
     // No window: when everything is removed there is nothing to show, and when something could
     // not be removed the package's scripts and terminals read the reason on standard error.
+    vexaldrin::ResolveConfigDirAtStart(QDir::currentPath());
     QCoreApplication app(argc, argv);
     // Run by root (the package's scripts) the file type is the whole machine's.
     return RunUninstallProgram(DesktopDataDir(geteuid() == 0), true);

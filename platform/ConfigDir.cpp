@@ -3,16 +3,23 @@
 #include "platform/ConfigDir.h"
 
 #include <QDir>
+#include <QFile>
 
 namespace vexaldrin {
 
+namespace {
+
+constexpr const char *kOwnVariable = "VEXALDRIN_CONFIG_DIR";
+
+} // namespace
+
 QString ConfigDir()
 {
-    const QString own = qEnvironmentVariable("VEXALDRIN_CONFIG_DIR");
+    const QString own = qEnvironmentVariable(kOwnVariable);
     if (!own.isEmpty())
         return QDir::cleanPath(own);
     const QString xdg = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (!xdg.isEmpty())
+    if (!xdg.isEmpty() && QDir::isAbsolutePath(xdg))
         return QDir::cleanPath(xdg + QStringLiteral("/vexaldrin"));
     return QDir::cleanPath(QDir::homePath() + QStringLiteral("/.config/vexaldrin"));
 }
@@ -20,6 +27,14 @@ QString ConfigDir()
 QString ConfigFilePath(const QString &fileName)
 {
     return ConfigDir() + QLatin1Char('/') + fileName;
+}
+
+void ResolveConfigDirAtStart(const QString &startFolder)
+{
+    const QString own = qEnvironmentVariable(kOwnVariable);
+    if (own.isEmpty() || QDir::isAbsolutePath(own))
+        return;
+    qputenv(kOwnVariable, QFile::encodeName(QDir::cleanPath(QDir(startFolder).absoluteFilePath(own))));
 }
 
 } // namespace vexaldrin
