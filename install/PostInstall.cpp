@@ -9,6 +9,7 @@
 #include "platform/IniFile.h"
 #include "platform/SettingsStore.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
@@ -60,6 +61,23 @@ TPostInstall::TPostInstall(const TInstallCommandLine &commandLine, QString deskt
       m_desktopDataDir(std::move(desktopDataDir)),
       m_refreshDesktop(refreshDesktop)
 {
+}
+
+bool WaitingWindowCanBeSeen()
+{
+    const QString platform = qEnvironmentVariable("QT_QPA_PLATFORM").section(QLatin1Char(':'), 0, 0);
+    if (platform.isEmpty())
+        return !qEnvironmentVariableIsEmpty("DISPLAY") ||
+               !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
+}
+
+int RunPostInstallWithoutWindow(const TInstallCommandLine &commandLine,
+                                const QString &desktopDataDir, bool refreshDesktop)
+{
+    QCoreApplication::setApplicationName(PostInstallTitle());
+    TPostInstall(commandLine, desktopDataDir, refreshDesktop).Run();
+    return 0;
 }
 
 void TPostInstall::Run()

@@ -55,4 +55,14 @@ private:
     bool m_refreshDesktop;
 };
 
+// Whether the post-install program's waiting window can be seen: a display is at hand and Qt is
+// not told to draw nowhere (QT_QPA_PLATFORM "offscreen" or "minimal", as the package's scripts
+// ask).
+bool WaitingWindowCanBeSeen();
+
+// The post-install program where its waiting window cannot be seen: the same work without the
+// window. Gives the application its title; the program's exit code.
+int RunPostInstallWithoutWindow(const TInstallCommandLine &commandLine,
+                                const QString &desktopDataDir, bool refreshDesktop);
+
 } // namespace vexaldrin::install

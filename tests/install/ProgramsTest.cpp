@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace vexaldrin;
@@ -93,4 +95,100 @@ TEST(ProgramsTest, TorquilTakesItsWholeCommandLineInOneArgument)
     EXPECT_EQ(ReadWholeFile(TestConfigDir() + QStringLiteral("/vexaldrin6.ini")),
               QByteArray("[Version]\r\nVer=6.0\r\n"));
     EXPECT_EQ(ReadWholeFile(DesktopEntryPath(data)), DesktopEntry(program));
+}
+
+namespace {
+
+// How a program ran, started in a folder of its own with the environment given.
+struct TRun
+{
+    int exitCode = -1;
+    QByteArray errors;
+};
+
+TRun RunFrom(const QString &program, const QStringList &arguments, const QString &folder,
+             const QProcessEnvironment &environment)
+{
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(folder);
+    process.start(program, arguments);
+    TRun run;
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
+        return run;
+    run.exitCode = process.exitCode();
+    run.errors = process.readAllStandardError();
+    return run;
+}
+
+} // namespace
+
+TEST(ProgramsTest, BothProgramsFindARelativeSettingsFolderFromWhereTheyWereStarted)
+{
+    TInstallFolders folders;
+    QTemporaryDir started;
+    QTemporaryDir home;
+    const QString relativeHome = QStringLiteral("ajustes");
+    struct Case
+    {
+        const char *what;
+        QString variable;
+        QString value;
+        QString folder; // where the settings must go
+        QString notThere;
+    };
+    const Case cases[] = {
+        {"the program's own variable", QStringLiteral("VEXALDRIN_CONFIG_DIR"),
+         QStringLiteral("cfg/vex"), started.filePath(QStringLiteral("cfg/vex")), QString()},
+        // A relative base folder is none: the one in the home folder is taken.
+        {"the desktop's base folder", QStringLiteral("XDG_CONFIG_HOME"), relativeHome,
+         home.filePath(QStringLiteral(".config/vexaldrin")),
+         started.filePath(relativeHome + QStringLiteral("/vexaldrin"))},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("VEXALDRIN_CONFIG_DIR"));
+        environment.insert(QStringLiteral("HOME"), home.path());
+        environment.insert(c.variable, c.value);
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), folders.desktopData.path());
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        ASSERT_EQ(RunFrom(QStringLiteral(TORQUIL_PROGRAM), InstallerArguments(folders),
+                          started.path(), environment)
+                      .exitCode,
+                  0);
+        const QString settings = c.folder + QStringLiteral("/HKEY_CLASSES_ROOT.reg");
+        EXPECT_TRUE(ReadWholeFile(settings).contains("ArchivosQRN6"));
+        EXPECT_TRUE(QFileInfo::exists(c.folder + QStringLiteral("/vexaldrin6.ini")));
+        if (!c.notThere.isEmpty())
+            EXPECT_FALSE(QFileInfo::exists(c.notThere));
+
+        ASSERT_EQ(RunFrom(QStringLiteral(BRIMSEL_PROGRAM), {}, started.path(), environment)
+                      .exitCode,
+                  0);
+        EXPECT_FALSE(ReadWholeFile(settings).contains("[HKEY_CLASSES_ROOT\\.kvt]"));
+    }
+}
+
+TEST(ProgramsTest, NeitherProgramAsksForARuntimeFolder)
+{
+    TInstallFolders folders;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    // As the package's scripts run them: no session, no display, Qt told to draw nowhere.
+    environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    environment.remove(QStringLiteral("DISPLAY"));
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("VEXALDRIN_CONFIG_DIR"), TestConfigDir());
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), folders.desktopData.path());
+    const TRun install = RunFrom(QStringLiteral(TORQUIL_PROGRAM), InstallerArguments(folders),
+                                 folders.destination.path(), environment);
+    ASSERT_EQ(install.exitCode, 0);
+    EXPECT_EQ(install.errors.toStdString(), "");
+    EXPECT_EQ(ClassesRootDefault(QStringLiteral(".kvt")), QStringLiteral("ArchivosQRN6"));
+    const TRun remove =
+        RunFrom(QStringLiteral(BRIMSEL_PROGRAM), {}, folders.destination.path(), environment);
+    ASSERT_EQ(remove.exitCode, 0);
+    EXPECT_EQ(remove.errors.toStdString(), "");
+    EXPECT_EQ(ClassesRootDefault(QStringLiteral(".kvt")), QStringLiteral("<none>"));
 }
