@@ -5,6 +5,7 @@
 
 #include "app/CellText.h"
 #include "app/DialogUnits.h"
+#include "app/Help.h"
 #include "app/Languages.h"
 #include "app/PlainTextLimit.h"
 #include "app/TabStopDelegate.h"
@@ -22,6 +23,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -246,16 +248,61 @@ TformCalLog::TformCalLog(QWidget *owner, const QString &condition, bool byVariab
     connect(btnSubCod, &QToolButton::clicked, this, &TformCalLog::InsertCodes);
     connect(btnBorrar, &QToolButton::clicked, this, &TformCalLog::DeleteBackward);
     connect(btnVarCod, &QToolButton::clicked, this, &TformCalLog::ToggleByVariable);
-    connect(btnAyuda, &QToolButton::clicked, this, &TformCalLog::HelpRequested);
+    connect(btnAyuda, &QToolButton::clicked, this, [] { ShowHelp(); });
     connect(btnAceptar, &QPushButton::clicked, this, &TformCalLog::Accept);
     connect(btnCancelar, &QPushButton::clicked, this, &QDialog::reject);
+
+    // Every control by the keyboard, in the order they stand: the condition, the keypad, the
+    // functions, the variables with their two buttons, the codes, then the buttons below.
+    QList<QWidget *> order{MemoExpLog};
+    for (int position = 0; position < KeypadCaptions().size(); ++position)
+        order.append(findChild<QToolButton *>(QStringLiteral("btnKeypad%1").arg(position)));
+    order << btnBorrar << listboxFun << listboxVar << btnSubCod << btnVarCod << listboxCod
+          << btnAyuda << btnAceptar << btnCancelar;
+    for (qsizetype i = 0; i + 1 < order.size(); ++i)
+        setTabOrder(order.at(i), order.at(i + 1));
+    for (QWidget *control : {static_cast<QWidget *>(MemoExpLog),
+                             static_cast<QWidget *>(listboxVar),
+                             static_cast<QWidget *>(listboxFun)})
+        control->installEventFilter(this);
 }
 
 void TformCalLog::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    MemoExpLog->selectAll();
+    // The caret after the condition, nothing selected: the text takes a Tab, which must not
+    // replace what is there.
+    MemoExpLog->moveCursor(QTextCursor::End);
     MemoExpLog->setFocus();
+}
+
+bool TformCalLog::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return QDialog::eventFilter(watched, event);
+    const auto *key = static_cast<const QKeyEvent *>(event);
+    // The condition takes Tab as text: Ctrl+Tab and Ctrl+Shift+Tab lead out of it.
+    if (watched == MemoExpLog && (key->modifiers() & Qt::ControlModifier) &&
+        (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)) {
+        const bool backwards =
+            key->key() == Qt::Key_Backtab || (key->modifiers() & Qt::ShiftModifier);
+        focusNextPrevChild(!backwards);
+        return true;
+    }
+    // Enter on a variable or a function inserts it, as a double click does, and accepts nothing.
+    const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+    if (enter && key->modifiers() == Qt::NoModifier &&
+        (watched == listboxVar || watched == listboxFun)) {
+        auto *list = static_cast<QListWidget *>(watched);
+        if (list->currentRow() >= 0) {
+            if (list == listboxVar)
+                InsertVariable(list->currentRow());
+            else
+                InsertFunction(list->currentRow());
+        }
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 QToolButton *TformCalLog::KeypadButton(const QString &caption) const

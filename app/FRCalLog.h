@@ -72,12 +72,10 @@ public:
     QPushButton *btnAceptar = nullptr;
     QPushButton *btnCancelar = nullptr;
 
-signals:
-    // The user asked for help on the calculator.
-    void HelpRequested();
-
 protected:
     void showEvent(QShowEvent *event) override;
+    // Ctrl+Tab out of the condition; Enter on a variable or a function inserts it.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     // Replaces the selection (or inserts at the caret) and focuses the edit.

@@ -4,9 +4,14 @@
 
 #include <QStyledItemDelegate>
 
+#include <vector>
+
+class QFontMetrics;
+
 // Draws an item's text with its tabs reaching the next multiple of the tab stop distance, counted
 // from where the text starts, so that what follows a tab stands at the same place in every item
-// of the list.
+// of the list. A part too wide to end before its tab stop (with a blank of one average character
+// left) is cut short with an ellipsis there: what follows the tab always keeps its column.
 class TTabStopDelegate final : public QStyledItemDelegate
 {
     Q_OBJECT
@@ -19,9 +24,16 @@ public:
                const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 
-private:
-    // The width of the text with its tabs expanded.
-    int TextWidth(const QString &text, const QFont &font) const;
+    // One part of a text between tabs, as drawn: its text (cut short when it had to be) and
+    // where it starts, counted from where the text starts.
+    struct Part
+    {
+        QString text;
+        int left = 0;
+    };
+    // The parts of a text laid out on the tab stops; the last part is never cut.
+    std::vector<Part> Layout(const QString &text, const QFontMetrics &metrics) const;
 
+private:
     int m_tabStopDistance;
 };

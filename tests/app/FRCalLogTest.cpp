@@ -485,10 +485,16 @@ TEST_F(CalculatorFromDataGrid, TheCodeValuesStandInOneColumnAtTheListsTabStop)
         TEstudi study;
         TCurrentStudyScope current(&study);
         const int zona = study.AddVariable(QStringLiteral("ZONA"), VarKind::CatNom);
-        // Names shorter and longer than a default tab stop, each shorter than the list's.
+        // Names shorter and longer than a default tab stop, shorter than the list's, and names
+        // as long as the list's tab stop and longer.
         study.AddCode(zona, QStringLiteral("A"), QStringLiteral("10"));
         study.AddCode(zona, QStringLiteral("Nombre mucho mayor"), QStringLiteral("11"));
         study.AddCode(zona, QStringLiteral("Mediano"), QStringLiteral("12"));
+        study.AddCode(zona, QStringLiteral("En propiedad, totalmente pagada"), QStringLiteral("13"));
+        study.AddCode(zona, QStringLiteral("En propiedad, con pagos pendientes (hipotecas)"),
+                      QStringLiteral("14"));
+        study.AddCode(zona, QStringLiteral("WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW"),
+                      QStringLiteral("15"));
         // Records to search among.
         for (int record = 0; record < 2; ++record)
             study.SetCellText(study.AppendRecord(true), zona, QStringLiteral("10"));
@@ -513,14 +519,15 @@ TEST_F(CalculatorFromDataGrid, TheCodeValuesStandInOneColumnAtTheListsTabStop)
             ASSERT_NE(calculator, nullptr);
             seen = true;
             QListWidget *codes = calculator->listboxCod;
-            ASSERT_EQ(codes->count(), 3);
+            ASSERT_EQ(codes->count(), 6);
             auto *delegate = qobject_cast<TTabStopDelegate *>(codes->itemDelegate());
             ASSERT_NE(delegate, nullptr);
             const int tabStop = HorizontalDialogUnitsToPixels(116, codes->font());
             EXPECT_EQ(delegate->TabStopDistance(), tabStop);
             EXPECT_EQ(tabStop, (116 * AverageCharacterWidth(codes->font()) + 2) / 4);
 
-            // What the list shows: every value starts at the tab stop, past its name.
+            // What the list shows: every value starts at the tab stop, past its name, and shows
+            // whole in the list.
             const QImage image = codes->viewport()->grab().toImage();
             const int margin = ItemTextMargin(codes);
             const int average = AverageCharacterWidth(codes->font());
