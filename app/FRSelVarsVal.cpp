@@ -5,6 +5,7 @@
 
 #include "app/FRImageListBox.h"
 #include "app/FRPrinc.h"
+#include "app/Help.h"
 #include "app/KindIcons.h"
 #include "app/Languages.h"
 #include "model/study/CurrentStudy.h"
@@ -90,10 +91,12 @@ TFormSelVarsVal::TFormSelVarsVal(QWidget *owner) : QDialog(owner)
 
     auto *panelBot = new QHBoxLayout;
     auto *btnEnsPro = new QPushButton(this);
+    btnEnsPro->setObjectName(QStringLiteral("btnEnsPro"));
     btnEnsPro->setIcon(style()->standardIcon(QStyle::SP_FileDialogInfoView));
     btnEnsPro->setToolTip(QStringLiteral("Enseña propiedades"));
     btnEnsPro->setAutoDefault(false);
     auto *btnAyuda = new QPushButton(this);
+    btnAyuda->setObjectName(QStringLiteral("btnAyuda"));
     btnAyuda->setIcon(style()->standardIcon(QStyle::SP_DialogHelpButton));
     btnAyuda->setToolTip(QStringLiteral("Ayuda"));
     btnAyuda->setAutoDefault(false);
@@ -113,6 +116,7 @@ TFormSelVarsVal::TFormSelVarsVal(QWidget *owner) : QDialog(owner)
     connect(botoLlevar, &QToolButton::clicked, this, &TFormSelVarsVal::RemoveSelected);
     connect(BitBtn1, &QPushButton::clicked, this, &TFormSelVarsVal::SelectAllVariables);
     connect(lbSel, &TImageListBox::Change, this, &TFormSelVarsVal::UpdateLinkedFlags);
+    connect(btnAyuda, &QPushButton::clicked, this, [] { ShowHelp(HelpContext); });
     connect(btnAceptar, &QPushButton::clicked, this, &TFormSelVarsVal::Accept);
     connect(btnCancelar, &QPushButton::clicked, this, &QDialog::reject);
     TranslateWidgetTree(this);

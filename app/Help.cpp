@@ -1,5 +1,5 @@
-// The program's help: finding the page of the interface language and opening it in the desktop's
-// HTML viewer.
+// The program's help: finding the page of the interface language and opening it with the
+// desktop's opener, which shows it in the desktop's browser.
 
 #include "app/Help.h"
 
@@ -9,12 +9,12 @@
 #include "platform/LanguageDictionary.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
-#include <QUrl>
+#include <QProcess>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -47,6 +47,22 @@ QString HelpFileName()
     return HelpFileName(InterfaceLanguageCode());
 }
 
+namespace {
+
+void ReportHelpNotShown(const QString &file)
+{
+    ShowErrorBox(vexaldrin::Translate(QStringLiteral("No se ha podido mostrar la página de ayuda")) +
+                     QLatin1Char('\n') + QDir::toNativeSeparators(file),
+                 vexaldrin::Translate(QStringLiteral("Ayuda")));
+}
+
+bool EndedWell(const QProcess &process)
+{
+    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+} // namespace
+
 void ShowHelp(int /*context*/)
 {
     const QString file = HelpFileName();
@@ -54,13 +70,42 @@ void ShowHelp(int /*context*/)
     const bool shown = vexaldrin::CurrentHelpViewer().ShowHelpFile(file);
     QApplication::restoreOverrideCursor();
     if (!shown)
-        ShowErrorBox(
-            vexaldrin::Translate(QStringLiteral("No se ha podido mostrar la página de ayuda")) +
-                QLatin1Char('\n') + QDir::toNativeSeparators(file),
-            vexaldrin::Translate(QStringLiteral("Ayuda")));
+        ReportHelpNotShown(file);
+}
+
+QtHelpViewer::QtHelpViewer(int answerWaitMs) : m_answerWaitMs(answerWaitMs) {}
+
+QtHelpViewer::~QtHelpViewer()
+{
+    // An opener still running is stopped quietly: what it started keeps running on its own.
+    for (QProcess *process : m_running.findChildren<QProcess *>(Qt::FindDirectChildrenOnly)) {
+        process->disconnect();
+        process->kill();
+        process->waitForFinished(1000);
+    }
 }
 
 bool QtHelpViewer::ShowHelpFile(const QString &file)
 {
-    return QFileInfo(file).isFile() && QDesktopServices::openUrl(QUrl::fromLocalFile(file));
+    if (!QFileInfo(file).isFile())
+        return false;
+    auto process = std::make_unique<QProcess>();
+    process->setProgram(QStringLiteral("xdg-open"));
+    process->setArguments({file});
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->setProcessChannelMode(QProcess::ForwardedChannels);
+    process->start();
+    if (!process->waitForStarted())
+        return false;
+    if (process->waitForFinished(m_answerWaitMs))
+        return EndedWell(*process);
+    // Still running: its end is heard later.
+    QProcess *running = process.release();
+    running->setParent(&m_running);
+    QObject::connect(running, &QProcess::finished, &m_running, [running, file] {
+        running->deleteLater();
+        if (!EndedWell(*running))
+            ReportHelpNotShown(file);
+    });
+    return true;
 }

@@ -4,6 +4,7 @@
 #include "app/Languages.h"
 #include "ModalDialogAnswerer.h"
 #include "OperatorKeys.h"
+#include "support/HelpRecorder.h"
 #include "support/MainWindowFixture.h"
 #include "support/MessageBoxRecorder.h"
 
@@ -36,31 +37,12 @@
 
 #include <memory>
 
+using vexaldrin::test::HelpRecorder;
 using vexaldrin::test::MainWindowFixture;
 using vexaldrin::test::MessageBoxRecorder;
 using vexaldrin::test::ModalDialogAnswerer;
 
 namespace {
-
-class HelpRecorder final : public vexaldrin::HelpViewerService
-{
-public:
-    HelpRecorder() : m_install(this) {}
-    bool ShowHelpFile(const QString &file) override
-    {
-        files.append(file);
-        const QCursor *cursor = QApplication::overrideCursor();
-        waitCursor.append(cursor && cursor->shape() == Qt::WaitCursor);
-        return viewerFound;
-    }
-    QStringList files;
-    QList<bool> waitCursor;
-    // False: the desktop has no viewer for the page.
-    bool viewerFound = true;
-
-private:
-    vexaldrin::ScopedHelpViewer m_install;
-};
 
 class CountingVersionSource final : public vexaldrin::VersionInfoSource
 {
