@@ -5,7 +5,6 @@
 
 #include "app/FRPrinc.h"
 #include "app/Languages.h"
-#include "app/ModalKeyboard.h"
 #include "app/StudyFileText.h"
 #include "app/WindowActivation.h"
 #include "model/study/CurrentStudy.h"
@@ -299,7 +298,6 @@ TEntryFormBase::TEntryFormBase(QWidget *owner, TFormSession &session, bool withS
     connect(&m_session, &TFormSession::RequestsRan, this, [this] { Sync(); });
     // The form is active again, its editor with the keys, after each box it shows.
     KeepActivationAfterModalWindows();
-    KeepChildWindowKeysInModalWindows();
     TranslateWidgetTree(this);
 }
 

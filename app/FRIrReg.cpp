@@ -4,7 +4,6 @@
 
 #include "app/FRCalLog.h"
 #include "app/Languages.h"
-#include "app/ModalKeyboard.h"
 #include "app/PlainTextLimit.h"
 #include "expr/Evaluador.h"
 #include "model/support/Messages.h"
@@ -96,7 +95,6 @@ TformIrReg::TformIrReg(QWidget *owner, const QString &condition, bool columnCode
     connect(btnAceptar, &QPushButton::clicked, this, &TformIrReg::Accept);
     connect(btnCancelar, &QPushButton::clicked, this, &QDialog::reject);
     TranslateWidgetTree(this);
-    KeepChildWindowKeysInModalWindows();
     // The user's condition, after the dialog's own texts were translated.
     memoCon->setPlainText(condition.left(MaximumConditionLength));
 }

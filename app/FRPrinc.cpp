@@ -4,6 +4,7 @@
 #include "app/FRPrinc.h"
 
 #include "app/BackupCopy.h"
+#include "app/ChildWindowArea.h"
 #include "app/CellText.h"
 #include "app/EntryLauncher.h"
 #include "app/FRAcercaDe.h"
@@ -272,7 +273,7 @@ TFormPrinc::TFormPrinc(const QStringList &arguments, const QString &startFolder,
     workLayout->setContentsMargins(0, 0, 0, 0);
     workLayout->setSpacing(0);
     m_toolPanel = new QWidget(central);
-    m_mdiArea = new QMdiArea(central);
+    m_mdiArea = new TChildWindowArea(central);
     m_mdiArea->setObjectName(QStringLiteral("MdiArea"));
     workLayout->addWidget(m_toolPanel);
     workLayout->addWidget(m_mdiArea, 1);
