@@ -479,7 +479,9 @@ TRejillaView::TRejillaView(QWidget *parent)
     scrollBarStyle->setParent(this);
     verticalScrollBar()->setStyle(scrollBarStyle);
     horizontalScrollBar()->setStyle(scrollBarStyle);
-    setTabKeyNavigation(true);
+    // Tab leaves the grid for the window's buttons, as arrows and Ctrl+arrows move between the
+    // cells.
+    setTabKeyNavigation(false);
     setVerticalScrollMode(ScrollPerItem);
     setHorizontalScrollMode(ScrollPerPixel);
 }
@@ -984,7 +986,19 @@ void TRejillaView::MoveCurrentFromAnchor(const QModelIndex &index, int anchorRow
 QItemSelectionModel::SelectionFlags TRejillaView::selectionCommand(const QModelIndex &index,
                                                                    const QEvent *event) const
 {
-    const QItemSelectionModel::SelectionFlags command = QAbstractItemView::selectionCommand(index, event);
+    QItemSelectionModel::SelectionFlags command;
+    const auto *mouse = event ? dynamic_cast<const QMouseEvent *>(event) : nullptr;
+    if (mouse && (mouse->modifiers() & Qt::ControlModifier)) {
+        // The grid's selection is one block, which a click begins and a Shift+click extends:
+        // Ctrl adds nothing to a click on a cell, as on a record number or a column header.
+        const QMouseEvent plain(mouse->type(), mouse->position(), mouse->scenePosition(),
+                                mouse->globalPosition(), mouse->button(), mouse->buttons(),
+                                mouse->modifiers() & ~Qt::ControlModifier,
+                                mouse->pointingDevice());
+        command = QAbstractItemView::selectionCommand(index, &plain);
+    } else {
+        command = QAbstractItemView::selectionCommand(index, event);
+    }
     m_extendedTo = command & QItemSelectionModel::Current ? QPersistentModelIndex(index)
                                                           : QPersistentModelIndex();
     return command;
@@ -1037,8 +1051,11 @@ TformRejilla::TformRejilla(QWidget *parent)
 
     m_view->KeyHandler = [this](QKeyEvent *event) { return HandleGridKey(event); };
     connect(m_view->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            &TformRejilla::UpdateButtonsForAnchor);
-    connect(m_view, &TRejillaView::AnchorMoved, this, &TformRejilla::UpdateButtonsForAnchor);
+            &TformRejilla::UpdateButtonsForSelection);
+    connect(m_view, &TRejillaView::AnchorMoved, this, &TformRejilla::UpdateButtonsForSelection);
+    // A selection is extended after its current cell moved: the buttons follow it there too.
+    connect(m_view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &TformRejilla::UpdateButtonsForSelection);
     connect(columns, &QHeaderView::sectionMoved, this, &TformRejilla::ColumnMoved);
     connect(m_view, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
         if (index.column() == 0)
@@ -1060,7 +1077,7 @@ TformRejilla::TformRejilla(QWidget *parent)
     };
 
     SetCurrentCell(0, 0);
-    UpdateButtonsForAnchor();
+    UpdateButtonsForSelection();
     SetGridFontName(CurrentStudy()->Properties().FontNom);
     StartWidthJob();
 }
@@ -1163,11 +1180,12 @@ int TformRejilla::LastRecordRow() const
     return records > 0 ? records - 1 : m_model->rowCount() - 1;
 }
 
-void TformRejilla::UpdateButtonsForAnchor()
+void TformRejilla::UpdateButtonsForSelection()
 {
-    // The selection may have grown past the last record from a row that holds one: its
-    // existing records can still be deleted.
-    UpdateButtons(m_view->AnchorColumn() + 1, m_view->AnchorRow() + 1);
+    // Whichever end the selection was begun at, "Borrar registro" deletes the existing records
+    // among its rows: its top row decides.
+    const QRect bounds = SelectionBounds();
+    UpdateButtons(bounds.left() + 1, bounds.top() + 1);
 }
 
 void TformRejilla::UpdateButtons(int, int row)
@@ -1193,7 +1211,7 @@ void TformRejilla::RebuildGrid(bool allColumns)
         m_view->horizontalScrollBar()->setValue(0);
         m_view->setFocus();
         m_view->viewport()->update();
-        UpdateButtonsForAnchor();
+        UpdateButtonsForSelection();
         return;
     }
     if (allColumns)
@@ -1205,7 +1223,7 @@ void TformRejilla::RebuildGrid(bool allColumns)
     m_view->horizontalScrollBar()->setValue(0);
     m_view->viewport()->update();
     m_searchCondition.clear();
-    UpdateButtonsForAnchor();
+    UpdateButtonsForSelection();
     emit SelectionStatusChanged();
     StartWidthJob();
 }
@@ -1312,7 +1330,7 @@ void TformRejilla::DeleteSelectedRecords()
     SetStudyModified(true);
     m_model->StudyChanged();
     emit SelectionStatusChanged();
-    UpdateButtonsForAnchor();
+    UpdateButtonsForSelection();
 }
 
 void TformRejilla::ToggleCodeNames()
@@ -1342,7 +1360,7 @@ void TformRejilla::AskAndSearch()
     m_searchStart = answer.start;
     m_searchForward = answer.forward;
     SearchNext();
-    UpdateButtonsForAnchor();
+    UpdateButtonsForSelection();
 }
 
 void TformRejilla::SearchNext()

@@ -350,8 +350,8 @@ private:
     std::vector<std::pair<int, int>> SelectedRowRuns(int column) const;
     // Makes the cell current and the anchor, alone in the selection.
     void SetCurrentCell(int row, int column);
-    // The buttons for the selection's anchor, where the selection began.
-    void UpdateButtonsForAnchor();
+    // The buttons for the selection as it stands.
+    void UpdateButtonsForSelection();
     int LastVariableColumn() const;
     int LastRecordRow() const;
 

@@ -297,6 +297,21 @@ protected:
              },
              [](TformRejilla &grid) { return Rectangle{19, 21, 0, AllColumns(grid)}; },
              {kEncuestador, kProvincia, kMunicipio}},
+            // Ctrl adds nothing to a click: on a cell as on a row number, a new selection.
+            {"a cell of record 9, Ctrl+click on a cell of record 20",
+             [](Self &, TformRejilla &grid) {
+                 ClickCell(grid, 8, kEncuestador);
+                 ClickCell(grid, 19, kProvincia, Qt::ControlModifier);
+             },
+             [](TformRejilla &) { return Rectangle{19, 19, kProvincia, kProvincia}; },
+             {kProvincia}},
+            {"a cell of record 9, Ctrl+click on row number 20",
+             [](Self &, TformRejilla &grid) {
+                 ClickCell(grid, 8, kEncuestador);
+                 ClickRowNumber(grid, 19, Qt::ControlModifier);
+             },
+             [](TformRejilla &grid) { return Rectangle{19, 19, 0, AllColumns(grid)}; },
+             {kEncuestador, kProvincia, kMunicipio}},
             {"row number 3, Shift+click on row number 6",
              [](Self &, TformRejilla &grid) {
                  ClickRowNumber(grid, 2);

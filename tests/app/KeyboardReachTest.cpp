@@ -5,6 +5,7 @@
 #include "FormsFromMainWindow.h"
 #include "OperatorKeys.h"
 #include "app/EntryForm.h"
+#include "app/FRCalLog.h"
 #include "app/FRIrReg.h"
 #include "app/FRPrinc.h"
 #include "app/FRRegDat.h"
@@ -14,9 +15,13 @@
 #include "model/study/CurrentStudy.h"
 #include "model/study/Estudi.h"
 #include "model/study/Propietats.h"
+#include "support/HelpRecorder.h"
+#include "platform/MessageBoxes.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -139,6 +144,136 @@ TEST_F(KeyboardReach, TabInTheRecordSearchMovesFromTheConditionThroughEveryContr
     EXPECT_EQ(grid.SearchCondition(), QStringLiteral("EDAD > 20"));
 }
 
+TEST_F(KeyboardReach, TabInTheDataGridReachesEveryButtonAndSpacePressesIt)
+{
+    StartOn(3);
+    TformRejilla &grid = ShowDataGrid();
+    ASSERT_EQ(Focused(), QStringLiteral("gridDatos"));
+    // Buttons that have nothing to do are passed over: no search yet.
+    EXPECT_EQ(Walk(7), (QStringList{"btnPriReg", "btnUltReg", "btnBorReg", "btnIrReg",
+                                    "btnCamCodNom", "btnRest", "gridDatos"}));
+    EXPECT_EQ(Walk(2, Qt::ShiftModifier), (QStringList{"btnRest", "btnCamCodNom"}));
+    Walk(1);
+    ASSERT_EQ(Focused(), QStringLiteral("btnRest"));
+    Walk(1);
+
+    const auto pressButton = [&](const QString &name) {
+        for (int i = 0; i < 10 && Focused() != name; ++i)
+            PressKey(Qt::Key_Tab);
+        ASSERT_EQ(Focused(), name);
+        PressKey(Qt::Key_Space);
+    };
+    const auto current = [&] {
+        const QModelIndex index = grid.View()->currentIndex();
+        return std::make_pair(index.row(), index.column());
+    };
+    pressButton(QStringLiteral("btnUltReg"));
+    EXPECT_EQ(current(), std::make_pair(2, int(NUMCUEST)));
+    EXPECT_EQ(Focused(), QStringLiteral("gridDatos"));
+    pressButton(QStringLiteral("btnPriReg"));
+    EXPECT_EQ(current(), std::make_pair(0, 0));
+
+    answerer.ExpectAndHandle(kSearchCaption, [&](QWidget *) {
+        TypeKeys(QStringLiteral("EDAD >= 21"));
+        PressKey(Qt::Key_P, Qt::AltModifier); // "&Principio"
+        PressKey(Qt::Key_A, Qt::AltModifier);
+    });
+    pressButton(QStringLiteral("btnIrReg"));
+    EXPECT_TRUE(answerer.AllAnswered());
+    EXPECT_EQ(current().first, 1);
+    // With a search, the next and previous ones are reached too.
+    EXPECT_EQ(Walk(9), (QStringList{"btnPriReg", "btnUltReg", "btnBorReg", "btnIrReg", "btnIrSig",
+                                    "btnIrAnt", "btnCamCodNom", "btnRest", "gridDatos"}));
+    // "&Principio": each search starts again at the first record.
+    pressButton(QStringLiteral("btnIrSig"));
+    EXPECT_EQ(current().first, 1);
+
+    pressButton(QStringLiteral("btnCamCodNom"));
+    EXPECT_TRUE(grid.Model()->ShowCodeNames());
+    pressButton(QStringLiteral("btnRest"));
+    EXPECT_TRUE(grid.SearchCondition().isEmpty());
+
+    boxes.Answer(vexaldrin::IdNo);
+    pressButton(QStringLiteral("btnBorReg"));
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Last().caption, QStringLiteral("Borrar registro"));
+    EXPECT_EQ(StudyRecordCount(), 3);
+}
+
+TEST_F(KeyboardReach, TheCalculatorKeepsTheConditionOnTabAndCtrlTabLeadsToEveryControl)
+{
+    StartOn(3);
+    TformRejilla &grid = ShowDataGrid();
+    HelpRecorder help;
+    answerer.ExpectAndHandle(kSearchCaption, [&](QWidget *modal) {
+        auto *search = qobject_cast<TformIrReg *>(modal);
+        ASSERT_NE(search, nullptr);
+        TypeKeys(QStringLiteral("EDAD > 20"));
+        answerer.ExpectAndHandle(QStringLiteral("Calculadora lógica"), [&](QWidget *dialog) {
+            auto *calculator = qobject_cast<TformCalLog *>(dialog);
+            ASSERT_NE(calculator, nullptr);
+            ASSERT_EQ(Focused(), QStringLiteral("MemoExpLog"));
+            // The first Tab is text after the condition, which stays whole.
+            PressKey(Qt::Key_Tab);
+            EXPECT_EQ(calculator->MemoExpLog->toPlainText(), QStringLiteral("EDAD > 20\t"));
+            PressKey(Qt::Key_Backspace);
+
+            // Ctrl+Tab leads out of the condition; Tab then goes through every control, in the
+            // order they stand, and back into the condition.
+            PressKey(Qt::Key_Tab, Qt::ControlModifier);
+            QStringList expected;
+            for (int i = 0; i < TformCalLog::KeypadCaptions().size(); ++i)
+                expected << QStringLiteral("btnKeypad%1").arg(i);
+            expected << "btnBorrar" << "listboxFun" << "listboxVar" << "btnSubCod" << "listboxCod"
+                     << "btnAyuda" << "btnAceptar" << "btnCancelar" << "MemoExpLog";
+            QStringList reached{Focused()};
+            reached += Walk(int(expected.size()) - 1);
+            EXPECT_EQ(reached, expected);
+            EXPECT_EQ(calculator->MemoExpLog->toPlainText(), QStringLiteral("EDAD > 20"));
+            PressKey(Qt::Key_Tab, Qt::ControlModifier | Qt::ShiftModifier);
+            EXPECT_EQ(Focused(), QStringLiteral("btnCancelar"));
+
+            // The keypad, a variable and the help, each by its keys; the text takes what they
+            // insert at its caret.
+            const auto tabTo = [](const QString &name) {
+                for (int i = 0; i < 50 && Focused() != name; ++i)
+                    PressKey(Qt::Key_Tab);
+                ASSERT_EQ(Focused(), name);
+            };
+            PressKey(Qt::Key_Tab);
+            ASSERT_EQ(Focused(), QStringLiteral("MemoExpLog"));
+            PressKey(Qt::Key_Tab, Qt::ControlModifier);
+            tabTo(QStringLiteral("btnKeypad21"));
+            PressKey(Qt::Key_Space); // " Y "
+            EXPECT_EQ(Focused(), QStringLiteral("MemoExpLog"));
+            PressKey(Qt::Key_Tab, Qt::ControlModifier);
+            tabTo(QStringLiteral("listboxVar"));
+            PressKey(Qt::Key_Down); // SEXO
+            PressKey(Qt::Key_Return);
+            EXPECT_TRUE(calculator->isVisible()) << "Enter on a variable accepts nothing";
+            EXPECT_EQ(calculator->MemoExpLog->toPlainText(), QStringLiteral("EDAD > 20 Y SEXO"));
+            EXPECT_EQ(Focused(), QStringLiteral("MemoExpLog"));
+            PressKey(Qt::Key_Tab, Qt::ControlModifier);
+            tabTo(QStringLiteral("btnAyuda"));
+            PressKey(Qt::Key_Space);
+            EXPECT_EQ(help.files, QStringList{InstallDir + QStringLiteral("kvthlp.html")});
+            PressKey(Qt::Key_Escape);
+        });
+        PressKey(Qt::Key_Tab); // "Calculadora lógica"
+        ASSERT_EQ(Focused(), QStringLiteral("btnCalLog"));
+        PressKey(Qt::Key_Space);
+        PressKey(Qt::Key_Escape);
+    });
+    PressKey(Qt::Key_Tab);
+    PressKey(Qt::Key_Tab);
+    PressKey(Qt::Key_Tab);
+    PressKey(Qt::Key_Tab);
+    ASSERT_EQ(Focused(), QStringLiteral("btnIrReg"));
+    PressKey(Qt::Key_Space);
+    EXPECT_TRUE(answerer.AllAnswered());
+    EXPECT_TRUE(grid.SearchCondition().isEmpty());
+}
+
 TEST_F(KeyboardReach, CtrlTabInTheRecordSearchOverTheGridSwitchesNoChildWindowBehindIt)
 {
     StartOn(3);
@@ -165,6 +300,52 @@ TEST_F(KeyboardReach, CtrlTabInTheRecordSearchOverTheGridSwitchesNoChildWindowBe
     Settle();
     EXPECT_TRUE(answerer.AllAnswered());
     EXPECT_EQ(ActiveChild(), gridWindow);
+}
+
+TEST_F(KeyboardReach, CtrlTabInAnyModalWindowOverTheGridSwitchesNothingAndReachesTheWindow)
+{
+    StartOn(3);
+    TformRejilla &grid = ShowDataGrid();
+    QMdiSubWindow *gridWindow = ActiveChild();
+    ASSERT_NE(gridWindow, nullptr);
+    ASSERT_GE(m_window->MdiArea()->subWindowList().size(), 2);
+    // A window of the grid's that no other form prepared: the main window alone decides.
+    QDialog dialog(&grid);
+    dialog.setWindowTitle(QStringLiteral("Ventana modal"));
+    auto *edit = new QPlainTextEdit(&dialog);
+    edit->setObjectName(QStringLiteral("texto"));
+    QStringList keysSeen;
+    struct KeyNotes : QObject
+    {
+        QStringList *seen;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::KeyPress) {
+                const auto *key = static_cast<QKeyEvent *>(event);
+                if (key->key() == Qt::Key_Tab && (key->modifiers() & Qt::ControlModifier))
+                    seen->append(QStringLiteral("Ctrl+Tab"));
+            }
+            return false;
+        }
+    } notes;
+    notes.seen = &keysSeen;
+    edit->installEventFilter(&notes);
+    answerer.ExpectAndHandle(QStringLiteral("Ventana modal"), [&](QWidget *) {
+        edit->setFocus();
+        for (const Qt::KeyboardModifiers modifiers : {Qt::KeyboardModifiers(Qt::ControlModifier),
+                                                      Qt::ControlModifier | Qt::ShiftModifier}) {
+            PressKey(Qt::Key_Tab, modifiers);
+            QTest::qWait(50);
+            Settle();
+            EXPECT_EQ(ActiveChild(), gridWindow);
+            EXPECT_EQ(QApplication::activeModalWidget(), &dialog);
+        }
+        dialog.reject();
+    });
+    dialog.exec();
+    EXPECT_TRUE(answerer.AllAnswered());
+    EXPECT_EQ(ActiveChild(), gridWindow);
+    EXPECT_EQ(keysSeen, (QStringList{"Ctrl+Tab", "Ctrl+Tab"})) << "the keys reach the window";
 }
 
 TEST_F(KeyboardReach, CtrlTabInAnEntryFormOpenedFromTheGridSwitchesNoChildWindowBehindIt)

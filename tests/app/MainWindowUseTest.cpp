@@ -211,7 +211,7 @@ TEST_F(DataGridDeletionTest, ASelectionMadeDownwardsPastTheLastRecordDeletesTheE
     EXPECT_EQ(m_window->SelectionPanel()->text(), QStringLiteral("Sel 7/7"));
 }
 
-TEST_F(DataGridDeletionTest, ShiftDownAndADragPastTheLastRecordKeepDeletingEnabled)
+TEST_F(DataGridDeletionTest, DeletingStaysEnabledWhileTheSelectionHoldsARecordFromEitherEnd)
 {
     TformRejilla &grid = OpenGrid(7);
     Click(grid, 4);
@@ -226,17 +226,30 @@ TEST_F(DataGridDeletionTest, ShiftDownAndADragPastTheLastRecordKeepDeletingEnabl
     ASSERT_EQ(grid.View()->currentIndex().row(), 12);
     EXPECT_TRUE(DeleteEnabled(grid));
 
-    // A selection that begins past the last record holds no record to delete, wherever it
-    // ends.
+    // A selection begun past the last record and extended back onto the records holds records
+    // to delete, by Shift+click as by Shift+Up.
     Click(grid, 9);
     Click(grid, 3, Qt::ShiftModifier);
     ASSERT_EQ(grid.View()->currentIndex().row(), 3);
-    EXPECT_FALSE(DeleteEnabled(grid));
+    EXPECT_TRUE(DeleteEnabled(grid));
     // A plain move starts again where it lands.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
     Settle();
     EXPECT_TRUE(DeleteEnabled(grid));
     Click(grid, 10);
+    EXPECT_FALSE(DeleteEnabled(grid));
+    Click(grid, 8);
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up, Qt::ShiftModifier);
+    Settle();
+    ASSERT_EQ(grid.View()->currentIndex().row(), 5);
+    EXPECT_EQ(grid.View()->AnchorRow(), 8);
+    EXPECT_TRUE(DeleteEnabled(grid));
+    // Back past the records, there is nothing to delete.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down, Qt::ShiftModifier);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down, Qt::ShiftModifier);
+    Settle();
+    ASSERT_EQ(grid.View()->currentIndex().row(), 7);
     EXPECT_FALSE(DeleteEnabled(grid));
 }
 
