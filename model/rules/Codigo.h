@@ -95,7 +95,7 @@ public:
 
     // The low or high bound of range i (0 for a bad i).
     double GetBound(int i, bool low) const;
-    // Some range holds x (low <= x <= high).
+    // Some range holds x (low <= x <= high, a bound taken as equal within FloatEquals).
     bool Contains(double x) const;
 
 protected:

@@ -457,6 +457,66 @@ TEST(CodeList, DecimalBoundsOfEarlierFilesMeetTheValuesTypedWithTheirDigits)
     EXPECT_EQ(Saved(again), bytes);
 }
 
+TEST(CodeList, ABoundHoldsEveryValueWithinTheFloatTolerance)
+{
+    const double sum = 0.1 + 0.2; // 0.30000000000000004, shown as 0,3
+    const double day = D(2000, 1, 1);
+    const double ten = T(10, 0);
+    struct Case
+    {
+        std::uint8_t kind;
+        const char16_t *code;
+        double value;
+        bool holds;
+    };
+    const Case cases[] = {
+        {3, u"0,3", sum, true},
+        {3, u"0,3", 0.3 - 9e-7, true},
+        {3, u"0,3", 0.3 + 1.1e-6, false},
+        {3, u"1,14", 1.1400001, true},
+        {3, u"1,14", 1.1399999, true},
+        {3, u"1,14", 1.14001, false},
+        {3, u"_0,3", sum, true},
+        {3, u"_0,3", 0.30001, false},
+        {3, u"0,3_", 0.2999999, true},
+        {3, u"0,3_", 0.29999, false},
+        {3, u"0,1_0,3", sum, true},
+        {3, u"0,1_0,3", 0.1 - 5e-7, true},
+        {4, u"-1,14", -1.1400001, true},
+        {13, u"0,3", sum, true},
+        {1, u"3", 3.0000001, true},
+        {1, u"3", 2.9999999, true},
+        {1, u"3", 3.00001, false},
+        {6, u"1/1/2000", day + 1e-7, true},
+        {6, u"1/1/2000", day - 1e-7, true},
+        {6, u"1/1/2000", day + 0.5, false},
+        {6, u"_1/1/2000", day + 1e-7, true},
+        {6, u"1/1/2000_", day - 1e-7, true},
+        {7, u"10:00", ten + 1e-7, true},
+        {7, u"8:00_10:00", ten + 1e-7, true},
+        {7, u"8:00_10:00", ten + 1e-4, false},
+        {8, u"1/1/2000;10:00", day + ten - 1e-7, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QStringLiteral("kind %1, code %2, value %3")
+                         .arg(c.kind)
+                         .arg(U(c.code))
+                         .arg(c.value, 0, 'g', 17)
+                         .toStdString());
+        const auto list = ListOf(c.kind, {c.code});
+        const std::vector<int> expected = c.holds ? std::vector<int>{0} : std::vector<int>{};
+        EXPECT_EQ(Items(list->FindByValue(c.value)), expected);
+        const auto *code = dynamic_cast<const TCodigoDoubles *>(list->GetItem(0));
+        ASSERT_NE(code, nullptr);
+        EXPECT_EQ(code->Contains(c.value), c.holds);
+    }
+    // The same value written as text.
+    const auto real = ListOf(3, {u"1,14", u"0,3_0,5"});
+    EXPECT_EQ(Items(real->FindByText(QStringLiteral("1,1400001"))), (std::vector<int>{0}));
+    EXPECT_EQ(Items(real->FindByText(QStringLiteral("0,5000009"))), (std::vector<int>{1}));
+    EXPECT_EQ(Items(real->FindByText(QStringLiteral("0,50001"))), (std::vector<int>{}));
+}
+
 TEST(CodeList, ClassMarksComeFromTheFile)
 {
     auto list = ListOf(1, {u"1", u"2"});
