@@ -8,6 +8,7 @@
 #include "model/kinds/VariableEntera.h"
 #include "platform/ByteStream.h"
 #include "platform/Conversions.h"
+#include "support/StudyFileSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@
 
 using vexaldrin::ByteReader;
 using vexaldrin::ByteWriter;
+using vexaldrin::test::NumberRanges;
 
 namespace {
 
@@ -393,27 +395,7 @@ TEST(CodeList, EveryCodeClassReadsBackItsRecord)
     }
 }
 
-namespace {
-
-// A numeric value list as compiled bytes: one range per pair of bounds.
-QByteArray NumberRanges(const std::vector<std::pair<double, double>> &ranges)
-{
-    ByteWriter writer;
-    writer.writeUInt8(TCodigoCompilado::TagList);
-    writer.writeInt32(static_cast<std::int32_t>(ranges.size()));
-    for (const auto &[low, high] : ranges) {
-        writer.writeUInt8(TCodigoCompilado::TagRange);
-        writer.writeUInt8(TCodigoCompilado::TagNumber);
-        writer.writeDouble(low);
-        writer.writeUInt8(TCodigoCompilado::TagNumber);
-        writer.writeDouble(high);
-    }
-    return writer.data();
-}
-
-} // namespace
-
-TEST(CodeList, DecimalBoundsOfEarlierFilesMeetTheValuesTypedWithTheirDigits)
+TEST(CodeList, DecimalBoundsOfEarlierFilesAreReadAsStoredAndMeetTheValuesTypedWithTheirDigits)
 {
     const double typed = vexaldrin::StrToFloat(QStringLiteral("1,14"));
     // Integer part plus 14 / 100, as earlier versions compiled and stored "1,14".
@@ -427,8 +409,9 @@ TEST(CodeList, DecimalBoundsOfEarlierFilesMeetTheValuesTypedWithTheirDigits)
     list->GetItem(0)->SetBytes(NumberRanges({{stored, stored}}));
     list->GetItem(1)->SetBytes(NumberRanges({{-1e300, -stored}, {tenth, twoUnitsAbove}}));
     list->GetItem(2)->SetBytes(NumberRanges({{stored, 1e300}}));
+    const QByteArray written = Saved(*list);
     TCodigoList loaded(3);
-    ByteReader reader(Saved(*list));
+    ByteReader reader(written);
     loaded.LoadFromStream(reader);
     ASSERT_EQ(loaded.Count(), 3);
 
@@ -439,12 +422,15 @@ TEST(CodeList, DecimalBoundsOfEarlierFilesMeetTheValuesTypedWithTheirDigits)
             values.push_back(list->Get(i));
         return values;
     };
-    EXPECT_EQ(bounds(0), (std::vector<double>{typed, typed}));
-    // Open bounds, bounds read right and bounds further away stay as stored.
-    EXPECT_EQ(bounds(1), (std::vector<double>{-1e300, -typed, tenth, twoUnitsAbove}));
-    EXPECT_EQ(bounds(2), (std::vector<double>{typed, 1e300}));
+    // Every bound stays as the file holds it, and so does the list written again.
+    EXPECT_EQ(bounds(0), (std::vector<double>{stored, stored}));
+    EXPECT_EQ(bounds(1), (std::vector<double>{-1e300, -stored, tenth, twoUnitsAbove}));
+    EXPECT_EQ(bounds(2), (std::vector<double>{stored, 1e300}));
+    EXPECT_EQ(Saved(loaded).toHex(), written.toHex());
+    // The typed value lies within the float tolerance of the stored bound.
     EXPECT_EQ(Items(loaded.FindByValue(typed)), (std::vector<int>{0, 1, 2}));
     EXPECT_EQ(Items(loaded.FindByText(QStringLiteral("1,14"))), (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(Items(loaded.FindByValue(-typed)), (std::vector<int>{1}));
     EXPECT_EQ(loaded.GetItem(0)->GetText(), QStringLiteral("1,14"));
 
     // A code compiled now holds the typed double and reads back unchanged.
