@@ -586,10 +586,8 @@ bool TAnaLex::ReadDate(int position, double &value, int &after) const
     }
     if (!hasDay || !hasMonth || !hasYear)
         return false;
-    if (year < 50)
-        year += 2000;
-    else if (year < 100)
-        year += 1900;
+    if (year < 100)
+        year = vexaldrin::FullYear(static_cast<int>(year));
     if (day > 31 || month > 12 || year > 9999)
         return false;
 

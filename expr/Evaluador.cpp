@@ -549,10 +549,7 @@ bool TEvaluador::ScanDate(const QString &text, int &pos, double &date)
         else
             year = value;
     }
-    if (year < 50)
-        year += 2000;
-    else if (year < 100)
-        year += 1900;
+    year = vexaldrin::FullYear(year);
     double encoded = 0;
     if (!TMisc::IsValidDate(static_cast<std::uint16_t>(day), static_cast<std::uint16_t>(month),
                             static_cast<std::uint16_t>(year)) ||

@@ -741,13 +741,10 @@ bool ScanDate(const QString &s, qsizetype &pos, TDateTime &date)
             day = n3;
             break;
         }
-        if (yearLength <= 2) {
-            const int window = fs.twoDigitYearCenturyWindow;
-            const int centuryBase = QDate::currentDate().year() - window;
-            year += centuryBase / 100 * 100;
-            if (window > 0 && year < centuryBase)
-                year += 100;
-        }
+        // A year written with more digits is taken as written, so that a date shown as
+        // "01/01/0075" reads back as itself.
+        if (yearLength <= 2)
+            year = FullYear(year);
     } else {
         year = QDate::currentDate().year();
         if (order == DateOrder::DMY) {
@@ -1128,6 +1125,15 @@ int DaysInMonth(int year, int month)
     if (month < 1 || month > 12)
         return 0;
     return kMonthDays[IsLeapYear(year) ? 1 : 0][month - 1];
+}
+
+int FullYear(int year)
+{
+    if (year >= 0 && year < 50)
+        return year + 2000;
+    if (year >= 50 && year < 100)
+        return year + 1900;
+    return year;
 }
 
 bool TryEncodeDate(int year, int month, int day, TDateTime &date)

@@ -71,6 +71,11 @@ TDateTime Now();
 bool IsLeapYear(int year);
 int DaysInMonth(int year, int month); // 0 for a month outside 1..12
 
+// The year a year written with one or two digits stands for: 0-49 are 2000-2049 and 50-99 are
+// 1950-1999, wherever a date is read (typed values, codes, literals in conditions, value lists,
+// compact entries). Other years are as written.
+int FullYear(int year);
+
 // Years 1..9999 of the Gregorian calendar.
 bool TryEncodeDate(int year, int month, int day, TDateTime &date);
 TDateTime EncodeDate(int year, int month, int day); // throws EConvertError
@@ -90,9 +95,8 @@ QString TimeToStr(TDateTime time);
 QString DateTimeToStr(TDateTime value);
 
 // Dates: two or three numbers separated by the date separator, in the order of the short date
-// format; a year of up to two digits is placed within TwoDigitYearCenturyWindow years of the
-// current year; two numbers take the current year. Times: hours[:minutes[:seconds[,msec]]]
-// with an optional AM/PM.
+// format; a year written with up to two digits is read by FullYear; two numbers take the current
+// year. Times: hours[:minutes[:seconds[,msec]]] with an optional AM/PM.
 bool TryStrToDate(const QString &text, TDateTime &date);
 bool TryStrToTime(const QString &text, TDateTime &time);
 bool TryStrToDateTime(const QString &text, TDateTime &value);

@@ -37,8 +37,6 @@ struct FormatSettings
     QChar listSeparator = QLatin1Char(';');
     QString shortDateFormat = QStringLiteral("dd/mm/yyyy");
     QString longTimeFormat = QStringLiteral("hh:nn:ss");
-    // A two-digit year is placed within this many years before the current year, or after it.
-    int twoDigitYearCenturyWindow = 50;
 };
 
 // The settings in force; loaded from win.ini on first use.

@@ -11,16 +11,13 @@
 #include "model/support/Lists.h"
 #include "model/support/Misc.h"
 #include "model/rules/Salto.h"
-#include "model/kinds/Tipo.h"
 #include "model/kinds/Variable.h"
 #include "platform/ByteStream.h"
 #include "platform/Conversions.h"
 #include "platform/Cp1252.h"
 
-#include <charconv>
 #include <cmath>
 #include <limits>
-#include <system_error>
 
 using vexaldrin::ByteReader;
 using vexaldrin::ByteWriter;
@@ -111,27 +108,6 @@ bool IsWellFormedList(const QByteArray &bytes, bool doubles)
             return false;
     }
     return offset == code.Size();
-}
-
-QByteArray MakeNumberElement(double value)
-{
-    return TCodigoCompilado::MakeDoubleElement(TCodigoCompilado::TagNumber, value);
-}
-
-// The double of the bound's own 15-digit text when the bound lies one unit in the last place
-// beside it, else the bound.
-double DecimalBound(double bound)
-{
-    if (!TTipo::IsFiniteValue(bound))
-        return bound;
-    char text[32];
-    const auto printed =
-        std::to_chars(text, text + sizeof text, bound, std::chars_format::general, 15);
-    double nearest = 0;
-    if (printed.ec != std::errc() ||
-        std::from_chars(text, printed.ptr, nearest).ec != std::errc() || nearest == bound)
-        return bound;
-    return std::nextafter(nearest, bound) == bound ? nearest : bound;
 }
 
 template <class Code> const Code *As(const TCodigo *code)
@@ -269,7 +245,10 @@ bool TCodigoDoubles::Contains(double x) const
         const std::int64_t item = 5 + RangeItemSize * i;
         if (!ReadDoubleAt(item + 2, low) || !ReadDoubleAt(item + 11, high))
             return false;
-        if (low <= x && x <= high)
+        // A value within the float tolerance of a bound is on it: a stored value shown with a
+        // code's digits (a sum such as 0,1 + 0,2, or a value the column's dictionary took
+        // for one within 1e-6 of it) is in that code.
+        if ((low <= x || FloatEquals(x, low)) && (x <= high || FloatEquals(x, high)))
             return true;
     }
     return false;
@@ -324,24 +303,6 @@ std::unique_ptr<TCompilaElem> TCodigoNat::MakeCompiler(const QString &text) cons
 std::unique_ptr<TCompilaElem> TCodigoReal::MakeCompiler(const QString &text) const
 {
     return std::make_unique<TCompilaReal>(text, 1);
-}
-
-void TCodigoReal::LoadFromStream(ByteReader &stream)
-{
-    TCodigoNum::LoadFromStream(stream);
-    const int count = RangeCount();
-    for (int i = 0; i < count; ++i) {
-        for (const std::int64_t place : {std::int64_t(2), std::int64_t(11)}) {
-            const std::int64_t offset = 5 + RangeItemSize * i + place;
-            std::uint8_t tag = 0;
-            double bound = 0;
-            if (!ReadUInt8At(offset - 1, tag) || tag != TagNumber || !ReadDoubleAt(offset, bound))
-                continue;
-            const double repaired = DecimalBound(bound);
-            if (repaired != bound)
-                m_bytes.replace(offset, 8, MakeNumberElement(repaired).mid(1));
-        }
-    }
 }
 
 // ---- text codes -----------------------------------------------------------------------------

@@ -95,7 +95,7 @@ public:
 
     // The low or high bound of range i (0 for a bad i).
     double GetBound(int i, bool low) const;
-    // Some range holds x (low <= x <= high).
+    // Some range holds x (low <= x <= high, a bound taken as equal within FloatEquals).
     bool Contains(double x) const;
 
 protected:
@@ -132,10 +132,6 @@ class TCodigoReal : public TCodigoNum
 public:
     using TCodigoNum::TCodigoNum;
     std::uint8_t GetKind() const override { return 1; }
-    // Also puts a bound that lies one unit in the last place beside the double of its own
-    // 15-digit text on that double: earlier versions compiled a decimal bound such as 1,14 that
-    // way, where a typed 1,14 gives the correctly rounded double.
-    void LoadFromStream(vexaldrin::ByteReader &stream) override;
 
 protected:
     std::unique_ptr<TCompilaElem> MakeCompiler(const QString &text) const override;

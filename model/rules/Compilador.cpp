@@ -294,10 +294,7 @@ bool TCompilaFecha::CompileValue(QByteArray &element)
         else
             year = parts[i];
     }
-    if (year < 50)
-        year += 2000;
-    else if (year < 100)
-        year += 1900;
+    year = vexaldrin::FullYear(year);
     double date = 0;
     if (!vexaldrin::TryEncodeDate(year, month, day, date)) {
         m_cursor = mark;

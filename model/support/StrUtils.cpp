@@ -6,6 +6,7 @@
 #include "expr/Evaluador.h"
 #include "model/support/Misc.h"
 #include "model/kinds/Tipo.h"
+#include "platform/Conversions.h"
 
 #include <algorithm>
 #include <cmath>
@@ -174,9 +175,8 @@ QString ExpandCompactDate(const QString &text)
     const QString yy = text.right(2);
     if (!TTipo::IsDigit(yy.at(0)) || !TTipo::IsDigit(yy.at(1)))
         return text;
-    const int year = yy.toInt();
-    const QString century = year >= 50 ? QStringLiteral("19") : QStringLiteral("20");
-    return text.left(n - 4) + slash + text.mid(n - 4, 2) + slash + century + yy;
+    const QString year = QString::number(vexaldrin::FullYear(yy.toInt()));
+    return text.left(n - 4) + slash + text.mid(n - 4, 2) + slash + year;
 }
 
 QString ExpandCompactTime(const QString &text)

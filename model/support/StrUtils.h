@@ -34,7 +34,7 @@ QString FormatReal(int decimals, bool keepDecimals, double value);
 double TextToNumber(const QString &text);
 
 // Completes a date typed without separators: more than 6 characters are day, month (2) and year
-// (4); 5 or 6 are day, month (2) and a two-digit year (50-99 -> 19yy, else 20yy). A text holding
+// (4); 5 or 6 are day, month (2) and a two-digit year (vexaldrin::FullYear). A text holding
 // a "/", a shorter one, or a two-digit year that is not two digits comes back unchanged.
 QString ExpandCompactDate(const QString &text);
 // Completes a time typed without separators: more than 4 characters are hours, minutes (2) and

@@ -8,6 +8,7 @@
 #include "model/kinds/VariableEntera.h"
 #include "platform/ByteStream.h"
 #include "platform/Conversions.h"
+#include "support/StudyFileSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@
 
 using vexaldrin::ByteReader;
 using vexaldrin::ByteWriter;
+using vexaldrin::test::NumberRanges;
 
 namespace {
 
@@ -393,27 +395,7 @@ TEST(CodeList, EveryCodeClassReadsBackItsRecord)
     }
 }
 
-namespace {
-
-// A numeric value list as compiled bytes: one range per pair of bounds.
-QByteArray NumberRanges(const std::vector<std::pair<double, double>> &ranges)
-{
-    ByteWriter writer;
-    writer.writeUInt8(TCodigoCompilado::TagList);
-    writer.writeInt32(static_cast<std::int32_t>(ranges.size()));
-    for (const auto &[low, high] : ranges) {
-        writer.writeUInt8(TCodigoCompilado::TagRange);
-        writer.writeUInt8(TCodigoCompilado::TagNumber);
-        writer.writeDouble(low);
-        writer.writeUInt8(TCodigoCompilado::TagNumber);
-        writer.writeDouble(high);
-    }
-    return writer.data();
-}
-
-} // namespace
-
-TEST(CodeList, DecimalBoundsOfEarlierFilesMeetTheValuesTypedWithTheirDigits)
+TEST(CodeList, DecimalBoundsOfEarlierFilesAreReadAsStoredAndMeetTheValuesTypedWithTheirDigits)
 {
     const double typed = vexaldrin::StrToFloat(QStringLiteral("1,14"));
     // Integer part plus 14 / 100, as earlier versions compiled and stored "1,14".
@@ -427,8 +409,9 @@ TEST(CodeList, DecimalBoundsOfEarlierFilesMeetTheValuesTypedWithTheirDigits)
     list->GetItem(0)->SetBytes(NumberRanges({{stored, stored}}));
     list->GetItem(1)->SetBytes(NumberRanges({{-1e300, -stored}, {tenth, twoUnitsAbove}}));
     list->GetItem(2)->SetBytes(NumberRanges({{stored, 1e300}}));
+    const QByteArray written = Saved(*list);
     TCodigoList loaded(3);
-    ByteReader reader(Saved(*list));
+    ByteReader reader(written);
     loaded.LoadFromStream(reader);
     ASSERT_EQ(loaded.Count(), 3);
 
@@ -439,12 +422,15 @@ TEST(CodeList, DecimalBoundsOfEarlierFilesMeetTheValuesTypedWithTheirDigits)
             values.push_back(list->Get(i));
         return values;
     };
-    EXPECT_EQ(bounds(0), (std::vector<double>{typed, typed}));
-    // Open bounds, bounds read right and bounds further away stay as stored.
-    EXPECT_EQ(bounds(1), (std::vector<double>{-1e300, -typed, tenth, twoUnitsAbove}));
-    EXPECT_EQ(bounds(2), (std::vector<double>{typed, 1e300}));
+    // Every bound stays as the file holds it, and so does the list written again.
+    EXPECT_EQ(bounds(0), (std::vector<double>{stored, stored}));
+    EXPECT_EQ(bounds(1), (std::vector<double>{-1e300, -stored, tenth, twoUnitsAbove}));
+    EXPECT_EQ(bounds(2), (std::vector<double>{stored, 1e300}));
+    EXPECT_EQ(Saved(loaded).toHex(), written.toHex());
+    // The typed value lies within the float tolerance of the stored bound.
     EXPECT_EQ(Items(loaded.FindByValue(typed)), (std::vector<int>{0, 1, 2}));
     EXPECT_EQ(Items(loaded.FindByText(QStringLiteral("1,14"))), (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(Items(loaded.FindByValue(-typed)), (std::vector<int>{1}));
     EXPECT_EQ(loaded.GetItem(0)->GetText(), QStringLiteral("1,14"));
 
     // A code compiled now holds the typed double and reads back unchanged.
@@ -455,6 +441,66 @@ TEST(CodeList, DecimalBoundsOfEarlierFilesMeetTheValuesTypedWithTheirDigits)
     ByteReader compiledReader(bytes);
     again.LoadFromStream(compiledReader);
     EXPECT_EQ(Saved(again), bytes);
+}
+
+TEST(CodeList, ABoundHoldsEveryValueWithinTheFloatTolerance)
+{
+    const double sum = 0.1 + 0.2; // 0.30000000000000004, shown as 0,3
+    const double day = D(2000, 1, 1);
+    const double ten = T(10, 0);
+    struct Case
+    {
+        std::uint8_t kind;
+        const char16_t *code;
+        double value;
+        bool holds;
+    };
+    const Case cases[] = {
+        {3, u"0,3", sum, true},
+        {3, u"0,3", 0.3 - 9e-7, true},
+        {3, u"0,3", 0.3 + 1.1e-6, false},
+        {3, u"1,14", 1.1400001, true},
+        {3, u"1,14", 1.1399999, true},
+        {3, u"1,14", 1.14001, false},
+        {3, u"_0,3", sum, true},
+        {3, u"_0,3", 0.30001, false},
+        {3, u"0,3_", 0.2999999, true},
+        {3, u"0,3_", 0.29999, false},
+        {3, u"0,1_0,3", sum, true},
+        {3, u"0,1_0,3", 0.1 - 5e-7, true},
+        {4, u"-1,14", -1.1400001, true},
+        {13, u"0,3", sum, true},
+        {1, u"3", 3.0000001, true},
+        {1, u"3", 2.9999999, true},
+        {1, u"3", 3.00001, false},
+        {6, u"1/1/2000", day + 1e-7, true},
+        {6, u"1/1/2000", day - 1e-7, true},
+        {6, u"1/1/2000", day + 0.5, false},
+        {6, u"_1/1/2000", day + 1e-7, true},
+        {6, u"1/1/2000_", day - 1e-7, true},
+        {7, u"10:00", ten + 1e-7, true},
+        {7, u"8:00_10:00", ten + 1e-7, true},
+        {7, u"8:00_10:00", ten + 1e-4, false},
+        {8, u"1/1/2000;10:00", day + ten - 1e-7, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QStringLiteral("kind %1, code %2, value %3")
+                         .arg(c.kind)
+                         .arg(U(c.code))
+                         .arg(c.value, 0, 'g', 17)
+                         .toStdString());
+        const auto list = ListOf(c.kind, {c.code});
+        const std::vector<int> expected = c.holds ? std::vector<int>{0} : std::vector<int>{};
+        EXPECT_EQ(Items(list->FindByValue(c.value)), expected);
+        const auto *code = dynamic_cast<const TCodigoDoubles *>(list->GetItem(0));
+        ASSERT_NE(code, nullptr);
+        EXPECT_EQ(code->Contains(c.value), c.holds);
+    }
+    // The same value written as text.
+    const auto real = ListOf(3, {u"1,14", u"0,3_0,5"});
+    EXPECT_EQ(Items(real->FindByText(QStringLiteral("1,1400001"))), (std::vector<int>{0}));
+    EXPECT_EQ(Items(real->FindByText(QStringLiteral("0,5000009"))), (std::vector<int>{1}));
+    EXPECT_EQ(Items(real->FindByText(QStringLiteral("0,50001"))), (std::vector<int>{}));
 }
 
 TEST(CodeList, ClassMarksComeFromTheFile)

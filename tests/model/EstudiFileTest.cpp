@@ -1,6 +1,7 @@
 #include "model/study/Estudi.h"
 
 #include "model/support/BarPro.h"
+#include "model/rules/Codigo.h"
 #include "model/rules/CodigoVir.h"
 #include "model/study/CurrentStudy.h"
 #include "model/study/GruposVar.h"
@@ -10,10 +11,12 @@
 #include "model/kinds/Variable.h"
 #include "model/kinds/VariableSinonimo.h"
 #include "platform/ByteStream.h"
+#include "platform/Conversions.h"
 #include "platform/MessageBoxes.h"
 #include "platform/RegionalSettings.h"
 #include "support/MessageBoxRecorder.h"
 #include "support/ProgressRecorder.h"
+#include "support/StudyFileSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -957,5 +960,113 @@ TEST_F(StudyFile, NumberTokensAreWrittenAgainWithTheStudysDecimalCharacter)
         QString text = QString::fromUtf8(c.text);
         EXPECT_EQ(study.NormalizeDecimalSeparator(text), c.replaced) << c.text;
         EXPECT_EQ(text, QString::fromUtf8(c.expected));
+    }
+}
+
+// ---- code bounds as stored ------------------------------------------------------------------
+
+TEST_F(StudyFile, AFileOfAnEarlierVersionOpenedAndSavedUnchangedKeepsEveryByte)
+{
+    // Earlier versions compiled a decimal bound as its integer part plus its fraction over a
+    // power of ten: for some two-decimal values one unit in the last place beside the double a
+    // typed value gives.
+    const auto earlierBound = [](int hundredths) {
+        return hundredths / 100 + (hundredths % 100) / 100.0;
+    };
+    const auto text = [](int hundredths) {
+        return QStringLiteral("%1,%2")
+            .arg(hundredths / 100)
+            .arg(hundredths % 100, 2, 10, QLatin1Char('0'));
+    };
+    std::vector<int> beside;
+    for (int hundredths = 0; hundredths < 10000; ++hundredths)
+        if (earlierBound(hundredths) != vexaldrin::StrToFloat(text(hundredths)))
+            beside.push_back(hundredths);
+    ASSERT_GE(beside.size(), 40u);
+
+    {
+        TEstudi earlier;
+        const TCurrentStudyScope current(&earlier);
+        const int peso = earlier.AddVariable(QStringLiteral("PESO"), VarKind::NumMet);
+        const int nota = earlier.AddVariable(QStringLiteral("NOTA"), VarKind::NumOrd);
+        earlier.VariableAt(peso)->SetDecimals(2);
+        for (std::size_t i = 0; i < beside.size(); ++i) {
+            const int hundredths = beside[i];
+            ASSERT_TRUE(earlier.AddCode(peso, text(hundredths), text(hundredths)));
+            const double bound = earlierBound(hundredths);
+            earlier.VariableAt(peso)->Codes()->GetItem(int(i))->SetBytes(
+                vexaldrin::test::NumberRanges({{bound, bound}}));
+            if (i < 20)
+                earlier.SetCellText(earlier.AppendRecord(true), peso, text(hundredths));
+        }
+        ASSERT_TRUE(earlier.AddCode(nota, QStringLiteral("medio"), QStringLiteral("1_2")));
+        earlier.VariableAt(nota)->Codes()->GetItem(0)->SetBytes(
+            vexaldrin::test::NumberRanges({{-1e300, earlierBound(beside[0])},
+                                           {earlierBound(beside[1]), earlierBound(beside[2])}}));
+        for (int v = 0; v < earlier.VariableCount(); ++v)
+            earlier.VariableAt(v)->RecordingField = 4;
+        ASSERT_TRUE(earlier.SaveToFile(Path(QStringLiteral("anterior.kvt")), true));
+    }
+    const QByteArray written = ReadAll(Path(QStringLiteral("anterior.kvt")));
+    ASSERT_FALSE(written.isEmpty());
+
+    TEstudi study;
+    const TCurrentStudyScope current(&study);
+    ASSERT_TRUE(study.Open(Path(QStringLiteral("anterior.kvt")), true, false));
+    ASSERT_TRUE(study.SaveToFile(Path(QStringLiteral("guardado.kvt")), true));
+    EXPECT_EQ(ReadAll(Path(QStringLiteral("guardado.kvt"))).toHex(), written.toHex());
+
+    // Each value typed with a code's digits is in that code.
+    const TVariable *peso = study.VariableAt(0);
+    for (int record = 0; record < study.RecordCount(); ++record) {
+        const auto codes = peso->FindCodes(record);
+        ASSERT_EQ(codes->Count(), 1) << record;
+        EXPECT_EQ(codes->Get(0), record);
+        EXPECT_EQ(peso->GetCodeLabels(record), study.GetCellText(record, 0));
+    }
+}
+
+TEST_F(StudyFile, ABoundWrittenWithSeventeenDigitsKeepsItsDoubleAcrossSavesAndReopens)
+{
+    const struct
+    {
+        const char *text;
+        std::vector<double> bounds;
+    } cases[] = {
+        {"0,30000000000000004", {0.1 + 0.2, 0.1 + 0.2}},
+        {"1,1400000000000001", {1 + 14 / 100.0, 1 + 14 / 100.0}},
+        {"0,1_0,30000000000000004", {0.1, 0.1 + 0.2}},
+        {"-1,1400000000000001_", {-(1 + 14 / 100.0), 1e300}},
+    };
+    ASSERT_NE(0.1 + 0.2, 0.3);
+    ASSERT_NE(1 + 14 / 100.0, 1.14);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto bounds = [](const TEstudi &study) {
+            std::vector<double> values;
+            const auto list = study.VariableAt(0)->Codes()->GetBounds(0);
+            for (int i = 0; i < list->Count(); ++i)
+                values.push_back(list->Get(i));
+            return values;
+        };
+        {
+            TEstudi made;
+            const TCurrentStudyScope current(&made);
+            made.AddVariable(QStringLiteral("V"), VarKind::NumMet);
+            ASSERT_TRUE(made.AddCode(0, QStringLiteral("c"), QString::fromUtf8(c.text)));
+            made.VariableAt(0)->RecordingField = 4; // as reading leaves it
+            EXPECT_EQ(bounds(made), c.bounds);
+            ASSERT_TRUE(made.SaveToFile(Path(QStringLiteral("uno.kvt")), true));
+        }
+        QString previous = Path(QStringLiteral("uno.kvt"));
+        for (const char *next : {"dos.kvt", "tres.kvt"}) {
+            TEstudi study;
+            const TCurrentStudyScope current(&study);
+            ASSERT_TRUE(study.Open(previous, true, false));
+            EXPECT_EQ(bounds(study), c.bounds);
+            ASSERT_TRUE(study.SaveToFile(Path(QString::fromUtf8(next)), true));
+            EXPECT_EQ(ReadAll(Path(QString::fromUtf8(next))).toHex(), ReadAll(previous).toHex());
+            previous = Path(QString::fromUtf8(next));
+        }
     }
 }

@@ -726,3 +726,35 @@ TEST_F(KindChange, ConversionTableOfEverySourceKindToEveryConvertedKind)
     if (HasFailure())
         std::cout << actual.join(QLatin1Char('\n')).toStdString() << '\n';
 }
+
+TEST_F(KindChange, AComputedValueShownWithACodesDigitsStaysInThatCodeWhenAStoredKindTakesIt)
+{
+    const int a = study.AddVariable(QStringLiteral("A"), VarKind::NumMet);
+    const int b = study.AddVariable(QStringLiteral("B"), VarKind::NumMet);
+    const int s = study.AddVariable(QStringLiteral("S"), VarKind::ExpAri);
+    study.VariableAt(s)->SetDefaultValue(QStringLiteral("A+B"));
+    ASSERT_TRUE(study.AddCode(s, QStringLiteral("tres"), QStringLiteral("0,3")));
+    for (const auto &[first, second] : {std::pair{"0,1", "0,2"}, {"0,3", "0"}, {"0,2", "0,2"}}) {
+        const int record = study.AppendRecord(true);
+        study.SetCellText(record, a, Q(first));
+        study.SetCellText(record, b, Q(second));
+    }
+    ASSERT_EQ(study.GetCellNumber(0, s), 0.1 + 0.2) << "the sum is not the double of 0,3";
+
+    // Per record: the text shown, the labels shown and whether INDEFINIDA selects it.
+    const auto seen = [this, s] {
+        study.SetSelection(QStringLiteral("INDEFINIDA(S)=1"), QStringLiteral("definidos"));
+        std::vector<QString> rows;
+        for (int record = 0; record < study.RecordCount(); ++record)
+            rows.push_back(study.GetCellText(record, s) + QLatin1Char('|') +
+                           study.VariableAt(s)->GetCodeLabels(record) + QLatin1Char('|') +
+                           (study.IsRecordSelected(record) ? Q("in") : Q("out")));
+        return rows;
+    };
+    EXPECT_EQ(seen(), (std::vector<QString>{Q("0,3|tres|in"), Q("0,3|tres|in"), Q("0,4|0,4|out")}));
+
+    ASSERT_TRUE(study.ChangeVariableKind(s, VarKind::NumMet, false, true, false));
+    study.SetCellText(study.AppendRecord(true), s, Q("0,3"));
+    EXPECT_EQ(seen(), (std::vector<QString>{Q("0,3|tres|in"), Q("0,3|tres|in"),
+                                            Q("0,4|0,4|out"), Q("0,3|tres|in")}));
+}

@@ -496,3 +496,47 @@ TEST_F(ValueText, AValueTypedFromTheDecimalSeparatorGetsItsZeroInEitherSettings)
         EXPECT_EQ(CurrentStudy()->GetCellNumber(0, real), 0.5) << setting.ini;
     }
 }
+
+TEST_F(ValueText, AValueTypedWithinTheFloatToleranceOfACodesBoundIsInThatCode)
+{
+    LoadLanguageTexts(QStringLiteral("es"));
+    BuildKeywordTables();
+    struct Case
+    {
+        const char *code;
+        std::vector<const char *> typed; // one record each, in this order
+        std::vector<bool> inCode;
+    };
+    const Case cases[] = {
+        // The column's dictionary stores the second value as the first one.
+        {"1,14", {"1,1400001", "1,14"}, {true, true}},
+        {"1,14", {"1,1399999", "1,14"}, {true, true}},
+        {"1,14", {"1,14", "1,1400001"}, {true, true}},
+        {"0,5_1,14", {"1,1400001", "1,14"}, {true, true}},
+        {"1,14_2", {"1,1399999", "1,14"}, {true, true}},
+        {"_1,14", {"1,1400009"}, {true}},
+        // Farther than the tolerance: neither the dictionary nor the code take it.
+        {"1,14", {"1,14002", "1,14"}, {false, true}},
+        {"1,14_2", {"1,13998"}, {false}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.code);
+        TEstudi study;
+        const TCurrentStudyScope current(&study);
+        const int m = study.AddVariable(QStringLiteral("M"), VarKind::NumMet);
+        TVariable *variable = study.VariableAt(m);
+        variable->Length1 = 2;
+        variable->SetDecimals(2);
+        ASSERT_TRUE(study.AddCode(m, QStringLiteral("Medida"), QString::fromUtf8(c.code)));
+        for (const char *text : c.typed)
+            study.SetCellText(study.AppendRecord(true), m, QString::fromUtf8(text));
+        study.SetSelection(QStringLiteral("INDEFINIDA(M)=1"), QStringLiteral("definidos"));
+        for (int record = 0; record < study.RecordCount(); ++record) {
+            SCOPED_TRACE(c.typed[std::size_t(record)]);
+            const bool in = c.inCode[std::size_t(record)];
+            EXPECT_EQ(variable->FindCodes(record)->Count(), in ? 1 : 0);
+            EXPECT_EQ(variable->GetCodeLabels(record) == QStringLiteral("Medida"), in);
+            EXPECT_EQ(study.IsRecordSelected(record), in);
+        }
+    }
+}

@@ -652,26 +652,23 @@ TEST(DateReading, ReadsDatesInTheOrderOfTheShortDateFormat)
     }
 }
 
-TEST(DateReading, PlacesTwoDigitYearsInTheFiftyYearWindow)
+TEST(DateReading, TakesYearsOfOneOrTwoDigitsTo1950To2049WhateverTheYearNow)
 {
-    const int year = CurrentYear();
     auto yearOf = [](const QString &text) {
         int y = 0, m = 0, d = 0;
         DecodeDate(StrToDate(text), y, m, d);
         return y;
     };
-    // The window runs from 50 years before the current year to 49 years after it.
-    const int first = year - 50;
-    const int last = year + 49;
-    EXPECT_EQ(yearOf(QStringLiteral("1/1/%1").arg(first % 100, 2, 10, QLatin1Char('0'))), first);
-    EXPECT_EQ(yearOf(QStringLiteral("1/1/%1").arg(last % 100, 2, 10, QLatin1Char('0'))), last);
-    EXPECT_EQ(yearOf(QStringLiteral("1/1/%1").arg(year % 100)), year);
-    if (year >= 2000 && year <= 2049) {
-        EXPECT_EQ(yearOf(QStringLiteral("1/1/03")), 2003);
-        EXPECT_EQ(yearOf(QStringLiteral("1/1/3")), 2003);
-        EXPECT_EQ(yearOf(QStringLiteral("1/1/0")), 2000);
-        EXPECT_EQ(yearOf(QStringLiteral("1/1/99")), 1999);
-    }
+    const std::pair<const char *, int> cases[] = {
+        {"1/1/00", 2000}, {"1/1/0", 2000},    {"1/1/3", 2003},       {"1/1/49", 2049},
+        {"1/1/50", 1950}, {"1/1/75", 1975},   {"1/1/99", 1999},      {"1/1/075", 75},
+        {"1/1/0099", 99}, {"1/1/1975", 1975}, {"1/1/2075", 2075},
+    };
+    for (const auto &[text, year] : cases)
+        EXPECT_EQ(yearOf(QLatin1String(text)), year) << text;
+    for (const auto &[text, year] : {std::pair{0, 2000}, {49, 2049}, {50, 1950}, {99, 1999},
+                                     {100, 100}, {2075, 2075}})
+        EXPECT_EQ(FullYear(text), year) << text;
 }
 
 TEST(DateReading, FollowsMonthFirstAndYearFirstFormats)

@@ -88,7 +88,6 @@ TEST(FormatSettingsStore, TheTestEnvironmentPinsSpanishSettings)
     EXPECT_EQ(fs.listSeparator, QLatin1Char(';'));
     EXPECT_EQ(fs.shortDateFormat, QStringLiteral("dd/MM/yyyy"));
     EXPECT_EQ(fs.longTimeFormat, QStringLiteral("hh:nn:ss"));
-    EXPECT_EQ(fs.twoDigitYearCenturyWindow, 50);
 }
 
 TEST(FormatSettingsStore, MissingOrEmptyValuesGiveSpanishDefaults)

@@ -4,6 +4,8 @@
 #include "model/study/Estudi.h"
 #include "model/study/Propietats.h"
 #include "model/kinds/Variable.h"
+#include "model/rules/CodigoCompilado.h"
+#include "platform/ByteStream.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
@@ -21,6 +23,21 @@ void WriteBytes(const QString &path, const QByteArray &bytes)
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
     file.write(bytes);
+}
+
+QByteArray NumberRanges(const std::vector<std::pair<double, double>> &ranges)
+{
+    ByteWriter writer;
+    writer.writeUInt8(TCodigoCompilado::TagList);
+    writer.writeInt32(static_cast<std::int32_t>(ranges.size()));
+    for (const auto &[low, high] : ranges) {
+        writer.writeUInt8(TCodigoCompilado::TagRange);
+        writer.writeUInt8(TCodigoCompilado::TagNumber);
+        writer.writeDouble(low);
+        writer.writeUInt8(TCodigoCompilado::TagNumber);
+        writer.writeDouble(high);
+    }
+    return writer.data();
 }
 
 void WriteStudyFile(const QString &path, const QStringList &names, int records, int weight)

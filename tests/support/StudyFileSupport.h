@@ -5,6 +5,8 @@
 #include <QStringList>
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 class TEstudi;
 
@@ -14,6 +16,10 @@ namespace vexaldrin::test {
 QByteArray FileBytes(const QString &path);
 // Writes the bytes as the whole file (a test failure when it cannot).
 void WriteBytes(const QString &path, const QByteArray &bytes);
+
+// A numeric value list as a code holds it compiled: one range per pair of bounds, each bound
+// the double given (as a file of an earlier version may hold it).
+QByteArray NumberRanges(const std::vector<std::pair<double, double>> &ranges);
 
 // A study file with the variables given and `records` records, each cell holding its record
 // number from 1. The weighting variable, when given, is a metric one.
