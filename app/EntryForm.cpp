@@ -16,19 +16,17 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QContextMenuEvent>
 #include <QFrame>
 #include <QInputMethodEvent>
 #include <QMimeData>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <memory>
+#include <functional>
 
 namespace {
 
@@ -98,12 +96,17 @@ TEntryEditorEdit::TEntryEditorEdit(TEntryFormBase &form, QWidget *parent)
 {
     setObjectName(QStringLiteral("memoDatos"));
     setFrame(false);
+    // Whatever way text arrives, the characters the study file cannot hold never get in.
+    setValidator(new TStudyFileTextValidator(this));
     // Text that arrives other than by a key (the context menu's paste) is typing too. A key's
     // edit is handed on once the key is done, also when it typed the text that was selected.
     connect(this, &QLineEdit::textEdited, this, [this] {
+        if (m_form.m_syncing)
+            return;
+        HoldToLength();
         if (m_inKey)
             m_editedByKey = true;
-        else if (!m_form.m_syncing)
+        else
             m_form.EditorTyped(*this);
     });
     auto selectionMoved = [this] {
@@ -119,30 +122,38 @@ TEntryEditorEdit::TEntryEditorEdit(TEntryFormBase &form, QWidget *parent)
 
 void TEntryEditorEdit::InsertHeldToLength(const QString &text)
 {
-    if (!AcceptTextForStudyFile(text))
+    // Refused here with the box at once; the validator would refuse it too, a moment later.
+    if (!AcceptTextForStudyFile(text) || (text.isEmpty() && !hasSelectedText()))
         return;
-    QString held = text;
-    const int limit = m_form.m_session.Editor().MaxLength;
-    if (limit > 0) {
-        const qsizetype kept = this->text().size() - selectedText().size();
-        held = held.left(std::max<qsizetype>(limit - kept, 0));
-    }
-    if (held.isEmpty() && !hasSelectedText())
-        return;
-    insert(held); // an edit: the entry sees it as typed
+    insert(text); // an edit: held to the length as every edit is
 }
 
-void TEntryEditorEdit::contextMenuEvent(QContextMenuEvent *event)
+void TEntryEditorEdit::HoldToLength()
 {
-    const std::unique_ptr<QMenu> menu(createStandardContextMenu());
-    for (QAction *action : menu->actions()) {
-        if (action->objectName() != QLatin1String("edit-paste"))
-            continue;
-        disconnect(action, &QAction::triggered, nullptr, nullptr);
-        connect(action, &QAction::triggered, this,
-                [this] { InsertHeldToLength(QGuiApplication::clipboard()->text()); });
-    }
-    menu->exec(event->globalPos());
+    const TEntryEditor before = m_form.m_session.Editor();
+    const QString now = text();
+    const int limit = before.MaxLength;
+    // A key's character was held to the length before it was typed; texts the program puts in
+    // may be longer.
+    if (m_inKey || limit <= 0 || now.size() <= limit || now.size() <= before.Text.size())
+        return;
+    // What the edit inserted lies between the part of the text before it that it kept at the
+    // start and the part it kept at the end; of that, what fits is kept.
+    const QString &old = before.Text;
+    qsizetype head = 0;
+    while (head < old.size() && head < now.size() && old[head] == now[head])
+        ++head;
+    qsizetype tail = 0;
+    while (tail < old.size() - head && tail < now.size() - head &&
+           old[old.size() - 1 - tail] == now[now.size() - 1 - tail])
+        ++tail;
+    const qsizetype inserted = now.size() - head - tail;
+    const qsizetype fits = std::max<qsizetype>(limit - (now.size() - inserted), 0);
+    const bool wasSyncing = m_form.m_syncing;
+    m_form.m_syncing = true;
+    setText(now.left(head) + now.mid(head, std::min(inserted, fits)) + now.right(tail));
+    setCursorPosition(int(head + std::min(inserted, fits)));
+    m_form.m_syncing = wasSyncing;
 }
 
 void TEntryEditorEdit::mouseReleaseEvent(QMouseEvent *event)

@@ -30,8 +30,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
-    // Pasting, by a key, the context menu or the middle button, is typing: held to the length.
-    void contextMenuEvent(QContextMenuEvent *event) override;
+    // Pasting with the middle button is typing: held to the length.
     void mouseReleaseEvent(QMouseEvent *event) override;
     // Text composed by an input method or dropped: characters the study file cannot hold are
     // refused, as typed and pasted ones are.
@@ -39,6 +38,11 @@ protected:
     void dropEvent(QDropEvent *event) override;
 
 private:
+    // Of a text that arrived other than by a key (pasted by a key, the context menu or the middle
+    // button, dropped, composed), what does not fit the typing length is left out, as it is of
+    // typing.
+    void HoldToLength();
+
     TEntryFormBase &m_form;
     bool m_inKey = false;
     bool m_editedByKey = false;
