@@ -156,6 +156,26 @@ void TEntryEditorEdit::HoldToLength()
     m_form.m_syncing = wasSyncing;
 }
 
+bool TEntryEditorEdit::event(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::InputMethod:
+    case QEvent::ContextMenu:
+    case QEvent::Drop:
+    case QEvent::MouseButtonRelease: {
+        TEntryEditorEdit *current = m_form.CatchUpWithSession();
+        // The row just made current may be typed in the other editor (the grid's combo).
+        if (current && current != this &&
+            (event->type() == QEvent::KeyPress || event->type() == QEvent::InputMethod))
+            return QCoreApplication::sendEvent(current, event);
+        break;
+    }
+    default: break;
+    }
+    return QLineEdit::event(event);
+}
+
 void TEntryEditorEdit::mouseReleaseEvent(QMouseEvent *event)
 {
     QClipboard *clipboard = QGuiApplication::clipboard();
@@ -404,6 +424,13 @@ void TEntryFormBase::Sync()
         editor->setFocus();
     m_syncing = false;
     emit Synced();
+}
+
+TEntryEditorEdit *TEntryFormBase::CatchUpWithSession()
+{
+    if (m_session.IsOpen() && !m_syncing)
+        m_session.RunPendingRequests(); // brings the widgets in step when it ran anything
+    return CurrentEditor();
 }
 
 void TEntryFormBase::SyncEditor()

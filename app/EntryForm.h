@@ -29,6 +29,9 @@ public:
     void InsertHeldToLength(const QString &text);
 
 protected:
+    // Every key, edit and drop is handled by the row current when it arrives: what the session
+    // still had to do for a row just made current is done first.
+    bool event(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     // Pasting with the middle button is typing: held to the length.
     void mouseReleaseEvent(QMouseEvent *event) override;
@@ -123,6 +126,9 @@ protected:
 
 private:
     friend class TEntryEditorEdit;
+    // Runs what the session still has to do for a row just made current and brings the widgets
+    // in step; gives the editor the current row is typed in.
+    TEntryEditorEdit *CatchUpWithSession();
     bool EditorKey(TEntryEditorEdit &editor, QKeyEvent *event);
     void EditorTyped(TEntryEditorEdit &editor);
     void SyncEditor();
