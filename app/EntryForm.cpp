@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QInputMethodEvent>
 #include <QMimeData>
@@ -364,8 +365,24 @@ void TEntryFormBase::resizeEvent(QResizeEvent *event)
     font.setPointSize(std::clamp(int(CurrentStudy()->Properties().FontTam), 1, 72));
     etiCol->setFont(font);
     etiCol->adjustSize();
+    PlaceRecordNumber();
+}
+
+void TEntryFormBase::PlaceRecordNumber()
+{
+    // The widest text the panel shows: the new record after the last one, of as many digits as
+    // the study's largest record number, over the record count.
+    const QString digits(QString::number(StudyRecordCount() + 1).size(), QLatin1Char('0'));
+    const QFontMetrics metrics(panelNumReg->font());
+    const int text = std::max(metrics.horizontalAdvance(digits + QLatin1Char('/') + digits),
+                              metrics.horizontalAdvance(panelNumReg->text()));
+    const int margins = 2 * panelNumReg->frameWidth() + 2 * metrics.horizontalAdvance(QLatin1Char(' '));
     const QRect number = panelNumReg->geometry();
-    etiCol->move(number.right() + 11, number.center().y() - etiCol->height() / 2);
+    const int width = std::max(90, text + margins);
+    if (number.width() != width)
+        panelNumReg->setGeometry(number.left(), number.top(), width, number.height());
+    const QRect placed = panelNumReg->geometry();
+    etiCol->move(placed.right() + 11, placed.center().y() - etiCol->height() / 2);
 }
 
 void TEntryFormBase::done(int result)
@@ -418,6 +435,7 @@ void TEntryFormBase::Sync()
     etiCol->setVisible(m_session.KeypadColumnVisible());
     etiCol->setText(m_session.KeypadColumnLabel());
     etiCol->adjustSize();
+    PlaceRecordNumber();
     // The editor takes the keys, also before the form is first shown: the focus it is given then
     // is the one the form opens with.
     if (TEntryEditorEdit *editor = CurrentEditor(); editor && editor->isVisibleTo(this) && !editor->hasFocus())

@@ -129,6 +129,9 @@ private:
     // Runs what the session still has to do for a row just made current and brings the widgets
     // in step; gives the editor the current row is typed in.
     TEntryEditorEdit *CatchUpWithSession();
+    // The record number whole, for the largest record number of the study; the keypad column
+    // beside it.
+    void PlaceRecordNumber();
     bool EditorKey(TEntryEditorEdit &editor, QKeyEvent *event);
     void EditorTyped(TEntryEditorEdit &editor);
     void SyncEditor();

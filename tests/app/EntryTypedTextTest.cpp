@@ -391,4 +391,37 @@ TEST_F(EntryTypedText, MovingAboutARecordThatFilledItselfStoresNothing)
     }
 }
 
+// ---- the record number -------------------------------------------------------------------------
+
+TEST_F(EntryTypedText, TheRecordNumberShowsWholeForTheLargestRecordOfTheStudy)
+{
+    for (const int recordingType : {1, 3}) {
+        SCOPED_TRACE(recordingType);
+        StartOn([recordingType](TEstudi &study) {
+            const int n = study.AddVariable(QStringLiteral("N"), VarKind::NumMet);
+            for (int record = 0; record < 150001; ++record)
+                study.AppendRecord(false);
+            study.SetCellText(150000, n, QStringLiteral("1"));
+            study.Properties().TipusGrav = std::uint8_t(recordingType);
+        });
+        auto expectWhole = [](TEntryFormBase &form, const QString &text) {
+            ASSERT_EQ(form.panelNumReg->text(), text);
+            const QFontMetrics metrics(form.panelNumReg->font());
+            EXPECT_GE(form.panelNumReg->contentsRect().width(), metrics.horizontalAdvance(text));
+            // The keypad column label stands right of it.
+            EXPECT_GT(form.etiCol->x(), form.panelNumReg->geometry().right());
+        };
+        InForm(Qt::Key_M, [&](TEntryFormBase &form) {
+            PressKey(Qt::Key_End, Qt::ControlModifier);
+            expectWhole(form, QStringLiteral("150001/150001"));
+            PressKey(Qt::Key_Escape);
+        });
+        InNewRecordsForm([&](TEntryFormBase &form) {
+            expectWhole(form, QStringLiteral("150002/150001"));
+            PressKey(Qt::Key_Escape);
+        });
+        m_window.reset();
+    }
+}
+
 } // namespace
