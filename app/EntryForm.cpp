@@ -15,19 +15,18 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QContextMenuEvent>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QInputMethodEvent>
 #include <QMimeData>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <memory>
+#include <functional>
 
 namespace {
 
@@ -97,12 +96,17 @@ TEntryEditorEdit::TEntryEditorEdit(TEntryFormBase &form, QWidget *parent)
 {
     setObjectName(QStringLiteral("memoDatos"));
     setFrame(false);
+    // Whatever way text arrives, the characters the study file cannot hold never get in.
+    setValidator(new TStudyFileTextValidator(this));
     // Text that arrives other than by a key (the context menu's paste) is typing too. A key's
     // edit is handed on once the key is done, also when it typed the text that was selected.
     connect(this, &QLineEdit::textEdited, this, [this] {
+        if (m_form.m_syncing)
+            return;
+        HoldToLength();
         if (m_inKey)
             m_editedByKey = true;
-        else if (!m_form.m_syncing)
+        else
             m_form.EditorTyped(*this);
     });
     auto selectionMoved = [this] {
@@ -118,30 +122,58 @@ TEntryEditorEdit::TEntryEditorEdit(TEntryFormBase &form, QWidget *parent)
 
 void TEntryEditorEdit::InsertHeldToLength(const QString &text)
 {
-    if (!AcceptTextForStudyFile(text))
+    // Refused here with the box at once; the validator would refuse it too, a moment later.
+    if (!AcceptTextForStudyFile(text) || (text.isEmpty() && !hasSelectedText()))
         return;
-    QString held = text;
-    const int limit = m_form.m_session.Editor().MaxLength;
-    if (limit > 0) {
-        const qsizetype kept = this->text().size() - selectedText().size();
-        held = held.left(std::max<qsizetype>(limit - kept, 0));
-    }
-    if (held.isEmpty() && !hasSelectedText())
-        return;
-    insert(held); // an edit: the entry sees it as typed
+    insert(text); // an edit: held to the length as every edit is
 }
 
-void TEntryEditorEdit::contextMenuEvent(QContextMenuEvent *event)
+void TEntryEditorEdit::HoldToLength()
 {
-    const std::unique_ptr<QMenu> menu(createStandardContextMenu());
-    for (QAction *action : menu->actions()) {
-        if (action->objectName() != QLatin1String("edit-paste"))
-            continue;
-        disconnect(action, &QAction::triggered, nullptr, nullptr);
-        connect(action, &QAction::triggered, this,
-                [this] { InsertHeldToLength(QGuiApplication::clipboard()->text()); });
+    const TEntryEditor before = m_form.m_session.Editor();
+    const QString now = text();
+    const int limit = before.MaxLength;
+    // A key's character was held to the length before it was typed; texts the program puts in
+    // may be longer.
+    if (m_inKey || limit <= 0 || now.size() <= limit || now.size() <= before.Text.size())
+        return;
+    // What the edit inserted lies between the part of the text before it that it kept at the
+    // start and the part it kept at the end; of that, what fits is kept.
+    const QString &old = before.Text;
+    qsizetype head = 0;
+    while (head < old.size() && head < now.size() && old[head] == now[head])
+        ++head;
+    qsizetype tail = 0;
+    while (tail < old.size() - head && tail < now.size() - head &&
+           old[old.size() - 1 - tail] == now[now.size() - 1 - tail])
+        ++tail;
+    const qsizetype inserted = now.size() - head - tail;
+    const qsizetype fits = std::max<qsizetype>(limit - (now.size() - inserted), 0);
+    const bool wasSyncing = m_form.m_syncing;
+    m_form.m_syncing = true;
+    setText(now.left(head) + now.mid(head, std::min(inserted, fits)) + now.right(tail));
+    setCursorPosition(int(head + std::min(inserted, fits)));
+    m_form.m_syncing = wasSyncing;
+}
+
+bool TEntryEditorEdit::event(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::InputMethod:
+    case QEvent::ContextMenu:
+    case QEvent::Drop:
+    case QEvent::MouseButtonRelease: {
+        TEntryEditorEdit *current = m_form.CatchUpWithSession();
+        // The row just made current may be typed in the other editor (the grid's combo).
+        if (current && current != this &&
+            (event->type() == QEvent::KeyPress || event->type() == QEvent::InputMethod))
+            return QCoreApplication::sendEvent(current, event);
+        break;
     }
-    menu->exec(event->globalPos());
+    default: break;
+    }
+    return QLineEdit::event(event);
 }
 
 void TEntryEditorEdit::mouseReleaseEvent(QMouseEvent *event)
@@ -331,8 +363,24 @@ void TEntryFormBase::resizeEvent(QResizeEvent *event)
     font.setPointSize(std::clamp(int(CurrentStudy()->Properties().FontTam), 1, 72));
     etiCol->setFont(font);
     etiCol->adjustSize();
+    PlaceRecordNumber();
+}
+
+void TEntryFormBase::PlaceRecordNumber()
+{
+    // The widest text the panel shows: the new record after the last one, of as many digits as
+    // the study's largest record number, over the record count.
+    const QString digits(QString::number(StudyRecordCount() + 1).size(), QLatin1Char('0'));
+    const QFontMetrics metrics(panelNumReg->font());
+    const int text = std::max(metrics.horizontalAdvance(digits + QLatin1Char('/') + digits),
+                              metrics.horizontalAdvance(panelNumReg->text()));
+    const int margins = 2 * panelNumReg->frameWidth() + 2 * metrics.horizontalAdvance(QLatin1Char(' '));
     const QRect number = panelNumReg->geometry();
-    etiCol->move(number.right() + 11, number.center().y() - etiCol->height() / 2);
+    const int width = std::max(90, text + margins);
+    if (number.width() != width)
+        panelNumReg->setGeometry(number.left(), number.top(), width, number.height());
+    const QRect placed = panelNumReg->geometry();
+    etiCol->move(placed.right() + 11, placed.center().y() - etiCol->height() / 2);
 }
 
 void TEntryFormBase::done(int result)
@@ -385,12 +433,20 @@ void TEntryFormBase::Sync()
     etiCol->setVisible(m_session.KeypadColumnVisible());
     etiCol->setText(m_session.KeypadColumnLabel());
     etiCol->adjustSize();
+    PlaceRecordNumber();
     // The editor takes the keys, also before the form is first shown: the focus it is given then
     // is the one the form opens with.
     if (TEntryEditorEdit *editor = CurrentEditor(); editor && editor->isVisibleTo(this) && !editor->hasFocus())
         editor->setFocus();
     m_syncing = false;
     emit Synced();
+}
+
+TEntryEditorEdit *TEntryFormBase::CatchUpWithSession()
+{
+    if (m_session.IsOpen() && !m_syncing)
+        m_session.RunPendingRequests(); // brings the widgets in step when it ran anything
+    return CurrentEditor();
 }
 
 void TEntryFormBase::SyncEditor()

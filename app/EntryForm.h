@@ -29,9 +29,11 @@ public:
     void InsertHeldToLength(const QString &text);
 
 protected:
+    // Every key, edit and drop is handled by the row current when it arrives: what the session
+    // still had to do for a row just made current is done first.
+    bool event(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
-    // Pasting, by a key, the context menu or the middle button, is typing: held to the length.
-    void contextMenuEvent(QContextMenuEvent *event) override;
+    // Pasting with the middle button is typing: held to the length.
     void mouseReleaseEvent(QMouseEvent *event) override;
     // Text composed by an input method or dropped: characters the study file cannot hold are
     // refused, as typed and pasted ones are.
@@ -39,6 +41,11 @@ protected:
     void dropEvent(QDropEvent *event) override;
 
 private:
+    // Of a text that arrived other than by a key (pasted by a key, the context menu or the middle
+    // button, dropped, composed), what does not fit the typing length is left out, as it is of
+    // typing.
+    void HoldToLength();
+
     TEntryFormBase &m_form;
     bool m_inKey = false;
     bool m_editedByKey = false;
@@ -119,6 +126,12 @@ protected:
 
 private:
     friend class TEntryEditorEdit;
+    // Runs what the session still has to do for a row just made current and brings the widgets
+    // in step; gives the editor the current row is typed in.
+    TEntryEditorEdit *CatchUpWithSession();
+    // The record number whole, for the largest record number of the study; the keypad column
+    // beside it.
+    void PlaceRecordNumber();
     bool EditorKey(TEntryEditorEdit &editor, QKeyEvent *event);
     void EditorTyped(TEntryEditorEdit &editor);
     void SyncEditor();

@@ -8,6 +8,7 @@
 #include "platform/LanguageDictionary.h"
 
 #include <QList>
+#include <QMetaObject>
 
 QString CharactersTheStudyFileCannotHold(QStringView text)
 {
@@ -37,4 +38,24 @@ bool AcceptTextForStudyFile(QStringView text)
                      .arg(refused),
                  vexaldrin::Translate(QStringLiteral("Introducir datos")));
     return false;
+}
+
+QValidator::State TStudyFileTextValidator::validate(QString &input, int &pos) const
+{
+    (void)pos;
+    if (CharactersTheStudyFileCannotHold(input).isEmpty())
+        return Acceptable;
+    // One box for the edit, however often the text is looked at before the box can show.
+    if (!m_refusalPending) {
+        m_refusalPending = true;
+        auto *self = const_cast<TStudyFileTextValidator *>(this);
+        QMetaObject::invokeMethod(
+            self,
+            [self, input] {
+                self->m_refusalPending = false;
+                AcceptTextForStudyFile(input);
+            },
+            Qt::QueuedConnection);
+    }
+    return Invalid;
 }

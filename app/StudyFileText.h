@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringView>
+#include <QValidator>
 
 // The characters of the text that the study file cannot hold, each once, in the order they
 // first appear; empty when the file holds the whole text.
@@ -13,3 +14,16 @@ QString CharactersTheStudyFileCannotHold(QStringView text);
 // character of it. Otherwise nothing of it may be written: the error box names the characters
 // refused and why, and the result is false.
 bool AcceptTextForStudyFile(QStringView text);
+
+// An editor's validator that refuses every edit that would put characters the study file cannot
+// hold into it, however the text arrives (the context menu's paste, a path no key handler
+// sees); the error box comes once the edit is over, outside any menu or drag still running.
+class TStudyFileTextValidator : public QValidator
+{
+public:
+    using QValidator::QValidator;
+    State validate(QString &input, int &pos) const override;
+
+private:
+    mutable bool m_refusalPending = false;
+};

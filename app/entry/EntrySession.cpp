@@ -245,6 +245,24 @@ void TEntrySession::SetEditorText(const QString &text, bool selectAll)
     m_editor.Caret = int(text.size());
     m_editor.SelectionStart = selectAll ? 0 : int(text.size());
     m_editor.SelectionLength = selectAll ? int(text.size()) : 0;
+    m_placedEditorText = text;
+}
+
+void TEntrySession::SetTypedEditorText(const QString &text)
+{
+    const QString placed = m_placedEditorText;
+    SetEditorText(text, false);
+    m_placedEditorText = placed;
+}
+
+bool TEntrySession::EditorHoldsTypedText() const
+{
+    return m_open && CurrentVariable() >= 0 && m_editor.Text != m_placedEditorText;
+}
+
+bool TEntrySession::OperatorKeyedRecord() const
+{
+    return m_rowsKeyed > 0 || EditorHoldsTypedText();
 }
 
 QString TEntrySession::KindName(int variable) const
@@ -404,7 +422,9 @@ void TEntrySession::RunPendingRequests()
 
 void TEntrySession::MoveCaretToEnd()
 {
-    SetEditorText(m_editor.Text, false);
+    // The text stays as it is, typed or placed.
+    m_editor.Caret = m_editor.SelectionStart = int(m_editor.Text.size());
+    m_editor.SelectionLength = 0;
 }
 
 void TEntrySession::ShowKeypadColumn()
@@ -463,9 +483,9 @@ void TEntrySession::BeginRowEditing()
         m_keypadColumnLabel.clear();
     }
     // A record that waits on its last row for the operator's key does not accept itself.
-    if (v->ConstantDefault && !(m_waitingAtEnd && !m_operatorKeyed)) {
+    if (v->ConstantDefault && !(m_waitingAtEnd && !OperatorKeyedRecord())) {
         m_arrivedByEnter = true;
-        AcceptValueSteps();
+        AcceptValueSteps(false);
         return;
     }
     if (row->Flag) {
@@ -602,7 +622,7 @@ void TEntrySession::EndInterview()
 {
     for (int row = NextEntryRow(m_currentRow); row >= 0; row = NextEntryRow(row))
         Row(row)->Text = Filtered;
-    if (!m_operatorKeyed) {
+    if (!OperatorKeyedRecord()) {
         // Rows that accepted themselves never store a record alone (every keyed variable with
         // a constant default would store records without end): Enter or "&Aceptar" does.
         m_arrivedByEnter = false;
@@ -610,7 +630,9 @@ void TEntrySession::EndInterview()
         MakeCurrent(LastEntryRow());
         return;
     }
-    if (StoreRecord())
+    if (m_storeLeftToCaller)
+        return; // the record is being stored or left: the caller stores it once
+    if (StoreBeforeLeaving())
         LoadRecord(m_shownRecord + 1);
 }
 
@@ -620,31 +642,47 @@ bool TEntrySession::AcceptValue()
 {
     if (Busy() || !m_open)
         return false; // never a second acceptance inside a running one or its boxes
-    OperatorActed();
     m_arrivedByEnter = true;
     TBusyGuard busy(*this);
     try {
-        return AcceptValueSteps();
+        return AcceptValueSteps(true);
     } catch (const std::exception &) {
         ReportInternalError(15, true);
         return false;
     }
 }
 
-bool TEntrySession::AcceptValueSteps()
+bool TEntrySession::AcceptValueSteps(bool byOperator)
 {
     TBusyGuard busy(*this);
+    m_waitsForMore = false;
     const int variable = CurrentVariable();
     TVariable *v = VariableAt(variable);
     TLin *row = Row(m_currentRow);
     if (!v || !row)
         return false;
+    if (byOperator)
+        ++m_rowsKeyed;
+    const std::size_t rowIndex = std::size_t(m_currentRow);
+    m_unacceptedFragments.resize(std::size_t(m_rows.Count()));
     const TKeypadField field = KeypadFieldOf(variable);
     const std::uint8_t valueKind = v->GetValueKind();
     const bool keypad = v->RecordingType == 1 || v->RecordingType == 2;
+    const bool dateOrTime = valueKind == VarKind::Fecha || valueKind == VarKind::Hora ||
+                            valueKind == VarKind::FechaHora;
     const QString sep = TMisc::GetListSeparator();
-    auto stop = [this](const QString &editorText) {
+    // Until the syntax is passed, a date or time left in the row is a fragment the store must
+    // not read as a value.
+    bool syntaxPassed = false;
+    auto stop = [&](const QString &editorText) {
+        if (dateOrTime && !syntaxPassed)
+            m_unacceptedFragments[rowIndex] = row->Text;
         SetEditorText(editorText, false);
+        return false;
+    };
+    auto waitForMore = [&](const QString &editorText) {
+        stop(editorText);
+        m_waitsForMore = true;
         return false;
     };
     auto m1 = [&](const QString &text) {
@@ -680,7 +718,7 @@ bool TEntrySession::AcceptValueSteps()
                                    ? !(CalcCentreMode && v->RecordingType != 0)
                                    : !CalcCentreMode;
         if (!CompleteMultipleResponse(text, sep, normalise))
-            return stop(text);
+            return waitForMore(text);
         if (m_policy.PlainShorthand && v->RecordingType == 0) {
             const TKeypadResult shorthand = KeypadToCode(field, text);
             if (!shorthand.Ok) {
@@ -695,7 +733,7 @@ bool TEntrySession::AcceptValueSteps()
 
     // 5-6: dates and times typed compactly are completed, or wait for their next part.
     if (!CompleteKeyedDateTime(text, valueKind))
-        return stop(text);
+        return waitForMore(text);
 
     // 7-8: syntax.
     try {
@@ -733,6 +771,8 @@ bool TEntrySession::AcceptValueSteps()
         ReportInternalError(12, true);
         return stop(typed);
     }
+    syntaxPassed = true;
+    m_unacceptedFragments[rowIndex].reset();
 
     // 9-11: allowed values and undefined codes.
     try {
@@ -1085,8 +1125,7 @@ void TEntrySession::FollowKeypadColumn()
 
 void TEntrySession::EditorTextTyped(const QString &text, int caret)
 {
-    OperatorActed();
-    SetEditorText(text, false);
+    SetTypedEditorText(text);
     if (caret >= 0 && caret < int(text.size()))
         m_editor.Caret = m_editor.SelectionStart = caret;
     FollowKeypadColumn();
@@ -1113,7 +1152,6 @@ TTypedCharacter TEntrySession::CharacterTyped(QChar c)
 {
     if (!m_open)
         return TTypedCharacter::Insert;
-    OperatorActed();
     m_autoEnterOff = false;
     const TVariable *v = VariableAt(CurrentVariable());
     if (c == QLatin1Char('\r') || c == QLatin1Char('\n'))
@@ -1142,7 +1180,7 @@ TTypedCharacter TEntrySession::CharacterTyped(QChar c)
         }
         if (kind == VarKind::Multiple || combo) {
             const int at = int(m_editor.Text.lastIndexOf(QLatin1Char(';')));
-            SetEditorText(at < 0 ? QString() : m_editor.Text.left(at), false);
+            SetTypedEditorText(at < 0 ? QString() : m_editor.Text.left(at));
             if (combo && m_editor.Text.isEmpty())
                 m_comboValues.clear();
             m_pendingCaretToEnd = true;
@@ -1158,7 +1196,8 @@ bool TEntrySession::KeyPressed(TEntryKey key)
 {
     if (!m_open || Busy())
         return false;
-    OperatorActed();
+    // A key acts on the row current when it is handled, with that row's editor set up.
+    RunPendingRequests();
     try {
         return HandleKey(key);
     } catch (const std::exception &) {
@@ -1201,9 +1240,10 @@ bool TEntrySession::HandleKey(TEntryKey key)
             TBoxGuard box(*this);
             picked = m_services.ChooseFromCodeList(CurrentVariable(), ToCode(m_editor.Text), chosen);
         }
-        // The editor shows keypad keys for a keypad variable; the list gives codes.
+        // The editor shows keypad keys for a keypad variable; the list gives codes. The choice is
+        // the operator's, not yet accepted.
         if (picked)
-            SetEditorText(ToKeypad(chosen), false);
+            SetTypedEditorText(ToKeypad(chosen));
         return true;
     }
     case TEntryKey::CtrlUp:
@@ -1345,6 +1385,8 @@ bool TEntrySession::LoadRecord(int record)
     const int records = StudyRecordCount();
     record = std::clamp(record, 0, records);
     m_loadedTexts.assign(std::size_t(m_rows.Count()), QString());
+    m_unstoredRows.assign(std::size_t(m_rows.Count()), false);
+    m_unacceptedFragments.assign(std::size_t(m_rows.Count()), std::nullopt);
     try {
         for (int i = 0; i < m_rows.Count(); ++i) {
             TLin *row = Row(i);
@@ -1354,8 +1396,7 @@ bool TEntrySession::LoadRecord(int record)
                 const TVariable *v = VariableAt(row->Variable);
                 row->Text = v ? v->GetDefaultValue() : QString();
             } else {
-                row->Text = m_policy.LoadRawText ? StudyCellRawText(record, row->Variable)
-                                                 : StudyCellText(record, row->Variable);
+                row->Text = LoadedRowText(record, row->Variable);
             }
             m_loadedTexts[std::size_t(i)] = row->Text;
         }
@@ -1368,7 +1409,7 @@ bool TEntrySession::LoadRecord(int record)
     m_comboDropped = false;
     for (int i = 0; i < m_rows.Count(); ++i)
         CollectComboValue(i);
-    m_operatorKeyed = false;
+    m_rowsKeyed = 0;
     m_waitingAtEnd = false;
     m_filterFired = false;
     m_filteredVariable = -1;
@@ -1402,6 +1443,11 @@ bool TEntrySession::StoreRecord()
         }
         m_shownRecord = records;
     }
+    const std::size_t rowCount = std::size_t(m_rows.Count());
+    m_loadedTexts.resize(rowCount);
+    m_unstoredRows.resize(rowCount, false);
+    m_unacceptedFragments.resize(rowCount);
+    std::vector<int> written;
     try {
         bool wrote = appending;
         for (int i = 0; i < m_rows.Count(); ++i) {
@@ -1409,14 +1455,22 @@ bool TEntrySession::StoreRecord()
             if (row->Variable < 0 || (!appending && row->Text == m_loadedTexts[std::size_t(i)]))
                 continue;
             // Every row is written as it stands, a value refused while keying too: the study's
-            // cell writer keeps what its column can hold. A text it cannot read (a date that is
-            // none) leaves that cell as it was; the other rows are stored all the same.
-            try {
-                StudySetCellText(m_shownRecord, row->Variable, row->Text);
-            } catch (const vexaldrin::EConvertError &) {
-                // The cell keeps its value; the row's text stays on screen as typed.
+            // cell writer keeps what its column can hold. A text it cannot read (a number that
+            // is none) leaves that cell as it was, and so does a date or time the acceptance
+            // never took whole (the cell writer would read "12/" as some date); the other rows
+            // are stored all the same.
+            bool kept = false;
+            if (IsValidKeyedText(row->Text, VariableAt(row->Variable)) &&
+                !RowHoldsUnacceptedDateOrTime(i)) {
+                try {
+                    StudySetCellText(m_shownRecord, row->Variable, row->Text);
+                    kept = true;
+                } catch (const vexaldrin::EConvertError &) {
+                    // The cell keeps its value.
+                }
             }
-            m_loadedTexts[std::size_t(i)] = row->Text;
+            m_unstoredRows[std::size_t(i)] = !kept;
+            written.push_back(i);
             wrote = true;
         }
         for (int v = 0; wrote && v < StudyVariableCount(); ++v) {
@@ -1434,10 +1488,58 @@ bool TEntrySession::StoreRecord()
         ReportInternalError(1);
         return false;
     }
+    // The rows show what the study now holds: a value it could not keep gives way to the stored
+    // one (the row counts as typed and not stored until the record is left or stored again).
+    const int current = m_currentRow;
+    const QString currentText = RowText(current);
+    for (const int i : written) {
+        TLin *row = Row(i);
+        try {
+            row->Text = LoadedRowText(m_shownRecord, row->Variable);
+        } catch (const std::exception &) {
+            ReportInternalError(5);
+        }
+        m_loadedTexts[std::size_t(i)] = row->Text;
+        m_unacceptedFragments[std::size_t(i)].reset();
+    }
+    if (RowText(current) != currentText && !EditorHoldsTypedText())
+        SetEditorText(ToKeypad(RowText(current)), true);
     m_comboValues.clear();
     m_comboDropped = false;
     ++m_storeCount;
     return true;
+}
+
+QString TEntrySession::LoadedRowText(int record, int variable) const
+{
+    return m_policy.LoadRawText ? StudyCellRawText(record, variable)
+                                : StudyCellText(record, variable);
+}
+
+bool TEntrySession::RowHoldsUnacceptedDateOrTime(int row) const
+{
+    const TLin *line = m_rows.At(row);
+    if (!line || row >= int(m_unacceptedFragments.size()))
+        return false;
+    const std::optional<QString> &fragment = m_unacceptedFragments[std::size_t(row)];
+    return fragment && *fragment == line->Text;
+}
+
+bool TEntrySession::StoreBeforeLeaving()
+{
+    if (!StoreRecord())
+        return false;
+    return MayLeaveAfterStore();
+}
+
+bool TEntrySession::MayLeaveAfterStore()
+{
+    const auto unstored = std::find(m_unstoredRows.begin(), m_unstoredRows.end(), true);
+    if (unstored == m_unstoredRows.end() || AskToDropTypedValues())
+        return true;
+    // The operator stays: on the row whose value was not kept.
+    MakeCurrent(int(unstored - m_unstoredRows.begin()));
+    return false;
 }
 
 void TEntrySession::ClearRows()
@@ -1459,6 +1561,10 @@ void TEntrySession::ClearRows()
         const TVariable *v = VariableAt(entry.first);
         return !(v && v->ConstantDefault);
     });
+    // The record starts again: what the operator had keyed in it is gone.
+    m_rowsKeyed = 0;
+    m_unstoredRows.assign(std::size_t(m_rows.Count()), false);
+    m_unacceptedFragments.assign(std::size_t(m_rows.Count()), std::nullopt);
     m_currentRow = -1;
     MakeCurrent(FirstEntryRow());
 }
@@ -1467,9 +1573,13 @@ void TEntrySession::MoveToRecord(int record)
 {
     if (!m_open || Busy())
         return;
+    // A stored record is stored first, with the text typed into the editor; a new one is
+    // dropped, once the operator agrees.
+    const bool stored = m_shownRecord < StudyRecordCount();
+    if (stored && !AcceptTypedText(true))
+        return;
     TBusyGuard busy(*this);
-    // A stored record is stored first; a new one is dropped, once the operator agrees.
-    if (m_shownRecord < StudyRecordCount() ? !StoreRecord() : !AskToDropTypedValues())
+    if (stored ? !StoreBeforeLeaving() : !AskToDropTypedValues())
         return;
     LoadRecord(record);
     SetStudyCurrentRecord(-1);
@@ -1497,10 +1607,10 @@ void TEntrySession::LastRecord()
 
 void TEntrySession::NewRecord()
 {
-    if (!m_open || Busy())
+    if (!m_open || Busy() || !AcceptTypedText(true))
         return;
     TBusyGuard busy(*this);
-    if (!StoreRecord())
+    if (!StoreBeforeLeaving())
         return;
     SetStudyCurrentRecord(-1);
     LoadRecord(StudyRecordCount());
@@ -1535,7 +1645,8 @@ void TEntrySession::ShowProperties()
 
 void TEntrySession::BackupNow()
 {
-    if (!m_open || Busy())
+    // The copy takes the value typed into the editor as Enter would.
+    if (!m_open || Busy() || !AcceptTypedText(false))
         return;
     TBoxGuard box(*this);
     m_services.BackupToFloppy();
@@ -1549,9 +1660,16 @@ void TEntrySession::Help()
     m_services.ShowHelp(HelpContext);
 }
 
+bool TEntrySession::AcceptTypedTextBeforeSearch()
+{
+    // A search that finds a record stores the stored record shown, typed text and all; a new
+    // record is dropped (after asking) and its typed text with it.
+    return m_shownRecord >= StudyRecordCount() || AcceptTypedText(true);
+}
+
 void TEntrySession::SearchRecords()
 {
-    if (!m_open || Busy())
+    if (!m_open || Busy() || !AcceptTypedTextBeforeSearch())
         return;
     TBusyGuard busy(*this);
     TSearchRequest request = m_search;
@@ -1570,7 +1688,7 @@ void TEntrySession::SearchRecords()
 
 void TEntrySession::SearchNext()
 {
-    if (!m_open || Busy() || !m_searchAgainEnabled)
+    if (!m_open || Busy() || !m_searchAgainEnabled || !AcceptTypedTextBeforeSearch())
         return;
     TBusyGuard busy(*this);
     m_search.Start = 1;
@@ -1579,7 +1697,7 @@ void TEntrySession::SearchNext()
 
 void TEntrySession::SearchPrevious()
 {
-    if (!m_open || Busy() || !m_searchAgainEnabled)
+    if (!m_open || Busy() || !m_searchAgainEnabled || !AcceptTypedTextBeforeSearch())
         return;
     TBusyGuard busy(*this);
     m_search.Start = 1;
@@ -1613,7 +1731,7 @@ void TEntrySession::Search(bool forward)
         }
         if (evaluated && holds) {
             const int record = StudyCurrentRecord();
-            if (m_shownRecord < StudyRecordCount() ? !StoreRecord() : !AskToDropTypedValues())
+            if (m_shownRecord < StudyRecordCount() ? !StoreBeforeLeaving() : !AskToDropTypedValues())
                 return;
             LoadRecord(record);
             return;
@@ -1625,18 +1743,24 @@ void TEntrySession::Search(bool forward)
 
 bool TEntrySession::AcceptAndClose()
 {
-    if (!m_open || Busy())
+    if (!m_open || Busy() || !AcceptTypedText(true))
         return false;
     TBusyGuard busy(*this);
     bool anyText = false;
     for (int i = 0; i < m_rows.Count() && !anyText; ++i)
         anyText = m_rows.At(i)->Variable >= 0 && !m_rows.At(i)->Text.isEmpty();
-    if (anyText && !StoreRecord() &&
-        !AskNoFocused(Translate(QStringLiteral("El registro actual no es correcto\nSi continua no "
-                                               "será guardado")) +
-                          QLatin1Char('\n') + Translate(QStringLiteral("¿ Desea continuar ?")),
-                      Translate(QStringLiteral("Guardar registro"))))
-        return false;
+    if (anyText) {
+        if (StoreRecord()) {
+            if (!MayLeaveAfterStore())
+                return false;
+        } else if (!AskNoFocused(
+                       Translate(QStringLiteral("El registro actual no es correcto\nSi continua no "
+                                                "será guardado")) +
+                           QLatin1Char('\n') + Translate(QStringLiteral("¿ Desea continuar ?")),
+                       Translate(QStringLiteral("Guardar registro")))) {
+            return false;
+        }
+    }
     if (m_policy.AcceptRefreshesSelectionStatus)
         m_services.UpdateSelectionStatus();
     m_closeRequested = true;
@@ -1647,6 +1771,8 @@ bool TEntrySession::HasTypedValues() const
 {
     if (!m_open)
         return false;
+    if (std::find(m_unstoredRows.begin(), m_unstoredRows.end(), true) != m_unstoredRows.end())
+        return true;
     for (int i = 0; i < m_rows.Count(); ++i) {
         const TLin *row = m_rows.At(i);
         if (row->Variable >= 0 && i < int(m_loadedTexts.size()) && row->Text != m_loadedTexts[std::size_t(i)])
@@ -1760,12 +1886,30 @@ void TEntrySession::ComboKey(bool deleteKey)
         m_comboValues.clear();
 }
 
-void TEntrySession::AcceptCurrent()
+bool TEntrySession::AcceptCurrent()
 {
-    if (ComboRow())
-        AcceptComboValue();
-    else
-        AcceptValue();
+    return ComboRow() ? AcceptComboValue() : AcceptValue();
+}
+
+bool TEntrySession::AcceptTypedText(bool storeLeftToCaller)
+{
+    if (!m_open || Busy() || !EditorHoldsTypedText())
+        return true;
+    struct TStoreLeftToCaller
+    {
+        bool &flag;
+        bool before;
+        ~TStoreLeftToCaller() { flag = before; }
+    } scope{m_storeLeftToCaller, m_storeLeftToCaller};
+    m_storeLeftToCaller = storeLeftToCaller;
+    const int row = m_currentRow;
+    bool accepted = AcceptCurrent();
+    // A list keyed item by item waits for its next item after the first Enter; a record being
+    // stored takes it as complete, as the second Enter would.
+    const bool list = ValueKindOf(CurrentVariable()) == VarKind::Multiple || ComboRow();
+    if (!accepted && m_waitsForMore && m_currentRow == row && list)
+        accepted = AcceptCurrent();
+    return accepted;
 }
 
 // Enter in the combo: a value is collected and the combo emptied for the next one; Enter on the
@@ -1774,9 +1918,9 @@ bool TEntrySession::AcceptComboValue()
 {
     if (Busy() || !m_open)
         return false;
-    OperatorActed();
     m_arrivedByEnter = true;
     TBusyGuard busy(*this);
+    m_waitsForMore = false;
     const int variable = CurrentVariable();
     TLin *row = Row(m_currentRow);
     auto *stored = dynamic_cast<TVariableFisica *>(VariableAt(variable));
@@ -1807,14 +1951,17 @@ bool TEntrySession::AcceptComboValue()
             text = separator;
     }
     if (text != separator) {
+        // A value collected by the operator's Enter: the row is keyed.
+        ++m_rowsKeyed;
         CollectComboValue(m_currentRow);
         SetEditorText(QString(), false);
+        m_waitsForMore = true;
         return false;
     }
     // The checks read the values the row will hold.
     SetEditorText(useCollected ? collected : QString(), false);
     try {
-        return AcceptValueSteps();
+        return AcceptValueSteps(true);
     } catch (const std::exception &) {
         ReportInternalError(15, true);
         return false;

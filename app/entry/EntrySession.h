@@ -84,7 +84,7 @@ public:
     // --- the queued requests ---
     void PostBeginRowEditing() override;
     // Runs the queued requests now, unless an acceptance or a box is running.
-    void RunPendingRequests();
+    void RunPendingRequests() override;
     bool HasPendingRequests() const;
 
     // --- operations of the buttons ---
@@ -112,9 +112,16 @@ public:
     // The same question before the typed values are dropped otherwise (leaving the new record,
     // the page built anew).
     bool MayDropTypedValues() override;
-    // Values typed since the shown record was loaded or stored: a row that changed, or a text
-    // typed into the editor and not yet accepted.
+    // Values typed since the shown record was loaded or stored: a row that changed, a row the
+    // last store could not keep, or a text typed into the editor and not yet accepted.
     bool HasTypedValues() const;
+    // The editor holds text the operator typed (or pasted, or chose in the code list) that the
+    // acceptance has not yet taken.
+    bool EditorHoldsTypedText() const;
+    // The operator keyed something into the shown record: a row taken through the acceptance by
+    // the operator's Enter (not a row that accepted itself on arrival), or text typed into the
+    // editor. A record nobody keyed is never stored by itself.
+    bool OperatorKeyedRecord() const;
 
     // --- the grid form's combo for text variables with codes ---
     // Whether the row (the current one) is typed in the combo that collects several values.
@@ -184,10 +191,32 @@ private:
     // The keypad column indicator follows the caret of a keypad variable's editor as it moves.
     void FollowKeypadColumn();
     bool RunFilters(int row);
-    bool AcceptValueSteps();
-    // Enter on the current row: the combo's chain on a combo row, else the editor's.
-    void AcceptCurrent();
+    // byOperator: the operator's Enter (or a key taken as one), not a row accepting itself on
+    // arrival.
+    bool AcceptValueSteps(bool byOperator);
+    // Enter on the current row: the combo's chain on a combo row, else the editor's; true when
+    // the value was accepted.
+    bool AcceptCurrent();
     bool AcceptComboValue();
+    // Before the shown record is stored or left: text typed into the editor and not yet
+    // accepted goes through the acceptance as Enter takes it (a list typed item by item is
+    // taken as complete). False when the acceptance refused it or waits for the rest of a date
+    // or time: the editor stays on the row. storeLeftToCaller: an interview the acceptance
+    // ends is not stored by it, the caller stores the record.
+    bool AcceptTypedText(bool storeLeftToCaller);
+    // Stores the shown record before it is left: false when the store failed, or when a row
+    // could not be kept and the operator chose to stay (the form goes to that row).
+    bool StoreBeforeLeaving();
+    // After a store: true when every row was kept, or the operator agrees to leave the values
+    // that were not; otherwise the form goes to the first of those rows.
+    bool MayLeaveAfterStore();
+    // A search stores the stored record it leaves: the typed text is accepted first.
+    bool AcceptTypedTextBeforeSearch();
+    // The text a stored record's row is loaded with.
+    QString LoadedRowText(int record, int variable) const;
+    // Whether a row's text is a date or time fragment the acceptance never took as a whole
+    // value ("12/" waiting for the rest, a time typed into a date): the store keeps the cell.
+    bool RowHoldsUnacceptedDateOrTime(int row) const;
     QString CollectedValues(int variable) const;
     void CollectComboValue(int row);
     // The jump and filter targets "?" and "$" and names; -1 for an unknown name.
@@ -205,9 +234,10 @@ private:
     // The question before values typed into the shown record are dropped; true without a
     // question when nothing was typed.
     bool AskToDropTypedValues();
-    // The operator's own input (a key, typing, Enter) in the shown record.
-    void OperatorActed() { m_operatorKeyed = true; }
     void Search(bool forward);
+    // The editor's text as the operator changed it (typing, a Backspace the engine handles, a
+    // code chosen in the list): not yet taken by the acceptance.
+    void SetTypedEditorText(const QString &text);
 
     TEntryPolicy m_policy;
     TEntryServices &m_services;
@@ -215,7 +245,15 @@ private:
     std::optional<TActiveEntryLinesScope> m_activeRows;
     std::unique_ptr<TEvaluador> m_evaluator;
     std::vector<QString> m_loadedTexts; // row texts as loaded, to store only what changed
+    // Rows whose typed value the last store could not keep: they show the stored value and
+    // count as typed values until the record is loaded again or the row is stored.
+    std::vector<bool> m_unstoredRows;
+    // Per row, the date or time fragment an acceptance left in it without taking it as a value
+    // (empty when none).
+    std::vector<std::optional<QString>> m_unacceptedFragments;
     TEntryEditor m_editor;
+    // The editor's text as the engine last placed it; the operator's typing differs from it.
+    QString m_placedEditorText;
     bool m_open = false;
     bool m_closeRequested = false;
     int m_layout = 1;
@@ -228,10 +266,16 @@ private:
     bool m_filterFired = false;
     int m_filteredVariable = -1;
     bool m_autoEnterOff = false;
-    // A record reaches the store at the end of an interview only once the operator pressed a
-    // key in it: rows that accept themselves (constant defaults) wait on the last row instead.
-    bool m_operatorKeyed = false;
+    // Rows taken through the acceptance by the operator in the shown record. A record reaches
+    // the store at the end of an interview only once the operator keyed it: rows that accept
+    // themselves (constant defaults) wait on the last row instead.
+    int m_rowsKeyed = 0;
     bool m_waitingAtEnd = false;
+    // The last acceptance stopped to wait for the next part of a value (a list item, a date or
+    // time part, a value the combo collected), not because it refused the value.
+    bool m_waitsForMore = false;
+    // An acceptance run before a store: the caller stores the record, not the interview's end.
+    bool m_storeLeftToCaller = false;
     bool m_keypadColumnVisible = false;
     QString m_keypadColumnLabel;
     TSearchRequest m_search;

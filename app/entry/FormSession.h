@@ -155,6 +155,9 @@ public:
     virtual TTypedCharacter CharacterTyped(QChar c) = 0;
     // The form got the focus: editing begins on the current row.
     virtual void PostBeginRowEditing() = 0;
+    // Runs now what waits for the event that caused it to end (the editor set up on a row just
+    // made current), so that the next key or edit is handled by the row it was typed for.
+    virtual void RunPendingRequests() {}
 
     // --- the buttons ---
     virtual void FirstRecord() = 0;

@@ -260,6 +260,10 @@ TEST_F(EntryFromMainWindow, PastedTextIsHeldToTheFieldsTypingLengthInBothForms)
             EXPECT_EQ(EditorText(), QStringLiteral("xyABC"));
             PressKey(Qt::Key_Insert, Qt::ShiftModifier);
             EXPECT_EQ(EditorText(), QStringLiteral("xyABC"));
+            // The context menu's paste over a selection: what fits in its place.
+            PressKey(Qt::Key_Home, Qt::ShiftModifier);
+            PasteWithContextMenu();
+            EXPECT_EQ(EditorText(), QStringLiteral("ABCDE"));
             boxes.Answer(vexaldrin::IdYes);
             PressKey(Qt::Key_Escape);
             EXPECT_FALSE(form.isVisible());

@@ -204,9 +204,13 @@ TEST_F(EntryRecordKeeping, ARefusedValueLeavesItsCellAndAcceptStoresEveryOtherVa
                 EXPECT_EQ(CurrentName(form), QStringLiteral("PAGED"));
                 EXPECT_EQ(EditorText(), QString::fromLatin1(k.editor));
                 EXPECT_EQ(boxes.Boxes().size(), k.boxes);
+                // The text the study cannot keep is a typed value not stored: "&Aceptar" stores
+                // the others, then asks before it leaves.
+                boxes.Answer(vexaldrin::IdYes);
                 PressKey(Qt::Key_A, Qt::AltModifier);
                 EXPECT_FALSE(form.isVisible());
-                EXPECT_EQ(boxes.Boxes().size(), k.boxes) << LastBoxText().toStdString();
+                ASSERT_EQ(boxes.Boxes().size(), k.boxes + 1) << LastBoxText().toStdString();
+                EXPECT_EQ(LastBoxText(), kLeaveQuestion);
                 boxes.Clear();
             };
             InNewRecordsForm([&](TEntryFormBase &form) { keyRecord(form, QStringLiteral("Ana")); });

@@ -1,6 +1,10 @@
 #include "OperatorKeys.h"
 
 #include <QAbstractButton>
+#include <QContextMenuEvent>
+#include <QKeySequence>
+#include <QMenu>
+#include <QTimer>
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
@@ -72,6 +76,44 @@ void TypeKeys(const QString &text)
                                 Qt::NoModifier);
         Settle();
     }
+}
+
+void PasteWithContextMenu()
+{
+    QWidget *focus = FocusedWidget();
+    if (!focus)
+        return;
+    bool pasted = false;
+    // The menu runs its own event loop: the item is chosen from there.
+    QTimer::singleShot(0, focus, [&pasted] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        const QString shortcut =
+            QLatin1Char('\t') + QKeySequence(QKeySequence::Paste).toString(QKeySequence::NativeText);
+        for (QAction *action : menu->actions()) {
+            if (action->text().endsWith(shortcut) && action->isEnabled()) {
+                menu->setActiveAction(action);
+                QTest::keyClick(menu, Qt::Key_Return);
+                pasted = true;
+                return;
+            }
+        }
+        menu->close();
+    });
+    const QPoint at = focus->rect().center();
+    QContextMenuEvent event(QContextMenuEvent::Keyboard, at, focus->mapToGlobal(at));
+    const QPointer<QWidget> window(focus->window());
+    QApplication::sendEvent(focus, &event);
+    Settle();
+    // The window system gives the window back its activation once the menu has gone; the
+    // offscreen platform does not.
+    if (!QApplication::activeWindow() && window) {
+        window->activateWindow();
+        Settle();
+    }
+    if (!pasted)
+        ADD_FAILURE() << "no context menu with an enabled paste item";
 }
 
 void ExpectBoxAnsweredByKey(ModalDialogAnswerer &answerer, const QString &caption,

@@ -17,6 +17,9 @@ void PressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 void TypeKeys(const QString &text);
 // Lets the queued calls and the timers that are due run.
 void Settle();
+// Opens the context menu of the widget that has the focus, as the keyboard's menu key does, and
+// chooses its paste item with the keyboard (found by its shortcut, whatever the language).
+void PasteWithContextMenu();
 
 // Expects a message box with that caption, raw text and default button (the button Enter
 // presses); the operator answers it with the key, which must press the button `pressed`.

@@ -57,8 +57,9 @@ enum Var
 enum class Way
 {
     Typed,    // a key that types it
-    CtrlV,    // pasted with Ctrl+V
-    ShiftIns, // pasted with Shift+Insert
+    CtrlV,       // pasted with Ctrl+V
+    ShiftIns,    // pasted with Shift+Insert
+    ContextMenu, // pasted with the context menu's paste item
     Composed, // committed by an input method
     Dropped,  // dragged onto the editor and dropped
 };
@@ -77,6 +78,7 @@ const Arrival kArrivals[] = {
      QString::fromUcs4(U"\U0001F600")},
     {Way::CtrlV, "Ctrl+V", QStringLiteral("Ωmega ≠ x Ω"), QStringLiteral("Ω≠")},
     {Way::ShiftIns, "Shift+Insert", QStringLiteral("€ ≤ 5"), QStringLiteral("≤")},
+    {Way::ContextMenu, "context menu", QStringLiteral("Ωmega ≠ x"), QStringLiteral("Ω≠")},
     {Way::Composed, "input method", QStringLiteral("中文"), QStringLiteral("中文")},
     {Way::Dropped, "dropped", QStringLiteral("x ≠ y"), QStringLiteral("≠")},
 };
@@ -109,6 +111,10 @@ void Deliver(const Arrival &arrival)
     case Way::ShiftIns:
         QGuiApplication::clipboard()->setText(arrival.text);
         PressKey(Qt::Key_Insert, Qt::ShiftModifier);
+        break;
+    case Way::ContextMenu:
+        QGuiApplication::clipboard()->setText(arrival.text);
+        PasteWithContextMenu();
         break;
     case Way::Composed: {
         QInputMethodEvent composed;

@@ -9,6 +9,9 @@ using namespace vexaldrin::test;
 
 namespace {
 
+const QString kLeaveQuestion = QStringLiteral(
+    "Los datos tecleados en este registro no se han guardado. ¿Desea salir sin guardarlos?");
+
 class Storage : public EntryTest
 {
 };
@@ -79,7 +82,7 @@ TEST_F(Storage, AppendingStampsTheSystemFilledKindsOnce)
     session->NewRecord();
     Run();
     ASSERT_EQ(study.RecordCount(), 1);
-    EXPECT_EQ(study.GetCellText(0, a), QString()) << "the editor's text is not the row's";
+    EXPECT_EQ(study.GetCellText(0, a), QStringLiteral("2")) << "the editor's text is accepted first";
     EXPECT_EQ(study.GetCellText(0, order), QStringLiteral("1"));
     EXPECT_EQ(study.GetCellText(0, logical), QString());
     EXPECT_EQ(session->RecordNumberText(), QStringLiteral("2/1"));
@@ -122,8 +125,7 @@ TEST_F(Storage, EscapeAsksOnlyWhenValuesWereTypedSinceTheRecordWasLoadedOrStored
 {
     Add("A", VarKind::CatNom, {1, 2});
     Add("B", VarKind::CatNom, {1, 2});
-    const QString question = QStringLiteral(
-        "Los datos tecleados en este registro no se han guardado. ¿Desea salir sin guardarlos?");
+    const QString &question = kLeaveQuestion;
     Open(0);
     EXPECT_FALSE(session->HasTypedValues());
     EXPECT_TRUE(session->MayCloseWithoutStoring());
@@ -206,9 +208,12 @@ TEST_F(Storage, ARowItsCellCannotKeepLeavesTheCellAndTheOtherRowsAreStored)
     Enter(QStringLiteral("ab"));
     EXPECT_EQ(RowText(n), QStringLiteral("ab"));
     boxes.Clear();
+    boxes.Answer(vexaldrin::IdYes);
     session->NextRecord();
     Run();
-    EXPECT_TRUE(boxes.Boxes().empty()) << LastBoxText().toStdString();
+    // The rows the study could not keep are typed values not stored: leaving asks first.
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(LastBoxText(), kLeaveQuestion);
     EXPECT_EQ(study.GetCellText(0, a), QStringLiteral("2"));
     EXPECT_EQ(study.GetCellText(0, d), QStringLiteral("01/02/2003")) << "the cell as it was";
     EXPECT_EQ(study.GetCellText(0, n), QStringLiteral("4")) << "the cell as it was";
@@ -217,8 +222,11 @@ TEST_F(Storage, ARowItsCellCannotKeepLeavesTheCellAndTheOtherRowsAreStored)
     // On a new record the record is appended with what its cells can hold.
     Enter(QStringLiteral("2"));
     Enter(QStringLiteral("99/99/9999"));
+    boxes.Clear();
+    boxes.Answer(vexaldrin::IdYes);
     EXPECT_TRUE(session->AcceptAndClose());
-    EXPECT_TRUE(boxes.Boxes().size() == 1u) << "only the refusal while keying";
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(LastBoxText(), kLeaveQuestion);
     ASSERT_EQ(study.RecordCount(), 2);
     EXPECT_EQ(study.GetCellText(1, a), QStringLiteral("2"));
     EXPECT_EQ(study.GetCellText(1, d), QString());
@@ -363,4 +371,57 @@ TEST_F(Storage, ConditionsReadTheRecordBeingKeyed)
     Enter(QStringLiteral("2"));
     EXPECT_EQ(session->CurrentVariable(), b) << "the control reads A from the row";
     EXPECT_EQ(LastBoxText().right(2), QStringLiteral("No"));
+}
+
+// A list keyed item by item waits for its next item after the first Enter; a record stored or
+// left with the list typed and not yet accepted takes it as complete, as the second Enter would.
+TEST_F(Storage, AListTypedAndNotYetAcceptedIsStoredWholeWhenTheRecordIsLeft)
+{
+    for (const bool grid : {true, false}) {
+        SCOPED_TRACE(grid ? "grid" : "page");
+        TEstudi fresh;
+        TCurrentStudyScope scope(&fresh);
+        const int m = fresh.AddVariable(QStringLiteral("M"), VarKind::Multiple);
+        const int n = fresh.AddVariable(QStringLiteral("N"), VarKind::NumMet);
+        for (int code : {1, 2, 3})
+            fresh.VariableAt(m)->AddCode(QStringLiteral("C%1").arg(code), QString::number(code));
+        for (const char *list : {"1", "2"}) {
+            const int record = fresh.AppendRecord(false);
+            fresh.SetCellText(record, m, QString::fromLatin1(list));
+            fresh.SetCellText(record, n, QStringLiteral("5"));
+        }
+        session = std::make_unique<TEntrySession>(grid ? TEntryPolicy::GridForm()
+                                                       : TEntryPolicy::PageForm(),
+                                                  services);
+        ASSERT_TRUE(session->Open(0));
+        Run();
+        session->EditorTextTyped(QStringLiteral("3;1"));
+        session->NextRecord();
+        Run();
+        EXPECT_EQ(fresh.GetCellText(0, m), QStringLiteral("3;1"));
+        EXPECT_EQ(session->ShownRecord(), 1);
+        session->Close();
+        session.reset();
+    }
+}
+
+// Only text the acceptance has not yet seen is taken through it first: a value it refused stays
+// in its row as typed, and a store keeps what the study can hold of it.
+TEST_F(Storage, AValueRefusedByEnterIsNotAcceptedAgainByTheStore)
+{
+    const int n = Add("N", VarKind::NumMet);
+    Add("T", VarKind::Alfanumerica);
+    Var(n)->SetValuesText(QStringLiteral("1_5"));
+    AddRecord({QStringLiteral("3"), QStringLiteral("x")});
+    AddRecord({QStringLiteral("4"), QStringLiteral("y")});
+    Open(0);
+    Enter(QStringLiteral("7"));
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(LastBoxText(), QStringLiteral("Valor no permitido"));
+    EXPECT_FALSE(session->EditorHoldsTypedText());
+    session->NextRecord();
+    Run();
+    EXPECT_EQ(boxes.Boxes().size(), 1u) << LastBoxText().toStdString();
+    EXPECT_EQ(study.GetCellText(0, n), QStringLiteral("7"));
+    EXPECT_EQ(session->ShownRecord(), 1);
 }
