@@ -290,6 +290,9 @@ TEST_F(Executor, ComputesEveryNumericOperatorAndFunction)
         {"rounding to decimals given as a half", Op::REDON, R(2.375), R(2.5), 2.38},
         {"rounding far beyond 32 bits", Op::REDON, R(123456789.125), I(2), 123456789.13},
         {"rounding to many decimals", Op::REDON, R(0.1), I(30), 0.1},
+        {"rounding a typed half", Op::REDON, R(1.005), I(2), 1.01},
+        {"rounding another typed half", Op::REDON, R(2.445), I(2), 2.45},
+        {"rounding a negative value keeps its digits", Op::REDON, R(-0.29), I(2), -0.29},
         {"truncation", Op::TRUNCA, R(-2.7), NoArg(), -2},
         {"scale reversal", Op::CAMESC, I(2), I(5), 4},
         {"fraction", Op::DECIM, R(-2.75), NoArg(), -0.75},
@@ -2453,6 +2456,7 @@ TEST_F(CompiledRun, CompiledValuesComeOutRight)
         {"RESULT:=EXTRAEFECHA(F; \"A\");", 0, 2000},
         {"RESULT:=AÑOS(F; F);", 0, 0},
         {"RESULT:=REDONDEA(X; 0);", 0, 3},
+        {"RESULT:=REDONDEA(0,145; 2);", 0, 0.15},
         {"RESULT:=STRTOFLOAT(\"2,25\");", 0, 2.25},
     };
     for (const auto &c : cases) {
