@@ -207,20 +207,12 @@ template <class Take> double VarianceOf(std::span<const double> values, Take tak
         return NoValue;
     if (low == high)
         return 0;
-    const double mean = sum / count;
-    double deviations = 0;
-    double squares = 0;
+    TDeviationSums deviations(count, sum);
     for (const double value : values) {
-        if (!take(value))
-            continue;
-        const double deviation = value - mean;
-        deviations += deviation;
-        squares += deviation * deviation;
+        if (take(value))
+            deviations.Add(value);
     }
-    const double variance = (squares - deviations * deviations / count) / count;
-    if (!std::isfinite(variance))
-        return NoValue;
-    return variance < 0 ? 0 : variance;
+    return deviations.Variance();
 }
 
 } // namespace
@@ -267,9 +259,12 @@ double ListProduct(std::span<const double> values)
     return allSpecial ? NoValue : product;
 }
 
-double PopulationVariance(std::span<const double> values)
+double TDeviationSums::Variance() const
 {
-    return VarianceOf(values, [](double) { return true; });
+    const double variance = (m_squares - m_deviations * m_deviations / m_count) / m_count;
+    if (!std::isfinite(variance))
+        return NoValue;
+    return variance < 0 ? 0 : variance;
 }
 
 // ---- dates and times -----------------------------------------------------------------------
