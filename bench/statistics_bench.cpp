@@ -109,8 +109,7 @@ void Measure(TEstudi &study, const Statistic &statistic, long long valuesTaken)
     PeakHeldBytes = heldBefore;
     AskedBytes = 0;
     bool ran = false;
-    const double seconds =
-        Time([&] { ran = compiler.Code().Run(0, TEjeCodComp::rmGivenRecord); });
+    const double seconds = Time([&] { ran = compiler.Code().Run(0, TEjeCodComp::rmGivenRecord); });
     const long long peakGrowth = PeakHeldBytes.load() - heldBefore;
     const long long asked = AskedBytes.load();
     const long residentGrowth = PeakRssKb() - residentBefore;

@@ -356,9 +356,8 @@ TEST_F(TypedConditions, TheRecordSearchAndItsCalculatorReadTheConditionWhole)
         // A condition inside it is read whole too, and a quote must close: read as far as
         // "EDAD>18" the mean is 42.33 and the first record would be found; left open, the quote
         // would take the rest of the line.
-        for (const QString &refused :
-             {QStringLiteral("COND.MEDIA(EDAD;\"EDAD>18) Y SEXO=2\")>40"),
-              QStringLiteral("NOMBRE=\"Eva")}) {
+        for (const QString &refused : {QStringLiteral("COND.MEDIA(EDAD;\"EDAD>18) Y SEXO=2\")>40"),
+                                       QStringLiteral("NOMBRE=\"Eva")}) {
             SCOPED_TRACE(refused.toStdString());
             PressKey(Qt::Key_A, Qt::ControlModifier);
             TypeKeys(refused);
@@ -390,15 +389,14 @@ TEST_F(TypedConditions, TheRecordSearchAndItsCalculatorReadTheConditionWhole)
             PressKey(Qt::Key_A, Qt::AltModifier);
             EXPECT_TRUE(calculator->isVisible());
             EXPECT_EQ(Focus(), calculator->MemoExpLog);
-            for (const QString &refused :
-                 {QStringLiteral("COND.SUMA(EDAD;\"EDAD>18; SEXO=2\")>90"),
-                  QStringLiteral("NOMBRE=\"Ana\" O NOMBRE=\"Eva")}) {
+            for (const QString &refused : {QStringLiteral("COND.SUMA(EDAD;\"EDAD>18; SEXO=2\")>90"),
+                                           QStringLiteral("NOMBRE=\"Ana\" O NOMBRE=\"Eva")}) {
                 SCOPED_TRACE(refused.toStdString());
                 PressKey(Qt::Key_A, Qt::ControlModifier);
                 TypeKeys(refused);
                 ExpectBoxAnsweredByKey(answerer, QStringLiteral("Expresión lógica"),
-                                       QStringLiteral("La expresión lógica no es correcta"), kAccept,
-                                       Qt::Key_Return, kAccept);
+                                       QStringLiteral("La expresión lógica no es correcta"),
+                                       kAccept, Qt::Key_Return, kAccept);
                 PressKey(Qt::Key_A, Qt::AltModifier);
                 EXPECT_TRUE(calculator->isVisible());
                 ASSERT_EQ(Focus(), calculator->MemoExpLog);

@@ -193,7 +193,8 @@ protected:
     QTemporaryDir m_dir;
 };
 
-TEST_F(KeptConditions, MovingDeletingOrChangingTheKindOfVariablesDropsTheirStoredCodeAndKeepsTheirTexts)
+TEST_F(KeptConditions,
+       MovingDeletingOrChangingTheKindOfVariablesDropsTheirStoredCodeAndKeepsTheirTexts)
 {
     const struct
     {

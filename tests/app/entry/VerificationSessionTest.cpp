@@ -347,20 +347,13 @@ TEST_F(Verification, PageTakesADateOrTimeKeyedOtherwiseAsTheStoredOneWithoutCoun
         const char *keyed;
         bool asked; // the difference dialog, and an error counted when the keyed value is taken
     } cases[] = {
-        {fecha, "1/2/2020", false},
-        {fecha, "01/02/20", false},
-        {fecha, "1/2/20", false},
-        {fecha, "01/2/2020", false},
-        {fecha, "2/1/2020", true},
-        {fecha, "1/2/2021", true},
-        {fecha, "1/2/1920", true},
-        {hora, "9:05", false},
-        {hora, "9:5:0", false},
-        {hora, "09:05:01", true},
-        {cita, "20/3/24 18:00", false},
-        {cita, "20/03/2024 18:00:00", false},
-        {cita, "20/3/2024 18:01", true},
-        {cita, "20/3/2024", true},
+        {fecha, "1/2/2020", false},      {fecha, "01/02/20", false},
+        {fecha, "1/2/20", false},        {fecha, "01/2/2020", false},
+        {fecha, "2/1/2020", true},       {fecha, "1/2/2021", true},
+        {fecha, "1/2/1920", true},       {hora, "9:05", false},
+        {hora, "9:5:0", false},          {hora, "09:05:01", true},
+        {cita, "20/3/24 18:00", false},  {cita, "20/03/2024 18:00:00", false},
+        {cita, "20/3/2024 18:01", true}, {cita, "20/3/2024", true},
     };
     for (const auto &c : cases) {
         // The value as stored (a date and time shows only its date).
