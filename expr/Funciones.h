@@ -74,7 +74,9 @@ std::int64_t IntPower(std::int64_t base, int exponent);
 // Halves up for positive values; a negative value is truncated toward zero (its fraction is
 // negative, hence below one half).
 double RoundHalfUp(double value);
-// REDONDEA: the value rounded half up to n decimals (to an integer for n of 0 or less).
+// REDONDEA: the value rounded half up to n decimals (to an integer for n of 0 or less), a
+// negative value cut toward zero. The value is rounded as its shortest decimal digits, those it
+// was typed with: 1,005 to 2 decimals is 1,01, though its double lies just below the half.
 double RoundToDecimals(int decimals, double value);
 // Nearest integer, halves to even, kept as a double (no range limit).
 double RoundHalfEven(double value);
