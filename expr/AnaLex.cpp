@@ -458,6 +458,8 @@ void TAnaLex::ReadQuoted()
 
     // A text: no escape exists for a quote inside it; an unterminated one runs to the end.
     const qsizetype close = m_text.indexOf(QLatin1Char('"'), quote);
+    if (close < 0 && m_closingQuoteRequired)
+        AddError(3);
     const int contentsEnd = close < 0 ? m_length + 1 : static_cast<int>(close) + 1;
     m_tokenText = m_text.mid(quote, contentsEnd - quote - 1);
     m_token = m_tokenText.isEmpty() || m_tokenText == QLatin1String(" ") ? tkEmpty : tkText;
@@ -465,6 +467,10 @@ void TAnaLex::ReadQuoted()
     if (close >= 0 && At(contentsEnd + 1) == u'_' && At(contentsEnd + 2) == u'"') {
         const int secondStart = contentsEnd + 3;
         const qsizetype secondClose = m_text.indexOf(QLatin1Char('"'), secondStart - 1);
+        if (secondClose < 0 && m_closingQuoteRequired) {
+            m_position = secondStart - 1;
+            AddError(3);
+        }
         const int secondEnd = secondClose < 0 ? m_length + 1 : static_cast<int>(secondClose) + 1;
         m_secondText = m_text.mid(secondStart - 1, secondEnd - secondStart);
         m_token = tkTextRange;

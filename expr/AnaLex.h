@@ -110,6 +110,11 @@ public:
     std::uint8_t KeywordTable() const { return m_keywordTable; }
     void SetKeywordTable(std::uint8_t table) { m_keywordTable = table; }
 
+    // On: a quoted text with no closing quote is error 3 at its opening quote (a text the user
+    // types would otherwise take the rest of the line, ";" included). Off (the default): it
+    // takes the rest of the text, as stored texts have always been read. Kept by LoadText.
+    void SetClosingQuoteRequired(bool on) { m_closingQuoteRequired = on; }
+
 protected:
     QString m_upper;
     QString m_text;
@@ -155,6 +160,7 @@ private:
     void SetNumberKind(double value);
 
     bool m_peeking = false;
+    bool m_closingQuoteRequired = false;
 };
 
 // Switches a lexer to a keyword table for a scope and restores the table it had on every way

@@ -280,6 +280,7 @@ void TCompExpAri::Compile()
         return;
     m_dirty = false;
     m_failed = false;
+    SetClosingQuoteRequired(m_wholeTextRequired);
     LoadText(m_expression);
 
     // The new code is built apart: the code held so far stays until this one is sound.
@@ -635,9 +636,11 @@ bool TCompExpAri::IsDateTimeVariable(const TOperando &operand) const
 
 bool TCompExpAri::IsValidCondition(const QString &text) const
 {
-    // A compiler of its own: the one running may be the shared compiler itself.
+    // A compiler of its own: the one running may be the shared compiler itself. A condition
+    // inside a text the user types is read to its end as well.
     TCompExpAri inner(m_study, QStringLiteral("RESULT:=") + text + QLatin1Char(';'));
     inner.SetKeywordTable(KeywordTable());
+    inner.SetWholeTextRequired(m_wholeTextRequired);
     inner.Compile();
     return !inner.Failed();
 }

@@ -116,9 +116,10 @@ public:
     std::uint8_t ResultType() const { return m_resultType; }
 
     // On: a compilation reads the text to its end, and anything but ";" after the statement is
-    // error 67 (a text the user types now must not lose its tail). Off (the default): parsing
-    // stops at the first token that cannot continue the statement, as stored texts have always
-    // compiled.
+    // error 67 (a text the user types now must not lose its tail); a quoted text left open is
+    // error 3 at its quote; the conditions of the COND.* functions are read whole too. Off (the
+    // default): parsing stops at the first token that cannot continue the statement, as stored
+    // texts have always compiled.
     void SetWholeTextRequired(bool on);
     bool WholeTextRequired() const { return m_wholeTextRequired; }
 

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <exception>
+#include <vector>
 
 using namespace executor;
 
@@ -72,36 +73,28 @@ int TEjeCodComp::FindCachedStatistics(std::int32_t variable, const QString &cond
 
 namespace {
 
-// Adds one value to an entry and finishes its mean and standard deviation.
-void AddToStatistics(TEstadisticas &entry, double value)
+// The variable's number in the study's current record, when it is one the statistics take:
+// special answers and missing values stay out.
+bool TakenNumber(TEstudi &study, std::int32_t variable, double &value)
 {
-    entry.Count += 1;
-    entry.Sum += value;
-    entry.Values.push_back(value);
-    if (value > entry.Maximum)
-        entry.Maximum = value;
-    if (value < entry.Minimum)
-        entry.Minimum = value;
+    if (study.IsCurrentCellSpecial(variable))
+        return false;
+    value = study.GetCurrentCellNumber(variable);
+    return value > NoValue;
 }
 
-void FinishStatistics(TEstadisticas &entry)
-{
-    if (entry.Count <= 0)
-        return;
-    entry.Mean = entry.Sum / entry.Count;
-    const double variance = PopulationVariance(entry.Values);
-    entry.StdDev = variance <= NoValue ? NoValue : std::sqrt(variance);
-    std::vector<double>().swap(entry.Values);
-}
-
-// Adds the variable's number on each selected record where the condition holds (on every
-// selected record when there is none); special answers and missing values stay out. A condition
-// that cannot be evaluated on a record does not hold there.
+// First pass: the count, sum, maximum and minimum of the variable's numbers on each selected
+// record where the condition holds (on every selected record when there is none). A condition
+// that cannot be evaluated on a record does not hold there. With a condition, the records
+// taken are marked in `taken` (one bit per record), so that the second pass need not evaluate
+// it again.
 void AddSelectedRecords(TEstudi &study, std::int32_t variable, TRecordCondition *test,
-                        TEstadisticas &entry)
+                        TEstadisticas &entry, std::vector<bool> &taken)
 {
     TCurrentRecordRestorer keeper(study);
     const int records = study.RecordCount();
+    if (test)
+        taken.assign(static_cast<std::size_t>(records), false);
     for (int record = 0; record < records; ++record) {
         if (!study.IsRecordSelected(record))
             continue;
@@ -118,12 +111,49 @@ void AddSelectedRecords(TEstudi &study, std::int32_t variable, TRecordCondition 
             if (!evaluated || value != 1)
                 continue;
         }
-        if (study.IsCurrentCellSpecial(variable))
+        double value = 0;
+        if (!TakenNumber(study, variable, value))
             continue;
-        const double value = study.GetCurrentCellNumber(variable);
-        if (value > NoValue)
-            AddToStatistics(entry, value);
+        if (test)
+            taken[static_cast<std::size_t>(record)] = true;
+        entry.Count += 1;
+        entry.Sum += value;
+        if (value > entry.Maximum)
+            entry.Maximum = value;
+        if (value < entry.Minimum)
+            entry.Minimum = value;
     }
+}
+
+// Second pass, over the column itself rather than a copy of it: the deviations from the mean of
+// the same numbers in the same order, for the standard deviation and the corrected mean. Equal
+// values have no deviation.
+void FinishStatistics(TEstudi &study, std::int32_t variable, bool conditional,
+                      const std::vector<bool> &taken, TEstadisticas &entry)
+{
+    if (entry.Count <= 0)
+        return;
+    entry.Mean = entry.Sum / entry.Count;
+    if (entry.Maximum == entry.Minimum) {
+        entry.StdDev = 0;
+        entry.CorrectedMean = entry.Maximum;
+        return;
+    }
+    TDeviationSums deviations(entry.Count, entry.Sum);
+    TCurrentRecordRestorer keeper(study);
+    const int records = conditional ? static_cast<int>(taken.size()) : study.RecordCount();
+    for (int record = 0; record < records; ++record) {
+        if (conditional ? !taken[static_cast<std::size_t>(record)]
+                        : !study.IsRecordSelected(record))
+            continue;
+        study.SetCurrentRecord(record);
+        double value = 0;
+        if (TakenNumber(study, variable, value))
+            deviations.Add(value);
+    }
+    const double variance = deviations.Variance();
+    entry.StdDev = variance <= NoValue ? NoValue : std::sqrt(variance);
+    entry.CorrectedMean = deviations.CorrectedMean();
 }
 
 double PickStatistic(std::uint8_t opcode, const TEstadisticas &entry)
@@ -153,8 +183,9 @@ int TEjeCodComp::ComputeColumnStatistics(std::int32_t variable)
 {
     TEstadisticas entry;
     entry.Variable = variable;
-    AddSelectedRecords(*m_study, variable, nullptr, entry);
-    FinishStatistics(entry);
+    std::vector<bool> taken;
+    AddSelectedRecords(*m_study, variable, nullptr, entry, taken);
+    FinishStatistics(*m_study, variable, false, taken, entry);
     m_cache.push_back(std::move(entry));
     return static_cast<int>(m_cache.size()) - 1;
 }
@@ -177,10 +208,11 @@ int TEjeCodComp::ComputeConditionalStatistics(std::int32_t variable, const QStri
             usable = false;
         }
     }
+    std::vector<bool> taken;
     if (usable)
-        AddSelectedRecords(study, variable, test.get(), entry);
+        AddSelectedRecords(study, variable, test.get(), entry, taken);
     // A condition that cannot be evaluated is kept too, so that it is not tried on every record.
-    FinishStatistics(entry);
+    FinishStatistics(study, variable, test != nullptr, taken, entry);
     m_cache.push_back(std::move(entry));
     return static_cast<int>(m_cache.size()) - 1;
 }
@@ -198,7 +230,7 @@ double TEjeCodComp::ColumnStatistic(const TPreparedInstruction &instruction, dou
         return PickStatistic(instruction.Opcode, entry);
     if (entry.Count <= 0 || entry.StdDev == 0 || entry.StdDev <= NoValue)
         return NoValue;
-    return (x - entry.Mean) / entry.StdDev;
+    return (x - entry.CorrectedMean) / entry.StdDev;
 }
 
 double TEjeCodComp::ConditionalStatistic(const TPreparedInstruction &instruction)

@@ -11,7 +11,6 @@
 #include <QString>
 
 #include <cstdint>
-#include <vector>
 
 // How the conditional statistics (COND.MEDIA and the like) compile their condition and tell
 // whether it holds on a record. By default the condition is compiled as "RESULT:=" + condition
@@ -32,9 +31,9 @@ struct TEstadisticas
     double Mean = 0;
     double StdDev = 0;
     double Sum = 0;
-    // The values taken, until the standard deviation is worked out from them: a sum of squares
-    // would lose a small spread of large values to rounding.
-    std::vector<double> Values;
     double Maximum = MissingResult;
     double Minimum = 1e300;
+    // The mean the standard deviation is centred on (Mean with its rounding corrected by the
+    // second pass); the z-scores subtract it.
+    double CorrectedMean = 0;
 };

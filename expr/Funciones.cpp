@@ -9,6 +9,8 @@
 #include <QRandomGenerator>
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -205,20 +207,12 @@ template <class Take> double VarianceOf(std::span<const double> values, Take tak
         return NoValue;
     if (low == high)
         return 0;
-    const double mean = sum / count;
-    double deviations = 0;
-    double squares = 0;
+    TDeviationSums deviations(count, sum);
     for (const double value : values) {
-        if (!take(value))
-            continue;
-        const double deviation = value - mean;
-        deviations += deviation;
-        squares += deviation * deviation;
+        if (take(value))
+            deviations.Add(value);
     }
-    const double variance = (squares - deviations * deviations / count) / count;
-    if (!std::isfinite(variance))
-        return NoValue;
-    return variance < 0 ? 0 : variance;
+    return deviations.Variance();
 }
 
 } // namespace
@@ -265,9 +259,12 @@ double ListProduct(std::span<const double> values)
     return allSpecial ? NoValue : product;
 }
 
-double PopulationVariance(std::span<const double> values)
+double TDeviationSums::Variance() const
 {
-    return VarianceOf(values, [](double) { return true; });
+    const double variance = (m_squares - m_deviations * m_deviations / m_count) / m_count;
+    if (!std::isfinite(variance))
+        return NoValue;
+    return variance < 0 ? 0 : variance;
 }
 
 // ---- dates and times -----------------------------------------------------------------------
@@ -328,7 +325,38 @@ double RoundToDecimals(int decimals, double value)
     // At that scale the value has no fraction left: rounding keeps it.
     if (!std::isfinite(factor) || !std::isfinite(scaled) || std::fabs(scaled) >= NoFractionLimit)
         return value;
-    return RoundHalfUp(scaled) / factor;
+    // The value is rounded as the digits it was written with, not as value x factor: 1,005 is
+    // held as 1.00499999999999989... and scaled lands just below the half. The shortest digits
+    // that read back as the value are the ones typed.
+    std::array<char, 32> text{};
+    const auto written = std::to_chars(text.data(), text.data() + text.size(), std::fabs(value),
+                                       std::chars_format::scientific);
+    const char *const begin = text.data();
+    const char *const end = written.ptr;
+    const char *const exponentMark = std::find(begin, end, 'e');
+    int exponent = 0;
+    if (written.ec != std::errc() || exponentMark == end ||
+        std::from_chars(exponentMark + 1 + (exponentMark[1] == '+' ? 1 : 0), end, exponent).ec !=
+            std::errc())
+        return RoundHalfUp(scaled) / factor;
+    std::array<int, 32> digits{};
+    int count = 0;
+    for (const char *c = begin; c != exponentMark; ++c)
+        if (*c != '.')
+            digits[std::size_t(count++)] = *c - '0';
+    // The digits kept: those above 10^-decimals; the next one decides a positive value's
+    // rounding, while a negative one is cut toward zero.
+    const int kept = exponent + 1 + (decimals > 0 ? decimals : 0);
+    if (kept > 17) // not below 2^52 after all: nothing to round
+        return value;
+    std::int64_t whole = 0;
+    for (int i = 0; i < kept; ++i)
+        whole = whole * 10 + (i < count ? digits[std::size_t(i)] : 0);
+    const int next = kept >= 0 && kept < count ? digits[std::size_t(kept)] : 0;
+    if (value > 0 && next >= 5)
+        ++whole;
+    const double rounded = static_cast<double>(whole) / factor;
+    return value < 0 ? -rounded : rounded;
 }
 
 double RoundHalfEven(double value)

@@ -31,11 +31,31 @@ double ListMean(std::span<const double> values, bool strict);
 // Population variance and standard deviation.
 double ListVariance(std::span<const double> values, bool strict);
 double ListStdDev(std::span<const double> values, bool strict);
-// Population variance of the values, all of them usable: the deviations from the mean are
-// summed in a second pass, with the correction for the rounding of the mean, so that a small
+// The second pass of a population variance: the deviations of the values from the mean of the
+// first pass (sum / count), with the correction for the rounding of that mean, so that a small
 // spread of large values (values near 1.2e8 a few units apart, day numbers a few seconds apart)
-// keeps its digits; equal values have none. -1e300 for no value, or when it overflows.
-double PopulationVariance(std::span<const double> values);
+// keeps its digits. Fed the same values, in the same order, as the first pass.
+class TDeviationSums
+{
+public:
+    TDeviationSums(double count, double sum) : m_count(count), m_mean(sum / count) {}
+    void Add(double value)
+    {
+        const double deviation = value - m_mean;
+        m_deviations += deviation;
+        m_squares += deviation * deviation;
+    }
+    // The population variance; -1e300 when it overflows.
+    double Variance() const;
+    // The mean the variance is centred on: the first pass's mean with its rounding corrected.
+    double CorrectedMean() const { return m_mean + m_deviations / m_count; }
+
+private:
+    double m_count;
+    double m_mean;
+    double m_deviations = 0;
+    double m_squares = 0;
+};
 // Product of the usable values (1 when none); -1e300 when every argument is a special answer.
 double ListProduct(std::span<const double> values);
 
@@ -54,7 +74,9 @@ std::int64_t IntPower(std::int64_t base, int exponent);
 // Halves up for positive values; a negative value is truncated toward zero (its fraction is
 // negative, hence below one half).
 double RoundHalfUp(double value);
-// REDONDEA: the value rounded half up to n decimals (to an integer for n of 0 or less).
+// REDONDEA: the value rounded half up to n decimals (to an integer for n of 0 or less), a
+// negative value cut toward zero. The value is rounded as its shortest decimal digits, those it
+// was typed with: 1,005 to 2 decimals is 1,01, though its double lies just below the half.
 double RoundToDecimals(int decimals, double value);
 // Nearest integer, halves to even, kept as a double (no range limit).
 double RoundHalfEven(double value);

@@ -20,6 +20,8 @@
 #                         shown, against the core open; the memory the study adds)
 #        scripts/bench.sh choice [--variables N]   (opening the choice of variables to verify on
 #                         N, 2N and 4N variables with rules: the growth per doubling)
+#        scripts/bench.sh statistics [RECORDS]   (the memory a column statistic takes at
+#                         4,000,000 records: no copy of the column's values)
 # "s" times saving a study of 1,000,000 records x 30 variables, a third of them texts, and the
 # same without texts, each against writing its bytes to a new file, fdatasync and a rename.
 # BENCH_BUILD_DIR chooses the build folder (default build-bench).
@@ -38,6 +40,7 @@ case "${1:-}" in
   hostile) program=hostile_files_bench; shift ;;
   startup) program=startup_bench; shift ;;
   choice) program=verify_choice_bench; shift ;;
+  statistics) program=statistics_bench; shift ;;
 esac
 cmake --build "$build" --target "$program"
 echo "machine: $(nproc) processors, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'); load:$(uptime | sed 's/.*load average//')"

@@ -90,6 +90,18 @@ bool SameNumber(std::uint8_t valueKind, const QString &a, const QString &b)
     return vexaldrin::TryStrToFloat(a, x) && vexaldrin::TryStrToFloat(b, y) && x == y;
 }
 
+// Two texts of a date, time or date-and-time variable that are the same moment, neither a
+// special sign: each read as the variable reads a value it stores (1/2/20 is 01/02/2020).
+bool SameMoment(const TVariable *variable, const QString &a, const QString &b)
+{
+    const auto *moments = dynamic_cast<const TVariableTiempo *>(variable);
+    if (!moments || IsEmptyOrSign(a) || IsEmptyOrSign(b))
+        return false;
+    double x = 0;
+    double y = 0;
+    return moments->ValueOfText(a, x) && moments->ValueOfText(b, y) && x == y;
+}
+
 } // namespace
 
 TVerificationSession::TVerificationSession(const TVerificationPolicy &policy,
@@ -551,11 +563,12 @@ bool TVerificationSession::AcceptValueSteps()
     if (m_policy.CompareValues && valueKind != VarKind::Alfanumerica)
         RebuildIntegerList(text);
 
-    // The comparison with the stored value, as texts; a number written otherwise is the same
-    // value and keeps its stored spelling.
+    // The comparison with the stored value, as texts; a number, date or time written otherwise
+    // is the same value and keeps its stored spelling.
     const int record = StudyCurrentRecord();
     const QString stored = StoredValueText(record, variable);
-    if (m_policy.CompareValues && SameNumber(valueKind, text, stored))
+    if (m_policy.CompareValues &&
+        (SameNumber(valueKind, text, stored) || SameMoment(v, text, stored)))
         text = stored;
     if (text != stored) {
         if (m_differences.KeepRecorded(v->GetName(), KindName(variable), stored, text)) {

@@ -879,6 +879,8 @@ void TEstudi::PutConvertedVariable(int index, std::unique_ptr<TVariable> variabl
                     synonym->SetTarget(cell);
         Notify(&TStudyObserver::VariableReplaced, index);
     }
+    // The stored code of a condition kept as read gives the variable its old class.
+    ForgetUnrunnableCode();
     ApplyUndefinedCodeMode(index);
     // A computed kind holds no records: the old column may have been the last that did.
     FitSelectionToRecords();

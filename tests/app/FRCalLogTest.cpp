@@ -299,8 +299,8 @@ TEST_F(CalculatorTest, SearchDialogTakesTheCalculatorsConditionOnlyWhenAccepted)
 
 const QString kAccept = QStringLiteral("&Aceptar");
 
-// The study open in the main window: NUMCUEST (numeric), SEXO (categorical) and EDAD (numeric)
-// over three records, padded with logical variables up to `variables`.
+// The study open in the main window: NUMCUEST (numeric), SEXO (categorical), EDAD (numeric) and
+// NOMBRE (text) over three records, padded with logical variables up to `variables`.
 class TypedConditions : public MainWindowFixture
 {
 protected:
@@ -317,10 +317,12 @@ protected:
         study.AddVariable(QStringLiteral("NUMCUEST"), VarKind::NumMet);
         study.AddVariable(QStringLiteral("SEXO"), VarKind::CatNom);
         study.AddVariable(QStringLiteral("EDAD"), VarKind::NumMet);
+        study.AddVariable(QStringLiteral("NOMBRE"), VarKind::Alfanumerica);
         while (study.VariableCount() < variables)
             study.AddVariable(QStringLiteral("L%1").arg(study.VariableCount()), VarKind::Booleana);
-        for (const auto &texts : {QStringList{"1", "1", "45"}, QStringList{"2", "1", "30"},
-                                  QStringList{"3", "2", "52"}}) {
+        for (const auto &texts :
+             {QStringList{"1", "1", "45", "Ana"}, QStringList{"2", "1", "30", "Luis"},
+              QStringList{"3", "2", "52", "Eva"}}) {
             const int record = study.AppendRecord(false);
             for (int v = 0; v < texts.size(); ++v)
                 study.SetCellText(record, v, texts.at(v));
@@ -338,7 +340,7 @@ protected:
     QTemporaryDir m_data;
 };
 
-TEST_F(TypedConditions, TheRecordSearchAndItsCalculatorRefuseTextLeftAfterTheCondition)
+TEST_F(TypedConditions, TheRecordSearchAndItsCalculatorReadTheConditionWhole)
 {
     TFormPrinc &window = Start({WriteStudy(3)});
     PressKey(Qt::Key_V, Qt::AltModifier); // "Ver"
@@ -351,7 +353,23 @@ TEST_F(TypedConditions, TheRecordSearchAndItsCalculatorRefuseTextLeftAfterTheCon
         auto *search = qobject_cast<TformIrReg *>(modal);
         ASSERT_NE(search, nullptr);
         ASSERT_EQ(Focus(), search->memoCon);
+        // A condition inside it is read whole too, and a quote must close: read as far as
+        // "EDAD>18" the mean is 42.33 and the first record would be found; left open, the quote
+        // would take the rest of the line.
+        for (const QString &refused : {QStringLiteral("COND.MEDIA(EDAD;\"EDAD>18) Y SEXO=2\")>40"),
+                                       QStringLiteral("NOMBRE=\"Eva")}) {
+            SCOPED_TRACE(refused.toStdString());
+            PressKey(Qt::Key_A, Qt::ControlModifier);
+            TypeKeys(refused);
+            ExpectBoxAnsweredByKey(answerer, QStringLiteral("Ir a registro"),
+                                   QStringLiteral("La condición de búsqueda no es correcta"),
+                                   kAccept, Qt::Key_Return, kAccept);
+            PressKey(Qt::Key_A, Qt::AltModifier);
+            EXPECT_TRUE(search->isVisible());
+            ASSERT_EQ(Focus(), search->memoCon);
+        }
         // Read alone, EDAD>18 would find the first record.
+        PressKey(Qt::Key_A, Qt::ControlModifier);
         TypeKeys(QStringLiteral("EDAD>18) Y SEXO=2"));
         ExpectBoxAnsweredByKey(answerer, QStringLiteral("Ir a registro"),
                                QStringLiteral("La condición de búsqueda no es correcta"), kAccept,
@@ -371,6 +389,18 @@ TEST_F(TypedConditions, TheRecordSearchAndItsCalculatorRefuseTextLeftAfterTheCon
             PressKey(Qt::Key_A, Qt::AltModifier);
             EXPECT_TRUE(calculator->isVisible());
             EXPECT_EQ(Focus(), calculator->MemoExpLog);
+            for (const QString &refused : {QStringLiteral("COND.SUMA(EDAD;\"EDAD>18; SEXO=2\")>90"),
+                                           QStringLiteral("NOMBRE=\"Ana\" O NOMBRE=\"Eva")}) {
+                SCOPED_TRACE(refused.toStdString());
+                PressKey(Qt::Key_A, Qt::ControlModifier);
+                TypeKeys(refused);
+                ExpectBoxAnsweredByKey(answerer, QStringLiteral("Expresión lógica"),
+                                       QStringLiteral("La expresión lógica no es correcta"),
+                                       kAccept, Qt::Key_Return, kAccept);
+                PressKey(Qt::Key_A, Qt::AltModifier);
+                EXPECT_TRUE(calculator->isVisible());
+                ASSERT_EQ(Focus(), calculator->MemoExpLog);
+            }
             PressKey(Qt::Key_Escape);
         });
         QTest::mouseClick(search->btnCalLog, Qt::LeftButton);
@@ -390,7 +420,7 @@ TEST_F(TypedConditions, TheRecordSearchAndItsCalculatorRefuseTextLeftAfterTheCon
     EXPECT_EQ(grid->View()->currentIndex().row(), 2);
 }
 
-TEST_F(TypedConditions, TheConditionOfTheRecordsToVerifyRefusesTextLeftAfterIt)
+TEST_F(TypedConditions, TheConditionOfTheRecordsToVerifyIsReadWhole)
 {
     Start({WriteStudy(501)});
     const QString conditionCaption = QStringLiteral("Condición de los registros a verificar");
@@ -405,14 +435,23 @@ TEST_F(TypedConditions, TheConditionOfTheRecordsToVerifyRefusesTextLeftAfterIt)
         auto *calculator = qobject_cast<TformCalLog *>(modal);
         ASSERT_NE(calculator, nullptr);
         ASSERT_EQ(Focus(), calculator->MemoExpLog);
-        // Read alone, NUMCUEST>0 would verify every record.
-        TypeKeys(QStringLiteral("NUMCUEST>0) Y SEXO=2"));
-        ExpectBoxAnsweredByKey(answerer, QStringLiteral("Expresión lógica"),
-                               QStringLiteral("La expresión lógica no es correcta"), kAccept,
-                               Qt::Key_Return, kAccept);
-        PressKey(Qt::Key_A, Qt::AltModifier);
-        EXPECT_TRUE(calculator->isVisible());
-        EXPECT_EQ(StudySelectedRecordCount(), 3);
+        // Read alone, NUMCUEST>0 would verify every record; so would the inner condition read as
+        // far as "NUMCUEST>0" (a mean of 2), and the quote left open.
+        for (const QString &refused :
+             {QStringLiteral("NUMCUEST>0) Y SEXO=2"),
+              QStringLiteral("COND.MEDIA(NUMCUEST;\"NUMCUEST>0) Y SEXO=2\")=2"),
+              QStringLiteral("NUMCUEST>0 O NOMBRE=\"Eva")}) {
+            SCOPED_TRACE(refused.toStdString());
+            PressKey(Qt::Key_A, Qt::ControlModifier);
+            TypeKeys(refused);
+            ExpectBoxAnsweredByKey(answerer, QStringLiteral("Expresión lógica"),
+                                   QStringLiteral("La expresión lógica no es correcta"), kAccept,
+                                   Qt::Key_Return, kAccept);
+            PressKey(Qt::Key_A, Qt::AltModifier);
+            EXPECT_TRUE(calculator->isVisible());
+            EXPECT_EQ(StudySelectedRecordCount(), 3);
+            ASSERT_EQ(Focus(), calculator->MemoExpLog);
+        }
 
         // The whole condition selects only the record it names.
         EXPECT_EQ(Focus(), calculator->MemoExpLog);

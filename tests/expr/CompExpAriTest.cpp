@@ -558,6 +558,51 @@ TEST_F(ExprCompiler, TextLeftAfterTheStatementIsRefusedOnlyWhenTheWholeTextIsReq
     }
 }
 
+// Inside a text the user types, the condition of a COND.* function is read to its end as well,
+// and a quoted text must close; stored texts compile as they always have.
+TEST_F(ExprCompiler, ATypedTextReadsTheConditionsItHoldsWholeAndItsQuotesClosed)
+{
+    const struct
+    {
+        const char *text;
+        QString wholeTextLog; // what the whole-text compilation logs when it refuses the text
+        bool refused;
+    } cases[] = {
+        {"RESULT:=COND.MEDIA(EDAD;\"EDAD>18) Y SEXO=2\")>40;", QString(), true},
+        {"RESULT:=COND.SUMA(EDAD;\"EDAD>18) Y SEXO=2\")>40;", QString(), true},
+        {"RESULT:=COND.MAX(EDAD;\"EDAD>18) Y SEXO=2\")>40;", QString(), true},
+        {"RESULT:=COND.MIN(EDAD;\"EDAD>18) Y SEXO=2\")>40;", QString(), true},
+        {"RESULT:=COND.DESVTIP(EDAD;\"EDAD>18) Y SEXO=2\")>40;", QString(), true},
+        {"RESULT:=COND.VARI(EDAD;\"EDAD>18) Y SEXO=2\")>40;", QString(), true},
+        {"RESULT:=COND.MEDIA(EDAD;\"EDAD>18; SEXO=2\")>40;", QString(), true},
+        {"RESULT:=COND.MEDIA(EDAD;\"(EDAD>18)) O SEXO=2\")>40;", QString(), true},
+        {"EDAD:=COND.SUMA(A;\"A>1 , A<5\");", QString(), true},
+        {"RESULT:=NOMBRE=\"Ana;", Log({{16, 3}}), true},
+        {"RESULT:=NOMBRE=\"Ana\" O NOMBRE=\"Eva;", Log({{31, 3}}), true},
+        {"RESULT:=NOMBRE=\"Ana\"_\"Eva;", Log({{22, 3}}), true},
+        {"RESULT:=COND.MEDIA(EDAD;\"EDAD>18 Y SEXO=2\")>40;", QString(), false},
+        {"RESULT:=COND.MEDIA(EDAD;\"EDAD>18 Y SEXO=2 ; \")>40;", QString(), false},
+        {"RESULT:=NOMBRE=\"Ana\";", QString(), false},
+        {"RESULT:=NOMBRE=\"Ana\"_\"Eva\";", QString(), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        const QString text = QString::fromUtf8(c.text);
+        const Result stored = Compile(text);
+        EXPECT_FALSE(stored.failed) << U8(stored.log);
+
+        TCompExpAri compiler(&study, text);
+        compiler.SetLogSwitch(true);
+        compiler.SetWholeTextRequired(true);
+        compiler.Compile();
+        EXPECT_EQ(compiler.Failed(), c.refused);
+        EXPECT_EQ(U8(compiler.ErrorLog()), U8(c.wholeTextLog));
+        if (!compiler.Failed()) {
+            EXPECT_EQ(U8(compiler.Code().ListCode()), U8(stored.listing));
+        }
+    }
+}
+
 TEST_F(ExprCompiler, SwitchingTheWholeTextCheckCompilesTheTextAgain)
 {
     TCompExpAri compiler(&study, QStringLiteral("RESULT:=EDAD>18) Y SEXO=2;"));

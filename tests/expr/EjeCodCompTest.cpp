@@ -1,6 +1,7 @@
 #include "expr/EjeCodComp.h"
 
 #include "expr/CompExpAri.h"
+#include "expr/Funciones.h"
 #include "expr/Keywords.h"
 #include "model/rules/Codigo.h"
 #include "model/kinds/ColumnStorage.h"
@@ -290,6 +291,9 @@ TEST_F(Executor, ComputesEveryNumericOperatorAndFunction)
         {"rounding to decimals given as a half", Op::REDON, R(2.375), R(2.5), 2.38},
         {"rounding far beyond 32 bits", Op::REDON, R(123456789.125), I(2), 123456789.13},
         {"rounding to many decimals", Op::REDON, R(0.1), I(30), 0.1},
+        {"rounding a typed half", Op::REDON, R(1.005), I(2), 1.01},
+        {"rounding another typed half", Op::REDON, R(2.445), I(2), 2.45},
+        {"rounding a negative value keeps its digits", Op::REDON, R(-0.29), I(2), -0.29},
         {"truncation", Op::TRUNCA, R(-2.7), NoArg(), -2},
         {"scale reversal", Op::CAMESC, I(2), I(5), 4},
         {"fraction", Op::DECIM, R(-2.75), NoArg(), -0.75},
@@ -1288,6 +1292,110 @@ TEST_F(Executor, ColumnStatisticsKeepSmallSpreadsOfLargeValuesAndFailOnOverflow)
         program.Compute(opcode, V("W"), opcode >= Op::CMEDIA ? Txt("") : NoArg());
         program.Finish();
         EXPECT_EQ(program.RunAt(0), NoValue) << OpcodeName(opcode).toStdString();
+    }
+}
+
+TEST_F(Executor, ZScoresOfLargeValuesWithASmallSpreadSubtractTheMeanTheDeviationIsCentredOn)
+{
+    // W: 1e15 + 0 .. 99 on records 7 .. 106. Summed in doubles, the mean comes out 1e15 + 49.625
+    // (an eighth is the last digit at 1e15); the deviations' mean corrects it to 1e15 + 49.5.
+    const int w = Index("W");
+    for (int i = 0; i < 100; ++i)
+        study.SetCellNumber(study.AppendRecord(true), w, 1e15 + i);
+    const double deviation = std::sqrt((100.0 * 100.0 - 1) / 12);
+    Program program(study);
+    program.Compute(Op::VDESV, V("W"), NoArg());
+    program.Finish();
+    EXPECT_NEAR(program.RunAt(7), deviation, deviation * 1e-15);
+    for (const int i : {0, 1, 20, 49, 50, 51, 98, 99}) {
+        Program z(study);
+        z.Compute(Op::VALORZ1, V("W"), NoArg());
+        z.Finish();
+        EXPECT_NEAR(z.RunAt(7 + i), (i - 49.5) / deviation, 1e-12) << i;
+    }
+}
+
+// The column and conditional statistics walk the column twice instead of copying it: what they
+// give is what the list functions give over a copy of the same values, to the last bit.
+TEST_F(Executor, ColumnStatisticsAreThoseOfTheListFunctionsOverTheSameValues)
+{
+    const TScopedStatisticsConditionFactory factory([](TEstudi &s) {
+        auto condition = std::make_unique<EvenRecords>();
+        condition->study = &s;
+        return std::unique_ptr<TRecordCondition>(std::move(condition));
+    });
+    const double day = 44197.5;
+    const double second = 1.0 / 86400;
+    const struct
+    {
+        const char *name;
+        std::vector<const char *> cells; // "" blank, else a sign or a number typed
+        std::vector<double> numbers;     // the numbers, in order, stored in the other cells
+    } cases[] = {
+        {"large values a half apart",
+         {"", "", "+", "", "&", "", "-", "", ""},
+         {1e15, 1e15 + 0.5, 1e15 + 1, 1e15 + 1.5, 1e15 + 2, 1e15 + 2.5}},
+        {"decimals that doubles do not hold",
+         {"", "", "", "", "", "", ""},
+         {0.1, 0.2, 0.3, 0.7, 1.1, 2.3, 0.1}},
+        {"day numbers seconds apart",
+         {"", "", "+", "", "", ""},
+         {day, day + second, day + 3 * second, day + 2 * second, day + 7 * second}},
+        {"far apart and near zero", {"", "", "", "", "", ""}, {-1e15, 1e15, 3, 1e-9, -7, 1e15}},
+        {"one value apart from equal ones", {"", "", "", "", ""}, {7, 7, 7, 7, 7.25}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TEstudi s;
+        const int w = s.AddVariable(QStringLiteral("W"), VarKind::NumMet);
+        std::vector<double> all;
+        std::vector<double> even;
+        std::size_t next = 0;
+        for (const char *cell : c.cells) {
+            const int record = s.AppendRecord(true);
+            if (*cell) {
+                s.SetCellText(record, w, QString::fromUtf8(cell));
+                continue;
+            }
+            s.SetCellNumber(record, w, c.numbers[next++]);
+            // What the column holds (its value dictionary may keep a number within 1e-6 of
+            // another as that one).
+            const double number = s.GetCellNumber(record, w);
+            all.push_back(number);
+            if (record % 2 == 0)
+                even.push_back(number);
+        }
+        ASSERT_EQ(next, c.numbers.size());
+        double sum = 0;
+        for (const double number : all)
+            sum += number;
+        const double deviation = ListStdDev(all, false);
+        const double evenDeviation = ListStdDev(even, false);
+        const struct
+        {
+            std::uint8_t opcode;
+            const char *condition;
+            double expected;
+        } statistics[] = {
+            {Op::VSUMA, nullptr, sum},
+            {Op::VMEDIA, nullptr, sum / double(all.size())},
+            {Op::VMAX, nullptr, *std::max_element(all.begin(), all.end())},
+            {Op::VMIN, nullptr, *std::min_element(all.begin(), all.end())},
+            {Op::VDESV, nullptr, deviation},
+            {Op::VVARI, nullptr, deviation * deviation},
+            {Op::CDESV, "", deviation},
+            {Op::CDESV, "par", evenDeviation},
+            {Op::CVARI, "par", evenDeviation * evenDeviation},
+            {Op::CMEDIA, "par", ListMean(even, false)},
+        };
+        for (const auto &statistic : statistics) {
+            Program program(s);
+            program.Compute(statistic.opcode, V("W"),
+                            statistic.condition ? Txt(statistic.condition) : NoArg());
+            program.Finish();
+            EXPECT_EQ(program.RunAt(0), statistic.expected)
+                << OpcodeName(statistic.opcode).toStdString();
+        }
     }
 }
 
@@ -2453,6 +2561,7 @@ TEST_F(CompiledRun, CompiledValuesComeOutRight)
         {"RESULT:=EXTRAEFECHA(F; \"A\");", 0, 2000},
         {"RESULT:=AÑOS(F; F);", 0, 0},
         {"RESULT:=REDONDEA(X; 0);", 0, 3},
+        {"RESULT:=REDONDEA(0,145; 2);", 0, 0.15},
         {"RESULT:=STRTOFLOAT(\"2,25\");", 0, 2.25},
     };
     for (const auto &c : cases) {

@@ -236,6 +236,32 @@ TEST_F(Evaluator, CheckConditionRefusesTextLeftAfterTheCondition)
     }
 }
 
+TEST_F(Evaluator, CheckConditionReadsTheConditionsItHoldsWholeAndRefusesAnOpenQuote)
+{
+    // Record 1: EDAD 40, SEXO 2, NOMBRE Luis.
+    const struct
+    {
+        const char *condition;
+        bool ok;
+        bool holds;
+    } cases[] = {
+        // Read as far as "EDAD>18", the inner condition would give 40 and hold.
+        {"COND.MEDIA(EDAD;\"EDAD>18) Y SEXO=1\")>0", false, false},
+        {"COND.MAX(EDAD;\"EDAD>18; SEXO=1\")=40", false, false},
+        {"COND.SUMA(EDAD;\"EDAD>18 Y SEXO=2\")=40", true, true},
+        {"COND.SUMA(EDAD;\"EDAD>18 Y SEXO=1\")=40", true, false},
+        // Left open, the quote would take the rest: "Luis;" and never hold.
+        {"NOMBRE=\"Luis", false, false},
+        {"NOMBRE=\"Ana\" O NOMBRE=\"Luis", false, false},
+        {"NOMBRE=\"Luis\"", true, true},
+    };
+    for (const auto &c : cases) {
+        bool holds = !c.holds;
+        EXPECT_EQ(CheckCondition(QString::fromUtf8(c.condition), holds), c.ok) << c.condition;
+        EXPECT_EQ(holds, c.holds) << c.condition;
+    }
+}
+
 TEST_F(Evaluator, AnEvaluatorForTypedTextsRefusesCodeItHeldForATextWithATail)
 {
     TEvaluador evaluator;

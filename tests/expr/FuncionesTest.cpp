@@ -152,13 +152,28 @@ TEST(Rounding, RoundsHalfUpAndTruncatesNegativeValues)
         double value;
         double expected;
     } cases[] = {
-        {2, 2.375, 2.38},    {0, -2.7, -2},
-        {0, 2.5, 3},         {0, 2.4999, 2},
-        {0, -2.5, -2},       {1, 0.05, 0.1},
-        {-3, 7.6, 8},        {3, 1.0005, 1.001},
-        {9, 1.5e-9, 2e-9},   {2, 21474836.475, 21474836.48},
-        {12, 0.5, 0.5},      {0, 1e300, 1e300},
+        {2, 2.375, 2.38},
+        {0, -2.7, -2},
+        {0, 2.5, 3},
+        {0, 2.4999, 2},
+        {0, -2.5, -2},
+        {1, 0.05, 0.1},
+        {-3, 7.6, 8},
+        {3, 1.0005, 1.001},
+        {9, 1.5e-9, 2e-9},
+        {2, 21474836.475, 21474836.48},
+        {12, 0.5, 0.5},
+        {0, 1e300, 1e300},
         {400, 0.123, 0.123},
+        {2, 1.005, 1.01},
+        {2, 0.145, 0.15},
+        {2, 2.445, 2.45},
+        {2, -0.29, -0.29},
+        {2, 1.0049999999999999, 1.01},
+        {2, 1.0049999, 1},
+        {15, 0.1234567890123455, 0.123456789012346},
+        {3, 4.0000000000000004e-4, 0},
+        {1, 1e-20, 0},
     };
     for (const auto &c : cases)
         EXPECT_DOUBLE_EQ(RoundToDecimals(c.decimals, c.value), c.expected)
@@ -169,6 +184,37 @@ TEST(Rounding, RoundsHalfUpAndTruncatesNegativeValues)
     EXPECT_EQ(RoundHalfEven(2.5), 2);
     EXPECT_EQ(RoundHalfEven(3.5), 4);
     EXPECT_EQ(RoundHalfEven(-2.5), -2);
+}
+
+// Every value typed with three decimals, 0,000 to 9,999 and its negative, to 0, 1 and 2
+// decimals, against the same rounding done on the digits in integers: a positive value rounds a
+// half up, a negative one is cut toward zero. The typed text reads as the double nearest to its
+// digits, which k / 1000.0 is.
+TEST(Rounding, EveryValueOfThreeDecimalsRoundsAsItsDigits)
+{
+    int wrong = 0;
+    for (int decimals = 0; decimals <= 2; ++decimals) {
+        const int unit = decimals == 0 ? 1000 : decimals == 1 ? 100 : 10; // 10^(3 - decimals)
+        const int scale = 1000 / unit;                                    // 10^decimals
+        for (int k = 0; k <= 9999; ++k) {
+            const int quotient = k / unit;
+            const int up = 2 * (k % unit) >= unit ? 1 : 0;
+            const double positive = double(quotient + up) / scale;
+            const double negative = -(double(quotient) / scale);
+            const double value = k / 1000.0;
+            if (RoundToDecimals(decimals, value) != positive) {
+                if (++wrong <= 10)
+                    ADD_FAILURE() << k << "/1000 to " << decimals << " decimals gives "
+                                  << RoundToDecimals(decimals, value) << ", not " << positive;
+            }
+            if (k > 0 && RoundToDecimals(decimals, -value) != negative) {
+                if (++wrong <= 10)
+                    ADD_FAILURE() << "-" << k << "/1000 to " << decimals << " decimals gives "
+                                  << RoundToDecimals(decimals, -value) << ", not " << negative;
+            }
+        }
+    }
+    EXPECT_EQ(wrong, 0);
 }
 
 TEST(DateFunctions, CountCalendarUnitsBetweenDates)

@@ -193,7 +193,8 @@ protected:
     QTemporaryDir m_dir;
 };
 
-TEST_F(KeptConditions, MovingOrDeletingVariablesDropsTheirStoredCodeAndKeepsTheirTexts)
+TEST_F(KeptConditions,
+       MovingDeletingOrChangingTheKindOfVariablesDropsTheirStoredCodeAndKeepsTheirTexts)
 {
     const struct
     {
@@ -208,6 +209,12 @@ TEST_F(KeptConditions, MovingOrDeletingVariablesDropsTheirStoredCodeAndKeepsThei
         {"OTRA deleted", [](TEstudi &s) { s.DeleteVariable(3); }},
         {"a new kind of EDAZ put before it",
          [](TEstudi &s) { s.ChangeVariableKind(0, VarKind::NumOrd, false, false, false); }},
+        {"EDAZ made text in its place",
+         [](TEstudi &s) { s.ChangeVariableKind(0, VarKind::Alfanumerica, false, true, false); }},
+        {"EDAZ made computed in its place, recompiling",
+         [](TEstudi &s) { s.ChangeVariableKind(0, VarKind::ExpAri, false, true, true); }},
+        {"OTRA made ordinal in its place",
+         [](TEstudi &s) { s.ChangeVariableKind(3, VarKind::NumOrd, false, true, false); }},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.change);
@@ -221,10 +228,11 @@ TEST_F(KeptConditions, MovingOrDeletingVariablesDropsTheirStoredCodeAndKeepsThei
         c.apply(study);
         ASSERT_TRUE(study.SaveToFile(Path("guardado.kvt"), true));
 
-        // The stored code begins with the statement it was compiled from.
+        // The stored code begins with the statement it was compiled from (a computed
+        // variable's own code begins with "RESULT:=" too).
         const QByteArray saved = ReadAll(Path("guardado.kvt"));
         const bool unchanged = std::string(c.change) == "none";
-        EXPECT_EQ(saved.contains("RESULT:="), unchanged);
+        EXPECT_EQ(saved.contains("RESULT:=EDAD"), unchanged);
         for (const char *text : {"EDAD > 18", "EDAD < 0", "EDAD = 1", "EDAD > 30"})
             EXPECT_TRUE(saved.contains(text)) << text;
 

@@ -128,6 +128,43 @@ TEST_F(RecordFilter, AConditionWithTextLeftOverIsRefusedWithTheCompilersErrorAnd
     EXPECT_TRUE(study.FilterErrorLog().isEmpty());
 }
 
+TEST_F(RecordFilter, AConditionInsideTheFilterIsReadWholeAndAnOpenQuoteIsRefusedWhereItOpens)
+{
+    const int nombre = study.AddVariable(QStringLiteral("NOMBRE"), VarKind::Alfanumerica);
+    const char *names[] = {"Ana", "Luis", "Eva", "Ana", "Rosa", "Juan"};
+    for (int record = 0; record < 6; ++record)
+        study.SetCellText(record, nombre, QString::fromUtf8(names[record]));
+    study.SetSelection(QStringLiteral("EDAD>30"), QStringLiteral("mayores"));
+    study.SetCurrentRecord(2);
+    const struct
+    {
+        const char *condition;
+        QString log;
+    } refused[] = {
+        // Read as far as "EDAD>18", the mean is 47.25 and every record would be selected.
+        {"COND.MEDIA(EDAD;\"EDAD>18) Y SEXO=2\")>47", QString()},
+        {"COND.VARI(EDAD;\"EDAD>18; SEXO=2\")>0", QString()},
+        {"NOMBRE=\"Ana",
+         QStringLiteral("=> 17:Atencion: Caracter ilegal\r")}, // in "REG_ACT:=" + condition + ";"
+        {"EDAD>30 O NOMBRE=\"Ana", QStringLiteral("=> 27:Atencion: Caracter ilegal\r")},
+    };
+    for (const auto &c : refused) {
+        study.SetSelection(QString::fromUtf8(c.condition), QStringLiteral("nuevo"));
+        EXPECT_EQ(Selected(), (std::vector<int>{1, 2, 5})) << c.condition;
+        EXPECT_EQ(study.FilterText(), QStringLiteral("EDAD>30")) << c.condition;
+        EXPECT_EQ(study.FilterName(), QStringLiteral("mayores")) << c.condition;
+        EXPECT_EQ(study.CurrentRecord(), 2) << c.condition;
+        EXPECT_EQ(study.FilterErrorLog().toStdString(), c.log.toStdString()) << c.condition;
+    }
+    // Whole, the inner condition gives 46 and the quotes close.
+    study.SetSelection(QStringLiteral("COND.MEDIA(EDAD;\"EDAD>18 Y SEXO=2\")>47"),
+                       QStringLiteral("nuevo"));
+    EXPECT_EQ(study.FilterName(), QStringLiteral("nuevo"));
+    EXPECT_EQ(Selected(), std::vector<int>{});
+    study.SetSelection(QStringLiteral("EDAD>30 O NOMBRE=\"Ana\""), QStringLiteral("nuevo"));
+    EXPECT_EQ(Selected(), (std::vector<int>{0, 1, 2, 3, 5}));
+}
+
 TEST_F(RecordFilter, ABadConditionFailsEvenWithoutRecords)
 {
     TEstudi empty;

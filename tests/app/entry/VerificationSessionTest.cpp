@@ -333,6 +333,50 @@ TEST_F(Verification, PageTakesAValueWrittenOtherwiseAsTheStoredOneWithoutCountin
     }
 }
 
+TEST_F(Verification, PageTakesADateOrTimeKeyedOtherwiseAsTheStoredOneWithoutCountingAnError)
+{
+    const int hora = Add("HORA", VarKind::Hora);
+    const int cita = Add("CITA", VarKind::FechaHora);
+    StudySetCellText(0, hora, QStringLiteral("09:05:00"));
+    StudySetCellText(0, cita, QStringLiteral("20/03/2024 18:00:00"));
+    SetStudyModified(false);
+    ASSERT_EQ(Cell(0, fecha), QStringLiteral("01/02/2020"));
+    const struct
+    {
+        int variable;
+        const char *keyed;
+        bool asked; // the difference dialog, and an error counted when the keyed value is taken
+    } cases[] = {
+        {fecha, "1/2/2020", false},      {fecha, "01/02/20", false},
+        {fecha, "1/2/20", false},        {fecha, "01/2/2020", false},
+        {fecha, "2/1/2020", true},       {fecha, "1/2/2021", true},
+        {fecha, "1/2/1920", true},       {hora, "9:05", false},
+        {hora, "9:5:0", false},          {hora, "09:05:01", true},
+        {cita, "20/3/24 18:00", false},  {cita, "20/03/2024 18:00:00", false},
+        {cita, "20/3/2024 18:01", true}, {cita, "20/3/2024", true},
+    };
+    for (const auto &c : cases) {
+        // The value as stored (a date and time shows only its date).
+        const double stored = study.GetCellNumber(0, c.variable);
+        SCOPED_TRACE(study.VariableAt(c.variable)->GetName().toStdString() + " " + c.keyed);
+        differences.questions.clear();
+        differences.keepRecorded = false;
+        OpenPage({c.variable});
+        const int errores = verification->ErrorCountVariable();
+        SetStudyModified(false); // the error-count variable was added
+        Key(QString::fromUtf8(c.keyed));
+        EXPECT_EQ(differences.questions.size(), c.asked ? 1u : 0u);
+        EXPECT_EQ(Cell(0, errores), c.asked ? QStringLiteral("1") : QString());
+        if (!c.asked) {
+            EXPECT_EQ(study.GetCellNumber(0, c.variable), stored);
+            EXPECT_FALSE(StudyModified());
+        }
+        verification->Close(false);
+        study.SetCellNumber(0, c.variable, stored);
+        SetStudyModified(false);
+    }
+}
+
 TEST_F(Verification, APageJumpKeepsItsDashesAtTheNormalEndOfTheRecord)
 {
     ASSERT_TRUE(study.AddJump(sexo, QStringLiteral("NOTA"), true, QString(), QStringLiteral("SEXO = 1")));
