@@ -347,7 +347,7 @@ bool TEjeCodComp::ExecuteInterval()
     } else {
         return false;
     }
-    const bool holds = low <= x && x <= high;
+    const bool holds = WithinBounds(low, x, high);
     switch (instruction.Opcode) {
     case Op::RIGUAL:
     case Op::RIIGUAL: return holds && Jump();

@@ -245,10 +245,8 @@ bool TCodigoDoubles::Contains(double x) const
         const std::int64_t item = 5 + RangeItemSize * i;
         if (!ReadDoubleAt(item + 2, low) || !ReadDoubleAt(item + 11, high))
             return false;
-        // A value within the float tolerance of a bound is on it: a stored value shown with a
-        // code's digits (a sum such as 0,1 + 0,2, or a value the column's dictionary took
-        // for one within 1e-6 of it) is in that code.
-        if ((low <= x || FloatEquals(x, low)) && (x <= high || FloatEquals(x, high)))
+        // A value the column's dictionary took for one within 1e-6 of a bound is in the code too.
+        if (WithinBounds(low, x, high))
             return true;
     }
     return false;

@@ -54,3 +54,8 @@ bool FloatEquals(double a, double b)
 {
     return std::fabs(b - a) < 1e-6;
 }
+
+bool WithinBounds(double low, double x, double high)
+{
+    return (low <= x || FloatEquals(x, low)) && (x <= high || FloatEquals(x, high));
+}

@@ -23,3 +23,6 @@ std::uint8_t VarTypeToFileType(std::uint8_t varType);
 
 // Tolerance comparison of stored doubles with code bounds, sentinels and open bounds.
 bool FloatEquals(double a, double b);
+// Whether x lies in [low, high], a bound within the tolerance counting as reached: a value shown
+// with a bound's digits (a sum such as 0,1 + 0,2) is inside.
+bool WithinBounds(double low, double x, double high);

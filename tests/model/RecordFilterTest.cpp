@@ -74,6 +74,47 @@ TEST_F(RecordFilter, SelectsTheRecordsWhereTheConditionHolds)
     }
 }
 
+// A computed value shown with a bound's digits lies in a range that ends there, as it is in a
+// code that ends there: 0,7 - 0,4 and 0,1 + 0,2 both show "0,3" and miss 0,3 by one unit in the
+// last place, on either side.
+TEST(RecordFilterRanges, AComputedValueShownWithABoundsDigitsIsInTheRange)
+{
+    TEstudi study;
+    TCurrentStudyScope current{&study};
+    study.AddVariable(QStringLiteral("A"), VarKind::NumMet);
+    study.AddVariable(QStringLiteral("B"), VarKind::NumMet);
+    const int s = study.AddVariable(QStringLiteral("S"), VarKind::ExpAri);
+    study.VariableAt(s)->SetDefaultValue(QStringLiteral("A-B"));
+    const char *rows[][2] = {{"0,7", "0,4"}, {"0,1", "-0,2"}, {"0,3000011", "0"}, {"0,2999989", "0"}};
+    for (const auto &row : rows) {
+        const int record = study.AppendRecord(true);
+        study.SetCellText(record, 0, QString::fromUtf8(row[0]));
+        study.SetCellText(record, 1, QString::fromUtf8(row[1]));
+    }
+    ASSERT_LT(study.GetCellNumber(0, s), 0.3);
+    ASSERT_GT(study.GetCellNumber(1, s), 0.3);
+
+    const struct
+    {
+        const char *condition;
+        std::vector<int> selected;
+    } cases[] = {
+        {"S=0,3_0,5", {0, 1, 2}},
+        {"S=0,1_0,3", {0, 1, 3}},
+        {"S=0,3_0,3", {0, 1}},
+        {"S<>0,3_0,3", {2, 3}},
+        {"S=_0,3", {0, 1, 3}},
+    };
+    for (const auto &c : cases) {
+        study.SetSelection(QString::fromUtf8(c.condition), QStringLiteral("rango"));
+        std::vector<int> selected;
+        for (int record = 0; record < study.RecordCount(); ++record)
+            if (study.IsRecordSelected(record))
+                selected.push_back(record);
+        EXPECT_EQ(selected, c.selected) << c.condition;
+    }
+}
+
 TEST_F(RecordFilter, AFailedFilterKeepsTheSelectionTextNameAndCurrentRecord)
 {
     study.SetSelection(QStringLiteral("EDAD>30"), QStringLiteral("mayores"));
