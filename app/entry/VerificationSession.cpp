@@ -526,12 +526,26 @@ bool TVerificationSession::AcceptValueSteps()
             return stop(text);
     }
 
-    // A date waits for its next part; no compact form here.
-    if (valueKind == VarKind::Fecha && !text.isEmpty() && text != QLatin1String("&") &&
-        text != QLatin1String("+")) {
+    // A date, and the date of a date and time, waits for its next part; no compact form here.
+    // Until it is whole the cell would read another day for it (the current year, 1899).
+    if ((valueKind == VarKind::Fecha || valueKind == VarKind::FechaHora) && !text.isEmpty() &&
+        text != QLatin1String("&") && text != QLatin1String("+")) {
         const QString dateSeparator = TMisc::GetDateSeparator();
-        if (CountChar(text, dateSeparator.at(0)) < 2)
+        const QString trimmed = text.trimmed();
+        const bool withTime = valueKind == VarKind::FechaHora && trimmed.contains(QLatin1Char(' '));
+        const QString date =
+            valueKind == VarKind::FechaHora ? trimmed.section(QLatin1Char(' '), 0, 0) : text;
+        if (CountChar(date, dateSeparator.at(0)) < 2) {
+            if (withTime) {
+                // A time after it: refused as the syntax refuses a text.
+                if (keypad)
+                    m1(typed, m_policy.Caption);
+                else
+                    m1(text, EntryCaption());
+                return stop(typed);
+            }
             return stop(text + dateSeparator);
+        }
     }
 
     if (text.isEmpty())

@@ -198,6 +198,54 @@ TEST_F(Verification, AJumpToTheEndFillsTheRestWithDashesAndStoresThem)
     EXPECT_EQ(verification->RecordNumberText(), QStringLiteral("3/3"));
 }
 
+// A date and time keyed with a date that is not whole waits for the rest of the date, as a
+// date does, and with a time after such a date is refused: the cell would read another day
+// for it (the current year, 30/12/1899).
+TEST_F(Verification, ADateAndTimeWaitsForItsWholeDate)
+{
+    const int cita = Add("CITA", VarKind::FechaHora);
+    StudySetCellText(0, cita, QStringLiteral("20/03/2024 18:00:00"));
+    const double stored = study.GetCellNumber(0, cita);
+    const struct
+    {
+        const char *keyed;
+        const char *editor;
+        bool refused;
+    } cases[] = {
+        {"12", "12/", false}, {"12/05", "12/05/", false},           {"12:30", "12:30/", false},
+        {"-", "-/", false},   {"12/05 10:00", "12/05 10:00", true},
+    };
+    for (const bool page : {false, true}) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(page ? "page " : "grid ") + c.keyed);
+            differences.questions.clear();
+            differences.keepRecorded = false;
+            boxes.Clear();
+            if (page)
+                OpenPage({cita});
+            else
+                OpenGrid();
+            while (verification->CurrentVariable() != cita)
+                verification->KeyPressed(TEntryKey::Down);
+            Key(QString::fromUtf8(c.keyed));
+            EXPECT_EQ(verification->Editor().Text, QString::fromUtf8(c.editor));
+            EXPECT_EQ(Current(), QStringLiteral("CITA"));
+            EXPECT_TRUE(differences.questions.empty());
+            if (c.refused) {
+                ASSERT_EQ(boxes.Boxes().size(), 1u);
+                EXPECT_EQ(boxes.Last().caption, QStringLiteral("Introducir datos"));
+                EXPECT_EQ(boxes.Last().text,
+                          QStringLiteral("La entrada de datos \"12/05 10:00\" de la variable\n"
+                                         "\"CITA\" de tipo Fecha/Hora es incorrecta"));
+            } else {
+                EXPECT_TRUE(boxes.Boxes().empty());
+            }
+            EXPECT_EQ(study.GetCellNumber(0, cita), stored);
+            verification->Close(false);
+        }
+    }
+}
+
 TEST_F(Verification, JumpsResolveQuestionMarkAndRefuseUnknownTargets)
 {
     ASSERT_TRUE(study.AddJump(num, QStringLiteral("EDAD"), true, QString(), QStringLiteral("NUM = 10")));
