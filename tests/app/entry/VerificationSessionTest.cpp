@@ -198,6 +198,56 @@ TEST_F(Verification, AJumpToTheEndFillsTheRestWithDashesAndStoresThem)
     EXPECT_EQ(verification->RecordNumberText(), QStringLiteral("3/3"));
 }
 
+// Text typed into the row that ends the record and not accepted: leaving the record takes it,
+// stores the record once and moves once; a jump's dashes are stored with it.
+TEST_F(Verification, LeavingWithTypedTextThatEndsTheRecordMovesOnce)
+{
+    ASSERT_TRUE(study.AddJump(sexo, QString(), true, QString(), QStringLiteral("SEXO = 2")));
+    const struct
+    {
+        const char *how;
+        int row;
+        const char *typed;
+        void (*leave)(TVerificationSession &);
+        const char *reached;
+        bool page = false; // the page style, which locates records
+    } cases[] = {
+        {"the last row, Page Down", nota, "adiós",
+         [](TVerificationSession &s) { s.KeyPressed(TEntryKey::PageDown); }, "3/3"},
+        {"the last row, Page Up", nota, "adiós",
+         [](TVerificationSession &s) { s.KeyPressed(TEntryKey::PageUp); }, "1/3"},
+        {"a jump to the end, Page Down", sexo, "2",
+         [](TVerificationSession &s) { s.KeyPressed(TEntryKey::PageDown); }, "3/3"},
+        {"a jump to the end, located", sexo, "2",
+         [](TVerificationSession &s) { s.LocateRecord(QStringLiteral("10")); }, "1/3", true},
+        {"a jump to the end, stored", sexo, "2",
+         [](TVerificationSession &s) { EXPECT_TRUE(s.AcceptTypedTextAndStore()); }, "2/3"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.how);
+        if (c.page)
+            OpenPage({num, sexo, edad, hijos, fecha, nota}, num);
+        else
+            OpenGrid();
+        verification->KeyPressed(TEntryKey::PageDown); // record 2: 11, 2, 2,5, 2, 15/03/2021, adiós
+        while (verification->CurrentVariable() < c.row)
+            verification->KeyPressed(TEntryKey::Down);
+        verification->SetEditorText(QString::fromUtf8(c.typed));
+        c.leave(*verification);
+        EXPECT_TRUE(differences.questions.empty());
+        EXPECT_TRUE(boxes.Boxes().empty());
+        EXPECT_EQ(verification->RecordNumberText(), QString::fromLatin1(c.reached));
+        if (c.row == sexo) {
+            for (int v = edad; v <= nota; ++v)
+                EXPECT_EQ(Cell(1, v), QStringLiteral("-")) << v;
+        }
+        verification->Close(false);
+        for (const auto &[v, text] : {std::pair{edad, "2,5"}, std::pair{hijos, "2"},
+                                      std::pair{fecha, "15/03/2021"}, std::pair{nota, "adiós"}})
+            StudySetCellText(1, v, QString::fromUtf8(text));
+    }
+}
+
 // A date and time keyed with a date that is not whole waits for the rest of the date, as a
 // date does, and with a time after such a date is refused: the cell would read another day
 // for it (the current year, 30/12/1899).
