@@ -1,7 +1,7 @@
 // What becomes of the text typed into a verification form's editor, as the operator keys from the
 // main window: every way of storing or leaving a record takes it through its row's acceptance
-// first (the comparison with the stored value included), and a date the form never accepted
-// whole is never written.
+// first (the comparison with the stored value included), keys typed ahead each go to the row
+// current when they are handled, and a date the form never accepted whole is never written.
 
 #include "EntryFromMainWindow.h"
 #include "app/entry/VerificationFormSession.h"
@@ -412,5 +412,48 @@ INSTANTIATE_TEST_SUITE_P(BothStyles, VerificationFragments, ::testing::Bool(),
                          [](const auto &info) {
                              return std::string(info.param ? "Grid" : "Page");
                          });
+
+// ---- keys typed ahead --------------------------------------------------------------------------
+
+TEST_F(VerificationTypedText, KeysTypedAheadEachGoToTheRowCurrentWhenTheyAreHandled)
+{
+    for (const bool grid : {true, false}) {
+        SCOPED_TRACE(grid ? "grid" : "page");
+        StartOnPeople(grid);
+        OnLuis(grid, [&](TEntryFormBase &form) {
+            // The program is busy while the operator types: every key waits in the queue before
+            // the first is handled. Luis keyed again whole, which ends his record; the next one
+            // begun, loaded afresh by Page Down (the last selected record), and begun again.
+            boxes.Clear();
+            QWidget *focus = QApplication::focusWidget();
+            ASSERT_EQ(focus, form.memoDatos);
+            const QString keys = QStringLiteral("1\r1\r51\rLuis\r04/05/2006\r11:30:00\r"
+                                                "04/05/2006 11:30:00\r2\r\x1f"
+                                                "2\r2\r");
+            for (const QChar c : keys) {
+                const bool pageDown = c == QChar(0x1f);
+                const bool enter = c == QLatin1Char('\r');
+                const Qt::Key key = pageDown ? Qt::Key_PageDown
+                                    : enter  ? Qt::Key_Return
+                                             : Qt::Key(c.toUpper().unicode());
+                const QString text = pageDown ? QString() : QString(c);
+                QCoreApplication::postEvent(
+                    focus, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier, text));
+                QCoreApplication::postEvent(
+                    focus, new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier, text));
+            }
+            Settle();
+            EXPECT_TRUE(boxes.Boxes().empty()) << boxes.Last().text.toStdString();
+            EXPECT_EQ(form.panelNumReg->text(), QStringLiteral("3/3"));
+            EXPECT_EQ(Shown(form, NUMCUEST), QStringLiteral("2"));
+            EXPECT_EQ(Shown(form, SEXO), QStringLiteral("2"));
+            EXPECT_EQ(CurrentName(form), QStringLiteral("EDAD"));
+            EXPECT_EQ(EditorText(), QString());
+        });
+        EXPECT_EQ(StudyCellText(1, EDAD), QStringLiteral("51"));
+        EXPECT_EQ(StudyCellText(1, NOMBRE), QStringLiteral("Luis"));
+        m_window.reset();
+    }
+}
 
 } // namespace
