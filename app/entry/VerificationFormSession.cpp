@@ -38,8 +38,7 @@ void TVerificationFormSession::Close()
 
 bool TVerificationFormSession::AcceptAndClose()
 {
-    m_session.StoreRecord();
-    return true;
+    return m_session.AcceptTypedTextAndStore();
 }
 
 int TVerificationFormSession::RowCount() const

@@ -22,6 +22,8 @@
 #include "platform/LanguageDictionary.h"
 #include "platform/MessageBoxes.h"
 
+#include <QScopedValueRollback>
+
 #include <algorithm>
 #include <exception>
 #include <set>
@@ -241,6 +243,12 @@ void TVerificationSession::SetEditor(const QString &text, bool selectAll)
     m_editor.Caret = int(text.size());
     m_editor.SelectionStart = selectAll ? 0 : int(text.size());
     m_editor.SelectionLength = selectAll ? int(text.size()) : 0;
+    m_placedEditorText = text;
+}
+
+bool TVerificationSession::EditorHoldsTypedText() const
+{
+    return m_open && CurrentVariable() >= 0 && m_editor.Text != m_placedEditorText;
 }
 
 // ---- opening, loading and storing --------------------------------------------------------------
@@ -332,9 +340,17 @@ bool TVerificationSession::StoreRecord()
     return true;
 }
 
+bool TVerificationSession::AcceptTypedTextAndStore()
+{
+    if (!m_open || m_accepting || !AcceptTypedText())
+        return false;
+    StoreRecord();
+    return true;
+}
+
 void TVerificationSession::MoveToSelected(bool (*move)())
 {
-    if (!m_open || m_accepting)
+    if (!m_open || m_accepting || !AcceptTypedText())
         return;
     StoreRecord();
     move(); // at either end of the selection the record stays and is loaded afresh
@@ -348,7 +364,7 @@ void TVerificationSession::LastRecord() { MoveToSelected(&StudyLastSelectedRecor
 
 bool TVerificationSession::LocateRecord(const QString &text)
 {
-    if (!m_open || m_selectionVariable < 0 || m_accepting)
+    if (!m_open || m_selectionVariable < 0 || m_accepting || !AcceptTypedText())
         return false;
     StoreRecord();
     const int current = StudyCurrentRecord();
@@ -490,8 +506,23 @@ bool TVerificationSession::AcceptValue()
     return accepted;
 }
 
+bool TVerificationSession::AcceptTypedText()
+{
+    if (!EditorHoldsTypedText())
+        return true;
+    const QScopedValueRollback<bool> endLeftToCaller(m_recordEndLeftToCaller, true);
+    const int row = m_currentRow;
+    bool accepted = AcceptValue();
+    // A list keyed item by item waits for its next item after the first Enter; a record being
+    // stored takes it as complete, as the second Enter would.
+    if (!accepted && m_waitsForNextItem && m_currentRow == row)
+        accepted = AcceptValue();
+    return accepted;
+}
+
 bool TVerificationSession::AcceptValueSteps()
 {
+    m_waitsForNextItem = false;
     const int variable = CurrentVariable();
     TVariable *v = VariableAt(variable);
     if (!v)
@@ -522,16 +553,35 @@ bool TVerificationSession::AcceptValueSteps()
     if (valueKind == VarKind::Multiple && !text.isEmpty() && text != QLatin1String("&") &&
         (v->RecordingType == 2 || text != QLatin1String("+"))) {
         const bool normalise = !(CalcCentreMode && v->RecordingType != 0);
-        if (!CompleteMultipleResponse(text, separator, normalise))
+        if (!CompleteMultipleResponse(text, separator, normalise)) {
+            m_waitsForNextItem = true;
             return stop(text);
+        }
     }
 
-    // A date waits for its next part; no compact form here.
-    if (valueKind == VarKind::Fecha && !text.isEmpty() && text != QLatin1String("&") &&
-        text != QLatin1String("+")) {
+    // A date, and the date of a date and time, waits for its next part; no compact form here.
+    // Until it is whole the cell would read another day for it (the current year, 1899).
+    if ((valueKind == VarKind::Fecha || valueKind == VarKind::FechaHora) && !text.isEmpty() &&
+        text != QLatin1String("&") && text != QLatin1String("+")) {
         const QString dateSeparator = TMisc::GetDateSeparator();
-        if (CountChar(text, dateSeparator.at(0)) < 2)
-            return stop(text + dateSeparator);
+        const QString trimmed = text.trimmed();
+        const bool withTime = valueKind == VarKind::FechaHora && trimmed.contains(QLatin1Char(' '));
+        const QString date =
+            valueKind == VarKind::FechaHora ? trimmed.section(QLatin1Char(' '), 0, 0) : text;
+        if (CountChar(date, dateSeparator.at(0)) < 2) {
+            if (withTime) {
+                // A time after it: refused as the syntax refuses a text.
+                if (keypad)
+                    m1(typed, m_policy.Caption);
+                else
+                    m1(text, EntryCaption());
+                return stop(typed);
+            }
+            // The engine's text: the form leaves it when the record is left.
+            SetEditorText(text + dateSeparator);
+            m_placedEditorText = m_editor.Text;
+            return false;
+        }
     }
 
     if (text.isEmpty())
@@ -629,6 +679,11 @@ void TVerificationSession::EndRecord()
 {
     for (int row = NextRowAfter(m_currentRow); row >= 0; row = NextRowAfter(row))
         SetRowText(row, Filtered, true);
+    if (m_recordEndLeftToCaller) {
+        // The value is taken; the caller stores the record and leaves it.
+        m_placedEditorText = m_editor.Text;
+        return;
+    }
     // Stored before moving on, so that the "-" of jumps and filters are kept.
     StoreRecord();
     StudyNextSelectedRecord(); // after the last selected record the same one is loaded again

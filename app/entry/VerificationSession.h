@@ -77,8 +77,14 @@ public:
     // Rows whose text changed since the form last asked; the form redraws them.
     std::vector<int> TakeChangedRows();
 
+    // The editor holds text the operator typed (or chose in the code list), or a value an
+    // acceptance stopped at, that no acceptance has taken: what the row showed on arrival and a
+    // date waiting for its next part are not such text.
+    bool EditorHoldsTypedText() const;
+
     // --- from the form ---
     void SelectRow(int row);
+    // The editor's text as the operator typed it.
     void SetEditorText(const QString &text);
     bool KeyPressed(TEntryKey key);
     TTypedCharacter CharacterTyped(QChar c);
@@ -86,12 +92,17 @@ public:
     // --- operations ---
     bool AcceptValue();
     bool StoreRecord();
+    // "&Aceptar" and "&Cerrar": the text typed into the editor goes through the acceptance
+    // first, then the keyed rows are stored. False when the acceptance did not take the text:
+    // nothing is stored and the editor stays on its row.
+    bool AcceptTypedTextAndStore();
     void FirstRecord();
     void PreviousRecord();
     void NextRecord();
     void LastRecord();
     // Stores the record, then goes to the selected record whose selection variable reads the
-    // text exactly; false when there is none (the record stays).
+    // text exactly; false when there is none or the text typed into the editor was not taken
+    // (the record stays).
     bool LocateRecord(const QString &text);
     // The locate text read as an integer stepped by -1 or +1 within the selection count; the
     // new text, or the text unchanged when no step is made.
@@ -115,6 +126,11 @@ private:
     void EndRecord();
     void AdvanceTo(int target);
     bool AcceptValueSteps();
+    // Before the record is stored or left: text typed into the editor and not yet accepted goes
+    // through the acceptance as Enter takes it (a list typed item by item is taken as complete).
+    // False when the acceptance refused it or waits for the rest of a date: the editor stays on
+    // the row. A record the acceptance ends is left to the caller to store and leave.
+    bool AcceptTypedText();
     bool CheckUndefinedCodes(int variable, const QString &text);
     bool CheckControls(int variable);
     int EvaluateJumps(int variable);
@@ -136,8 +152,15 @@ private:
     std::vector<bool> m_chosen;
     std::vector<int> m_changedRows;
     TEntryEditor m_editor;
+    // The editor's text as the engine placed it: the row's text on arrival, or a date waiting
+    // for its next part. The operator's typing, and a value an acceptance stopped at, differ.
+    QString m_placedEditorText;
     bool m_open = false;
     bool m_accepting = false;
+    // The last acceptance stopped to wait for the next item of a list.
+    bool m_waitsForNextItem = false;
+    // An acceptance run before a store: the end of the record it reaches is the caller's.
+    bool m_recordEndLeftToCaller = false;
     int m_currentRow = -1;
     int m_selectionVariable = -1;
     int m_errorCountVariable = -1;

@@ -156,6 +156,15 @@ TEST_F(VerificationByKeyboard, GridVerificationOpensInTheFirstRowsEditorAndGetsI
         PressKey(Qt::Key_Return);
         EXPECT_EQ(Focus(), form->memoDatos);
         EXPECT_EQ(form->memoDatos->text(), QStringLiteral("120"));
+        // "&Aceptar" takes the value through the control again: refused again, the form stays.
+        ExpectBoxAnsweredByKey(answerer, QStringLiteral("Controles de variable"),
+                               QStringLiteral("Edad imposible"), kAccept, Qt::Key_Return, kAccept);
+        PressKey(Qt::Key_A, Qt::AltModifier);
+        EXPECT_TRUE(form->isVisible());
+        EXPECT_EQ(Focus(), form->memoDatos);
+        EXPECT_EQ(form->memoDatos->text(), QStringLiteral("120"));
+        // Up leaves the row without accepting; then the form closes.
+        PressKey(Qt::Key_Up);
         PressKey(Qt::Key_A, Qt::AltModifier);
     });
     Verify();

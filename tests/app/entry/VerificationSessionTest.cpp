@@ -198,6 +198,104 @@ TEST_F(Verification, AJumpToTheEndFillsTheRestWithDashesAndStoresThem)
     EXPECT_EQ(verification->RecordNumberText(), QStringLiteral("3/3"));
 }
 
+// Text typed into the row that ends the record and not accepted: leaving the record takes it,
+// stores the record once and moves once; a jump's dashes are stored with it.
+TEST_F(Verification, LeavingWithTypedTextThatEndsTheRecordMovesOnce)
+{
+    ASSERT_TRUE(study.AddJump(sexo, QString(), true, QString(), QStringLiteral("SEXO = 2")));
+    const struct
+    {
+        const char *how;
+        int row;
+        const char *typed;
+        void (*leave)(TVerificationSession &);
+        const char *reached;
+        bool page = false; // the page style, which locates records
+    } cases[] = {
+        {"the last row, Page Down", nota, "adiós",
+         [](TVerificationSession &s) { s.KeyPressed(TEntryKey::PageDown); }, "3/3"},
+        {"the last row, Page Up", nota, "adiós",
+         [](TVerificationSession &s) { s.KeyPressed(TEntryKey::PageUp); }, "1/3"},
+        {"a jump to the end, Page Down", sexo, "2",
+         [](TVerificationSession &s) { s.KeyPressed(TEntryKey::PageDown); }, "3/3"},
+        {"a jump to the end, located", sexo, "2",
+         [](TVerificationSession &s) { s.LocateRecord(QStringLiteral("10")); }, "1/3", true},
+        {"a jump to the end, stored", sexo, "2",
+         [](TVerificationSession &s) { EXPECT_TRUE(s.AcceptTypedTextAndStore()); }, "2/3"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.how);
+        if (c.page)
+            OpenPage({num, sexo, edad, hijos, fecha, nota}, num);
+        else
+            OpenGrid();
+        verification->KeyPressed(TEntryKey::PageDown); // record 2: 11, 2, 2,5, 2, 15/03/2021, adiós
+        while (verification->CurrentVariable() < c.row)
+            verification->KeyPressed(TEntryKey::Down);
+        verification->SetEditorText(QString::fromUtf8(c.typed));
+        c.leave(*verification);
+        EXPECT_TRUE(differences.questions.empty());
+        EXPECT_TRUE(boxes.Boxes().empty());
+        EXPECT_EQ(verification->RecordNumberText(), QString::fromLatin1(c.reached));
+        if (c.row == sexo) {
+            for (int v = edad; v <= nota; ++v)
+                EXPECT_EQ(Cell(1, v), QStringLiteral("-")) << v;
+        }
+        verification->Close(false);
+        for (const auto &[v, text] : {std::pair{edad, "2,5"}, std::pair{hijos, "2"},
+                                      std::pair{fecha, "15/03/2021"}, std::pair{nota, "adiós"}})
+            StudySetCellText(1, v, QString::fromUtf8(text));
+    }
+}
+
+// A date and time keyed with a date that is not whole waits for the rest of the date, as a
+// date does, and with a time after such a date is refused: the cell would read another day
+// for it (the current year, 30/12/1899).
+TEST_F(Verification, ADateAndTimeWaitsForItsWholeDate)
+{
+    const int cita = Add("CITA", VarKind::FechaHora);
+    StudySetCellText(0, cita, QStringLiteral("20/03/2024 18:00:00"));
+    const double stored = study.GetCellNumber(0, cita);
+    const struct
+    {
+        const char *keyed;
+        const char *editor;
+        bool refused;
+    } cases[] = {
+        {"12", "12/", false}, {"12/05", "12/05/", false},           {"12:30", "12:30/", false},
+        {"-", "-/", false},   {"12/05 10:00", "12/05 10:00", true},
+    };
+    for (const bool page : {false, true}) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(page ? "page " : "grid ") + c.keyed);
+            differences.questions.clear();
+            differences.keepRecorded = false;
+            boxes.Clear();
+            if (page)
+                OpenPage({cita});
+            else
+                OpenGrid();
+            while (verification->CurrentVariable() != cita)
+                verification->KeyPressed(TEntryKey::Down);
+            Key(QString::fromUtf8(c.keyed));
+            EXPECT_EQ(verification->Editor().Text, QString::fromUtf8(c.editor));
+            EXPECT_EQ(Current(), QStringLiteral("CITA"));
+            EXPECT_TRUE(differences.questions.empty());
+            if (c.refused) {
+                ASSERT_EQ(boxes.Boxes().size(), 1u);
+                EXPECT_EQ(boxes.Last().caption, QStringLiteral("Introducir datos"));
+                EXPECT_EQ(boxes.Last().text,
+                          QStringLiteral("La entrada de datos \"12/05 10:00\" de la variable\n"
+                                         "\"CITA\" de tipo Fecha/Hora es incorrecta"));
+            } else {
+                EXPECT_TRUE(boxes.Boxes().empty());
+            }
+            EXPECT_EQ(study.GetCellNumber(0, cita), stored);
+            verification->Close(false);
+        }
+    }
+}
+
 TEST_F(Verification, JumpsResolveQuestionMarkAndRefuseUnknownTargets)
 {
     ASSERT_TRUE(study.AddJump(num, QStringLiteral("EDAD"), true, QString(), QStringLiteral("NUM = 10")));
