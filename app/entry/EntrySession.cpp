@@ -732,8 +732,11 @@ bool TEntrySession::AcceptValueSteps(bool byOperator)
     }
 
     // 5-6: dates and times typed compactly are completed, or wait for their next part.
-    if (!CompleteKeyedDateTime(text, valueKind))
+    const TDateTimeCompletion dateTime =
+        CompleteKeyedDateTime(text, valueKind, TDateTimeKeying::CompactFormsAndTimes);
+    if (dateTime == TDateTimeCompletion::WaitsForNextPart)
         return waitForMore(text);
+    const bool dateTimeRefused = dateTime == TDateTimeCompletion::Refused;
 
     // 7-8: syntax.
     try {
@@ -757,13 +760,13 @@ bool TEntrySession::AcceptValueSteps(bool byOperator)
                     return stop(CodeToKeypad(field, kept).Text);
                 }
             } else {
-                if (!syntaxOk) {
+                if (!syntaxOk || dateTimeRefused) {
                     m1(typed);
                     return stop(typed);
                 }
                 text = code.Text;
             }
-        } else if (!IsValidKeyedText(text, VariableAt(variable))) {
+        } else if (dateTimeRefused || !IsValidKeyedText(text, VariableAt(variable))) {
             m1(text);
             return stop(CodeToKeypad(field, text).Text);
         }

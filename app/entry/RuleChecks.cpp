@@ -15,6 +15,8 @@
 
 #include <QStringList>
 
+#include <algorithm>
+
 using vexaldrin::Translate;
 
 bool IsEmptyOrSign(const QString &text)
@@ -57,16 +59,25 @@ bool IsValidKeyedText(const QString &text, const TVariable *variable)
 
 namespace {
 
-// A date or a time with fewer than two separators: a compact form longer than `compactAbove`
-// characters is expanded, anything else gets its next separator and waits.
-bool CompletePart(QString &part, QChar separator, qsizetype compactAbove,
-                  QString (*expand)(const QString &))
+// How a part is typed compactly: the expansion and the length a compact form must pass; none when
+// the form knows no compact forms.
+struct TCompactForm
+{
+    QString (*Expand)(const QString &) = nullptr;
+    qsizetype LongerThan = 0;
+    bool DigitsOnly = false;
+};
+
+// A date or a time with fewer than two separators: a compact form is expanded, anything else gets
+// its next separator and waits.
+bool CompletePart(QString &part, QChar separator, const TCompactForm &compact)
 {
     const int separators = CountChar(part, separator);
     if (separators >= 2)
         return true;
-    if (part.size() > compactAbove && separators == 0) {
-        part = expand(part);
+    if (compact.Expand && part.size() > compact.LongerThan && separators == 0 &&
+        (!compact.DigitsOnly || std::all_of(part.cbegin(), part.cend(), TMisc::IsDigit))) {
+        part = compact.Expand(part);
         return true;
     }
     part += separator;
@@ -75,36 +86,56 @@ bool CompletePart(QString &part, QChar separator, qsizetype compactAbove,
 
 } // namespace
 
-bool CompleteKeyedDateTime(QString &text, std::uint8_t valueKind)
+TDateTimeCompletion CompleteKeyedDateTime(QString &text, std::uint8_t valueKind,
+                                          TDateTimeKeying keying)
 {
+    using enum TDateTimeCompletion;
     // "-" is no answer here: it waits for its next part like any other text.
     if (text.isEmpty() || text == QLatin1String("&") || text == QLatin1String("+"))
-        return true;
+        return Whole;
+    const bool compactForms = keying == TDateTimeKeying::CompactFormsAndTimes;
+    const auto compact = [compactForms](QString (*expand)(const QString &), qsizetype longerThan,
+                                        bool digitsOnly) {
+        return compactForms ? TCompactForm{expand, longerThan, digitsOnly} : TCompactForm{};
+    };
     const QChar dateSeparator = TMisc::GetDateSeparator().at(0);
     const QChar timeSeparator = QLatin1Char(':');
     switch (valueKind) {
-    case VarKind::Fecha: return CompletePart(text, dateSeparator, 4, ExpandCompactDate);
-    case VarKind::Hora: return CompletePart(text, timeSeparator, 2, ExpandCompactTime);
+    case VarKind::Fecha:
+        return CompletePart(text, dateSeparator, compact(ExpandCompactDate, 4, false))
+                   ? Whole
+                   : WaitsForNextPart;
+    case VarKind::Hora:
+        if (!compactForms)
+            return Whole;
+        return CompletePart(text, timeSeparator, compact(ExpandCompactTime, 2, false))
+                   ? Whole
+                   : WaitsForNextPart;
     case VarKind::FechaHora: {
-        const qsizetype blank = text.indexOf(QLatin1Char(' '));
-        QString date = blank < 0 ? text : text.left(blank);
-        QString time = blank < 0 ? QString() : text.mid(blank + 1).trimmed();
-        if (!CompletePart(date, dateSeparator, 4, ExpandCompactDate)) {
-            // A date not yet whole waits for its next part; with a time after it, the
-            // syntax check says what is wrong.
-            if (time.isEmpty())
-                text = date;
-            return !time.isEmpty();
+        const QString trimmed = text.trimmed();
+        if (trimmed.isEmpty())
+            return Whole; // blanks are the empty value
+        const qsizetype blank = trimmed.indexOf(QLatin1Char(' '));
+        QString date = blank < 0 ? trimmed : trimmed.left(blank);
+        QString time = blank < 0 ? QString() : trimmed.mid(blank + 1).trimmed();
+        // Here only digits are a compact form: "12:30" is a time, never the day 1/2:/2030.
+        if (!CompletePart(date, dateSeparator, compact(ExpandCompactDate, 4, true))) {
+            if (!time.isEmpty())
+                return Refused;
+            text = date;
+            return WaitsForNextPart;
         }
+        if (!compactForms)
+            return Whole;
         if (time.isEmpty()) {
             text = date; // a date alone is that day at midnight
-            return true;
+            return Whole;
         }
-        const bool whole = CompletePart(time, timeSeparator, 2, ExpandCompactTime);
+        const bool whole = CompletePart(time, timeSeparator, compact(ExpandCompactTime, 2, true));
         text = date + QLatin1Char(' ') + time;
-        return whole;
+        return whole ? Whole : WaitsForNextPart;
     }
-    default: return true;
+    default: return Whole;
     }
 }
 

@@ -28,12 +28,28 @@ std::optional<QString> UndefinedCodeValues(const TVariable &variable, const QStr
 // The syntax of a keyed value (`IsValidValueText`); a date and time is read as its variable
 // stores it: a date, a time, or a date, a blank and a time.
 bool IsValidKeyedText(const QString &text, const TVariable *variable);
-// Completes a date (value kind 6), time (7) or date and time (8) typed compactly: "120504" becomes
-// "12/05/2004", "1230" "12:30:00", and a date and time is its date and its time completed so,
-// separated by a blank. False when the value waits for its next part: the text then ends with the
-// separator of that part ("12/", "12:"). Other kinds, the empty text, "&" and "+" are left as
-// they are.
-bool CompleteKeyedDateTime(QString &text, std::uint8_t valueKind);
+// How a form completes a typed date or time: the entry forms expand compact forms ("120504",
+// "1230") and give a time its next separator as well; verification only waits for the rest of a
+// date.
+enum class TDateTimeKeying
+{
+    CompactFormsAndTimes,
+    DatesOnly
+};
+// What a typed date or time needs before its syntax is checked.
+enum class TDateTimeCompletion
+{
+    Whole,            // goes on to the syntax check
+    WaitsForNextPart, // the text now ends with the separator of its next part ("12/", "12:")
+    Refused,          // a time after a date that is not whole: refused as the syntax refuses
+};
+// Completes a date (value kind 6), time (7) or date and time (8) as the form keys it: "120504"
+// becomes "12/05/2004", "1230" "12:30:00", and a date and time is its date and its time, each
+// completed so, separated by a blank. A date and time waits for its whole date, as a date does:
+// the cell would read a date without its year as one of the current year, and a time alone as a
+// time of 30/12/1899. Other kinds, the empty text, "&" and "+" are whole as they are.
+TDateTimeCompletion CompleteKeyedDateTime(QString &text, std::uint8_t valueKind,
+                                          TDateTimeKeying keying);
 
 // How the variable treats a value without a code (0 refused, 1 accepted, 2 added after asking).
 int UndefinedCodeMode(const TVariable *variable);

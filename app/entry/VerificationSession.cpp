@@ -561,27 +561,20 @@ bool TVerificationSession::AcceptValueSteps()
 
     // A date, and the date of a date and time, waits for its next part; no compact form here.
     // Until it is whole the cell would read another day for it (the current year, 1899).
-    if ((valueKind == VarKind::Fecha || valueKind == VarKind::FechaHora) && !text.isEmpty() &&
-        text != QLatin1String("&") && text != QLatin1String("+")) {
-        const QString dateSeparator = TMisc::GetDateSeparator();
-        const QString trimmed = text.trimmed();
-        const bool withTime = valueKind == VarKind::FechaHora && trimmed.contains(QLatin1Char(' '));
-        const QString date =
-            valueKind == VarKind::FechaHora ? trimmed.section(QLatin1Char(' '), 0, 0) : text;
-        if (CountChar(date, dateSeparator.at(0)) < 2) {
-            if (withTime) {
-                // A time after it: refused as the syntax refuses a text.
-                if (keypad)
-                    m1(typed, m_policy.Caption);
-                else
-                    m1(text, EntryCaption());
-                return stop(typed);
-            }
-            // The engine's text: the form leaves it when the record is left.
-            SetEditorText(text + dateSeparator);
-            m_placedEditorText = m_editor.Text;
-            return false;
-        }
+    switch (CompleteKeyedDateTime(text, valueKind, TDateTimeKeying::DatesOnly)) {
+    case TDateTimeCompletion::Whole: break;
+    case TDateTimeCompletion::WaitsForNextPart:
+        // The engine's text: the form leaves it when the record is left.
+        SetEditorText(text);
+        m_placedEditorText = m_editor.Text;
+        return false;
+    case TDateTimeCompletion::Refused:
+        // A time after a date that is not whole: refused as the syntax refuses a text.
+        if (keypad)
+            m1(typed, m_policy.Caption);
+        else
+            m1(text, EntryCaption());
+        return stop(typed);
     }
 
     if (text.isEmpty())

@@ -5,6 +5,7 @@
 
 #include "EntryFromMainWindow.h"
 #include "model/study/Propietats.h"
+#include "platform/Conversions.h"
 #include "platform/MessageBoxes.h"
 
 #include <QKeyEvent>
@@ -16,7 +17,7 @@ using namespace vexaldrin::test;
 
 namespace {
 
-enum Var { SEXO, EDAD, NOMBRE, FECHA, HORA };
+enum Var { SEXO, EDAD, NOMBRE, FECHA, HORA, CITA };
 
 const QString kEntryCaption = QStringLiteral("Introducir datos");
 
@@ -31,8 +32,8 @@ QString AgeRefusal(bool grid)
 class EntryTypedText : public EntryFromMainWindow
 {
 protected:
-    // SEXO (codes 1 and 2), EDAD, NOMBRE, FECHA (a date), HORA (a time); fields end by Enter
-    // only. Three stored records: Eva, Luis and Ana.
+    // SEXO (codes 1 and 2), EDAD, NOMBRE, FECHA (a date), HORA (a time), CITA (a date and time);
+    // fields end by Enter only. Three stored records: Eva, Luis and Ana.
     void StartOnPeople(int recordingType, const QStringList &arguments = {})
     {
         StartOn(
@@ -45,16 +46,17 @@ protected:
                 study.VariableAt(NOMBRE)->Length1 = 20;
                 study.AddVariable(QStringLiteral("FECHA"), VarKind::Fecha);
                 study.AddVariable(QStringLiteral("HORA"), VarKind::Hora);
+                study.AddVariable(QStringLiteral("CITA"), VarKind::FechaHora);
                 for (int v = 0; v < study.VariableCount(); ++v)
                     study.VariableAt(v)->RecordingField = 30;
-                const char *const records[][5] = {
-                    {"2", "34", "Eva", "01/02/2003", "10:00:00"},
-                    {"1", "51", "Luis", "04/05/2006", "11:30:00"},
-                    {"2", "27", "Ana", "07/08/2009", "12:45:00"},
+                const char *const records[][6] = {
+                    {"2", "34", "Eva", "01/02/2003", "10:00:00", "01/02/2003 10:00:00"},
+                    {"1", "51", "Luis", "04/05/2006", "11:30:00", "04/05/2006 11:30:00"},
+                    {"2", "27", "Ana", "07/08/2009", "12:45:00", "07/08/2009 12:45:00"},
                 };
                 for (const auto &values : records) {
                     const int record = study.AppendRecord(false);
-                    for (int v = 0; v < 5; ++v)
+                    for (int v = 0; v < 6; ++v)
                         study.SetCellText(record, v, QString::fromLatin1(values[v]));
                 }
                 study.Properties().TipusGrav = std::uint8_t(recordingType);
@@ -305,6 +307,87 @@ TEST_F(EntryTypedText, ADateOrTimeTheFormNeverAcceptedLeavesTheStoredValue)
                     EXPECT_EQ(StudyCellText(1, f.variable), QString::fromLatin1(f.stored));
                 });
                 EXPECT_EQ(StudyCellText(1, f.variable), QString::fromLatin1(f.stored));
+            }
+        }
+        m_window.reset();
+    }
+}
+
+// A date and time waits for its whole date, and a time after a date that is not whole is refused:
+// a way off the record stops there once, and when taken again stores the record without it, asking
+// first. A date alone is that day at midnight.
+TEST_F(EntryTypedText, ADateAndTimeIsStoredOnlyWithItsWholeDate)
+{
+    const struct
+    {
+        const char *typed;
+        const char *shown;  // the editor once the way off stopped; "" when it went
+        bool refused;       // with the box of a text of the wrong syntax
+        const char *stored; // Luis's value after all
+    } fragments[] = {
+        {"12:30", "12:30/", false, "04/05/2006 11:30:00"},
+        {"12/05 10:00", "12/05 10:00", true, "04/05/2006 11:30:00"},
+        {"12/05/2020", "", false, "12/05/2020 00:00:00"},
+    };
+    for (const int recordingType : {1, 3}) {
+        StartOnPeople(recordingType);
+        for (const auto &f : fragments) {
+            for (const bool accept : {false, true}) {
+                SCOPED_TRACE(recordingType);
+                SCOPED_TRACE(f.typed);
+                SCOPED_TRACE(accept ? "&Aceptar" : "Page Down");
+                OnLuis([&](TEntryFormBase &form) {
+                    auto wayOff = [&] {
+                        if (accept)
+                            PressKey(Qt::Key_A, Qt::AltModifier);
+                        else
+                            PressKey(Qt::Key_PageDown);
+                    };
+                    while (form.Session().CurrentVariable() < CITA)
+                        PressKey(Qt::Key_Return);
+                    TypeKeys(QString::fromLatin1(f.typed));
+                    boxes.Clear();
+                    wayOff();
+                    if (!*f.shown) {
+                        EXPECT_TRUE(boxes.Boxes().empty()) << boxes.Last().text.toStdString();
+                        if (accept)
+                            EXPECT_FALSE(form.isVisible());
+                        else
+                            EXPECT_EQ(form.panelNumReg->text(), QStringLiteral("3/3"));
+                        return;
+                    }
+                    if (f.refused) {
+                        ASSERT_EQ(boxes.Boxes().size(), 1u);
+                        EXPECT_EQ(boxes.Last().caption, kEntryCaption);
+                        EXPECT_EQ(boxes.Last().text,
+                                  QStringLiteral("La entrada de datos \"") +
+                                      QString::fromLatin1(f.typed) +
+                                      QStringLiteral("\" de la variable\n\"CITA") +
+                                      (recordingType == 3 ? QStringLiteral("\"")
+                                                          : QStringLiteral(" \"")) +
+                                      QStringLiteral(" de tipo Fecha/Hora es incorrecta"));
+                    } else {
+                        EXPECT_TRUE(boxes.Boxes().empty()) << boxes.Last().text.toStdString();
+                    }
+                    EXPECT_TRUE(form.isVisible());
+                    EXPECT_EQ(form.panelNumReg->text(), QStringLiteral("2/3"));
+                    EXPECT_EQ(CurrentName(form), QStringLiteral("CITA"));
+                    EXPECT_EQ(EditorText(), QString::fromLatin1(f.shown));
+                    // Taken again, the record is stored without it; the form asks, and No
+                    // keeps it on the field.
+                    boxes.Clear();
+                    boxes.Answer(vexaldrin::IdNo);
+                    wayOff();
+                    ASSERT_EQ(boxes.Boxes().size(), 1u);
+                    EXPECT_EQ(boxes.Last().text, kLeaveQuestion);
+                    EXPECT_TRUE(form.isVisible());
+                    EXPECT_EQ(CurrentName(form), QStringLiteral("CITA"));
+                });
+                vexaldrin::TDateTime expected = 0;
+                ASSERT_TRUE(vexaldrin::TryStrToDateTime(QString::fromLatin1(f.stored), expected));
+                EXPECT_EQ(CurrentStudy()->GetCellNumber(1, CITA), expected);
+                // Back to Luis's own value for the next case.
+                CurrentStudy()->SetCellText(1, CITA, QStringLiteral("04/05/2006 11:30:00"));
             }
         }
         m_window.reset();

@@ -4,6 +4,7 @@
 #include "model/study/Lin.h"
 #include "model/kinds/Variable.h"
 #include "model/kinds/VariableFisica.h"
+#include "platform/Conversions.h"
 #include "platform/MessageBoxes.h"
 
 #include <QCoreApplication>
@@ -119,6 +120,87 @@ TEST_F(Chain, CompactDatesAndTimesAreCompletedOrWaitForTheirNextPart)
         }
     }
     EXPECT_TRUE(boxes.Boxes().empty());
+}
+
+// A date and time waits for its whole date, as a date does, and a time after a date that is not
+// whole is refused: the cell would read such a text as a day the operator never saw (12/05 of the
+// current year, a time of 30/12/1899). Only digits are a compact form: a time alone is never read
+// as a day. A date alone is that day at midnight.
+TEST_F(Chain, ADateAndTimeIsStoredOnlyWhenItsDateIsWhole)
+{
+    const int cita = Add("CITA", VarKind::FechaHora);
+    Add("Z", VarKind::NumMet);
+    AddRecord({QStringLiteral("20/03/2024 18:00:00"), QStringLiteral("1")});
+    AddRecord({QStringLiteral("21/03/2024 09:00:00"), QStringLiteral("2")});
+    const double before = study.GetCellNumber(0, cita);
+    const struct
+    {
+        const char *typed;
+        const char *editor; // after Enter, when the form stays on the field
+        bool refused;       // with the box of a text of the wrong syntax
+        const char *stored; // the value the record then holds
+    } cases[] = {
+        {"12", "12/", false, nullptr},
+        {"12/05", "12/05/", false, nullptr},
+        {"12:30", "12:30/", false, nullptr},
+        {"1230", "1230/", false, nullptr},
+        {"-", "-/", false, nullptr},
+        {"12/05 10:00", "12/05 10:00", true, nullptr},
+        {"12 10:00", "12 10:00", true, nullptr},
+        {"12:30 10:00", "12:30 10:00", true, nullptr},
+        {"12/05/2020 12:30", "12/05/2020 12:30:", false, nullptr},
+        {"12/05/2020 12/05", "12/05/2020 12/05:", false, nullptr},
+        {"12/05/2020", nullptr, false, "12/05/2020 00:00:00"},
+        {"  12/05/2020  10:30:15 ", nullptr, false, "12/05/2020 10:30:15"},
+        {"120520 1030", nullptr, false, "12/05/2020 10:30:00"},
+    };
+    for (const bool grid : {true, false}) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(grid ? "grid " : "page ") + c.typed);
+            Open(0, grid ? TEntryPolicy::GridForm() : TEntryPolicy::PageForm());
+            ASSERT_EQ(session->CurrentVariable(), cita);
+            boxes.Clear();
+            Enter(QString::fromLatin1(c.typed));
+            if (c.refused) {
+                ASSERT_EQ(boxes.Boxes().size(), 1u);
+                EXPECT_EQ(boxes.Last().caption, QStringLiteral("Introducir datos"));
+                EXPECT_EQ(LastBoxText(), QStringLiteral("La entrada de datos \"") +
+                                             QString::fromLatin1(c.typed) +
+                                             QStringLiteral("\" de la variable\n\"CITA") +
+                                             (grid ? QStringLiteral("\"") : QStringLiteral(" \"")) +
+                                             QStringLiteral(" de tipo Fecha/Hora es incorrecta"));
+            } else {
+                EXPECT_TRUE(boxes.Boxes().empty()) << LastBoxText().toStdString();
+            }
+            if (c.editor) {
+                EXPECT_EQ(session->CurrentVariable(), cita);
+                EXPECT_EQ(session->Editor().Text, QString::fromLatin1(c.editor));
+            } else {
+                EXPECT_EQ(CurrentName(), QStringLiteral("Z"));
+            }
+            // Leaving the record stores it; a date and time the form did not take leaves the
+            // cell as it was, and the form asks before it goes.
+            boxes.Clear();
+            boxes.Answer(vexaldrin::IdYes);
+            session->NextRecord();
+            Run();
+            EXPECT_EQ(session->ShownRecord(), 1);
+            if (c.stored) {
+                EXPECT_TRUE(boxes.Boxes().empty()) << LastBoxText().toStdString();
+                vexaldrin::TDateTime typed = 0;
+                ASSERT_TRUE(vexaldrin::TryStrToDateTime(QString::fromLatin1(c.stored), typed));
+                EXPECT_EQ(study.GetCellNumber(0, cita), typed);
+            } else {
+                ASSERT_EQ(boxes.Boxes().size(), 1u);
+                EXPECT_EQ(LastBoxText(),
+                          QStringLiteral("Los datos tecleados en este registro no se "
+                                         "han guardado. ¿Desea salir sin guardarlos?"));
+                EXPECT_EQ(study.GetCellNumber(0, cita), before);
+            }
+            session->Close();
+            study.SetCellNumber(0, cita, before);
+        }
+    }
 }
 
 TEST_F(Chain, TheCompletedValueIsInTheRowBeforeControlsReadIt)
