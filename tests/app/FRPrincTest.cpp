@@ -334,6 +334,8 @@ TEST_F(MainWindowTest, ClosingAModifiedStudyAsksAndCancelKeepsEverything)
     const QString backup = files.filePath(QStringLiteral("e.cps"));
     vexaldrin::test::WriteStudyFile(study, {QStringLiteral("EDAD")}, 1);
     TFormPrinc &window = Start();
+    // Opened for real: the window's own backup copy is the one its close deletes.
+    window.SetOpenStudyHandler({});
     ASSERT_TRUE(window.OpenStudyFile(study, 0));
     window.FinishBackupCopy();
     ASSERT_TRUE(QFile::exists(backup));
