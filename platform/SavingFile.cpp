@@ -187,8 +187,10 @@ bool SavingFile::open()
             return false;
         }
     }
-    // The temporary file would take its place whatever its permissions say.
-    if (IsReadOnly(m_writtenPath)) {
+    // The temporary file would take its place whatever its permissions say. A file of the
+    // program's own (a backup copy another user's program made in a shared folder) is replaced
+    // as the folder allows.
+    if (m_links == LinkPolicy::Follow && IsReadOnly(m_writtenPath)) {
         m_failure = Failure::ReadOnly;
         return false;
     }

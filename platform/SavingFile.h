@@ -22,7 +22,8 @@ enum class LinkPolicy
     // A file the program keeps for itself beside a study (a backup copy, its record): only the
     // name itself, and only when nothing is there or a plain file with one name. A link, a
     // folder, a FIFO, a device or a second name of another file there is never read, written
-    // through or replaced.
+    // through or replaced. Its own permissions do not stop a save: it is replaced wherever the
+    // folder lets it be (another user's copy in a shared folder).
     OwnFile
 };
 

@@ -259,6 +259,34 @@ TEST_F(SavingFileLock, AFileOfTheProgramsOwnIsWrittenUnderItsOwnNameOnly)
     EXPECT_EQ(ReadFileBytes(notes), QByteArray("a traves"));
 }
 
+// Another operator's backup copy in a shared folder, which this user may not write: the
+// program's own file is replaced as the folder allows; a study of that kind is refused.
+TEST(SavingFileShared, AFileOfTheProgramsOwnThatTheUserMayNotWriteIsReplacedAStudyIsNot)
+{
+    const vexaldrin::test::SharedFolder folder;
+    ASSERT_TRUE(folder.IsValid());
+    const QString copy = folder.FilePath(QStringLiteral("estudio.cps"));
+    const QString study = folder.FilePath(QStringLiteral("estudio.kvt"));
+    for (const QString &file : {copy, study}) {
+        ASSERT_TRUE(WriteFileBytes(file, "del otro operador"));
+        ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0444), 0);
+    }
+    const NormalUserRun run = vexaldrin::test::RunAsNormalUser([&] {
+        SavingFile own(copy, LinkPolicy::OwnFile);
+        bool held = Check(own.open(), "the copy opened") &&
+                    Check(own.write(QByteArray("mia")) == 3 && own.commit(), "and replaced");
+        SavingFile other(study);
+        held &= Check(!other.open() && other.failure() == SavingFile::Failure::ReadOnly,
+                      "the study refused");
+        return held;
+    });
+    if (run.outcome == NormalUserRun::Outcome::Skipped)
+        GTEST_SKIP() << run.reason;
+    EXPECT_EQ(run.outcome, NormalUserRun::Outcome::Passed) << run.reason;
+    EXPECT_EQ(ReadFileBytes(copy), QByteArray("mia"));
+    EXPECT_EQ(ReadFileBytes(study), QByteArray("del otro operador"));
+}
+
 TEST(SavingFileNames, AFileWhoseNameFitsIsSavedWhateverTheLengthOfItsSideFilesNames)
 {
     QTemporaryDir dir;
