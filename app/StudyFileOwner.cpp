@@ -16,7 +16,6 @@
 
 #include <utility>
 
-using vexaldrin::FileIdentity;
 using vexaldrin::FileMaker;
 using vexaldrin::FileStamp;
 using vexaldrin::LinkPolicy;
