@@ -1,60 +1,97 @@
-// Backup copies and their records: which study a copy belongs to, writing and removing both.
+// Backup copies and their records: which study a copy belongs to and who made it, writing and
+// removing both.
 
 #include "app/BackupCopy.h"
 
 #include "app/StudyFileNames.h"
+#include "platform/FileIdentity.h"
 #include "platform/SavingFile.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QList>
 
-#include <sys/stat.h>
+#include <cerrno>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+using vexaldrin::FileIdentity;
+using vexaldrin::FileMaker;
 
 namespace {
 
 // The first line of a record: what tells a record from a file of the user's.
-constexpr char kMagic[] = "vexaldrin backup copy of\n";
-// A record is a line and a file name.
-constexpr qint64 kLongestRecord = 4096;
+constexpr char kMagic[] = "vexaldrin backup copy record\n";
+// The first line of the records of earlier versions, followed by the study's file name alone.
+constexpr char kEarlierMagic[] = "vexaldrin backup copy of\n";
+// A record is a few short lines.
+constexpr qsizetype kLongestRecord = 4096;
+const QByteArray kStudyKey = QByteArrayLiteral("study=");
 
-bool SameFile(const QString &a, const QString &b)
+struct TRecord
 {
-    struct stat first = {};
-    struct stat second = {};
-    return ::stat(QFile::encodeName(a).constData(), &first) == 0 &&
-           ::stat(QFile::encodeName(b).constData(), &second) == 0 &&
-           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+    bool valid = false;
+    QString study; // the study file's name
+    FileMaker maker;
+};
+
+QByteArray ReadOwnFile(const QString &path, qsizetype most)
+{
+    const FileIdentity named = FileIdentity::OfName(path);
+    if (!named.IsLonePlainFile())
+        return QByteArray();
+    int fd;
+    do {
+        fd = ::open(QFile::encodeName(path).constData(),
+                    O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return QByteArray();
+    QByteArray bytes;
+    if (FileIdentity::OfDescriptor(fd).SameFileAs(named)) {
+        bytes.resize(most);
+        qsizetype got = 0;
+        while (got < bytes.size()) {
+            const ssize_t n = ::read(fd, bytes.data() + got, size_t(bytes.size() - got));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            got += n;
+        }
+        bytes.truncate(got);
+    }
+    ::close(fd);
+    return bytes;
 }
 
-bool IsPlainFile(const QString &path)
+// The record beside a copy, as it says; not valid when it is no record of ours.
+TRecord ReadRecord(const QString &recordFile)
 {
-    struct stat info = {};
-    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
-}
-
-bool Exists(const QString &path)
-{
-    struct stat info = {};
-    return ::lstat(QFile::encodeName(path).constData(), &info) == 0;
-}
-
-// The study file a record names, as a file name; "" when the file is no record of ours.
-QString RecordedStudy(const QString &record)
-{
-    if (!IsPlainFile(record))
-        return QString();
-    QFile file(record);
-    if (!file.open(QIODevice::ReadOnly))
-        return QString();
-    const QByteArray bytes = file.read(kLongestRecord);
-    if (!bytes.startsWith(kMagic))
-        return QString();
-    const QString name = QFile::decodeName(bytes.mid(qsizetype(sizeof kMagic - 1)));
-    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name == QStringLiteral(".") ||
-        name == QStringLiteral(".."))
-        return QString();
-    return name;
+    TRecord record;
+    const QByteArray bytes = ReadOwnFile(recordFile, kLongestRecord + 1);
+    if (bytes.size() > kLongestRecord)
+        return record;
+    if (bytes.startsWith(kMagic)) {
+        const QByteArray rest = bytes.mid(qsizetype(sizeof kMagic - 1));
+        for (const QByteArray &line : rest.split('\n')) {
+            if (line.startsWith(kStudyKey))
+                record.study =
+                    QFile::decodeName(QByteArray::fromPercentEncoding(line.mid(kStudyKey.size())));
+        }
+        record.maker = FileMaker::FromLines(rest);
+    } else if (bytes.startsWith(kEarlierMagic)) {
+        record.study = QFile::decodeName(bytes.mid(qsizetype(sizeof kEarlierMagic - 1)));
+    } else {
+        return record;
+    }
+    const QString &name = record.study;
+    record.valid = !name.isEmpty() && !name.contains(QLatin1Char('/')) &&
+                   name != QStringLiteral(".") && name != QStringLiteral("..");
+    return record;
 }
 
 // Whether a record's file name is the study: the same name, or the same file under another
@@ -64,14 +101,48 @@ bool NamesStudy(const QString &recorded, const QString &study)
     const QFileInfo info(study);
     if (recorded == info.fileName())
         return true;
-    return SameFile(info.absolutePath() + QLatin1Char('/') + recorded, study);
+    return vexaldrin::SameFile(info.absolutePath() + QLatin1Char('/') + recorded, study);
+}
+
+// Whether another study file of the study's folder leads to the same copy name ("a.kvt4"
+// beside "a.kvt"): then a copy without a record could be either's.
+bool AnotherStudyLeadsTo(const QString &study, const QString &copy)
+{
+    const QFileInfo info(study);
+    const QString copyName = QFileInfo(copy).fileName();
+    const QDir folder = info.absoluteDir();
+    const QStringList names = folder.entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : names) {
+        const int kind = FileKind(name);
+        if (name == info.fileName() || (kind != 1 && kind != 2) || BackupCopyName(name) != copyName)
+            continue;
+        if (!vexaldrin::SameFile(folder.filePath(name), study))
+            return true;
+    }
+    return false;
+}
+
+void RemoveOwnFile(const QString &path)
+{
+    if (FileIdentity::OfName(path).IsLonePlainFile())
+        ::unlink(QFile::encodeName(path).constData());
+}
+
+// The copy first: a record left alone names no copy, while a copy without its record could be
+// taken for anybody's.
+void RemoveCopyAndRecord(const QString &copy)
+{
+    RemoveOwnFile(copy);
+    const QString record = BackupCopyRecordName(copy);
+    if (ReadRecord(record).valid)
+        RemoveOwnFile(record);
 }
 
 } // namespace
 
 QString BackupCopyRecordName(const QString &copy)
 {
-    return copy + QStringLiteral(".origen");
+    return vexaldrin::SideFileName(copy, QStringLiteral(".origen"));
 }
 
 bool MayHaveBackupCopy(const QString &study)
@@ -79,7 +150,7 @@ bool MayHaveBackupCopy(const QString &study)
     const QString copy = BackupCopyName(study);
     if (QFileInfo(copy).fileName().compare(QFileInfo(study).fileName(), Qt::CaseInsensitive) == 0)
         return false;
-    return !SameFile(copy, study);
+    return !vexaldrin::SameFile(copy, study);
 }
 
 bool IsBackupCopyOf(const QString &file, const QString &study)
@@ -88,50 +159,86 @@ bool IsBackupCopyOf(const QString &file, const QString &study)
         return false;
     const QString copy = BackupCopyName(study);
     return QFileInfo(file).absoluteFilePath() == QFileInfo(copy).absoluteFilePath() ||
-           SameFile(file, copy);
+           vexaldrin::SameFile(file, copy);
 }
 
-BackupCopyOwner OwnerOfBackupCopy(const QString &study)
+TBackupCopyFound FindBackupCopy(const QString &study)
 {
-    if (!MayHaveBackupCopy(study))
-        return BackupCopyOwner::Other;
-    const QString copy = BackupCopyName(study);
-    const QString record = BackupCopyRecordName(copy);
-    if (Exists(record)) {
-        const QString recorded = RecordedStudy(record);
-        return !recorded.isEmpty() && NamesStudy(recorded, study) ? BackupCopyOwner::Study
-                                                                  : BackupCopyOwner::Other;
+    TBackupCopyFound found;
+    found.copy = BackupCopyName(study);
+    if (!MayHaveBackupCopy(study)) {
+        // A study named like a copy is its own copy name; another name that leads to the study
+        // (a link, a second name) takes the copy's name from it.
+        const bool sameName = QFileInfo(found.copy)
+                                  .fileName()
+                                  .compare(QFileInfo(study).fileName(), Qt::CaseInsensitive) == 0;
+        found.state = sameName ? BackupCopyState::NoCopyName : BackupCopyState::Taken;
+        return found;
     }
-    return Exists(copy) ? BackupCopyOwner::Other : BackupCopyOwner::Nobody;
+    const FileIdentity copy = FileIdentity::OfName(found.copy);
+    const QString recordFile = BackupCopyRecordName(found.copy);
+    if (FileIdentity::OfName(recordFile).Exists()) {
+        const TRecord record = ReadRecord(recordFile);
+        if (!record.valid || !NamesStudy(record.study, study) ||
+            (copy.Exists() && !copy.IsLonePlainFile())) {
+            found.state = BackupCopyState::Taken;
+            return found;
+        }
+        found.maker = record.maker;
+        // A running maker may be about to make its copy: its record comes first.
+        if (record.maker.IsThisProcess())
+            found.state = BackupCopyState::Mine;
+        else if (record.maker.RunningHere())
+            found.state = BackupCopyState::Live;
+        else
+            found.state = copy.Exists() ? BackupCopyState::Leftover : BackupCopyState::None;
+        return found;
+    }
+    if (!copy.Exists())
+        found.state = BackupCopyState::None;
+    else if (!copy.IsLonePlainFile() || AnotherStudyLeadsTo(study, found.copy))
+        found.state = BackupCopyState::Taken;
+    else
+        found.state = BackupCopyState::Leftover;
+    return found;
 }
 
-bool BackupCopyFound(const QString &study)
+bool RecordBackupCopy(const QString &study, const FileMaker &maker)
 {
-    return OwnerOfBackupCopy(study) == BackupCopyOwner::Study &&
-           QFileInfo(BackupCopyName(study)).isFile();
-}
-
-bool RecordBackupCopy(const QString &study)
-{
-    vexaldrin::SavingFile file(BackupCopyRecordName(BackupCopyName(study)));
-    const QByteArray bytes = QByteArray(kMagic) + QFile::encodeName(QFileInfo(study).fileName());
+    vexaldrin::SavingFile file(BackupCopyRecordName(BackupCopyName(study)),
+                               vexaldrin::LinkPolicy::OwnFile);
+    const QByteArray bytes = QByteArray(kMagic) + kStudyKey +
+                             QFile::encodeName(QFileInfo(study).fileName()).toPercentEncoding() +
+                             '\n' + maker.Lines();
     return file.open() && file.write(bytes) == bytes.size() && file.commit();
 }
 
 void RemoveBackupCopyOf(const QString &study)
 {
-    if (OwnerOfBackupCopy(study) != BackupCopyOwner::Study)
-        return;
-    const QString copy = BackupCopyName(study);
-    // The copy first: a record left alone names no copy, while a copy without its record would
-    // belong to nobody.
-    QFile::remove(copy);
-    QFile::remove(BackupCopyRecordName(copy));
+    const TBackupCopyFound found = FindBackupCopy(study);
+    if (found.state == BackupCopyState::Mine)
+        RemoveCopyAndRecord(found.copy);
+}
+
+void RemoveTakenOverBackupCopy(const QString &study)
+{
+    const TBackupCopyFound found = FindBackupCopy(study);
+    if (found.state == BackupCopyState::Leftover || found.state == BackupCopyState::Mine)
+        RemoveCopyAndRecord(found.copy);
 }
 
 void ForgetBackupCopyRecord(const QString &copy)
 {
-    const QString record = BackupCopyRecordName(copy);
-    if (!RecordedStudy(record).isEmpty())
-        QFile::remove(record);
+    const QString recordFile = BackupCopyRecordName(copy);
+    const TRecord record = ReadRecord(recordFile);
+    if (record.valid && (record.maker.IsThisProcess() || !record.maker.RunningHere()))
+        RemoveOwnFile(recordFile);
+}
+
+std::optional<FileMaker> RunningMakerOfCopy(const QString &file)
+{
+    const TRecord record = ReadRecord(BackupCopyRecordName(file));
+    if (!record.valid || record.maker.IsThisProcess() || !record.maker.RunningHere())
+        return std::nullopt;
+    return record.maker;
 }

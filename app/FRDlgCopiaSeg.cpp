@@ -67,21 +67,7 @@ QString FileModificationText(const QString &fileName)
     const QFileInfo info(fileName);
     if (!info.exists())
         return QString();
-    return MomentText(info.lastModified());
-}
-
-QString MomentText(const QDateTime &when)
-{
-    if (!when.isValid())
-        return QString();
-    vexaldrin::TDateTime date = 0;
-    vexaldrin::TDateTime time = 0;
-    if (!vexaldrin::TryEncodeDate(when.date().year(), when.date().month(), when.date().day(),
-                                  date) ||
-        !vexaldrin::TryEncodeTime(when.time().hour(), when.time().minute(), when.time().second(), 0,
-                                  time))
-        return QString();
-    return vexaldrin::DateToStr(date) + QLatin1Char(' ') + vexaldrin::TimeToStr(time);
+    return vexaldrin::MomentText(info.lastModified());
 }
 
 TFormDlgCopiaSeg::TFormDlgCopiaSeg(QWidget *parent) : QDialog(parent)

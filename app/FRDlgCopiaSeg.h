@@ -14,12 +14,8 @@ class QPushButton;
 // "-", hour, minute and second (each without leading zeros), ".kvt".
 QString KeptBackupCopyName(const QString &backupCopy, const QDateTime &when);
 
-// How the program shows a moment: by the regional settings, date then time; "" for an
-// invalid one.
-QString MomentText(const QDateTime &when);
-
-// How the dialog shows a file's modification date and time (MomentText); "" for a file that is
-// not there.
+// How the dialog shows a file's modification date and time (vexaldrin::MomentText); "" for a
+// file that is not there.
 QString FileModificationText(const QString &fileName);
 
 // "Copia de seguridad": asked when a study is opened while its backup copy (".cps") still

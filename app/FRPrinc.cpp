@@ -3,7 +3,6 @@
 
 #include "app/FRPrinc.h"
 
-#include "app/BackupCopy.h"
 #include "app/ChildWindowArea.h"
 #include "app/CellText.h"
 #include "app/EntryLauncher.h"
@@ -16,6 +15,7 @@
 #include "app/Help.h"
 #include "app/Languages.h"
 #include "app/StudyFileNames.h"
+#include "app/StudyFileOwner.h"
 #include "app/UpdateVariablesCommand.h"
 #include "app/VerificationForms.h"
 #include "app/WindowActivation.h"
@@ -32,12 +32,10 @@
 #include "model/kinds/Variable.h"
 #include "platform/CommandLine.h"
 #include "platform/Cp1252.h"
-#include "platform/FileCopy.h"
 #include "platform/FileDialogs.h"
+#include "platform/FileIdentity.h"
 #include "platform/LanguageDictionary.h"
 #include "platform/MessageBoxes.h"
-#include "platform/OpenFileLock.h"
-#include "platform/SavingFile.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -58,6 +56,8 @@
 #include <QVBoxLayout>
 
 #include <exception>
+#include <functional>
+#include <optional>
 
 using vexaldrin::Translate;
 
@@ -105,8 +105,6 @@ QStringList SaveFilters()
             Translate(QStringLiteral("Estudio Zelvan Sivtrel 1.0 (*.kvt)"))};
 }
 constexpr int kRecentFileCount = 9;
-constexpr QFile::Permissions kBackupCopyPermissions =
-    QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
 
 // The texts of the boxes, translated each time they are shown.
 QString CloseStudyCaption()
@@ -169,27 +167,6 @@ QString OverwriteQuestion(const QString &fileName)
     return Translate(QStringLiteral("El fichero")) + fileName +
            Translate(QStringLiteral("ya existe")) + QLatin1Char('\n') +
            Translate(QStringLiteral("¿ Desea sobreescribirlo ?"));
-}
-
-// Who has a file open elsewhere, on a line of its own; nothing when the lock file does not say.
-QString LockHolderLine(const vexaldrin::LockHolder &holder)
-{
-    if (!holder.Known())
-        return QString();
-    return QLatin1Char('\n') +
-           Translate(
-               QStringLiteral("Lo tiene abierto %1 en el equipo %2 (proceso %3) desde el %4."))
-               .arg(holder.user, holder.host, QString::number(holder.pid),
-                    MomentText(holder.since.toLocalTime()));
-}
-
-// Whether the file on disk is still the one a stamp was taken of: the same file, neither
-// replaced nor rewritten.
-bool Unchanged(const vexaldrin::FileStamp &before, const vexaldrin::FileStamp &now)
-{
-    return before.exists == now.exists &&
-           (!now.exists || (before.device == now.device && before.inode == now.inode &&
-                            before.size == now.size && before.modifiedNs == now.modifiedNs));
 }
 
 // Counts an open or a save as running for as long as it lives.
@@ -263,6 +240,8 @@ TFormPrinc::TFormPrinc(const QStringList &arguments, const QString &startFolder,
 {
     g_formPrinc = this;
     setObjectName(QStringLiteral("FormPrinc"));
+    m_studyFile = std::make_unique<TStudyFileOwner>(
+        [this](const QString &text) { ReportBackupCopyFailure(text); });
 
     CreateMenus();
     auto *central = new QWidget(this);
@@ -333,8 +312,7 @@ TFormPrinc::~TFormPrinc()
 {
     // A backup copy still being made is stopped before the window goes, and the study's file is
     // free for other programs once the window has let go of it.
-    m_backupCopy.reset();
-    m_studyLock.reset();
+    m_studyFile.reset();
     qApp->removeEventFilter(this);
     // The children go after this part of the window: what they say then is not for it.
     for (QObject *child : {static_cast<QObject *>(m_mdiArea),
@@ -674,9 +652,7 @@ void TFormPrinc::closeEvent(QCloseEvent *event)
             }
         }
         WriteRegistryString(kInternes, QStringLiteral("UltimDir"), QDir::currentPath());
-        if (m_windowFileName != kUntitled)
-            RemoveBackupCopy(m_windowFileName);
-        m_studyLock.reset();
+        m_studyFile->Close();
     } catch (const std::exception &error) {
         ShowErrorBox(QString::fromLocal8Bit(error.what()), QString());
     }
@@ -736,37 +712,24 @@ bool TFormPrinc::OpenStudyFile(const QString &fileName, int kind)
     if (kind == 0)
         kind = FileKind(fileName);
     const bool studyFile = kind == 1 || kind == 2;
-    const QString backupCopy = BackupCopyName(fileName);
     // A file read through its descriptor because no text spells its name opens without a
     // name, so that a save asks for one: nothing of this program lies beside it, it gets no
     // backup copy and no place in the recent list.
     const bool unnamed = !vexaldrin::UnspellableArgumentName(fileName).isEmpty();
     // Another program that has the study open keeps it: this one neither opens it nor takes
     // that program's backup copy for a copy left by a run that ended badly.
-    const bool windowFile = IsWindowFile(fileName);
-    std::unique_ptr<vexaldrin::OpenFileLock> lock;
-    if (studyFile && !unnamed && !windowFile && !LockStudyFile(fileName, true, lock))
-        return false;
+    std::optional<TStudyFileClaim> claim;
     if (studyFile && !unnamed) {
-        // What saves and backup copies of this study killed on the way left beside it.
-        vexaldrin::SavingFile::RemoveLeftovers(fileName);
-        vexaldrin::SavingFile::RemoveLeftovers(backupCopy);
+        claim = m_studyFile->ClaimForOpening(fileName);
+        if (!claim)
+            return false;
     }
-    // Only a copy made of this very file is offered.
-    if (studyFile && fileName != m_windowFileName && BackupCopyFound(fileName)) {
+    if (claim && m_studyFile->BackupCopyOffered(*claim)) {
         TFormDlgCopiaSeg dialog(this);
         switch (dialog.Execute(fileName)) {
         case TFormDlgCopiaSeg::LoadCopy:
-            // The copy takes the study file's place in one step; when it cannot, both stay.
-            if (!vexaldrin::CopyFileReplacing(backupCopy, fileName,
-                                              QFile::permissions(fileName))) {
-                ShowErrorBox(Translate(QStringLiteral("No se puede sustituir el estudio por su "
-                                                      "copia de seguridad")) +
-                                 QLatin1Char('\n') + fileName,
-                             Translate(QStringLiteral("Copia de seguridad")));
+            if (!m_studyFile->PutBackupCopyInPlace(*claim))
                 return false;
-            }
-            RemoveBackupCopyOf(fileName);
             break;
         case TFormDlgCopiaSeg::CancelOpen:
         case TFormDlgCopiaSeg::KeepCopy: return true;
@@ -800,14 +763,9 @@ bool TFormPrinc::OpenStudyFile(const QString &fileName, int kind)
         openFailed(read->ReadError() ? *read->ReadError() : EStudyFileError(QString()));
         return false;
     }
-    if (m_windowFileName != kUntitled)
-        RemoveBackupCopy(m_windowFileName);
-    // The file opened now is this window's; the one before is free for other programs.
+    // The study file before is free for other programs.
     if (unnamed)
-        m_studyLock.reset();
-    else if (!windowFile)
-        m_studyLock = std::move(lock);
-    m_studyFileStamp = unnamed ? vexaldrin::FileStamp() : stamp;
+        m_studyFile->Close();
     CurrentStudy()->ReplaceWith(*read);
     read.reset();
 
@@ -823,8 +781,8 @@ bool TFormPrinc::OpenStudyFile(const QString &fileName, int kind)
     }
     if (m_variablesNode)
         m_variablesNode->setExpanded(false);
-    if (!unnamed)
-        MakeBackupCopy(fileName, false);
+    if (claim)
+        m_studyFile->Adopt(std::move(*claim), stamp, TStudyFileOwner::TakenBy::Opening);
     QMetaObject::invokeMethod(this, &TFormPrinc::UpdateWeightingColour, Qt::QueuedConnection);
     SetTextColour(m_calculationGroupPanel,
                   StudyCalculationGroupFlag1() || StudyCalculationGroupFlag2() ? kBlackBgr
@@ -833,43 +791,14 @@ bool TFormPrinc::OpenStudyFile(const QString &fileName, int kind)
     return true;
 }
 
-void TFormPrinc::MakeBackupCopy(const QString &fileName, bool blankInCopyMessage)
-{
-    if (fileName == kUntitled)
-        return;
-    // One copy at a time: one still being made of another file ends first.
-    FinishBackupCopy();
-    // A study whose copy name is its own, or taken by another study's copy, gets no copy.
-    if (OwnerOfBackupCopy(fileName) == BackupCopyOwner::Other)
-        return;
-    m_backupCopyFailure =
-        Translate(QStringLiteral("No se puede realizar una copia de seguridad del")) +
-        (blankInCopyMessage ? QStringLiteral(" ") : QString()) +
-        Translate(QStringLiteral("archivo")) + fileName;
-    // The record first: a copy never lies there without saying whose it is.
-    if (!RecordBackupCopy(fileName)) {
-        ReportBackupCopyFailure(m_backupCopyFailure);
-        return;
-    }
-    // A study of hundreds of megabytes takes a second or more to copy and put on the disk: the
-    // window does not wait for it.
-    m_backupCopy = std::make_unique<vexaldrin::BackgroundFileCopy>(
-        fileName, BackupCopyName(fileName), kBackupCopyPermissions, this,
-        [this, text = m_backupCopyFailure](bool copied) {
-            m_backupCopy.reset();
-            if (!copied)
-                ReportBackupCopyFailure(text);
-        });
-}
-
 void TFormPrinc::FinishBackupCopy()
 {
-    if (!m_backupCopy)
-        return;
-    const bool copied = m_backupCopy->Wait();
-    m_backupCopy.reset();
-    if (!copied)
-        ShowErrorBox(m_backupCopyFailure, OpenFileCaption());
+    m_studyFile->FinishBackupCopy();
+}
+
+bool TFormPrinc::BackupCopyRunning() const
+{
+    return m_studyFile->BackupCopyRunning();
 }
 
 void TFormPrinc::ReportBackupCopyFailure(const QString &text)
@@ -882,95 +811,18 @@ void TFormPrinc::ReportBackupCopyFailure(const QString &text)
     ShowErrorBox(text, OpenFileCaption());
 }
 
-void TFormPrinc::RemoveBackupCopy(const QString &studyFileName)
-{
-    const QString copy = BackupCopyName(studyFileName);
-    // The copy is dropped, not finished: it would only put back the file about to go.
-    if (m_backupCopy && m_backupCopy->Target() == copy) {
-        m_backupCopy->Cancel();
-        m_backupCopy.reset();
-    }
-    // Only the study's own copy: never another study's, nor a study itself.
-    RemoveBackupCopyOf(studyFileName);
-}
-
 QString TFormPrinc::LockedStudyFile() const
 {
-    return m_studyLock && m_studyLock->IsHeld() ? m_studyLock->LockedFile() : QString();
-}
-
-bool TFormPrinc::IsWindowFile(const QString &fileName) const
-{
-    if (m_windowFileName == kUntitled)
-        return false;
-    return fileName == m_windowFileName || (m_studyLock && m_studyLock->Guards(fileName));
-}
-
-bool TFormPrinc::LockStudyFile(const QString &fileName, bool opening,
-                               std::unique_ptr<vexaldrin::OpenFileLock> &lock)
-{
-    lock.reset();
-    auto taken = std::make_unique<vexaldrin::OpenFileLock>();
-    switch (taken->TryLock(fileName)) {
-    case vexaldrin::OpenFileLock::Outcome::Taken: lock = std::move(taken); return true;
-    // A folder where nothing may be written, or a file system without locks: nothing to guard
-    // against there.
-    case vexaldrin::OpenFileLock::Outcome::Unavailable: return true;
-    case vexaldrin::OpenFileLock::Outcome::HeldElsewhere: break;
-    }
-    const QString text =
-        opening ? Translate(QStringLiteral("El estudio está abierto en otro programa y no se "
-                                           "puede abrir:"))
-                : Translate(QStringLiteral("El archivo está abierto en otro programa y no se "
-                                           "puede sustituir:"));
-    ShowErrorBox(text + QLatin1Char('\n') + QDir::toNativeSeparators(fileName) +
-                     LockHolderLine(taken->Holder()),
-                 opening ? OpenStudyCaption() : SaveStudyCaption());
-    return false;
-}
-
-bool TFormPrinc::ReadyToWrite(const QString &fileName,
-                              std::unique_ptr<vexaldrin::OpenFileLock> &lock)
-{
-    if (IsWindowFile(fileName)) {
-        const vexaldrin::FileStamp now = vexaldrin::FileStamp::Of(fileName);
-        // Written by someone else since this program read or wrote it: replacing it would lose
-        // that.
-        if (m_studyFileStamp.exists && now.exists && !Unchanged(m_studyFileStamp, now) &&
-            AskYesNoDefaultNo(Translate(QStringLiteral("El archivo ha cambiado en el disco desde "
-                                                       "que se abrió o se guardó por última "
-                                                       "vez:")) +
-                                  QLatin1Char('\n') + QDir::toNativeSeparators(fileName) +
-                                  QLatin1Char('\n') +
-                                  Translate(QStringLiteral("¿ Desea sustituirlo por el estudio "
-                                                           "abierto ?")),
-                              SaveStudyCaption()) != vexaldrin::IdYes)
-            return false;
-    } else if (!lock && !LockStudyFile(fileName, false, lock)) {
-        return false;
-    }
-    ForgetBackupCopyRecord(fileName);
-    return true;
-}
-
-void TFormPrinc::StudyWritten(const QString &fileName, bool newName,
-                              std::unique_ptr<vexaldrin::OpenFileLock> lock)
-{
-    m_studyFileStamp = vexaldrin::FileStamp::Of(fileName);
-    if (!newName)
-        return;
-    FollowNewFileName(fileName, true);
-    // The old name's lock goes once its backup copy is gone.
-    m_studyLock = std::move(lock);
+    return m_studyFile->LockedFile();
 }
 
 bool TFormPrinc::WriteStudyFile(const QString &fileName)
 {
-    const bool newName = !IsWindowFile(fileName);
-    std::unique_ptr<vexaldrin::OpenFileLock> lock;
-    if (!ReadyToWrite(fileName, lock) || !SaveInStreamFormat(fileName))
+    const bool newName = !m_studyFile->Owns(fileName);
+    if (!m_studyFile->Save(fileName, [this, &fileName] { return SaveInStreamFormat(fileName); }))
         return false;
-    StudyWritten(fileName, newName, std::move(lock));
+    if (newName)
+        AddRecentFile(fileName);
     return true;
 }
 
@@ -1025,8 +877,6 @@ bool TFormPrinc::OpenRecentFile(int position)
 
 bool TFormPrinc::SaveInStreamFormat(const QString &fileName)
 {
-    // The backup copy holds the file as it was opened: it is read whole before the file changes.
-    FinishBackupCopy();
     // The file keeps the recording type the study was opened with.
     TPropietats &properties = CurrentStudy()->Properties();
     const std::uint8_t chosen = properties.TipusGrav;
@@ -1041,16 +891,6 @@ bool TFormPrinc::SaveInStreamFormat(const QString &fileName)
     return saved;
 }
 
-void TFormPrinc::FollowNewFileName(const QString &fileName, bool blankInCopyMessage)
-{
-    if (fileName == m_windowFileName)
-        return;
-    if (m_windowFileName != kUntitled)
-        RemoveBackupCopy(m_windowFileName);
-    AddRecentFile(fileName);
-    MakeBackupCopy(fileName, blankInCopyMessage);
-}
-
 void TFormPrinc::AddRecentFile(const QString &fileName)
 {
     QStringList others;
@@ -1060,8 +900,9 @@ void TFormPrinc::AddRecentFile(const QString &fileName)
         const QString value = ReadRegistryString(kInternes, RecentValueName(position));
         if (value.isEmpty())
             gap = true;
-        // File names differ by their letter case here: only the same path is the same file.
-        else if (value == fileName)
+        // File names differ by their letter case here: the same file is the same path, or
+        // another path that leads to it.
+        else if (value == fileName || vexaldrin::SameFile(value, fileName))
             found = true;
         else
             others.append(value);
@@ -1235,27 +1076,20 @@ bool TFormPrinc::SaveStudyAs()
             return false;
         if (QFileInfo(fileName).suffix().isEmpty())
             fileName += QStringLiteral(".kvt");
-        const bool newName = !IsWindowFile(fileName);
-        // The backup copy holds the study as it was opened: the study itself never goes there,
-        // where closing the study would delete it.
-        if (newName && m_windowFileName != kUntitled &&
-            IsBackupCopyOf(fileName, m_windowFileName)) {
-            ShowErrorBox(Translate(QStringLiteral("No se puede guardar el estudio con el nombre de "
-                                                  "su copia de seguridad:")) +
-                             QLatin1Char('\n') + QDir::toNativeSeparators(fileName),
-                         SaveAsCaption());
+        // A name the study may not take (its own backup copy, a file another program has open)
+        // goes back to the dialog; the window's own file, however named, is no new name.
+        std::optional<TStudyFileClaim> claim = m_studyFile->ClaimForSaving(fileName);
+        if (!claim)
             continue;
-        }
-        std::unique_ptr<vexaldrin::OpenFileLock> lock;
-        if (newName && !LockStudyFile(fileName, false, lock))
-            continue;
-        if (fileName != m_windowFileName && QFileInfo::exists(fileName)) {
+        const bool newName = !claim->owned;
+        if (newName && QFileInfo::exists(fileName)) {
             const int answer = AskYesNoCancel(OverwriteQuestion(fileName), SaveAsCaption());
             if (answer == vexaldrin::IdCancel)
                 return false;
             if (answer != vexaldrin::IdYes)
                 continue;
         }
+        std::function<bool()> write;
         if (filter == 2 || filter == 3) {
             const QString question =
                 filter == 2
@@ -1268,41 +1102,45 @@ bool TFormPrinc::SaveStudyAs()
                              Translate(QStringLiteral("¿Desea continuar?")),
                          SaveAsCaption()) != vexaldrin::IdYes)
                 return false;
-            if (!ReadyToWrite(fileName, lock))
-                return false;
-            FinishBackupCopy();
-            bool saved = false;
-            try {
-                saved = study->SaveToOldFile(fileName, filter == 2);
-            } catch (const std::exception &) {
-                saved = false;
-            }
-            if (!saved) {
-                if (filter == 2)
-                    ShowErrorBox(Translate(QStringLiteral("No se puede guardar el estudio")),
-                                 SaveStudyCaption());
-                else
-                    ShowErrorBox(Translate(QStringLiteral("Error al guardar el estudio")),
-                                 SaveAsCaption());
-                return false;
-            }
-            // The study now belongs to the file just written.
-            study->SetFilePath(fileName);
-            study->Properties().FileOrigin =
-                filter == 2 ? TPropietats::OriginKvt15 : TPropietats::OriginKvt10;
+            write = [study, &fileName, filter] {
+                bool saved = false;
+                try {
+                    saved = study->SaveToOldFile(fileName, filter == 2);
+                } catch (const std::exception &) {
+                    saved = false;
+                }
+                if (!saved) {
+                    if (filter == 2)
+                        ShowErrorBox(Translate(QStringLiteral("No se puede guardar el estudio")),
+                                     SaveStudyCaption());
+                    else
+                        ShowErrorBox(Translate(QStringLiteral("Error al guardar el estudio")),
+                                     SaveAsCaption());
+                    return false;
+                }
+                // The study now belongs to the file just written.
+                study->SetFilePath(fileName);
+                study->Properties().FileOrigin =
+                    filter == 2 ? TPropietats::OriginKvt15 : TPropietats::OriginKvt10;
+                return true;
+            };
         } else {
-            if (!ReadyToWrite(fileName, lock))
-                return false;
-            if (!SaveInStreamFormat(fileName)) {
-                // The user's own No to the table-library question is no failure.
-                if (!study->SaveDeclined())
-                    ShowErrorBox(Translate(QStringLiteral("No se puede guardar el estudio")),
-                                 SaveStudyCaption());
-                return false;
-            }
-            study->Properties().FileOrigin = TPropietats::OriginStream;
+            write = [this, study, &fileName] {
+                if (!SaveInStreamFormat(fileName)) {
+                    // The user's own No to the table-library question is no failure.
+                    if (!study->SaveDeclined())
+                        ShowErrorBox(Translate(QStringLiteral("No se puede guardar el estudio")),
+                                     SaveStudyCaption());
+                    return false;
+                }
+                study->Properties().FileOrigin = TPropietats::OriginStream;
+                return true;
+            };
         }
-        StudyWritten(fileName, newName, std::move(lock));
+        if (!m_studyFile->Save(std::move(*claim), write))
+            return false;
+        if (newName)
+            AddRecentFile(fileName);
         return true;
     }
 }

@@ -4,7 +4,6 @@
 // variable table as child windows; also the start command line and the program's folder.
 
 #include "model/support/Globals.h"
-#include "platform/FileStamp.h"
 
 #include <QMainWindow>
 #include <QString>
@@ -26,10 +25,7 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class TformInfEst;
 class TformRejilla;
-namespace vexaldrin {
-class BackgroundFileCopy;
-class OpenFileLock;
-}
+class TStudyFileOwner;
 
 // What the main window's caption says while no study file is open.
 inline const QString kUntitled = QStringLiteral("(Sin título)");
@@ -133,7 +129,7 @@ public:
     // The backup copy made after an open or a "Guardar como..." is written on a worker thread.
     // Waits until it is written, showing its failure; every save waits so first.
     void FinishBackupCopy();
-    bool BackupCopyRunning() const { return m_backupCopy != nullptr; }
+    bool BackupCopyRunning() const;
     // The file whose lock the window holds while its study is open, so that no other program
     // opens or replaces it meanwhile ("" when it holds none).
     QString LockedStudyFile() const;
@@ -201,36 +197,12 @@ private:
     bool MayCloseStudy(bool recentFileText);
     // Saves in the stream format with the recording type the study was opened with.
     bool SaveInStreamFormat(const QString &fileName);
-    // Whether a file is the window's own study file, whatever way the name leads to it.
-    bool IsWindowFile(const QString &fileName) const;
-    // The lock of a study file about to be opened (`opening`) or written under a name that is
-    // not the window's: false, with the message shown, when another program has it open; else
-    // `lock` holds it (empty when no lock can be had there).
-    bool LockStudyFile(const QString &fileName, bool opening,
-                       std::unique_ptr<vexaldrin::OpenFileLock> &lock);
-    // What a save checks before it writes the study under `fileName`: the lock of a new name
-    // (kept in `lock` unless taken already), or for the window's own file that nobody changed
-    // it on disk since this program read or wrote it, or that the user wants it replaced all
-    // the same. A backup-copy record at that name goes: the file is a study from now on.
-    bool ReadyToWrite(const QString &fileName, std::unique_ptr<vexaldrin::OpenFileLock> &lock);
-    // After the study was written to `fileName`: the file as this program left it, and, when
-    // that is a new name, the window's file (FollowNewFileName) with its lock in place of the
-    // old one's.
-    void StudyWritten(const QString &fileName, bool newName,
-                      std::unique_ptr<vexaldrin::OpenFileLock> lock);
-    // Saves in the stream format under `fileName` after the checks of ReadyToWrite;
-    // StudyWritten follows.
+    // Saves in the stream format under `fileName` through the study file's owner (its checks,
+    // and for a new name its lock and backup copy); a new name goes to the recent files.
     bool WriteStudyFile(const QString &fileName);
-    // After a save under another name: the backup copy and the recent list follow the name.
-    void FollowNewFileName(const QString &fileName, bool blankInCopyMessage);
-    // Starts copying the study file to its backup copy on a worker thread; an error box when
-    // that fails, once it has ended.
-    void MakeBackupCopy(const QString &fileName, bool blankInCopyMessage);
     // The failure of a backup copy that ended on its own; put off while an open, a save or a
     // long operation runs.
     void ReportBackupCopyFailure(const QString &text);
-    // Deletes the backup copy of a study file, stopping first a copy of it still being made.
-    void RemoveBackupCopy(const QString &studyFileName);
     void SetStudyFonts();
     QTreeWidgetItem *AddTreeNode(QTreeWidgetItem *parent, const QString &text, int kind,
                                  int image, int index = -1);
@@ -238,12 +210,8 @@ private:
 
     int m_busy = 0;
     bool m_titleCheckQueued = false;
-    std::unique_ptr<vexaldrin::BackgroundFileCopy> m_backupCopy;
-    // Held while the window's study file is open here.
-    std::unique_ptr<vexaldrin::OpenFileLock> m_studyLock;
-    // The study file as this program last read or wrote it: a save that finds it otherwise asks.
-    vexaldrin::FileStamp m_studyFileStamp;
-    QString m_backupCopyFailure; // the error box's text should m_backupCopy fail
+    // The window's study file as this program's own: its lock, its stamp and its backup copy.
+    std::unique_ptr<TStudyFileOwner> m_studyFile;
     QString m_windowFileName;
     QString m_caption;
     std::uint8_t m_cachedRecordingType = 0;

@@ -1253,6 +1253,18 @@ QString DateTimeToStr(TDateTime value)
     return FormatDateTime(QStringLiteral("c"), value);
 }
 
+QString MomentText(const QDateTime &when)
+{
+    if (!when.isValid())
+        return QString();
+    TDateTime date = 0;
+    TDateTime time = 0;
+    if (!TryEncodeDate(when.date().year(), when.date().month(), when.date().day(), date) ||
+        !TryEncodeTime(when.time().hour(), when.time().minute(), when.time().second(), 0, time))
+        return QString();
+    return DateToStr(date) + QLatin1Char(' ') + TimeToStr(time);
+}
+
 bool TryStrToDate(const QString &text, TDateTime &date)
 {
     qsizetype pos = 0;

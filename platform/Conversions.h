@@ -3,6 +3,7 @@
 // Numbers, dates and times to and from text by the regional settings, exactly as study files and
 // users write them.
 
+#include <QDateTime>
 #include <QString>
 
 #include <cstdint>
@@ -93,6 +94,9 @@ QString FormatDateTime(const QString &format, TDateTime value);
 QString DateToStr(TDateTime date);
 QString TimeToStr(TDateTime time);
 QString DateTimeToStr(TDateTime value);
+// A moment as the program shows it: the short date, a blank and the long time; "" for an invalid
+// one.
+QString MomentText(const QDateTime &when);
 
 // Dates: two or three numbers separated by the date separator, in the order of the short date
 // format; a year written with up to two digits is read by FullYear; two numbers take the current

@@ -3,6 +3,7 @@
 
 #include "platform/FileCopy.h"
 
+#include "platform/FileIdentity.h"
 #include "platform/SavingFile.h"
 
 #include <QMetaObject>
@@ -12,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -69,14 +71,32 @@ bool ReadAndWrite(int in, int out, const std::atomic<bool> *cancelled)
     }
 }
 
+// The source as a plain file, opened without waiting on whatever its name holds; -1 for anything
+// else (a FIFO, a device, a folder; with OwnFile a link or a second name too).
+int OpenPlainSource(const QString &source, LinkPolicy links)
+{
+    const FileIdentity named =
+        links == LinkPolicy::Follow ? FileIdentity::Of(source) : FileIdentity::OfName(source);
+    if (named.kind != FileIdentity::Kind::Plain ||
+        (links == LinkPolicy::OwnFile && !named.IsLonePlainFile()))
+        return -1;
+    int fd;
+    do {
+        fd = ::open(QFile::encodeName(source).constData(),
+                    O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY |
+                        (links == LinkPolicy::OwnFile ? O_NOFOLLOW : 0));
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return -1;
+    if (!FileIdentity::OfDescriptor(fd).SameFileAs(named)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 bool CopyContents(int in, int out, const std::atomic<bool> *cancelled)
 {
-    struct stat status = {};
-    if (::fstat(in, &status) != 0)
-        return false;
-    // Only a plain file's size is what it holds.
-    if (!S_ISREG(status.st_mode))
-        return ReadAndWrite(in, out, cancelled);
     // A reflink shares the blocks: no byte is copied.
     if (::ioctl(out, FICLONE, in) == 0)
         return true;
@@ -100,17 +120,18 @@ bool CopyContents(int in, int out, const std::atomic<bool> *cancelled)
 
 } // namespace
 
-bool CopyFileReplacing(const QString &source, const QString &target,
-                       QFile::Permissions permissions, const std::atomic<bool> *cancelled)
+bool CopyFileReplacing(const QString &source, const QString &target, QFile::Permissions permissions,
+                       const std::atomic<bool> *cancelled, LinkPolicy sourceLinks,
+                       LinkPolicy targetLinks)
 {
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+    const int in = OpenPlainSource(source, sourceLinks);
+    if (in < 0)
         return false;
-    SavingFile out(target);
-    if (!out.open())
-        return false;
-    if (!CopyContents(in.handle(), out.handle(), cancelled) || !out.setPermissions(permissions) ||
-        Cancelled(cancelled)) {
+    SavingFile out(target, targetLinks);
+    bool copied = out.open() && CopyContents(in, out.handle(), cancelled) &&
+                  out.setPermissions(permissions) && !Cancelled(cancelled);
+    ::close(in);
+    if (!copied) {
         out.cancelWriting();
         return false;
     }
@@ -132,16 +153,19 @@ struct BackgroundFileCopy::Shared
 
 BackgroundFileCopy::BackgroundFileCopy(const QString &source, const QString &target,
                                        QFile::Permissions permissions, QObject *receiver,
-                                       std::function<void(bool copied)> finished)
+                                       std::function<void(bool copied)> finished,
+                                       LinkPolicy targetLinks)
     : m_source(source), m_target(target), m_shared(std::make_shared<Shared>())
 {
     // The receiver outlives this object, whose destructor joins the worker: the worker never
     // posts to a receiver that is gone.
     m_worker = std::thread([shared = m_shared, source, target, permissions, receiver,
-                            finished = std::move(finished), hook = StartHook()]() mutable {
+                            finished = std::move(finished), hook = StartHook(),
+                            targetLinks]() mutable {
         if (hook)
             hook(shared->cancelled);
-        shared->copied = CopyFileReplacing(source, target, permissions, &shared->cancelled);
+        shared->copied = CopyFileReplacing(source, target, permissions, &shared->cancelled,
+                                           LinkPolicy::Follow, targetLinks);
         if (!receiver || shared->taken)
             return;
         QMetaObject::invokeMethod(

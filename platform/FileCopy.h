@@ -2,6 +2,7 @@
 
 // Copying a file atomically, at once or in the background, with a cancel flag.
 
+#include "platform/SavingFile.h"
 #include "platform/ScopedService.h"
 
 #include <QFile>
@@ -16,15 +17,19 @@ class QObject;
 
 namespace vexaldrin {
 
-// Copies a file over the target, replacing it atomically: the target is either the old file or
-// a whole copy, never a part (written as a SavingFile: through a symbolic link, refused when
-// read-only). The copy gets the given permissions. The bytes are shared with the source where
-// the file system can (a reflink), else copied inside the kernel, else read and written. False
-// when the source cannot be read, the target cannot be written or `cancelled` became true on
-// the way (the target then stays as it was).
-bool CopyFileReplacing(const QString &source, const QString &target,
-                       QFile::Permissions permissions,
-                       const std::atomic<bool> *cancelled = nullptr);
+// Copies a plain file over the target, replacing it atomically: the target is either the old
+// file or a whole copy, never a part (written as a SavingFile: refused when read-only). Each
+// name is taken by its LinkPolicy: followed through a symbolic link, or, for a file of the
+// program's own, only a plain file with one name under that very name. The source is opened so
+// that nothing at its name (a FIFO, a device) can hold the copy up. The copy gets the given
+// permissions. The bytes are shared with the source where the file system can (a reflink), else
+// copied inside the kernel, else read and written. False when the source is no plain file or
+// cannot be read, the target cannot be written or `cancelled` became true on the way (the
+// target then stays as it was).
+bool CopyFileReplacing(const QString &source, const QString &target, QFile::Permissions permissions,
+                       const std::atomic<bool> *cancelled = nullptr,
+                       LinkPolicy sourceLinks = LinkPolicy::Follow,
+                       LinkPolicy targetLinks = LinkPolicy::Follow);
 
 // Runs on the worker thread before a background copy starts, given the copy's cancel flag; tests
 // install one to hold a copy back while they do something else. None by default.
@@ -38,9 +43,9 @@ using ScopedBackgroundCopyStartHook = ScopedService<&SetBackgroundCopyStartHook>
 class BackgroundFileCopy
 {
 public:
-    BackgroundFileCopy(const QString &source, const QString &target,
-                       QFile::Permissions permissions, QObject *receiver,
-                       std::function<void(bool copied)> finished);
+    BackgroundFileCopy(const QString &source, const QString &target, QFile::Permissions permissions,
+                       QObject *receiver, std::function<void(bool copied)> finished,
+                       LinkPolicy targetLinks = LinkPolicy::Follow);
     // Cancels a copy still running.
     ~BackgroundFileCopy();
     BackgroundFileCopy(const BackgroundFileCopy &) = delete;

@@ -39,8 +39,7 @@ FileStamp FileStamp::Of(const QString &path)
     if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &info) != 0)
         return stamp;
     stamp.exists = true;
-    stamp.device = std::uint64_t(info.st_dev);
-    stamp.inode = std::uint64_t(info.st_ino);
+    stamp.identity = FileIdentity::OfStatus(info);
     stamp.size = std::int64_t(info.st_size);
     stamp.modifiedNs = Nanoseconds(info.st_mtim);
     stamp.changedNs = Nanoseconds(info.st_ctim);
@@ -51,8 +50,16 @@ bool FileStamp::SameFile(const FileStamp &other) const
 {
     if (!exists || !other.exists)
         return exists == other.exists;
-    return device == other.device && inode == other.inode && size == other.size &&
+    return identity.SameFileAs(other.identity) && size == other.size &&
            modifiedNs == other.modifiedNs && changedNs == other.changedNs;
+}
+
+bool FileStamp::Unchanged(const FileStamp &later) const
+{
+    if (!exists || !later.exists)
+        return exists == later.exists;
+    return identity.SameFileAs(later.identity) && size == later.size &&
+           modifiedNs == later.modifiedNs;
 }
 
 bool FileStamp::Recent() const

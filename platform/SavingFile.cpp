@@ -1,14 +1,14 @@
-// SavingFile: the temporary file beside the target, its lock, committing it in the target's place
-// and removing leftovers.
+// SavingFile: the temporary file beside the target with its own lock, the save lock the saves of
+// one file take turns by, committing the file in the target's place and removing leftovers.
 
 #include "platform/SavingFile.h"
 
-#include <QCoreApplication>
+#include "platform/FileIdentity.h"
+
 #include <QDir>
 #include <QFileInfo>
-#include <QRandomGenerator>
-#include <QSysInfo>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 
@@ -21,129 +21,93 @@ namespace vexaldrin {
 
 namespace {
 
-constexpr int kUniqueLength = 6;
 constexpr int kCreateAttempts = 100;
 // As many links as the kernel itself follows before it gives up.
 constexpr int kMaxLinks = 40;
-// Tries at taking a lock file that the save holding it removes meanwhile.
-constexpr int kLockAttempts = 3;
 // What is written goes on to the disk in steps of this many bytes.
 constexpr qint64 kWriteBackStep = qint64(8) << 20;
 
-QString UniqueSuffix()
+std::atomic<std::chrono::milliseconds::rep> g_saveLockWaitMs{10000};
+
+void RemoveName(const QString &path)
 {
-    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    QString suffix;
-    for (int i = 0; i < kUniqueLength; ++i)
-        suffix +=
-            QLatin1Char(letters[QRandomGenerator::global()->bounded(int(sizeof letters) - 1)]);
-    return suffix;
+    ::unlink(QFile::encodeName(path).constData());
 }
 
-bool IsUniqueSuffix(QStringView suffix)
+mode_t ModeOf(QFile::Permissions permissions)
 {
-    if (suffix.size() != kUniqueLength)
-        return false;
-    for (QChar c : suffix) {
-        const char16_t u = c.unicode();
-        if (!((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9')))
-            return false;
-    }
-    return true;
+    mode_t mode = 0;
+    if (permissions & (QFile::ReadOwner | QFile::ReadUser))
+        mode |= S_IRUSR;
+    if (permissions & (QFile::WriteOwner | QFile::WriteUser))
+        mode |= S_IWUSR;
+    if (permissions & (QFile::ExeOwner | QFile::ExeUser))
+        mode |= S_IXUSR;
+    if (permissions & QFile::ReadGroup)
+        mode |= S_IRGRP;
+    if (permissions & QFile::WriteGroup)
+        mode |= S_IWGRP;
+    if (permissions & QFile::ExeGroup)
+        mode |= S_IXGRP;
+    if (permissions & QFile::ReadOther)
+        mode |= S_IROTH;
+    if (permissions & QFile::WriteOther)
+        mode |= S_IWOTH;
+    if (permissions & QFile::ExeOther)
+        mode |= S_IXOTH;
+    return mode;
 }
 
-QString LockName(const QString &writtenPath)
+// The temporary files earlier saves of the file left behind when they were killed: only our own
+// names, only plain files, and only those whose lock nobody holds (a running save holds its
+// temporary file's lock until the file is in place).
+void RemoveLeftoversOf(const QString &writtenPath)
 {
-    return writtenPath + QStringLiteral(".saving.lock");
-}
-
-// Who holds the lock, for a program that reads lock files made by QLockFile: its process,
-// program and machine, one a line. Not synced: the kernel's lock is what counts.
-void WriteLockOwner(int fd)
-{
-    const QByteArray owner = QByteArray::number(qint64(::getpid())) + '\n' +
-                             QCoreApplication::applicationName().toUtf8() + '\n' +
-                             QSysInfo::machineHostName().toUtf8() + '\n';
-    if (::ftruncate(fd, 0) == 0)
-        (void)!::write(fd, owner.constData(), size_t(owner.size()));
-}
-
-// Whether the name still stands for the file of that status.
-bool NamesTheFile(const QByteArray &name, const struct stat &file)
-{
-    struct stat named = {};
-    return ::lstat(name.constData(), &named) == 0 && named.st_dev == file.st_dev &&
-           named.st_ino == file.st_ino;
-}
-
-// Takes the save lock of a file: an exclusive lock of the kernel on its lock file, made when
-// missing. -1 when another save holds it or the lock file cannot be had.
-int TakeSaveLock(const QString &lockPath)
-{
-    const QByteArray name = QFile::encodeName(lockPath);
-    for (int attempt = 0; attempt < kLockAttempts; ++attempt) {
-        const int fd =
-            ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
-        if (fd < 0)
-            return -1;
-        // Only a plain file is a lock file of ours; anything else of that name is left alone.
-        struct stat held = {};
-        if (::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode) ||
-            ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-            ::close(fd);
-            return -1;
-        }
-        // The save that held the lock may have removed its file just before: the lock counts
-        // only on the file that still bears the name.
-        if (NamesTheFile(name, held)) {
-            WriteLockOwner(fd);
-            return fd;
-        }
-        ::close(fd);
-    }
-    return -1;
-}
-
-// Removed while still held, so that no other save takes the lock of a file about to go; a file
-// that took its name meanwhile stays.
-void ReleaseSaveLock(int fd, const QString &lockPath)
-{
-    const QByteArray name = QFile::encodeName(lockPath);
-    struct stat held = {};
-    if (::fstat(fd, &held) == 0 && NamesTheFile(name, held))
-        ::unlink(name.constData());
-    ::close(fd);
-}
-
-// The temporary files earlier saves of the file left behind when they were killed. Only our own
-// names are taken, and only plain files. The caller holds the file's save lock.
-void RemoveLeftoversHeld(const QString &writtenPath)
-{
-    const QFileInfo target(writtenPath);
     const QString prefix = QFileInfo(SavingFile::TemporaryPrefix(writtenPath)).fileName();
-    const QDir folder = target.absoluteDir();
+    const QDir folder = QFileInfo(writtenPath).absoluteDir();
     const QStringList names = folder.entryList(QDir::Files | QDir::Hidden | QDir::System);
     for (const QString &name : names) {
         if (!name.startsWith(prefix) || !IsUniqueSuffix(QStringView(name).mid(prefix.size())))
             continue;
         const QString leftover = folder.filePath(name);
-        if (!QFileInfo(leftover).isSymLink())
-            QFile::remove(leftover);
+        const FileIdentity named = FileIdentity::OfName(leftover);
+        if (!named.IsLonePlainFile())
+            continue;
+        const int fd = ::open(QFile::encodeName(leftover).constData(),
+                              O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        if (fd < 0)
+            continue;
+        if (FileIdentity::OfDescriptor(fd).SameFileAs(named) &&
+            ::flock(fd, LOCK_EX | LOCK_NB) == 0 && StillNamed(fd, leftover))
+            RemoveName(leftover);
+        ::close(fd);
     }
 }
 
 } // namespace
 
-SavingFile::SavingFile(const QString &path) : m_path(path) {}
+std::chrono::milliseconds SetSaveLockWait(std::chrono::milliseconds wait)
+{
+    return std::chrono::milliseconds(g_saveLockWaitMs.exchange(wait.count()));
+}
+
+SavingFile::SavingFile(const QString &path, LinkPolicy links) : m_path(path), m_links(links) {}
 
 SavingFile::~SavingFile()
 {
     cancelWriting();
 }
 
-QString SavingFile::TemporaryPrefix(const QString &path)
+QString SavingFile::TemporaryPrefix(const QString &writtenPath)
 {
-    return path + QStringLiteral(".saving-");
+    const QString sample = SideFileName(
+        writtenPath, QStringLiteral(".saving-") + QString(kUniqueSuffixLength, QLatin1Char('X')));
+    return sample.left(sample.size() - kUniqueSuffixLength);
+}
+
+QString SavingFile::SaveLockFileName(const QString &writtenPath)
+{
+    return SideFileName(writtenPath, QStringLiteral(".saving.lock"));
 }
 
 QString SavingFile::WrittenPath(const QString &path)
@@ -178,16 +142,18 @@ bool SavingFile::IsReadOnly(const QString &path)
     return errno == EACCES || errno == EPERM || errno == EROFS;
 }
 
-void SavingFile::RemoveLeftovers(const QString &path)
+void SavingFile::RemoveLeftovers(const QString &path, LinkPolicy links)
 {
-    const QString written = WrittenPath(path);
+    const QString written = links == LinkPolicy::Follow ? WrittenPath(path) : path;
     if (written.isEmpty())
         return;
-    const QString lockPath = LockName(written);
-    const int lock = TakeSaveLock(lockPath);
-    if (lock >= 0) {
-        RemoveLeftoversHeld(written);
-        ReleaseSaveLock(lock, lockPath);
+    RemoveLeftoversOf(written);
+    // The save lock's file of a save that was killed goes too, once nobody holds it.
+    const QString lockName = SaveLockFileName(written);
+    if (FileIdentity::OfName(lockName).Exists()) {
+        LockFile lock;
+        if (lock.TryLock(lockName) == LockFile::Outcome::Taken)
+            lock.Release();
     }
 }
 
@@ -209,36 +175,70 @@ bool SavingFile::open()
     m_failure = Failure::None;
     m_written = 0;
     m_writeBackStart = 0;
-    m_writtenPath = WrittenPath(m_path);
+    m_writtenPath = m_links == LinkPolicy::Follow ? WrittenPath(m_path) : m_path;
     if (m_writtenPath.isEmpty()) {
         m_failure = Failure::Create;
         return false;
     }
-    // The temporary file would take its place whatever its permissions say.
-    if (IsReadOnly(m_writtenPath)) {
+    if (m_links == LinkPolicy::OwnFile) {
+        const FileIdentity there = FileIdentity::OfName(m_writtenPath);
+        if (there.Exists() && !there.IsLonePlainFile()) {
+            m_failure = Failure::NotOwnFile;
+            return false;
+        }
+    }
+    // The temporary file would take its place whatever its permissions say. A file of the
+    // program's own (a backup copy another user's program made in a shared folder) is replaced
+    // as the folder allows.
+    if (m_links == LinkPolicy::Follow && IsReadOnly(m_writtenPath)) {
         m_failure = Failure::ReadOnly;
         return false;
     }
-    // Holding the save of this file, no other process writes a temporary file of it: whatever
-    // temporary file is there was left by a save that died.
-    m_lock = TakeSaveLock(LockName(m_writtenPath));
-    if (m_lock >= 0)
-        RemoveLeftoversHeld(m_writtenPath);
-    for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
-        m_temporaryPath = TemporaryPrefix(m_writtenPath) + UniqueSuffix();
-        m_file.setFileName(m_temporaryPath);
-        if (m_file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-            // The new file keeps the permissions of the one it replaces.
-            struct stat old = {};
-            if (::stat(QFile::encodeName(m_writtenPath).constData(), &old) == 0)
-                ::fchmod(m_file.handle(), old.st_mode & 07777);
-            return true;
-        }
-        if (m_file.error() != QFileDevice::OpenError || !QFileInfo::exists(m_temporaryPath))
-            break;
+    if (NameTooLong(m_writtenPath)) {
+        m_failure = Failure::NameTooLong;
+        return false;
     }
-    m_temporaryPath.clear();
-    m_failure = Failure::Create;
+    // One save of the file at a time: a running one is waited for, never written beside.
+    if (m_saveLock.Lock(SaveLockFileName(m_writtenPath),
+                        std::chrono::milliseconds(g_saveLockWaitMs.load())) ==
+        LockFile::Outcome::HeldElsewhere) {
+        m_failure = Failure::Busy;
+        return false;
+    }
+    RemoveLeftoversOf(m_writtenPath);
+    for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
+        const QString temporary = UniqueSideFileName(m_writtenPath, QStringLiteral(".saving-"));
+        const int fd = ::open(QFile::encodeName(temporary).constData(),
+                              O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            m_failure = errno == ENAMETOOLONG ? Failure::NameTooLong : Failure::Create;
+            break;
+        }
+        // Between its making and its lock, a removal of leftovers may have taken the new file:
+        // then another name. A file system without locks keeps none.
+        const bool taken = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+        if (taken || !StillNamed(fd, temporary)) {
+            ::close(fd);
+            continue;
+        }
+        m_temporaryPath = temporary;
+        m_temporaryFd = fd;
+        // The new file keeps the permissions of the one it replaces.
+        struct stat old = {};
+        if (::stat(QFile::encodeName(m_writtenPath).constData(), &old) == 0)
+            ::fchmod(fd, old.st_mode & 07777);
+        const int writer = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+        if (writer >= 0 && m_file.open(writer, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle))
+            return true;
+        if (writer >= 0)
+            ::close(writer);
+        break;
+    }
+    if (m_failure == Failure::None)
+        m_failure = Failure::Create;
+    DropTemporary();
     Release();
     return false;
 }
@@ -276,7 +276,7 @@ int SavingFile::handle() const
 
 bool SavingFile::setPermissions(QFile::Permissions permissions)
 {
-    return m_file.isOpen() && m_file.setPermissions(permissions);
+    return m_file.isOpen() && ::fchmod(m_file.handle(), ModeOf(permissions)) == 0;
 }
 
 bool SavingFile::commit()
@@ -286,15 +286,15 @@ bool SavingFile::commit()
     const bool written = m_failure == Failure::None;
     bool ok = written && m_file.flush() && ::fsync(m_file.handle()) == 0;
     m_file.close();
+    // The temporary file keeps its lock until it bears the file's name.
     ok = ok && m_file.error() == QFileDevice::NoError &&
          std::rename(QFile::encodeName(m_temporaryPath).constData(),
                      QFile::encodeName(m_writtenPath).constData()) == 0;
-    if (!ok) {
-        QFile::remove(m_temporaryPath);
-        if (written)
-            m_failure = Failure::Commit;
-    }
-    m_temporaryPath.clear();
+    if (!ok && written)
+        m_failure = Failure::Commit;
+    if (ok)
+        m_temporaryPath.clear();
+    DropTemporary();
     Release();
     return ok;
 }
@@ -303,17 +303,24 @@ void SavingFile::cancelWriting()
 {
     if (m_file.isOpen())
         m_file.close();
-    if (!m_temporaryPath.isEmpty())
-        QFile::remove(m_temporaryPath);
-    m_temporaryPath.clear();
+    DropTemporary();
     Release();
+}
+
+void SavingFile::DropTemporary()
+{
+    if (m_temporaryFd >= 0) {
+        if (!m_temporaryPath.isEmpty() && StillNamed(m_temporaryFd, m_temporaryPath))
+            RemoveName(m_temporaryPath);
+        ::close(m_temporaryFd);
+    }
+    m_temporaryFd = -1;
+    m_temporaryPath.clear();
 }
 
 void SavingFile::Release()
 {
-    if (m_lock >= 0)
-        ReleaseSaveLock(m_lock, LockName(m_writtenPath));
-    m_lock = -1;
+    m_saveLock.Release();
 }
 
 } // namespace vexaldrin

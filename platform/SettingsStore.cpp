@@ -5,13 +5,14 @@
 
 #include "platform/ConfigDir.h"
 #include "platform/Cp1252.h"
+#include "platform/FileIdentity.h"
 #include "platform/FileStamp.h"
+#include "platform/LockFile.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QSaveFile>
@@ -21,6 +22,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -38,7 +40,7 @@ namespace {
 const QLatin1StringView kHeader("Windows Registry Editor Version 5.00");
 // A settings file is small; anything bigger is not ours and is left alone.
 constexpr qint64 kMaxFileSize = 16 * 1024 * 1024;
-constexpr int kLockTimeoutMs = 10000;
+constexpr std::chrono::milliseconds kLockWait(10000);
 constexpr int kMaxDamagedCopies = 100;
 
 // A value of a key, or a line of the file that is no value and is written back where it stood:
@@ -726,12 +728,11 @@ bool Modify(SettingsRoot root, const std::function<bool(Document &)> &change)
     const QString path = SettingsStore::FilePath(root);
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         return false;
-    const QString lockPath = path + QStringLiteral(".lock");
-    // A folder in the lock file's place would only make every write wait for the timeout.
-    if (QFileInfo(lockPath).isDir())
-        return false;
-    QLockFile lock(lockPath);
-    if (!lock.tryLock(kLockTimeoutMs))
+    // Anything in the lock file's place that is no lock file (a folder, a link) fails the write
+    // at once.
+    LockFile lock;
+    if (lock.Lock(SideFileName(path, QStringLiteral(".lock")), kLockWait) !=
+        LockFile::Outcome::Taken)
         return false;
     Document doc = *LoadDocument(root);
     if (doc.notAPlainFile || !change(doc))

@@ -596,12 +596,21 @@ bool TStreamFileWriter::Write(TEstudi &study, const QString &fileName, bool with
     vexaldrin::SavingFile file(name);
     if (!file.open()) {
         const QString folder = vexaldrin::SavingFile::UnwritableFolder(name);
-        if (file.failure() == vexaldrin::SavingFile::Failure::ReadOnly)
-            ShowReadOnlyFileBox(name, LoadMessageText(MessageId::SaveCaption));
-        else if (!folder.isEmpty())
-            ShowReadOnlyFolderBox(folder, LoadMessageText(MessageId::SaveCaption));
-        else
-            ShowSaveError(StageText(StageProperties, QString()), name);
+        const QString caption = LoadMessageText(MessageId::SaveCaption);
+        switch (file.failure()) {
+        case vexaldrin::SavingFile::Failure::ReadOnly: ShowReadOnlyFileBox(name, caption); break;
+        case vexaldrin::SavingFile::Failure::Busy:
+            ShowSaveRefusedBox(MessageId::SaveBusy, name, caption);
+            break;
+        case vexaldrin::SavingFile::Failure::NameTooLong:
+            ShowSaveRefusedBox(MessageId::SaveNameTooLong, name, caption);
+            break;
+        default:
+            if (!folder.isEmpty())
+                ShowReadOnlyFolderBox(folder, caption);
+            else
+                ShowSaveError(StageText(StageProperties, QString()), name);
+        }
         return false;
     }
 

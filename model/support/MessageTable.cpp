@@ -78,6 +78,11 @@ QString SpanishMessageText(MessageId id)
         return QStringLiteral("No se puede guardar: el archivo es de sólo lectura");
     case MessageId::SaveReadOnlyFolder:
         return QStringLiteral("No se puede guardar: no se puede escribir en la carpeta");
+    case MessageId::SaveBusy:
+        return QStringLiteral(
+            "No se puede guardar: otro programa está guardando el archivo y no ha terminado");
+    case MessageId::SaveNameTooLong:
+        return QStringLiteral("No se puede guardar: el nombre del archivo es demasiado largo");
     case MessageId::WarningCaption: return QStringLiteral("Advertencia");
     case MessageId::TableLibraryExtension:
         return QStringLiteral("Se va a guardar con extensión de librería de tablas.");

@@ -111,6 +111,8 @@ enum class MessageId
     SaveStageFile,          // "el fichero"
     SaveReadOnlyFile,       // "No se puede guardar: el archivo es de sólo lectura"
     SaveReadOnlyFolder,     // "No se puede guardar: no se puede escribir en la carpeta"
+    SaveBusy,               // "No se puede guardar: otro programa está guardando el archivo..."
+    SaveNameTooLong,        // "No se puede guardar: el nombre del archivo es demasiado largo"
     WarningCaption,         // "Advertencia"
     TableLibraryExtension,  // "Se va a guardar con extensión de librería de tablas."
     ContinueQuestion,       // "¿ Desea continuar ?"

@@ -79,9 +79,14 @@ void ShowErrorBox(const QString &text, const QString &caption)
         ShowNativeErrorBox(text, caption);
 }
 
+void ShowSaveRefusedBox(MessageId reason, const QString &file, const QString &caption)
+{
+    ShowErrorBox(LoadMessageText(reason) + QLatin1Char('\n') + file, caption);
+}
+
 void ShowReadOnlyFileBox(const QString &file, const QString &caption)
 {
-    ShowErrorBox(LoadMessageText(MessageId::SaveReadOnlyFile) + QLatin1Char('\n') + file, caption);
+    ShowSaveRefusedBox(MessageId::SaveReadOnlyFile, file, caption);
 }
 
 void ShowReadOnlyFolderBox(const QString &folder, const QString &caption)

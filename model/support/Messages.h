@@ -2,6 +2,8 @@
 
 // The message boxes every message, question and warning reaches the user through.
 
+#include "model/support/MessageTable.h"
+
 #include <QString>
 
 // The boxes through which every message, question and warning reaches the user. With the
@@ -16,8 +18,10 @@ int AskYesNo(const QString &text, const QString &caption);
 // As AskYesNo with No preselected.
 int AskYesNoDefaultNo(const QString &text, const QString &caption);
 int AskYesNoCancel(const QString &text, const QString &caption);
-// The error box of a save refused because the file is read-only: the message, a line break and
-// the file.
+// The error box of a save refused before anything was written, for the reason the message table
+// words (SaveReadOnlyFile, SaveBusy, SaveNameTooLong): the message, a line break and the file.
+void ShowSaveRefusedBox(MessageId reason, const QString &file, const QString &caption);
+// The error box of a save refused because the file is read-only.
 void ShowReadOnlyFileBox(const QString &file, const QString &caption);
 // The error box of a save refused because no file may be made in the folder: the message, a line
 // break and the folder.

@@ -1,9 +1,9 @@
-#include "app/BackupCopy.h"
-#include "app/FRInfEst.h"
 #include "app/FRPrinc.h"
 #include "ModalDialogAnswerer.h"
+#include "app/FRInfEst.h"
 #include "support/MainWindowFixture.h"
 #include "support/MessageBoxRecorder.h"
+#include "support/StudyFileSupport.h"
 
 #include "model/study/CurrentStudy.h"
 #include "model/study/Estudi.h"
@@ -332,13 +332,13 @@ TEST_F(MainWindowTest, ClosingAModifiedStudyAsksAndCancelKeepsEverything)
     QTemporaryDir files;
     const QString study = files.filePath(QStringLiteral("e.kvt"));
     const QString backup = files.filePath(QStringLiteral("e.cps"));
-    {
-        QFile file(backup);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    }
-    ASSERT_TRUE(RecordBackupCopy(study));
+    vexaldrin::test::WriteStudyFile(study, {QStringLiteral("EDAD")}, 1);
     TFormPrinc &window = Start();
-    window.SetWindowFile(study);
+    // Opened for real: the window's own backup copy is the one its close deletes.
+    window.SetOpenStudyHandler({});
+    ASSERT_TRUE(window.OpenStudyFile(study, 0));
+    window.FinishBackupCopy();
+    ASSERT_TRUE(QFile::exists(backup));
     EXPECT_EQ(window.Caption(), QStringLiteral("Zelvan Vexaldrin - e.kvt"));
     EXPECT_TRUE(window.windowTitle().startsWith(window.Caption()));
     SetStudyModified(true);

@@ -19,6 +19,7 @@
 #include "app/Languages.h"
 #include "app/QtMessageBoxes.h"
 #include "support/FileDialogRecorder.h"
+#include "support/FilesOnDisk.h"
 #include "support/MainWindowFixture.h"
 
 #include "expr/ErrorMessages.h"
@@ -257,7 +258,7 @@ void InterfaceLanguageTest::WalkEveryWindow()
                                            RegistrySectionKey(QStringLiteral("Internes")),
                                            QStringLiteral("Reg"), 1);
     ASSERT_TRUE(QFile::copy(m_study, m_installDir.filePath(QStringLiteral("household.cps"))));
-    ASSERT_TRUE(RecordBackupCopy(m_study));
+    ASSERT_TRUE(RecordBackupCopy(m_study, vexaldrin::test::EndedProgram()));
     {
         ModalDialogAnswerer answerer;
         ExpectWindow(answerer, QStringLiteral("Backup copy"), QStringLiteral("backup copy"),

@@ -2,13 +2,14 @@
 // or an open that did not go through, the folders it starts in, the recent files, the copy to
 // removable media and the backup-copy question.
 
+#include "ModalDialogAnswerer.h"
 #include "app/BackupCopy.h"
 #include "app/EntryForm.h"
 #include "app/FRPrinc.h"
 #include "app/FRRejilla.h"
 #include "app/FloppyBackup.h"
-#include "ModalDialogAnswerer.h"
 #include "support/FileDialogRecorder.h"
+#include "support/FilesOnDisk.h"
 #include "support/MainWindowFixture.h"
 #include "support/MessageBoxRecorder.h"
 #include "support/StudyFileSupport.h"
@@ -535,7 +536,7 @@ TEST_F(MainWindowUseTest, TheBackupCopyQuestionShowsBothFilesWithTheirDatesAndEn
         SCOPED_TRACE(c.defaultButton);
         WriteStudyFile(study, {QStringLiteral("EDAD")}, 2);
         WriteStudyFile(copy, {QStringLiteral("EDAD")}, 5);
-        ASSERT_TRUE(RecordBackupCopy(study));
+        ASSERT_TRUE(RecordBackupCopy(study, vexaldrin::test::EndedProgram()));
         SetModificationTime(study, c.studyTime);
         SetModificationTime(copy, c.copyTime);
         ResetCurrentStudy();

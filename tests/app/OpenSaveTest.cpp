@@ -284,7 +284,7 @@ TEST_F(OpenSaveTest, ABackupCopyFoundAtOpenIsLoadedIgnoredOrKeptAsTheUserSays)
     for (const Case &c : cases) {
         WriteStudyFile(study, {QStringLiteral("EDAD")}, 2);
         WriteStudyFile(copy, {QStringLiteral("EDAD")}, 5);
-        ASSERT_TRUE(RecordBackupCopy(study));
+        ASSERT_TRUE(RecordBackupCopy(study, vexaldrin::test::EndedProgram()));
         const QByteArray copyBytes = FileBytes(copy);
         const QByteArray studyBytes = FileBytes(study);
         ResetCurrentStudy();
@@ -316,7 +316,7 @@ TEST_F(OpenSaveTest, KeepingTheBackupCopyRenamesItWithTheDateAndOpensNothing)
     const QString copy = File(QStringLiteral("encuesta.cps"));
     WriteStudyFile(study, {QStringLiteral("EDAD")}, 2);
     WriteStudyFile(copy, {QStringLiteral("EDAD")}, 5);
-    ASSERT_TRUE(RecordBackupCopy(study));
+    ASSERT_TRUE(RecordBackupCopy(study, vexaldrin::test::EndedProgram()));
     const QByteArray copyBytes = FileBytes(copy);
     FixedClock clock(QDateTime(QDate(2004, 3, 5), QTime(9, 7, 3)));
     const vexaldrin::ScopedClock useClock(&clock);
@@ -1061,21 +1061,18 @@ TEST_F(OpenSaveTest, OpeningTheSameStudyAgainWhileItsBackupCopyIsBeingMadeLeaves
 TEST_F(OpenSaveTest, ABackupCopyThatCannotBeWrittenIsReportedWhenItEnds)
 {
     const QString study = File(QStringLiteral("encuesta.kvt"));
-    WriteStudyFile(study, {QStringLiteral("EDAD")}, 1);
     const QString text =
         QStringLiteral("No se puede realizar una copia de seguridad delarchivo") + study;
-    // The copy's name, once the study's own, leads into a folder that is not there.
-    const auto breakTheCopy = [this, study] {
-        return QFile::link(File(QStringLiteral("falta/encuesta.cps")),
-                           File(QStringLiteral("encuesta.cps"))) &&
-               RecordBackupCopy(study);
-    };
     {
-        // Reported once the copy has ended on its own...
-        ASSERT_TRUE(breakTheCopy());
+        // Reported once the copy has ended on its own: the study file went before the copy
+        // could read it...
+        WriteStudyFile(study, {QStringLiteral("EDAD")}, 1);
         TFormPrinc &window = Start();
         MessageBoxRecorder boxes;
+        BackgroundCopyGate gate;
         ASSERT_TRUE(window.OpenStudyFile(study, 0));
+        ASSERT_TRUE(QFile::remove(study));
+        gate.Open();
         WaitForTheBackupCopy(window);
         QCoreApplication::processEvents();
         ASSERT_EQ(boxes.Boxes().size(), 1u);
@@ -1085,19 +1082,20 @@ TEST_F(OpenSaveTest, ABackupCopyThatCannotBeWrittenIsReportedWhenItEnds)
     }
     {
         // ...or by the save that waits for it.
-        QFile::remove(File(QStringLiteral("encuesta.cps")));
-        ASSERT_TRUE(breakTheCopy());
+        WriteStudyFile(study, {QStringLiteral("EDAD")}, 1);
         ResetCurrentStudy();
         TFormPrinc &window = Start();
         MessageBoxRecorder boxes;
         const BackgroundCopyGate gate(std::chrono::milliseconds(100));
         ASSERT_TRUE(window.OpenStudyFile(study, 0));
+        ASSERT_TRUE(QFile::remove(study));
         EXPECT_TRUE(window.SaveStudy(true));
         ASSERT_EQ(boxes.Boxes().size(), 1u);
         EXPECT_EQ(boxes.Last().caption, QStringLiteral("Abrir archivo"));
         EXPECT_EQ(boxes.Last().text, text);
         QTest::qWait(50);
         EXPECT_EQ(boxes.Boxes().size(), 1u);
+        EXPECT_EQ(ReadStudy(study)->RecordCount(), 1);
     }
 }
 
@@ -1122,19 +1120,17 @@ TEST_F(OpenSaveTest, OpeningAStudyRemovesWhatKilledSavesAndBackupCopiesLeftBesid
         EXPECT_TRUE(QFile::exists(File(name))) << name.toStdString();
 }
 
-TEST_F(OpenSaveTest, AStudyAndItsBackupCopyReachedThroughLinksAreWrittenInTheFilesTheyPointTo)
+TEST_F(OpenSaveTest, AStudyReachedThroughALinkIsWrittenInTheFileTheLinkPointsTo)
 {
     ASSERT_TRUE(QDir(m_files.path()).mkdir(QStringLiteral("datos")));
     const QString real = File(QStringLiteral("datos/real.kvt"));
-    const QString realCopy = File(QStringLiteral("datos/real.cps"));
     const QString study = File(QStringLiteral("encuesta.kvt"));
     const QString copy = File(QStringLiteral("encuesta.cps"));
     WriteStudyFile(real, {QStringLiteral("EDAD")}, 2);
-    WriteStudyFile(realCopy, {QStringLiteral("EDAD")}, 5);
-    const QByteArray copyBytes = FileBytes(realCopy);
+    WriteStudyFile(copy, {QStringLiteral("EDAD")}, 5);
+    const QByteArray copyBytes = FileBytes(copy);
     ASSERT_TRUE(QFile::link(QStringLiteral("datos/real.kvt"), study));
-    ASSERT_TRUE(QFile::link(QStringLiteral("datos/real.cps"), copy));
-    ASSERT_TRUE(RecordBackupCopy(study));
+    ASSERT_TRUE(RecordBackupCopy(study, vexaldrin::test::EndedProgram()));
     TFormPrinc &window = Start();
     MessageBoxRecorder boxes;
     {
@@ -1147,6 +1143,7 @@ TEST_F(OpenSaveTest, AStudyAndItsBackupCopyReachedThroughLinksAreWrittenInTheFil
     window.FinishBackupCopy();
     EXPECT_TRUE(QFileInfo(study).isSymLink());
     EXPECT_EQ(FileBytes(real), copyBytes);
+    EXPECT_EQ(FileBytes(copy), copyBytes);
     EXPECT_EQ(StudyRecordCount(), 5);
     // A save goes to the same file.
     StudySetCellText(0, 0, QStringLiteral("9"));
@@ -1154,23 +1151,11 @@ TEST_F(OpenSaveTest, AStudyAndItsBackupCopyReachedThroughLinksAreWrittenInTheFil
     EXPECT_TRUE(QFileInfo(study).isSymLink());
     EXPECT_EQ(ReadStudy(real)->GetCellText(0, 0), QStringLiteral("9"));
     EXPECT_TRUE(boxes.Boxes().empty());
-
-    // A backup copy whose name is a link fills the file the link points to.
+    // Closed, the copy and its record go; the study stays a link.
     window.close();
-    m_window.reset();
-    ASSERT_TRUE(QFile::link(QStringLiteral("datos/real.cps"), copy));
-    ASSERT_TRUE(RecordBackupCopy(study));
-    WriteBytes(realCopy, "anterior");
-    ResetCurrentStudy();
-    TFormPrinc &again = Start();
-    {
-        ModalDialogAnswerer answerer;
-        answerer.Expect(QStringLiteral("Copia de seguridad"), QStringLiteral("&No"));
-        ASSERT_TRUE(again.OpenStudyFile(study, 0));
-    }
-    again.FinishBackupCopy();
-    EXPECT_TRUE(QFileInfo(copy).isSymLink());
-    EXPECT_EQ(FileBytes(realCopy), FileBytes(real));
-    EXPECT_EQ(SavingFiles(m_files.path()), QStringList());
-    EXPECT_EQ(SavingFiles(File(QStringLiteral("datos"))), QStringList());
+    EXPECT_TRUE(QFileInfo(study).isSymLink());
+    EXPECT_EQ(QDir(m_files.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+              QStringList{QStringLiteral("encuesta.kvt")});
+    EXPECT_EQ(QDir(File(QStringLiteral("datos"))).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("real.kvt")});
 }

@@ -11,8 +11,10 @@
 #include "app/FRDlgCopiaSeg.h"
 #include "app/FRPrinc.h"
 #include "app/StudyFileNames.h"
+#include "app/StudyFileOwner.h"
 #include "support/ChildTestProcess.h"
 #include "support/FileDialogRecorder.h"
+#include "support/FilesOnDisk.h"
 #include "support/MainWindowFixture.h"
 #include "support/MessageBoxRecorder.h"
 #include "support/StudyFileSupport.h"
@@ -21,8 +23,10 @@
 #include "model/study/Estudi.h"
 #include "model/study/Propietats.h"
 #include "model/support/Globals.h"
+#include "model/support/Registry.h"
+#include "platform/Conversions.h"
+#include "platform/LockFile.h"
 #include "platform/MessageBoxes.h"
-#include "platform/OpenFileLock.h"
 
 #include <QApplication>
 #include <QDir>
@@ -38,14 +42,14 @@
 #include <utility>
 #include <vector>
 
-using vexaldrin::OpenFileLock;
+using vexaldrin::LockFile;
 using vexaldrin::test::ChildTestProcess;
 using vexaldrin::test::FileBytes;
 using vexaldrin::test::FileDialogRecorder;
 using vexaldrin::test::MainWindowFixture;
-using vexaldrin::test::NewStudyWindowFixture;
 using vexaldrin::test::MessageBoxRecorder;
 using vexaldrin::test::ModalDialogAnswerer;
+using vexaldrin::test::NewStudyWindowFixture;
 using vexaldrin::test::PressKey;
 using vexaldrin::test::ReadStudy;
 using vexaldrin::test::ResetCurrentStudy;
@@ -113,13 +117,13 @@ protected:
     // Who holds the lock of a file, as the message names them.
     static QString HolderLine(const QString &file)
     {
-        OpenFileLock probe;
-        if (probe.TryLock(file) != OpenFileLock::Outcome::HeldElsewhere)
+        LockFile probe;
+        if (probe.TryLock(TStudyFileOwner::LockFileName(file)) != LockFile::Outcome::HeldElsewhere)
             return QStringLiteral("(not held)");
-        const vexaldrin::LockHolder &holder = probe.Holder();
+        const vexaldrin::FileMaker &holder = probe.Holder();
         return QStringLiteral("\nLo tiene abierto %1 en el equipo %2 (proceso %3) desde el %4.")
             .arg(holder.user, holder.host, QString::number(holder.pid),
-                 MomentText(holder.since.toLocalTime()));
+                 vexaldrin::MomentText(holder.since.toLocalTime()));
     }
 
     QTemporaryDir m_files;
@@ -253,8 +257,8 @@ TEST_F(StudyFileOwnershipTest, TheLockFollowsTheStudyToItsNewNameAndGoesWhenTheS
     WriteStudyFile(next, {QStringLiteral("EDAD")}, 3);
     // Whether another program could open the file now.
     const auto free = [](const QString &file) {
-        OpenFileLock probe;
-        return probe.TryLock(file) == OpenFileLock::Outcome::Taken;
+        LockFile probe;
+        return probe.TryLock(TStudyFileOwner::LockFileName(file)) == LockFile::Outcome::Taken;
     };
     TFormPrinc &window = Start();
     OpenThroughTheDialog(first);
@@ -359,7 +363,7 @@ TEST_F(StudyFileOwnershipTest, ABackupCopyBelongsToTheVeryStudyItWasMadeFromAndA
         const char *opened;       // through "Abrir"
         const char *backupAnswer; // to the backup-copy question; "" when it must not come
         const char *savedAs;      // then through "Guardar como..."; "" for none
-        QString box;              // the one message box shown, "" for none
+        QStringList boxes;        // the message boxes shown, "%1" for the folder
         const char *windowFile;   // afterwards
         int records;              // of the open study
         // After "&Salir": the records of each file that is left, in name order.
@@ -367,7 +371,11 @@ TEST_F(StudyFileOwnershipTest, ABackupCopyBelongsToTheVeryStudyItWasMadeFromAndA
         bool copyOfferedToItsStudy; // "a.cps" is still offered when "a.kvt" is opened
     };
     const QString sameName = QStringLiteral(
-        "Guardar Como: No se puede guardar el estudio con el nombre de su copia de seguridad:\n");
+        "Guardar Como: No se puede guardar el estudio con el nombre de su copia de seguridad:\n"
+        "%1/a.cps");
+    // A study whose copy name another study's copy holds gets no copy, and the user is told.
+    const QString noCopy = QStringLiteral("Copia de seguridad: El estudio no tendrá copia de "
+                                          "seguridad: su nombre lo ocupa otro archivo:\n%1/a.cps");
     const std::vector<std::pair<QString, int>> untouched = {{QStringLiteral("a.KVT"), 4},
                                                             {QStringLiteral("a.cps"), 5},
                                                             {QStringLiteral("a.kvt"), 2},
@@ -375,31 +383,51 @@ TEST_F(StudyFileOwnershipTest, ABackupCopyBelongsToTheVeryStudyItWasMadeFromAndA
     const std::vector<std::pair<QString, int>> copyGone = {
         {QStringLiteral("a.KVT"), 4}, {QStringLiteral("a.kvt"), 2}, {QStringLiteral("a.kvt4"), 3}};
     const Case cases[] = {
-        {"the copy opened as a study", "a.cps", "", "", QString(), "a.cps", 5, untouched, true},
-        {"another study of the same base name", "a.kvt4", "", "", QString(), "a.kvt4", 3, untouched,
+        {"the copy opened as a study", "a.cps", "", "", {}, "a.cps", 5, untouched, true},
+        {"another study of the same base name",
+         "a.kvt4",
+         "",
+         "",
+         {noCopy},
+         "a.kvt4",
+         3,
+         untouched,
          true},
-        {"a study that differs in letter case", "a.KVT", "", "", QString(), "a.KVT", 4, untouched,
+        {"a study that differs in letter case",
+         "a.KVT",
+         "",
+         "",
+         {noCopy},
+         "a.KVT",
+         4,
+         untouched,
          true},
         {"the study the copy was made from",
          "a.kvt",
          "&Sí",
          "",
-         QString(),
+         {},
          "a.kvt",
          5,
          {{QStringLiteral("a.KVT"), 4},
           {QStringLiteral("a.kvt"), 5},
           {QStringLiteral("a.kvt4"), 3}},
          false},
-        {"saved as its own copy", "a.kvt", "&No", "a.cps", sameName + QStringLiteral("%1/a.cps"),
-         "a.kvt", 2, copyGone, false},
-        {"saved as the copy another study holds", "a.kvt4", "", "a.cps",
-         sameName + QStringLiteral("%1/a.cps"), "a.kvt4", 3, untouched, true},
+        {"saved as its own copy", "a.kvt", "&No", "a.cps", {sameName}, "a.kvt", 2, copyGone, false},
+        {"saved as the copy another study holds",
+         "a.kvt4",
+         "",
+         "a.cps",
+         {noCopy, sameName},
+         "a.kvt4",
+         3,
+         untouched,
+         true},
         {"saved under a copy's name",
          "a.kvt",
          "&No",
          "b.cps",
-         QString(),
+         {},
          "b.cps",
          2,
          {{QStringLiteral("a.KVT"), 4},
@@ -416,7 +444,8 @@ TEST_F(StudyFileOwnershipTest, ABackupCopyBelongsToTheVeryStudyItWasMadeFromAndA
         WriteStudyFile(path(QStringLiteral("a.kvt4")), {QStringLiteral("EDAD")}, 3);
         WriteStudyFile(path(QStringLiteral("a.KVT")), {QStringLiteral("EDAD")}, 4);
         WriteStudyFile(path(QStringLiteral("a.cps")), {QStringLiteral("EDAD")}, 5);
-        ASSERT_TRUE(RecordBackupCopy(path(QStringLiteral("a.kvt"))));
+        ASSERT_TRUE(
+            RecordBackupCopy(path(QStringLiteral("a.kvt")), vexaldrin::test::EndedProgram()));
 
         ResetCurrentStudy();
         TFormPrinc &window = Start();
@@ -431,7 +460,10 @@ TEST_F(StudyFileOwnershipTest, ABackupCopyBelongsToTheVeryStudyItWasMadeFromAndA
         QStringList shown;
         for (const auto &box : boxes.Boxes())
             shown << box.caption + QStringLiteral(": ") + box.text;
-        EXPECT_EQ(shown, c.box.isEmpty() ? QStringList() : QStringList{c.box.arg(folder.path())});
+        QStringList expected;
+        for (const QString &box : c.boxes)
+            expected << box.arg(folder.path());
+        EXPECT_EQ(shown, expected);
         EXPECT_EQ(window.WindowFileName(), path(QString::fromUtf8(c.windowFile)));
         EXPECT_EQ(StudyRecordCount(), c.records);
         PressKey(Qt::Key_F4, Qt::AltModifier);
@@ -452,5 +484,152 @@ TEST_F(StudyFileOwnershipTest, ABackupCopyBelongsToTheVeryStudyItWasMadeFromAndA
                              c.copyOfferedToItsStudy ? QStringLiteral("&Cancelar") : QString());
         again.close();
         m_window.reset();
+    }
+}
+
+// The study open here, stored and saved, opened again through a linked folder: the same study,
+// no backup-copy question, the saved record stays; "Guardar como..." under that path is a save of
+// the same file, and the recent list holds it once.
+TEST_F(StudyFileOwnershipTest, TheOpenStudyReachedThroughALinkedFolderIsNeverTakenForACrash)
+{
+    ASSERT_TRUE(QDir(m_files.path()).mkdir(QStringLiteral("real")));
+    ASSERT_TRUE(QFile::link(File(QStringLiteral("real")), File(QStringLiteral("enlace"))));
+    const QString real = File(QStringLiteral("real/h.kvt"));
+    const QString linked = File(QStringLiteral("enlace/h.kvt"));
+    WriteStudyFile(real, {QStringLiteral("EDAD")}, 200);
+    TFormPrinc &window = Start();
+    MessageBoxRecorder boxes;
+    OpenThroughTheDialog(real);
+    window.FinishBackupCopy();
+    StudyAppendRecord(true);
+    StudySetCellText(200, 0, QStringLiteral("201"));
+    ASSERT_TRUE(window.SaveStudy(true));
+    ASSERT_EQ(ReadStudy(real)->RecordCount(), 201);
+
+    OpenThroughTheDialog(linked);
+    window.FinishBackupCopy();
+    EXPECT_EQ(StudyRecordCount(), 201);
+    EXPECT_EQ(ReadStudy(real)->RecordCount(), 201);
+    EXPECT_EQ(window.LockedStudyFile(), linked);
+    {
+        FileDialogRecorder dialogs;
+        dialogs.AnswerSave(real);
+        SaveAsThroughTheMenu();
+        EXPECT_EQ(dialogs.Requests().size(), 1u);
+    }
+    EXPECT_TRUE(boxes.Boxes().empty());
+    EXPECT_EQ(ReadStudy(real)->RecordCount(), 201);
+    EXPECT_EQ(ReadRegistryString(QStringLiteral("Internes"), QStringLiteral("Fitxer2")), QString());
+    PressKey(Qt::Key_F4, Qt::AltModifier);
+    ASSERT_FALSE(window.isVisible());
+    EXPECT_EQ(QDir(File(QStringLiteral("real"))).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("h.kvt")});
+}
+
+// Where no lock can be had (here a folder at the lock file's name) the study opens all the same,
+// and the user is told once that another program could open it too.
+TEST_F(StudyFileOwnershipTest, AStudyOpenedWithoutItsLockSaysSoOnce)
+{
+    const QString study = File(QStringLiteral("encuesta.kvt"));
+    WriteStudyFile(study, {QStringLiteral("EDAD")}, 3);
+    ASSERT_TRUE(QDir().mkdir(TStudyFileOwner::LockFileName(study)));
+    TFormPrinc &window = Start();
+    MessageBoxRecorder boxes;
+    OpenThroughTheDialog(study);
+    window.FinishBackupCopy();
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Last().caption, QStringLiteral("Abrir estudio"));
+    EXPECT_EQ(boxes.Last().text,
+              QStringLiteral("No se ha podido reservar el estudio para este programa: otro "
+                             "programa podría abrirlo a la vez:\n") +
+                  study);
+    EXPECT_EQ(window.WindowFileName(), study);
+    EXPECT_EQ(window.LockedStudyFile(), QString());
+    // Saved and opened again: nothing more to tell.
+    StudySetCellText(0, 0, QStringLiteral("7"));
+    EXPECT_TRUE(window.SaveStudy(true));
+    OpenThroughTheDialog(study);
+    EXPECT_EQ(boxes.Boxes().size(), 1u);
+    PressKey(Qt::Key_F4, Qt::AltModifier);
+    ASSERT_FALSE(window.isVisible());
+    EXPECT_TRUE(QFileInfo(TStudyFileOwner::LockFileName(study)).isDir());
+}
+
+// A backup copy is offered only where it can be the study's own copy, left by a program that no
+// longer runs: not a link (whose file would be read into the study, or filled with it), nor a
+// copy without a record that another study of the folder could own; then the user is told why
+// the study has no copy.
+TEST_F(StudyFileOwnershipTest, TheBackupCopyQuestionComesOnlyForACopyThatCanBeTheStudysOwn)
+{
+    const QString study = File(QStringLiteral("e.kvt"));
+    const QString copy = File(QStringLiteral("e.cps"));
+    const QString notes = File(QStringLiteral("notas.txt"));
+    const QString noCopy = QStringLiteral("El estudio no tendrá copia de seguridad: su nombre lo "
+                                          "ocupa otro archivo:\n") +
+                           copy;
+    struct Case
+    {
+        const char *name;
+        std::function<void()> leave;
+        const char *answer; // to the backup-copy question; "" when it must not come
+        QString box;        // the one message box; "" for none
+        int recordsLeft;    // in the copy after the study closed: -1 a link, 0 nothing
+    };
+    const Case cases[] = {
+        {"a link to a file of the user's, its record naming the study",
+         [&] {
+             ASSERT_TRUE(QFile::link(notes, copy));
+             ASSERT_TRUE(RecordBackupCopy(study, vexaldrin::test::EndedProgram()));
+         },
+         "", noCopy, -1},
+        {"a relative link",
+         [&] {
+             ASSERT_TRUE(QFile::link(QStringLiteral("notas.txt"), copy));
+             ASSERT_TRUE(RecordBackupCopy(study, vexaldrin::test::EndedProgram()));
+         },
+         "", noCopy, -1},
+        {"a copy without a record, the study's only",
+         [&] { WriteStudyFile(copy, {QStringLiteral("EDAD")}, 5); }, "&No", QString(), 0},
+        {"a copy without a record that another study could own",
+         [&] {
+             WriteStudyFile(copy, {QStringLiteral("EDAD")}, 5);
+             WriteStudyFile(File(QStringLiteral("e.kvt4")), {QStringLiteral("EDAD")}, 1);
+         },
+         "", noCopy, 5},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(m_files.path()).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(m_files.path()));
+        WriteStudyFile(study, {QStringLiteral("EDAD")}, 2);
+        vexaldrin::test::WriteBytes(notes, "mis notas");
+        c.leave();
+        const QByteArray studyBytes = FileBytes(study);
+        ResetCurrentStudy();
+        TFormPrinc &window = Start();
+        MessageBoxRecorder boxes;
+        // "Sí" would be the default for a copy as new as its study: it is never asked here.
+        OpenThroughTheDialog(study, QString::fromUtf8(c.answer));
+        window.FinishBackupCopy();
+        QStringList shown;
+        for (const auto &box : boxes.Boxes())
+            shown << box.text;
+        EXPECT_EQ(shown, c.box.isEmpty() ? QStringList() : QStringList{c.box});
+        EXPECT_EQ(window.WindowFileName(), study);
+        EXPECT_EQ(StudyRecordCount(), 2);
+        PressKey(Qt::Key_F4, Qt::AltModifier);
+        ASSERT_FALSE(window.isVisible());
+        m_window.reset();
+        EXPECT_EQ(FileBytes(study), studyBytes);
+        EXPECT_EQ(FileBytes(notes), QByteArray("mis notas"));
+        // A copy that was offered and taken over goes with the study; one left alone stays.
+        EXPECT_EQ(QFileInfo(copy).isSymLink(), c.recordsLeft == -1);
+        if (c.recordsLeft > 0) {
+            const std::unique_ptr<TEstudi> left = ReadStudy(copy);
+            ASSERT_NE(left, nullptr);
+            EXPECT_EQ(left->RecordCount(), c.recordsLeft);
+        } else if (c.recordsLeft == 0) {
+            EXPECT_FALSE(QFileInfo::exists(copy));
+        }
     }
 }

@@ -9,12 +9,14 @@
 #include "model/kinds/VariableEntera.h"
 #include "model/kinds/VariableReal.h"
 #include "platform/Progress.h"
+#include "platform/SavingFile.h"
 #include "support/MessageBoxRecorder.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
@@ -25,7 +27,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -286,7 +290,7 @@ TEST_F(SaveCrashSafety, AKilledSaveLeavesATemporaryFileNamedAfterTheStudyThatThe
         EXPECT_TRUE(QFile::exists(file)) << file.toStdString();
 }
 
-TEST_F(SaveCrashSafety, ASaveLeavesTheTemporaryFileOfASaveRunningElsewhereAlone)
+TEST_F(SaveCrashSafety, ASaveWhileAnotherRunsWaitsForItThenFailsAndLeavesItsTemporaryFileAlone)
 {
     int fds[2];
     ASSERT_EQ(::pipe(fds), 0);
@@ -300,26 +304,50 @@ TEST_F(SaveCrashSafety, ASaveLeavesTheTemporaryFileOfASaveRunningElsewhereAlone)
         ::_exit(0);
     }
     ::close(fds[1]);
+    // Whatever this test finds, the paused save is ended with it.
+    bool childEnded = false;
+    const auto endChild = [&] {
+        if (std::exchange(childEnded, true))
+            return;
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ::close(fds[0]);
+    };
+    const auto guard = qScopeGuard(endChild);
     char signal = 0;
     ssize_t got = 0;
     do
         got = ::read(fds[0], &signal, 1);
     while (got < 0 && errno == EINTR);
-    const QStringList running =
-        QDir(folder).entryList({QStringLiteral("encuesta.kvt.saving-??????")}, QDir::Files);
+    const QString pattern = QStringLiteral("encuesta.kvt.saving-??????");
+    const QStringList running = QDir(folder).entryList({pattern}, QDir::Files);
 
-    const bool saved = previous.SaveToFile(path, true);
-    const QStringList after =
-        QDir(folder).entryList({QStringLiteral("encuesta.kvt.saving-??????")}, QDir::Files);
-    ::kill(child, SIGKILL);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    ::close(fds[0]);
+    bool saved = true;
+    {
+        // The other save does not end while this one waits.
+        const vexaldrin::ScopedSaveLockWait shortWait(std::chrono::milliseconds(200));
+        const vexaldrin::test::MessageBoxRecorder boxes;
+        saved = previous.SaveToFile(path, true);
+        ASSERT_EQ(boxes.Boxes().size(), 1u);
+        EXPECT_EQ(boxes.Last().caption, QStringLiteral("Guardar"));
+        EXPECT_EQ(boxes.Last().text,
+                  QStringLiteral("No se puede guardar: otro programa está guardando el archivo y "
+                                 "no ha terminado\n") +
+                      path);
+    }
+    vexaldrin::SavingFile::RemoveLeftovers(path);
+    const QStringList after = QDir(folder).entryList({pattern}, QDir::Files);
+    endChild();
 
     EXPECT_EQ(running.size(), 1);
-    EXPECT_TRUE(saved);
+    EXPECT_FALSE(saved);
     EXPECT_EQ(after, running);
     EXPECT_EQ(ReadAll(path), previousBytes);
+    // Once the other save is gone, saving works and its temporary file goes.
+    ASSERT_TRUE(next.SaveToFile(path, true));
+    EXPECT_EQ(ReadAll(path), nextBytes);
+    EXPECT_TRUE(QDir(folder).entryList({pattern}, QDir::Files).isEmpty());
 }
 
 TEST_F(SaveCrashSafety, AWriteTheFileSystemRefusesFailsTheSaveNamingTheFileAndLeavesThePreviousOne)

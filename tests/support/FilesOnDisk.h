@@ -1,9 +1,11 @@
 #pragma once
 
 // What the tests of files on disk share: reading and writing a file's bytes, the temporary files
-// a save leaves beside its file, and holding a background copy back.
+// a save leaves beside its file, holding a background copy back, and the maker of files left by
+// a program that ended.
 
 #include "platform/FileCopy.h"
+#include "platform/FileMaker.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -37,6 +39,16 @@ inline QStringList SavingFiles(const QString &folder)
 {
     return QDir(folder).entryList({QStringLiteral("*.saving*")},
                                   QDir::Files | QDir::Hidden | QDir::System);
+}
+
+// A program that ran on this computer and ended: this process's number and user, but another
+// start (as when the system gives an ended program's number to a new one). What it made (a
+// backup copy's record, a lock file) is what a run that did not end normally leaves behind.
+inline FileMaker EndedProgram()
+{
+    FileMaker maker = FileMaker::ThisProcess();
+    maker.started += 1;
+    return maker;
 }
 
 // Holds every background copy at its start until the copy is cancelled, the gate opened, or

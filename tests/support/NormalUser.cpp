@@ -7,8 +7,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include <grp.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -25,33 +27,41 @@ constexpr int kCannotDrop = 77;
 
 } // namespace
 
-NormalUserRun RunAsNormalUser(const std::function<bool()> &check)
+NormalUserRun RunInChildWithin(std::chrono::milliseconds limit, const std::function<bool()> &check,
+                               bool asNormalUser)
 {
     NormalUserRun run;
-    if (::geteuid() != 0) {
-        run.outcome = check() ? NormalUserRun::Outcome::Passed : NormalUserRun::Outcome::Failed;
-        return run;
-    }
+    const bool dropRoot = asNormalUser && ::geteuid() == 0;
     std::fflush(nullptr);
     const pid_t child = ::fork();
     if (child < 0) {
-        run.outcome = NormalUserRun::Outcome::Skipped;
-        run.reason = std::string("running as root and no child process to drop to \"nobody\": ") +
-                     std::strerror(errno);
+        run.outcome = NormalUserRun::Outcome::Failed;
+        run.reason = std::string("no child process: ") + std::strerror(errno);
         return run;
     }
     if (child == 0) {
-        if (::setgroups(0, nullptr) != 0 || ::setgid(kNogroup) != 0 || ::setuid(kNobody) != 0 ||
-            ::geteuid() == 0)
+        if (dropRoot && (::setgroups(0, nullptr) != 0 || ::setgid(kNogroup) != 0 ||
+                         ::setuid(kNobody) != 0 || ::geteuid() == 0))
             ::_exit(kCannotDrop);
         const bool held = check();
         std::fflush(nullptr);
         ::_exit(held ? 0 : 1);
     }
+    const auto end = std::chrono::steady_clock::now() + limit;
     int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    pid_t ended = 0;
+    while ((ended = ::waitpid(child, &status, WNOHANG)) == 0 &&
+           std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (ended == 0) {
+        ::kill(child, SIGKILL);
+        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+        run.outcome = NormalUserRun::Outcome::Failed;
+        run.reason = "the check did not end within its time limit";
+        return run;
     }
-    if (WIFEXITED(status) && WEXITSTATUS(status) == kCannotDrop) {
+    if (dropRoot && WIFEXITED(status) && WEXITSTATUS(status) == kCannotDrop) {
         run.outcome = NormalUserRun::Outcome::Skipped;
         run.reason = "running as root, which may not become \"nobody\" here: the permission "
                      "check was not made";
@@ -60,6 +70,23 @@ NormalUserRun RunAsNormalUser(const std::function<bool()> &check)
     run.outcome = WIFEXITED(status) && WEXITSTATUS(status) == 0 ? NormalUserRun::Outcome::Passed
                                                                  : NormalUserRun::Outcome::Failed;
     return run;
+}
+
+NormalUserRun RunAsNormalUser(const std::function<bool()> &check)
+{
+    if (::geteuid() != 0) {
+        NormalUserRun run;
+        run.outcome = check() ? NormalUserRun::Outcome::Passed : NormalUserRun::Outcome::Failed;
+        return run;
+    }
+    return RunInChildWithin(std::chrono::minutes(2), check, true);
+}
+
+bool Check(bool condition, const char *what)
+{
+    if (!condition)
+        std::fprintf(stderr, "not so: %s\n", what);
+    return condition;
 }
 
 SharedFolder::SharedFolder()

@@ -2,18 +2,19 @@
 
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <string>
 
 namespace vexaldrin::test {
 
-// What a check run as a normal user came to.
+// What a check run as a normal user, or in a child process, came to.
 struct NormalUserRun
 {
     enum class Outcome
     {
         Passed,
-        Failed,
+        Failed, // `reason` says why when the check did not end by itself
         Skipped // root could not give up its powers here; `reason` says why
     };
     Outcome outcome = Outcome::Failed;
@@ -25,6 +26,16 @@ struct NormalUserRun
 // any other user, in this process. `check` reports its own findings on stderr and gives true
 // when all held.
 NormalUserRun RunAsNormalUser(const std::function<bool()> &check);
+
+// Runs `check` in a child process (a fork of this one) that is killed when it has not ended
+// within `limit`, so that a check that could block (a FIFO, a lock) fails instead of holding up
+// the tests. With `asNormalUser`, the child first becomes "nobody" when this process runs as
+// root (as RunAsNormalUser does). `check` reports its own findings on stderr.
+NormalUserRun RunInChildWithin(std::chrono::milliseconds limit, const std::function<bool()> &check,
+                               bool asNormalUser = false);
+
+// Prints what was not so, for a check run in a child; gives the condition.
+bool Check(bool condition, const char *what);
 
 // A new folder that every user may write in (a test's own folder is closed to other users),
 // removed with its files at the end.

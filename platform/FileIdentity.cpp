@@ -1,0 +1,134 @@
+// FileIdentity: a file's device and inode by name or descriptor; the names of side files, cut to
+// what the file system allows.
+
+#include "platform/FileIdentity.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vexaldrin {
+
+namespace {
+
+// What POSIX file systems allow when the folder does not say.
+constexpr long kUsualNameMax = 255;
+// The digest that keeps a cut name apart: "~" and eight hexadecimal digits.
+constexpr int kDigestLength = 8;
+
+} // namespace
+
+FileIdentity FileIdentity::OfStatus(const struct stat &status)
+{
+    FileIdentity identity;
+    if (S_ISREG(status.st_mode))
+        identity.kind = FileIdentity::Kind::Plain;
+    else if (S_ISLNK(status.st_mode))
+        identity.kind = FileIdentity::Kind::Link;
+    else if (S_ISDIR(status.st_mode))
+        identity.kind = FileIdentity::Kind::Folder;
+    else
+        identity.kind = FileIdentity::Kind::Other;
+    identity.device = std::uint64_t(status.st_dev);
+    identity.inode = std::uint64_t(status.st_ino);
+    identity.links = std::uint64_t(status.st_nlink);
+    return identity;
+}
+
+namespace {
+
+long NameMax(const QString &folder)
+{
+    const long most = ::pathconf(QFile::encodeName(folder).constData(), _PC_NAME_MAX);
+    return most > 0 ? most : kUsualNameMax;
+}
+
+} // namespace
+
+FileIdentity FileIdentity::Of(const QString &path)
+{
+    struct stat status = {};
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return FileIdentity();
+    return OfStatus(status);
+}
+
+FileIdentity FileIdentity::OfName(const QString &path)
+{
+    struct stat status = {};
+    if (path.isEmpty() || ::lstat(QFile::encodeName(path).constData(), &status) != 0)
+        return FileIdentity();
+    return OfStatus(status);
+}
+
+FileIdentity FileIdentity::OfDescriptor(int fd)
+{
+    struct stat status = {};
+    if (fd < 0 || ::fstat(fd, &status) != 0)
+        return FileIdentity();
+    return OfStatus(status);
+}
+
+bool SameFile(const QString &a, const QString &b)
+{
+    return FileIdentity::Of(a).SameFileAs(FileIdentity::Of(b));
+}
+
+bool StillNamed(int fd, const QString &path)
+{
+    return FileIdentity::OfDescriptor(fd).SameFileAs(FileIdentity::OfName(path));
+}
+
+QString SideFileName(const QString &path, const QString &suffix)
+{
+    const QString name = QFileInfo(path).fileName();
+    const QString folder = path.left(path.size() - name.size());
+    const long most = NameMax(folder.isEmpty() ? QStringLiteral(".") : folder);
+    if (QFile::encodeName(name + suffix).size() <= most)
+        return path + suffix;
+    const QString digest =
+        QLatin1Char('~') + QString::fromLatin1(QCryptographicHash::hash(QFile::encodeName(name),
+                                                                        QCryptographicHash::Sha256)
+                                                   .toHex()
+                                                   .left(kDigestLength));
+    // Cut by whole characters until the side name fits.
+    QString cut = name;
+    while (!cut.isEmpty() && QFile::encodeName(cut + digest + suffix).size() > most)
+        cut.chop(cut.size() >= 2 && cut.at(cut.size() - 1).isLowSurrogate() ? 2 : 1);
+    return folder + cut + digest + suffix;
+}
+
+QString UniqueSideFileName(const QString &path, const QString &tag)
+{
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    QString unique;
+    for (int i = 0; i < kUniqueSuffixLength; ++i)
+        unique +=
+            QLatin1Char(letters[QRandomGenerator::global()->bounded(int(sizeof letters) - 1)]);
+    const QString name = SideFileName(path, tag + QString(kUniqueSuffixLength, QLatin1Char('X')));
+    return name.left(name.size() - kUniqueSuffixLength) + unique;
+}
+
+bool IsUniqueSuffix(QStringView suffix)
+{
+    if (suffix.size() != kUniqueSuffixLength)
+        return false;
+    for (QChar c : suffix) {
+        const char16_t u = c.unicode();
+        if (!((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9')))
+            return false;
+    }
+    return true;
+}
+
+bool NameTooLong(const QString &path)
+{
+    const QFileInfo info(path);
+    return QFile::encodeName(info.fileName()).size() > NameMax(info.absolutePath());
+}
+
+} // namespace vexaldrin

@@ -1,0 +1,430 @@
+// The study file as this program's own, without a window: which file is the owned one (by its
+// identity), its lock, its backup copy and the copy's record, and what another program, a link or
+// a file of the user's under those names changes about them. The other program is a child
+// process that owns the study as this program does; every check that meets a FIFO or anything
+// that could block runs in a child with a time limit.
+
+#include "app/StudyFileOwner.h"
+#include "app/BackupCopy.h"
+#include "app/StudyFileNames.h"
+#include "support/ChildTestProcess.h"
+#include "support/FilesOnDisk.h"
+#include "support/MessageBoxRecorder.h"
+#include "support/NormalUser.h"
+
+#include "platform/FileIdentity.h"
+#include "platform/LockFile.h"
+#include "platform/MessageBoxes.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using vexaldrin::FileIdentity;
+using vexaldrin::FileStamp;
+using vexaldrin::LockFile;
+using vexaldrin::test::Check;
+using vexaldrin::test::ChildTestProcess;
+using vexaldrin::test::EndedProgram;
+using vexaldrin::test::MessageBoxRecorder;
+using vexaldrin::test::NormalUserRun;
+using vexaldrin::test::ReadFileBytes;
+using vexaldrin::test::RunInChildWithin;
+using vexaldrin::test::WriteFileBytes;
+
+namespace {
+
+using TakenBy = TStudyFileOwner::TakenBy;
+
+// What the other program prints once it owns the study and its backup copy is made.
+constexpr char kOwnedMark[] = "STUDY-OWNED";
+constexpr std::chrono::seconds kTimeLimit(20);
+
+const QString kNoLock = QStringLiteral(
+    "No se ha podido reservar el estudio para este programa: otro programa podría abrirlo a la "
+    "vez:\n");
+const QString kNoCopy =
+    QStringLiteral("El estudio no tendrá copia de seguridad: su nombre lo ocupa otro archivo:\n");
+
+// Opens a study as the main window does, without reading it: the claim, the answer to the
+// backup-copy question when it comes (nothing when it must not), the adoption. False when the
+// open was refused or the question came otherwise than expected.
+bool Open(TStudyFileOwner &owner, const QString &study, std::optional<int> answer = std::nullopt)
+{
+    std::optional<TStudyFileClaim> claim = owner.ClaimForOpening(study);
+    if (!claim)
+        return false;
+    if (owner.BackupCopyOffered(*claim) != answer.has_value())
+        return false;
+    if (answer == 0 && !owner.PutBackupCopyInPlace(*claim))
+        return false;
+    owner.Adopt(std::move(*claim), FileStamp::Of(study), TakenBy::Opening);
+    owner.FinishBackupCopy();
+    return true;
+}
+
+// Everything in the folder, hidden names too.
+QStringList Entries(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::Hidden |
+                                  QDir::NoDotAndDotDot);
+}
+
+QStringList BoxTexts(const MessageBoxRecorder &boxes)
+{
+    QStringList texts;
+    for (const auto &box : boxes.Boxes())
+        texts << box.caption + QStringLiteral(": ") + box.text;
+    return texts;
+}
+
+// The other program: this test program started again, owning the study (without its lock when
+// the lock's name is made unusable first) until its input closes.
+class OtherOwner : public ChildTestProcess
+{
+public:
+    explicit OtherOwner(const QString &study)
+        : ChildTestProcess(QStringLiteral("OtherOwnerProgram.*"),
+                           QStringLiteral("VEXALDRIN_TEST_OTHER_OWNER"), study)
+    {
+    }
+};
+
+class StudyFileOwnerTest : public ::testing::Test
+{
+protected:
+    QString File(const QString &name) const { return m_files.filePath(name); }
+    QTemporaryDir m_files;
+};
+
+} // namespace
+
+// Run only by the tests below, as the other program.
+TEST(OtherOwnerProgram, OwnsTheStudyUntilItsInputCloses)
+{
+    const QString study = qEnvironmentVariable("VEXALDRIN_TEST_OTHER_OWNER");
+    if (study.isEmpty())
+        GTEST_SKIP() << "only runs as the other program";
+    MessageBoxRecorder boxes;
+    TStudyFileOwner owner;
+    ASSERT_TRUE(Open(owner, study));
+    vexaldrin::test::SignalMarkAndWaitForTheEnd(kOwnedMark);
+    owner.Close();
+}
+
+TEST_F(StudyFileOwnerTest, TheOwnedStudyReachedThroughALinkedFolderIsTheOwnedStudy)
+{
+    ASSERT_TRUE(QDir().mkpath(File(QStringLiteral("real"))));
+    ASSERT_TRUE(QFile::link(File(QStringLiteral("real")), File(QStringLiteral("enlace"))));
+    const QString real = File(QStringLiteral("real/h.kvt"));
+    const QString linked = File(QStringLiteral("enlace/h.kvt"));
+    ASSERT_TRUE(WriteFileBytes(real, "registro 200"));
+    MessageBoxRecorder boxes;
+    TStudyFileOwner owner;
+    ASSERT_TRUE(Open(owner, real));
+    EXPECT_EQ(owner.LockedFile(), real);
+    EXPECT_EQ(ReadFileBytes(File(QStringLiteral("real/h.cps"))), QByteArray("registro 200"));
+    ASSERT_TRUE(owner.Save(real, [&] { return WriteFileBytes(real, "registro 201"); }));
+
+    EXPECT_TRUE(owner.Owns(linked));
+    // Opening it again by the other path: no backup-copy question, nothing taken anew.
+    std::optional<TStudyFileClaim> again = owner.ClaimForOpening(linked);
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(again->owned);
+    EXPECT_FALSE(owner.BackupCopyOffered(*again));
+    owner.Adopt(std::move(*again), FileStamp::Of(linked), TakenBy::Opening);
+    owner.FinishBackupCopy();
+    EXPECT_EQ(ReadFileBytes(real), QByteArray("registro 201"));
+    // Saving under it is saving the owned study: no claim of a new name.
+    std::optional<TStudyFileClaim> saving = owner.ClaimForSaving(linked);
+    ASSERT_TRUE(saving);
+    EXPECT_TRUE(saving->owned);
+    EXPECT_EQ(TStudyFileOwner::LockFileName(linked), linked + QStringLiteral(".open.lock"));
+    LockFile probe;
+    EXPECT_EQ(probe.TryLock(TStudyFileOwner::LockFileName(real)), LockFile::Outcome::HeldElsewhere);
+    EXPECT_TRUE(boxes.Boxes().empty()) << BoxTexts(boxes).join('|').toStdString();
+    owner.Close();
+    EXPECT_EQ(Entries(File(QStringLiteral("real"))), QStringList{QStringLiteral("h.kvt")});
+}
+
+TEST_F(StudyFileOwnerTest, AStudyAnotherProgramHoldsIsNeitherOpenedNorWrittenOver)
+{
+    const QString study = File(QStringLiteral("h.kvt"));
+    const QString mine = File(QStringLiteral("mio.kvt"));
+    ASSERT_TRUE(WriteFileBytes(study, "estudio"));
+    ASSERT_TRUE(WriteFileBytes(mine, "el mio"));
+    OtherOwner other(study);
+    ASSERT_TRUE(other.WaitForMark(kOwnedMark));
+    MessageBoxRecorder boxes;
+    TStudyFileOwner owner;
+    EXPECT_FALSE(owner.ClaimForOpening(study));
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Last().caption, QStringLiteral("Abrir estudio"));
+    EXPECT_TRUE(boxes.Last().text.startsWith(
+        QStringLiteral("El estudio está abierto en otro programa y no se puede abrir:\n") + study +
+        QStringLiteral("\nLo tiene abierto ")));
+    EXPECT_TRUE(boxes.Last().text.contains(QStringLiteral("(proceso %1)").arg(other.Pid())));
+    // Its backup copy is that program's too: not to be written over either.
+    ASSERT_TRUE(Open(owner, mine));
+    boxes.Clear();
+    EXPECT_FALSE(owner.Save(File(QStringLiteral("h.cps")), [] { return true; }));
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Last().caption, QStringLiteral("Guardar estudio"));
+    EXPECT_TRUE(boxes.Last().text.startsWith(
+        QStringLiteral("El archivo está abierto en otro programa y no se puede sustituir:\n") +
+        File(QStringLiteral("h.cps"))));
+    EXPECT_EQ(ReadFileBytes(File(QStringLiteral("h.cps"))), QByteArray("estudio"));
+    ASSERT_TRUE(other.End());
+    EXPECT_FALSE(QFileInfo::exists(File(QStringLiteral("h.cps"))));
+    owner.Close();
+}
+
+// The first program has the study open without its lock (something that is no lock file lies at
+// the lock's name): the second opens it too, is told that another program could, and is never
+// offered, nor does it replace or remove, the first one's live backup copy. Once the first
+// program died, its copy is a leftover like any other.
+TEST_F(StudyFileOwnerTest, WithoutALockALiveProgramsBackupCopyIsNeverOfferedReplacedOrRemoved)
+{
+    const QString study = File(QStringLiteral("h.kvt"));
+    const QString copy = File(QStringLiteral("h.cps"));
+    const QString record = BackupCopyRecordName(copy);
+    ASSERT_TRUE(WriteFileBytes(study, "registro 200"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(TStudyFileOwner::LockFileName(study)).constData(), 0644),
+              0);
+    OtherOwner first(study);
+    ASSERT_TRUE(first.WaitForMark(kOwnedMark));
+    ASSERT_EQ(ReadFileBytes(copy), QByteArray("registro 200"));
+    const QByteArray firstRecord = ReadFileBytes(record);
+    ASSERT_EQ(FindBackupCopy(study).state, BackupCopyState::Live);
+
+    const NormalUserRun run = RunInChildWithin(kTimeLimit, [&] {
+        MessageBoxRecorder boxes;
+        TStudyFileOwner second;
+        bool held = Check(Open(second, study), "opened without the question");
+        held &= Check(BoxTexts(boxes) ==
+                          QStringList{QStringLiteral("Abrir estudio: ") + kNoLock + study,
+                                      QStringLiteral("Copia de seguridad: ") + kNoCopy + copy},
+                      "told once of the missing lock and of the missing copy");
+        held &= Check(second.LockedFile().isEmpty(), "no lock");
+        // Saving and opening again tell nothing more.
+        held &= Check(second.Save(study, [&] { return WriteFileBytes(study, "registro 201"); }),
+                      "saved");
+        std::optional<TStudyFileClaim> again = second.ClaimForOpening(study);
+        held &= Check(again && !second.BackupCopyOffered(*again), "no question reopening");
+        if (again)
+            second.Adopt(std::move(*again), FileStamp::Of(study), TakenBy::Opening);
+        held &= Check(boxes.Boxes().size() == 2, "nothing more to tell");
+        second.Close();
+        held &= Check(ReadFileBytes(copy) == "registro 200", "the first program's copy stays");
+        held &= Check(ReadFileBytes(record) == firstRecord, "and its record");
+        return held;
+    });
+    EXPECT_EQ(run.outcome, NormalUserRun::Outcome::Passed) << run.reason;
+    EXPECT_EQ(ReadFileBytes(study), QByteArray("registro 201"));
+
+    ASSERT_TRUE(first.Kill());
+    EXPECT_EQ(FindBackupCopy(study).state, BackupCopyState::Leftover);
+    const NormalUserRun afterwards = RunInChildWithin(kTimeLimit, [&] {
+        MessageBoxRecorder boxes;
+        TStudyFileOwner owner;
+        // "No": the copy is taken over, made anew, and goes with the study.
+        bool held = Check(Open(owner, study, 1), "the copy offered");
+        held &= Check(ReadFileBytes(copy) == "registro 201", "the copy made anew");
+        owner.Close();
+        held &= Check(!QFileInfo::exists(copy) && !QFileInfo::exists(record), "and removed");
+        return held;
+    });
+    EXPECT_EQ(afterwards.outcome, NormalUserRun::Outcome::Passed) << afterwards.reason;
+}
+
+// A copy, or its record, that is not a plain file of the program's: never read, offered, written
+// or removed; the study gets no copy and the user is told once.
+TEST_F(StudyFileOwnerTest, ACopyOrRecordThatIsNotAPlainFileOfOursIsLeftAloneAndTheUserTold)
+{
+    const QString study = File(QStringLiteral("e.kvt"));
+    const QString copy = File(QStringLiteral("e.cps"));
+    const QString record = BackupCopyRecordName(copy);
+    const QString notes = File(QStringLiteral("notas.txt"));
+    const auto encoded = [](const QString &path) { return QFile::encodeName(path); };
+    const auto recordOfEndedProgram = [&] { return RecordBackupCopy(study, EndedProgram()); };
+    struct Case
+    {
+        const char *name;
+        std::function<bool()> leave;
+        QString taken; // the name the message gives
+    };
+    const Case cases[] = {
+        {"the copy a link to a file of the user's, its record naming the study",
+         [&] { return QFile::link(notes, copy) && recordOfEndedProgram(); }, copy},
+        {"the copy a relative link",
+         [&] { return QFile::link(QStringLiteral("notas.txt"), copy) && recordOfEndedProgram(); },
+         copy},
+        {"the copy a FIFO",
+         [&] { return ::mkfifo(encoded(copy).constData(), 0644) == 0 && recordOfEndedProgram(); },
+         copy},
+        {"the copy a folder", [&] { return QDir().mkdir(copy) && recordOfEndedProgram(); }, copy},
+        {"the copy a second name of the study",
+         [&] {
+             return ::link(encoded(study).constData(), encoded(copy).constData()) == 0 &&
+                    recordOfEndedProgram();
+         },
+         copy},
+        {"the record a link",
+         [&] {
+             return WriteFileBytes(copy, "copia") && recordOfEndedProgram() &&
+                    QFile::rename(record, File(QStringLiteral("registro"))) &&
+                    QFile::link(File(QStringLiteral("registro")), record);
+         },
+         copy},
+        {"the record a FIFO",
+         [&] {
+             return WriteFileBytes(copy, "copia") &&
+                    ::mkfifo(encoded(record).constData(), 0644) == 0;
+         },
+         copy},
+        {"the record a second name of the study",
+         [&] {
+             return WriteFileBytes(copy, "copia") &&
+                    ::link(encoded(study).constData(), encoded(record).constData()) == 0;
+         },
+         copy},
+        {"the record junk",
+         [&] {
+             return WriteFileBytes(copy, "copia") && WriteFileBytes(record, QByteArray(9000, 'x'));
+         },
+         copy},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString &name : Entries(m_files.path())) {
+            if (FileIdentity::OfName(File(name)).kind == FileIdentity::Kind::Folder)
+                QDir(File(name)).removeRecursively();
+            else
+                QFile::remove(File(name));
+        }
+        ASSERT_TRUE(WriteFileBytes(study, "estudio"));
+        ASSERT_TRUE(WriteFileBytes(notes, "mis notas"));
+        ASSERT_TRUE(c.leave());
+        const QStringList before = Entries(m_files.path());
+        const FileIdentity copyBefore = FileIdentity::OfName(copy);
+        const FileIdentity recordBefore = FileIdentity::OfName(record);
+        const NormalUserRun run = RunInChildWithin(kTimeLimit, [&] {
+            MessageBoxRecorder boxes;
+            TStudyFileOwner owner;
+            bool held = Check(Open(owner, study), "opened without the question");
+            held &= Check(BoxTexts(boxes) == QStringList{QStringLiteral("Copia de seguridad: ") +
+                                                         kNoCopy + c.taken},
+                          "told once that there is no copy");
+            held &= Check(owner.Save(study, [&] { return WriteFileBytes(study, "guardado"); }),
+                          "saved");
+            held &= Check(boxes.Boxes().size() == 1, "told once only");
+            owner.Close();
+            return held;
+        });
+        EXPECT_EQ(run.outcome, NormalUserRun::Outcome::Passed) << run.reason;
+        EXPECT_EQ(Entries(m_files.path()), before);
+        EXPECT_EQ(FileIdentity::OfName(copy).inode, copyBefore.inode);
+        EXPECT_EQ(FileIdentity::OfName(copy).kind, copyBefore.kind);
+        EXPECT_EQ(FileIdentity::OfName(record).inode, recordBefore.inode);
+        EXPECT_EQ(ReadFileBytes(notes), QByteArray("mis notas"));
+        EXPECT_EQ(ReadFileBytes(study), QByteArray("guardado"));
+    }
+}
+
+TEST_F(StudyFileOwnerTest, ACopyWithoutItsRecordIsOfferedWhenItCanBeTheStudysOnly)
+{
+    const QString study = File(QStringLiteral("a.kvt"));
+    const QString copy = File(QStringLiteral("a.cps"));
+    ASSERT_TRUE(WriteFileBytes(study, "estudio"));
+    {
+        // Alone: offered; "Sí" puts it in the study's place, and a new copy is made with its
+        // record.
+        ASSERT_TRUE(WriteFileBytes(copy, "copia"));
+        MessageBoxRecorder boxes;
+        TStudyFileOwner owner;
+        ASSERT_TRUE(Open(owner, study, 0));
+        EXPECT_EQ(ReadFileBytes(study), QByteArray("copia"));
+        EXPECT_EQ(ReadFileBytes(copy), QByteArray("copia"));
+        EXPECT_EQ(FindBackupCopy(study).state, BackupCopyState::Mine);
+        EXPECT_TRUE(boxes.Boxes().empty());
+        owner.Close();
+        EXPECT_EQ(Entries(m_files.path()), QStringList{QStringLiteral("a.kvt")});
+    }
+    {
+        // Beside another study of the same copy name: left alone, and the user told once.
+        ASSERT_TRUE(WriteFileBytes(copy, "copia"));
+        ASSERT_TRUE(WriteFileBytes(File(QStringLiteral("a.kvt4")), "otro estudio"));
+        MessageBoxRecorder boxes;
+        TStudyFileOwner owner;
+        ASSERT_TRUE(Open(owner, study));
+        EXPECT_EQ(BoxTexts(boxes),
+                  QStringList{QStringLiteral("Copia de seguridad: ") + kNoCopy + copy});
+        owner.Close();
+        EXPECT_EQ(ReadFileBytes(copy), QByteArray("copia"));
+        EXPECT_EQ(Entries(m_files.path()),
+                  (QStringList{QStringLiteral("a.cps"), QStringLiteral("a.kvt"),
+                               QStringLiteral("a.kvt4")}));
+    }
+}
+
+TEST_F(StudyFileOwnerTest, AStudyWithALongNameIsLockedCopiedSavedAndLeavesNothingBehind)
+{
+    for (const int length : {242, 245}) {
+        SCOPED_TRACE(length);
+        const QString name = QString(length - 4, QLatin1Char('e')) + QStringLiteral(".kvt");
+        const QString study = File(name);
+        ASSERT_TRUE(WriteFileBytes(study, "registro 200"));
+        MessageBoxRecorder boxes;
+        TStudyFileOwner owner;
+        ASSERT_TRUE(Open(owner, study));
+        EXPECT_EQ(owner.LockedFile(), study);
+        EXPECT_EQ(ReadFileBytes(BackupCopyName(study)), QByteArray("registro 200"));
+        EXPECT_EQ(FindBackupCopy(study).state, BackupCopyState::Mine);
+        ASSERT_TRUE(owner.Save(study, [&] {
+            vexaldrin::SavingFile file(study);
+            return file.open() && file.write(QByteArray("registro 201")) == 12 && file.commit();
+        }));
+        EXPECT_EQ(ReadFileBytes(study), QByteArray("registro 201"));
+        EXPECT_TRUE(boxes.Boxes().empty()) << BoxTexts(boxes).join('|').toStdString();
+        owner.Close();
+        EXPECT_EQ(Entries(m_files.path()), QStringList{name});
+        QFile::remove(study);
+    }
+}
+
+TEST_F(StudyFileOwnerTest, SavingUnderANewNameMovesTheLockAndTheBackupCopy)
+{
+    const QString first = File(QStringLiteral("a.kvt"));
+    const QString renamed = File(QStringLiteral("b.kvt"));
+    ASSERT_TRUE(WriteFileBytes(first, "estudio"));
+    MessageBoxRecorder boxes;
+    TStudyFileOwner owner;
+    ASSERT_TRUE(Open(owner, first));
+    // Its own backup copy is no name for it.
+    EXPECT_FALSE(owner.ClaimForSaving(File(QStringLiteral("a.cps"))));
+    EXPECT_EQ(BoxTexts(boxes),
+              QStringList{QStringLiteral("Guardar Como: No se puede guardar el estudio con el "
+                                         "nombre de su copia de seguridad:\n") +
+                          File(QStringLiteral("a.cps"))});
+    ASSERT_TRUE(owner.Save(renamed, [&] { return WriteFileBytes(renamed, "estudio nuevo"); }));
+    owner.FinishBackupCopy();
+    EXPECT_EQ(owner.File(), renamed);
+    EXPECT_EQ(owner.LockedFile(), renamed);
+    EXPECT_EQ(Entries(m_files.path()),
+              (QStringList{QStringLiteral("a.kvt"), QStringLiteral("b.cps"),
+                           QStringLiteral("b.cps.origen"), QStringLiteral("b.kvt"),
+                           QStringLiteral("b.kvt.open.lock")}));
+    owner.Close();
+    EXPECT_EQ(Entries(m_files.path()),
+              (QStringList{QStringLiteral("a.kvt"), QStringLiteral("b.kvt")}));
+}
