@@ -308,8 +308,9 @@ TEST(LockFile, ALockFileTheUserMayNotWriteIsSeenWhileItsProgramRunsAndTakenOverO
         ChildTestProcess first(QStringLiteral("LockFileChildProcess.*"),
                                QStringLiteral("VEXALDRIN_TEST_LOCK_FILE"), lockPath);
         ASSERT_TRUE(first.WaitForMark(kTakenMark));
-        if (!root)
+        if (!root) {
             ASSERT_EQ(::chmod(QFile::encodeName(lockPath).constData(), 0444), 0);
+        }
         const qint64 firstPid = first.Pid();
         const NormalUserRun run = RunAsNormalUser([&] {
             LockFile lock;
