@@ -13,13 +13,13 @@
 #include <QFileInfo>
 #include <QList>
 
-#include <cerrno>
-
-#include <fcntl.h>
 #include <unistd.h>
 
 using vexaldrin::FileIdentity;
 using vexaldrin::FileMaker;
+using vexaldrin::LinkPolicy;
+using vexaldrin::OpenPlainFileForReading;
+using vexaldrin::ReadUpTo;
 
 namespace {
 
@@ -40,30 +40,10 @@ struct TRecord
 
 QByteArray ReadOwnFile(const QString &path, qsizetype most)
 {
-    const FileIdentity named = FileIdentity::OfName(path);
-    if (!named.IsLonePlainFile())
-        return QByteArray();
-    int fd;
-    do {
-        fd = ::open(QFile::encodeName(path).constData(),
-                    O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    } while (fd < 0 && errno == EINTR);
+    const int fd = OpenPlainFileForReading(path, LinkPolicy::OwnFile);
     if (fd < 0)
         return QByteArray();
-    QByteArray bytes;
-    if (FileIdentity::OfDescriptor(fd).SameFileAs(named)) {
-        bytes.resize(most);
-        qsizetype got = 0;
-        while (got < bytes.size()) {
-            const ssize_t n = ::read(fd, bytes.data() + got, size_t(bytes.size() - got));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            got += n;
-        }
-        bytes.truncate(got);
-    }
+    const QByteArray bytes = ReadUpTo(fd, most);
     ::close(fd);
     return bytes;
 }
@@ -206,7 +186,7 @@ TBackupCopyFound FindBackupCopy(const QString &study)
 bool RecordBackupCopy(const QString &study, const FileMaker &maker)
 {
     vexaldrin::SavingFile file(BackupCopyRecordName(BackupCopyName(study)),
-                               vexaldrin::LinkPolicy::OwnFile);
+                               LinkPolicy::OwnFile);
     const QByteArray bytes = QByteArray(kMagic) + kStudyKey +
                              QFile::encodeName(QFileInfo(study).fileName()).toPercentEncoding() +
                              '\n' + maker.Lines();

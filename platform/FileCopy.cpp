@@ -71,30 +71,6 @@ bool ReadAndWrite(int in, int out, const std::atomic<bool> *cancelled)
     }
 }
 
-// The source as a plain file, opened without waiting on whatever its name holds; -1 for anything
-// else (a FIFO, a device, a folder; with OwnFile a link or a second name too).
-int OpenPlainSource(const QString &source, LinkPolicy links)
-{
-    const FileIdentity named =
-        links == LinkPolicy::Follow ? FileIdentity::Of(source) : FileIdentity::OfName(source);
-    if (named.kind != FileIdentity::Kind::Plain ||
-        (links == LinkPolicy::OwnFile && !named.IsLonePlainFile()))
-        return -1;
-    int fd;
-    do {
-        fd = ::open(QFile::encodeName(source).constData(),
-                    O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY |
-                        (links == LinkPolicy::OwnFile ? O_NOFOLLOW : 0));
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0)
-        return -1;
-    if (!FileIdentity::OfDescriptor(fd).SameFileAs(named)) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
 bool CopyContents(int in, int out, const std::atomic<bool> *cancelled)
 {
     // A reflink shares the blocks: no byte is copied.
@@ -124,7 +100,7 @@ bool CopyFileReplacing(const QString &source, const QString &target, QFile::Perm
                        const std::atomic<bool> *cancelled, LinkPolicy sourceLinks,
                        LinkPolicy targetLinks)
 {
-    const int in = OpenPlainSource(source, sourceLinks);
+    const int in = OpenPlainFileForReading(source, sourceLinks);
     if (in < 0)
         return false;
     SavingFile out(target, targetLinks);

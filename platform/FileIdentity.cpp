@@ -8,6 +8,9 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
+#include <cerrno>
+
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -81,6 +84,44 @@ bool SameFile(const QString &a, const QString &b)
 bool StillNamed(int fd, const QString &path)
 {
     return FileIdentity::OfDescriptor(fd).SameFileAs(FileIdentity::OfName(path));
+}
+
+int OpenPlainFileForReading(const QString &path, LinkPolicy links)
+{
+    const FileIdentity named =
+        links == LinkPolicy::Follow ? FileIdentity::Of(path) : FileIdentity::OfName(path);
+    if (named.kind != FileIdentity::Kind::Plain ||
+        (links == LinkPolicy::OwnFile && !named.IsLonePlainFile()))
+        return -1;
+    int fd;
+    do {
+        fd = ::open(QFile::encodeName(path).constData(),
+                    O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY |
+                        (links == LinkPolicy::OwnFile ? O_NOFOLLOW : 0));
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return -1;
+    if (!FileIdentity::OfDescriptor(fd).SameFileAs(named)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+QByteArray ReadUpTo(int fd, qsizetype most)
+{
+    QByteArray bytes(most, Qt::Uninitialized);
+    qsizetype got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = ::pread(fd, bytes.data() + got, size_t(bytes.size() - got), got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += n;
+    }
+    bytes.truncate(got);
+    return bytes;
 }
 
 QString SideFileName(const QString &path, const QString &suffix)

@@ -3,6 +3,7 @@
 // FileIdentity: which file a name or a descriptor stands for (its device and inode), what kind
 // of file it is, and the names of the files the program keeps beside another.
 
+#include <QByteArray>
 #include <QString>
 
 #include <cstdint>
@@ -48,6 +49,28 @@ struct FileIdentity
         return Exists() && other.Exists() && device == other.device && inode == other.inode;
     }
 };
+
+// What is done with a name that is a symbolic link.
+enum class LinkPolicy
+{
+    // The file the link leads to is read or written, and the link stays (a study reached
+    // through a link).
+    Follow,
+    // A file the program keeps for itself beside a study (a backup copy, its record): only the
+    // name itself, and only when nothing is there or a plain file with one name. A link, a
+    // folder, a FIFO, a device or a second name of another file there is never read, written
+    // through or replaced. Its own permissions do not stop a save: it is replaced wherever the
+    // folder lets it be (another user's copy in a shared folder).
+    OwnFile
+};
+
+// The file at `path` opened for reading without waiting on whatever its name holds, and checked
+// to be the plain file that was looked at (a name replaced in between is not read): -1 for
+// anything else (a FIFO, a device, a folder; with OwnFile a link or a second name too).
+int OpenPlainFileForReading(const QString &path, LinkPolicy links);
+
+// Up to `most` bytes from the start of an open file.
+QByteArray ReadUpTo(int fd, qsizetype most);
 
 // Whether two paths lead to the same existing file.
 bool SameFile(const QString &a, const QString &b);

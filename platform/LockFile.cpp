@@ -47,22 +47,6 @@ void RemoveName(const QString &path)
     ::unlink(QFile::encodeName(path).constData());
 }
 
-QByteArray ReadUpTo(int fd, qsizetype most)
-{
-    QByteArray bytes(most, Qt::Uninitialized);
-    qsizetype got = 0;
-    while (got < bytes.size()) {
-        const ssize_t n = ::pread(fd, bytes.data() + got, size_t(bytes.size() - got), got);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        got += n;
-    }
-    bytes.truncate(got);
-    return bytes;
-}
-
 // Whether the bytes are a lock file of ours: nothing yet (just made, or its maker died before it
 // wrote), our record, or the record of an earlier version (its open-study lock; its save and
 // settings locks, which held the process number, the program and the computer, one a line).

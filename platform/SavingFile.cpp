@@ -70,15 +70,10 @@ void RemoveLeftoversOf(const QString &writtenPath)
         if (!name.startsWith(prefix) || !IsUniqueSuffix(QStringView(name).mid(prefix.size())))
             continue;
         const QString leftover = folder.filePath(name);
-        const FileIdentity named = FileIdentity::OfName(leftover);
-        if (!named.IsLonePlainFile())
-            continue;
-        const int fd = ::open(QFile::encodeName(leftover).constData(),
-                              O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        const int fd = OpenPlainFileForReading(leftover, LinkPolicy::OwnFile);
         if (fd < 0)
             continue;
-        if (FileIdentity::OfDescriptor(fd).SameFileAs(named) &&
-            ::flock(fd, LOCK_EX | LOCK_NB) == 0 && StillNamed(fd, leftover))
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && StillNamed(fd, leftover))
             RemoveName(leftover);
         ::close(fd);
     }

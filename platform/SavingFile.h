@@ -2,6 +2,7 @@
 
 // SavingFile: writing a file so that it is never seen half-written.
 
+#include "platform/FileIdentity.h"
 #include "platform/LockFile.h"
 #include "platform/ScopedService.h"
 
@@ -12,20 +13,6 @@
 #include <chrono>
 
 namespace vexaldrin {
-
-// What is done with a name that is a symbolic link.
-enum class LinkPolicy
-{
-    // The file the link leads to is read or written, and the link stays (a study reached
-    // through a link).
-    Follow,
-    // A file the program keeps for itself beside a study (a backup copy, its record): only the
-    // name itself, and only when nothing is there or a plain file with one name. A link, a
-    // folder, a FIFO, a device or a second name of another file there is never read, written
-    // through or replaced. Its own permissions do not stop a save: it is replaced wherever the
-    // folder lets it be (another user's copy in a shared folder).
-    OwnFile
-};
 
 // Writes a file so that it is never seen half-written: the bytes go to a temporary file beside
 // it, "<file name>.saving-XXXXXX", which takes the file's place on commit. A save that is
