@@ -43,9 +43,9 @@ QByteArray ReadOwnFile(const QString &path, qsizetype most)
     const int fd = OpenPlainFileForReading(path, LinkPolicy::OwnFile);
     if (fd < 0)
         return QByteArray();
-    const QByteArray bytes = ReadUpTo(fd, most);
+    const std::optional<QByteArray> bytes = ReadUpTo(fd, most);
     ::close(fd);
-    return bytes;
+    return bytes.value_or(QByteArray());
 }
 
 // The record beside a copy, as it says; not valid when it is no record of ours.

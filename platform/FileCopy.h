@@ -2,7 +2,7 @@
 
 // Copying a file atomically, at once or in the background, with a cancel flag.
 
-#include "platform/SavingFile.h"
+#include "platform/FileIdentity.h"
 #include "platform/ScopedService.h"
 
 #include <QFile>

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <cerrno>
 
 #include <fcntl.h>
@@ -108,15 +109,28 @@ int OpenPlainFileForReading(const QString &path, LinkPolicy links)
     return fd;
 }
 
-QByteArray ReadUpTo(int fd, qsizetype most)
+std::optional<QByteArray> ReadUpTo(int fd, qsizetype most)
 {
-    QByteArray bytes(most, Qt::Uninitialized);
+    // Sized by what the file says it holds, so that a small file never costs the whole limit;
+    // one that grows meanwhile is read on, up to the limit.
+    qsizetype size = most;
+    struct stat status = {};
+    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size < most)
+        size = qsizetype(status.st_size) + 1;
+    QByteArray bytes(size, Qt::Uninitialized);
     qsizetype got = 0;
-    while (got < bytes.size()) {
+    for (;;) {
+        if (got == bytes.size()) {
+            if (bytes.size() >= most)
+                break;
+            bytes.resize(std::min(most, 2 * bytes.size()));
+        }
         const ssize_t n = ::pread(fd, bytes.data() + got, size_t(bytes.size() - got), got);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
+        if (n < 0)
+            return std::nullopt;
+        if (n == 0)
             break;
         got += n;
     }

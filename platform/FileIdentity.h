@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 
 struct stat;
 
@@ -69,8 +70,9 @@ enum class LinkPolicy
 // anything else (a FIFO, a device, a folder; with OwnFile a link or a second name too).
 int OpenPlainFileForReading(const QString &path, LinkPolicy links);
 
-// Up to `most` bytes from the start of an open file.
-QByteArray ReadUpTo(int fd, qsizetype most);
+// Up to `most` bytes from the start of an open file (a plain file is read into a buffer of its
+// own size, not of the limit); nothing when a read fails.
+std::optional<QByteArray> ReadUpTo(int fd, qsizetype most);
 
 // Whether two paths lead to the same existing file.
 bool SameFile(const QString &a, const QString &b);

@@ -48,10 +48,7 @@ FileStamp FileStamp::Of(const QString &path)
 
 bool FileStamp::SameFile(const FileStamp &other) const
 {
-    if (!exists || !other.exists)
-        return exists == other.exists;
-    return identity.SameFileAs(other.identity) && size == other.size &&
-           modifiedNs == other.modifiedNs && changedNs == other.changedNs;
+    return Unchanged(other) && (!exists || changedNs == other.changedNs);
 }
 
 bool FileStamp::Unchanged(const FileStamp &later) const

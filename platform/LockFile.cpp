@@ -176,7 +176,7 @@ LockFile::Outcome LockFile::Attempt(const QString &lockPath, bool &again)
     // flock takes an exclusive lock on a file open for reading too.
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int error = errno;
-        const QByteArray bytes = ReadUpTo(fd, kMostRead + 1);
+        const QByteArray bytes = ReadUpTo(fd, kMostRead + 1).value_or(QByteArray());
         const bool stillNamed = StillNamed(fd, lockPath);
         ::close(fd);
         if (error != EWOULDBLOCK)
@@ -194,7 +194,8 @@ LockFile::Outcome LockFile::Attempt(const QString &lockPath, bool &again)
         again = true;
         return Outcome::Unavailable;
     }
-    if (!IsLockRecord(ReadUpTo(fd, kMostRead + 1))) {
+    const std::optional<QByteArray> record = ReadUpTo(fd, kMostRead + 1);
+    if (!record || !IsLockRecord(*record)) {
         ::close(fd);
         return Outcome::Unavailable;
     }

@@ -524,24 +524,11 @@ Document ReadFileBytes(const QString &path, QByteArray &bytes)
     }
     if (info.st_size > kMaxFileSize)
         return unreadable;
-    // A file that grows while it is read is cut at the limit and counts as too big.
-    bytes.resize(qsizetype(info.st_size) + 1);
-    qsizetype got = 0;
-    while (got < bytes.size()) {
-        const ssize_t n = ::read(fd, bytes.data() + got, std::size_t(bytes.size() - got));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return unreadable;
-        if (n == 0)
-            break;
-        got += n;
-        if (got == bytes.size() && bytes.size() <= kMaxFileSize)
-            bytes.resize(std::min<qsizetype>(bytes.size() * 2, kMaxFileSize + 1));
-    }
-    if (got > kMaxFileSize)
+    // A file that grows while it is read is cut past the limit and counts as too big.
+    std::optional<QByteArray> read = ReadUpTo(fd, kMaxFileSize + 1);
+    if (!read || read->size() > kMaxFileSize)
         return unreadable;
-    bytes.truncate(got);
+    bytes = std::move(*read);
     return {};
 }
 

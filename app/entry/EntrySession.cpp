@@ -24,6 +24,7 @@
 #include "platform/MessageBoxes.h"
 
 #include <QMetaObject>
+#include <QScopedValueRollback>
 
 #include <exception>
 
@@ -1898,13 +1899,7 @@ bool TEntrySession::AcceptTypedText(bool storeLeftToCaller)
 {
     if (!m_open || Busy() || !EditorHoldsTypedText())
         return true;
-    struct TStoreLeftToCaller
-    {
-        bool &flag;
-        bool before;
-        ~TStoreLeftToCaller() { flag = before; }
-    } scope{m_storeLeftToCaller, m_storeLeftToCaller};
-    m_storeLeftToCaller = storeLeftToCaller;
+    const QScopedValueRollback<bool> leftToCaller(m_storeLeftToCaller, storeLeftToCaller);
     const int row = m_currentRow;
     bool accepted = AcceptCurrent();
     // A list keyed item by item waits for its next item after the first Enter; a record being

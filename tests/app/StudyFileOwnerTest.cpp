@@ -15,6 +15,7 @@
 #include "platform/FileIdentity.h"
 #include "platform/LockFile.h"
 #include "platform/MessageBoxes.h"
+#include "platform/SavingFile.h"
 
 #include <QDir>
 #include <QFile>
