@@ -18,6 +18,7 @@ int main(int argc, char **argv)
     // not be removed the package's scripts and terminals read the reason on standard error.
     vexaldrin::ResolveConfigDirAtStart(QDir::currentPath());
     QCoreApplication app(argc, argv);
-    // Run by root (the package's scripts) the file type is the whole machine's.
-    return RunUninstallProgram(DesktopDataDir(geteuid() == 0), true);
+    // Run by root from the package's folder (the package's scripts) the file type is the whole
+    // machine's; any other install's is its user's.
+    return RunUninstallProgram(DesktopDataDirOfThisProgram(geteuid() == 0), true);
 }

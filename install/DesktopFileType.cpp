@@ -5,6 +5,7 @@
 
 #include "platform/ProcessRunner.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -57,6 +58,24 @@ QString DesktopDataDir(bool wholeMachine)
     if (wholeMachine)
         return QStringLiteral("/usr/share");
     return QDir::cleanPath(QDir::homePath() + QStringLiteral("/.local/share"));
+}
+
+bool RegistersForWholeMachine(bool runByRoot, const QString &programDir)
+{
+    if (!runByRoot || programDir.isEmpty())
+        return false;
+    // Links and "..": the folder itself is compared.
+    const auto folder = [](const QString &path) {
+        const QString canonical = QFileInfo(path).canonicalFilePath();
+        return canonical.isEmpty() ? QDir::cleanPath(path) : canonical;
+    };
+    return folder(programDir) == folder(QStringLiteral(VEXALDRIN_PACKAGE_PROGRAM_DIR));
+}
+
+QString DesktopDataDirOfThisProgram(bool runByRoot)
+{
+    return DesktopDataDir(
+        RegistersForWholeMachine(runByRoot, QCoreApplication::applicationDirPath()));
 }
 
 QString StudyMimePackagePath(const QString &dataDir)

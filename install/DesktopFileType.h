@@ -13,8 +13,16 @@ namespace vexaldrin::install {
 inline constexpr QLatin1StringView kStudyMimeType("application/x-vexaldrin-study");
 
 // The data folder the two files go to: $XDG_DATA_HOME when it is set, else "/usr/share" for the
-// whole machine (root), else the user's own ~/.local/share.
+// whole machine, else the user's own ~/.local/share.
 QString DesktopDataDir(bool wholeMachine);
+
+// Whether the programs of a program folder register the study file type for the whole machine:
+// only the package's, run by root. Any other install (into a home folder, another prefix) is
+// its user's whoever runs it, so that it never writes over or removes the package's files in the
+// machine's data folder.
+bool RegistersForWholeMachine(bool runByRoot, const QString &programDir);
+// DesktopDataDir for the running program, from its own folder.
+QString DesktopDataDirOfThisProgram(bool runByRoot);
 
 // Paths of the two files under a data folder.
 QString StudyMimePackagePath(const QString &dataDir);

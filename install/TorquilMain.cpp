@@ -24,16 +24,18 @@ int main(int argc, char **argv)
     const std::optional<TInstallCommandLine> commandLine = ParseInstallCommandLine(arguments);
     if (!commandLine)
         return 0;
-    // Run by root (the package's scripts) the file type is the whole machine's.
-    const QString desktopDataDir = DesktopDataDir(geteuid() == 0);
+    // Run by root from the package's folder (the package's scripts) the file type is the whole
+    // machine's; any other install's is its user's.
+    const bool runByRoot = geteuid() == 0;
 
     // Package scripts and remote shells have no display: the work runs without the window and
     // without the desktop platform, which would ask for a runtime folder (and complain on the
     // installer's output where there is none) that the work never uses.
     if (!WaitingWindowCanBeSeen()) {
         QCoreApplication app(argc, argv);
-        return RunPostInstallWithoutWindow(*commandLine, desktopDataDir, true);
+        return RunPostInstallWithoutWindow(*commandLine, DesktopDataDirOfThisProgram(runByRoot),
+                                           true);
     }
     QApplication app(argc, argv);
-    return RunPostInstall(*commandLine, desktopDataDir, true);
+    return RunPostInstall(*commandLine, DesktopDataDirOfThisProgram(runByRoot), true);
 }

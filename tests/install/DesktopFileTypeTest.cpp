@@ -114,3 +114,32 @@ TEST(DesktopFileTypeTest, InstallAndRemoveTouchOnlyTheTwoFiles)
     // Nothing left to remove is not a failure.
     EXPECT_TRUE(RemoveDesktopFileType(data.path()));
 }
+
+// Only the package's programs, run by root, register for the whole machine; every other
+// install registers for the user who runs it, root included.
+TEST(DesktopFileTypeTest, OnlyThePackagesProgramsRunByRootRegisterForTheWholeMachine)
+{
+    QTemporaryDir home;
+    const QString homeInstall = home.filePath(QStringLiteral(".local/lib/vexaldrin"));
+    ASSERT_TRUE(QDir().mkpath(homeInstall));
+    const struct
+    {
+        bool root;
+        QString folder;
+        bool wholeMachine;
+    } cases[] = {
+        {true, QStringLiteral("/usr/lib/vexaldrin"), true},
+        {true, QStringLiteral("/usr/lib/vexaldrin/"), true},
+        {true, QStringLiteral("/usr/lib/../lib/vexaldrin"), true},
+        {false, QStringLiteral("/usr/lib/vexaldrin"), false},
+        {true, homeInstall, false},
+        {true, QStringLiteral("/root/.local/lib/vexaldrin"), false},
+        {true, QStringLiteral("/usr/local/lib/vexaldrin"), false},
+        {true, QStringLiteral("/usr/lib/vexaldrin2"), false},
+        {true, QString(), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.folder.toStdString() + (c.root ? " as root" : " as a user"));
+        EXPECT_EQ(RegistersForWholeMachine(c.root, c.folder), c.wholeMachine);
+    }
+}

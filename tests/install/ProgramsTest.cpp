@@ -6,11 +6,14 @@
 #include "support/TestEnvironment.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <vector>
 
 using namespace vexaldrin;
 using namespace vexaldrin::install;
@@ -191,4 +194,83 @@ TEST(ProgramsTest, NeitherProgramAsksForARuntimeFolder)
     ASSERT_EQ(remove.exitCode, 0);
     EXPECT_EQ(remove.errors.toStdString(), "");
     EXPECT_EQ(ClassesRootDefault(QStringLiteral(".kvt")), QStringLiteral("<none>"));
+}
+
+namespace {
+
+// What the machine's data folder holds of the study file type, to see that a run left it as it
+// was; gives back a file the run added, so that a failing run leaves the machine as it found it.
+class TMachineDataFolder
+{
+public:
+    TMachineDataFolder()
+    {
+        for (const QString &path : Paths())
+            m_before.push_back(QFileInfo::exists(path) ? ReadWholeFile(path) : QByteArray("<none>"));
+    }
+    ~TMachineDataFolder()
+    {
+        const QStringList paths = Paths();
+        for (qsizetype i = 0; i < paths.size(); ++i)
+            if (m_before[std::size_t(i)] == "<none>" && QFileInfo::exists(paths[i]))
+                QFile::remove(paths[i]);
+    }
+    bool Unchanged() const
+    {
+        const QStringList paths = Paths();
+        for (qsizetype i = 0; i < paths.size(); ++i) {
+            const QByteArray now =
+                QFileInfo::exists(paths[i]) ? ReadWholeFile(paths[i]) : QByteArray("<none>");
+            if (now != m_before[std::size_t(i)])
+                return false;
+        }
+        return true;
+    }
+
+private:
+    static QStringList Paths()
+    {
+        const QString machine = QStringLiteral("/usr/share");
+        return {DesktopEntryPath(machine), StudyMimePackagePath(machine)};
+    }
+    std::vector<QByteArray> m_before;
+};
+
+} // namespace
+
+// The README's home install, run by whoever runs it (root too): the file type goes to the home
+// folder's data folder and comes out of it again; the machine's is neither written nor removed.
+TEST(ProgramsTest, AHomeInstallRegistersInTheHomeFolderEvenWhenRootRunsIt)
+{
+    TInstallFolders folders;
+    QTemporaryDir home;
+    const QString programs = home.filePath(QStringLiteral(".local/lib/vexaldrin"));
+    ASSERT_TRUE(QDir().mkpath(programs));
+    for (const QString &built : {QStringLiteral(TORQUIL_PROGRAM), QStringLiteral(BRIMSEL_PROGRAM)})
+        ASSERT_TRUE(QFile::copy(built, programs + QLatin1Char('/') + QFileInfo(built).fileName()));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("XDG_DATA_HOME"));
+    environment.insert(QStringLiteral("HOME"), home.path());
+    environment.insert(QStringLiteral("VEXALDRIN_CONFIG_DIR"), TestConfigDir());
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    const QString data = home.filePath(QStringLiteral(".local/share"));
+    const QString program = programs + QStringLiteral("/vexaldrin");
+    const TMachineDataFolder machine;
+
+    const TRun install =
+        RunFrom(programs + QStringLiteral("/torquil"),
+                {QStringLiteral("Origen"), folders.source.path(), QStringLiteral("Destino"),
+                 programs + QLatin1Char('/'), QStringLiteral("Nombre"), QString(),
+                 QStringLiteral("Empresa"), QString()},
+                home.path(), environment);
+    ASSERT_EQ(install.exitCode, 0) << install.errors.toStdString();
+    EXPECT_EQ(ReadWholeFile(DesktopEntryPath(data)), DesktopEntry(program));
+    EXPECT_TRUE(QFileInfo::exists(StudyMimePackagePath(data)));
+    EXPECT_TRUE(machine.Unchanged()) << "the machine's file type was written";
+
+    const TRun remove = RunFrom(programs + QStringLiteral("/brimsel"), {}, home.path(), environment);
+    ASSERT_EQ(remove.exitCode, 0) << remove.errors.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(DesktopEntryPath(data)));
+    EXPECT_FALSE(QFileInfo::exists(StudyMimePackagePath(data)));
+    EXPECT_TRUE(machine.Unchanged()) << "the machine's file type was removed";
 }
