@@ -229,6 +229,64 @@ TEST_F(EntryTypedText, SaveNowTakesTheTypedTextThroughItsAcceptanceFirst)
     }
 }
 
+// The ways off a field that do not accept what was typed in it: the field keeps its value and
+// nothing is asked (Ctrl+Down is Down in the grid form, which accepts).
+TEST_F(EntryTypedText, UpCtrlUpCtrlDownAndAClickElsewhereLeaveTheTypedValueUnaccepted)
+{
+    const auto clickOnName = [](TEntryFormBase &form) {
+        if (auto *grid = dynamic_cast<TformRegDat *>(&form)) {
+            TEntryRowsModel *model = grid->Model();
+            for (int row = 0; row < model->rowCount(); ++row)
+                if (model->VariableOfRow(row) == NOMBRE)
+                    QTest::mouseClick(grid->gridDatos->viewport(), Qt::LeftButton, Qt::NoModifier,
+                                      grid->gridDatos->visualRect(model->index(row, 1)).center());
+        } else {
+            auto &page = dynamic_cast<TFormRegDatNuevo &>(form);
+            for (int field = 0; field < page.FieldCount(); ++field)
+                if (page.Session().RowVariable(field) == NOMBRE)
+                    QTest::mouseClick(page.EditBox(field), Qt::LeftButton);
+        }
+        Settle();
+    };
+    const struct
+    {
+        const char *how;
+        std::function<void(TEntryFormBase &)> leave;
+        const char *reached;
+        bool pageOnly = false;
+    } ways[] = {
+        {"Up", [](TEntryFormBase &) { PressKey(Qt::Key_Up); }, "SEXO"},
+        {"Ctrl+Up", [](TEntryFormBase &) { PressKey(Qt::Key_Up, Qt::ControlModifier); }, "SEXO"},
+        {"Ctrl+Down", [](TEntryFormBase &) { PressKey(Qt::Key_Down, Qt::ControlModifier); }, "CITA",
+         true},
+        {"a click on another field", clickOnName, "NOMBRE"},
+    };
+    for (const int recordingType : {1, 3}) {
+        StartOnPeople(recordingType);
+        for (const auto &way : ways) {
+            if (way.pageOnly && recordingType == 3)
+                continue;
+            SCOPED_TRACE(recordingType);
+            SCOPED_TRACE(way.how);
+            OnLuis([&](TEntryFormBase &form) {
+                PressKey(Qt::Key_Return); // SEXO as stored
+                ASSERT_EQ(CurrentName(form), QStringLiteral("EDAD"));
+                TypeKeys(QStringLiteral("99"));
+                boxes.Clear();
+                way.leave(form);
+                EXPECT_EQ(CurrentName(form), QString::fromLatin1(way.reached));
+                EXPECT_EQ(Shown(form, EDAD), QStringLiteral("51"));
+                // Stored on the way to the first record: the age as it was.
+                PressKey(Qt::Key_Home, Qt::ControlModifier);
+                EXPECT_EQ(form.panelNumReg->text(), QStringLiteral("1/3"));
+                EXPECT_TRUE(boxes.Boxes().empty()) << boxes.Last().text.toStdString();
+            });
+            EXPECT_EQ(StudyCellText(1, EDAD), QStringLiteral("51"));
+        }
+        m_window.reset();
+    }
+}
+
 // ---- after a store, what the study holds ----------------------------------------------------------
 
 TEST_F(EntryTypedText, ARowTheStudyCannotKeepShowsTheStoredValueAndLeavingAsks)
