@@ -316,6 +316,8 @@ void DefineHousehold(Builder &b, TEstudi &study)
 
     // Identification of the interview.
     b.Variable("NUMREG", VarKind::Orden, "Número de registro");
+    // The number printed on the paper questionnaire, by which the verification finds a record.
+    b.Variable("CUESTIONARIO", VarKind::NumOrd, "Número de cuestionario");
     b.Variable("ENCUESTADOR", VarKind::CatNom, "Código del encuestador");
     b.NumberedCodes("ENCUESTADOR", {"Ana Belén Ortiz", "Jordi Puig", "Lucía Fernández",
                                     "Xabier Etxeberria", "Rocío Jiménez", "Manuel Castaño"});
@@ -464,7 +466,8 @@ void DefineHousehold(Builder &b, TEstudi &study)
     b.Base("CON_MENORES", "NMENORES > 0");
 
     b.Group("IDENTIFICACION", "Identificación de la entrevista",
-            {"NUMREG", "ENCUESTADOR", "FECHA_ENT", "HORA_INI", "PROVINCIA", "MUNICIPIO", "TAMHAB"});
+            {"NUMREG", "CUESTIONARIO", "ENCUESTADOR", "FECHA_ENT", "HORA_INI", "PROVINCIA",
+             "MUNICIPIO", "TAMHAB"});
     b.Group("VIVIENDA", "Características de la vivienda",
             {"TIPO_VIV", "REGIMEN", "SUPERFICIE", "HABITAC", "ANO_CONS"});
     b.Group("HOGAR", "Composición del hogar", {"NMIEMB", "NMENORES", "TIPO_HOGAR"});
@@ -493,6 +496,12 @@ void FillHousehold(Builder &b, Random &random, PinnedEnvironment &environment)
         "La persona de referencia respondió con ayuda de su hija",
         "No quiso dar el teléfono de contacto",
     };
+    struct Interview
+    {
+        std::map<std::string, QString> answers;
+        TDateTime recorded = 0;
+    };
+    std::vector<Interview> interviews;
     for (int record = 0; record < HouseholdRecords; ++record) {
         std::map<std::string, QString> a;
         const TDateTime day = firstDay + record * 56 / HouseholdRecords;
@@ -598,8 +607,30 @@ void FillHousehold(Builder &b, Random &random, PinnedEnvironment &environment)
         a["PESO"] = Decimal(random.Between(55, 240));
 
         // Recorded a day or two after the interview, during office hours.
-        environment.SetClock(day + random.Between(1, 2) + (9 * 60 + random.Below(9 * 60)) / 1440.0);
-        b.Record(a);
+        interviews.push_back(
+            {std::move(a), day + random.Between(1, 2) + (9 * 60 + random.Below(9 * 60)) / 1440.0});
+    }
+
+    // The questionnaires were numbered in one run, a block for each interviewer in turn, and
+    // are keyed as they come back: an interviewer's numbers follow each other, the records' do
+    // not.
+    auto interviewer = [](const Interview &interview) {
+        return interview.answers.at("ENCUESTADOR").toInt();
+    };
+    std::map<int, int> nextNumber;
+    for (const Interview &interview : interviews)
+        ++nextNumber[interviewer(interview)];
+    int blockStart = 1;
+    for (auto &[code, next] : nextNumber) {
+        const int count = next;
+        next = blockStart;
+        blockStart += count;
+    }
+    for (Interview &interview : interviews) {
+        interview.answers["CUESTIONARIO"] =
+            QString::number(nextNumber[interviewer(interview)]++);
+        environment.SetClock(interview.recorded);
+        b.Record(interview.answers);
     }
 }
 

@@ -43,7 +43,7 @@ namespace {
 const QString kExample = QStringLiteral(VEXALDRIN_TESTS_DIR "/../examples/household.kvt");
 constexpr int kRecords = 200;
 // Columns of the household example (its variables in study order).
-constexpr int kNumreg = 0, kEncuestador = 1, kProvincia = 4, kMunicipio = 5;
+constexpr int kNumreg = 0, kEncuestador = 2, kProvincia = 5, kMunicipio = 6;
 
 // What the selection covers: model rows and columns, inclusive.
 struct Rectangle

@@ -71,7 +71,7 @@ TEST_F(Examples, HouseholdSurveyOpensWithItsVariablesRulesAndRecords)
 {
     TEstudi study;
     ASSERT_TRUE(study.Open(Committed(Household), true, false));
-    EXPECT_EQ(study.VariableCount(), 43);
+    EXPECT_EQ(study.VariableCount(), 44);
     EXPECT_EQ(study.RecordCount(), 200);
     EXPECT_EQ(study.Description(),
               QStringLiteral("Encuesta de condiciones de vida de los hogares 2024 (datos de "
@@ -79,7 +79,8 @@ TEST_F(Examples, HouseholdSurveyOpensWithItsVariablesRulesAndRecords)
 
     // Every kind a survey uses.
     const std::pair<const char *, int> kinds[] = {
-        {"NUMREG", VarKind::Orden},       {"PROVINCIA", VarKind::CatNom},
+        {"NUMREG", VarKind::Orden},       {"CUESTIONARIO", VarKind::NumOrd},
+        {"PROVINCIA", VarKind::CatNom},
         {"EQUIP", VarKind::Multiple},     {"INGRESOS", VarKind::NumMet},
         {"EDAD_SP", VarKind::NumOrd},     {"MUNICIPIO", VarKind::Alfanumerica},
         {"FECHA_ENT", VarKind::Fecha},    {"HORA_INI", VarKind::Hora},
@@ -168,6 +169,38 @@ TEST_F(Examples, HouseholdSurveyOpensWithItsVariablesRulesAndRecords)
     EXPECT_EQ(study.Properties().WeightVariable, study.IndexOfVariable(QStringLiteral("PESO")));
     EXPECT_TRUE(study.Properties().Weighted);
     EXPECT_TRUE(study.UnrunnableExpressionLines().isEmpty());
+}
+
+// Each paper questionnaire has its number, the first variable whose name holds "CUEST" (the
+// verification locates records by it): numbered in one run, a block for each interviewer.
+TEST_F(Examples, EveryHouseholdQuestionnaireHasItsOwnNumberBeforeTheInterviewer)
+{
+    TEstudi study;
+    ASSERT_TRUE(study.Open(Committed(Household), true, false));
+    const int questionnaire = study.IndexOfVariable(QStringLiteral("CUESTIONARIO"));
+    const int interviewer = study.IndexOfVariable(QStringLiteral("ENCUESTADOR"));
+    ASSERT_GE(questionnaire, 0);
+    ASSERT_LT(questionnaire, interviewer);
+    for (int v = 0; v < questionnaire; ++v)
+        EXPECT_FALSE(study.GetVariableName(v).contains(QStringLiteral("CUEST"))) << v;
+    std::vector<int> records(study.RecordCount() + 1, -1); // by questionnaire number
+    std::vector<int> last(7, 0);                            // by interviewer: its last number
+    for (int record = 0; record < study.RecordCount(); ++record) {
+        bool ok = false;
+        const int number = study.GetCellText(record, questionnaire).toInt(&ok);
+        ASSERT_TRUE(ok && number >= 1 && number <= study.RecordCount()) << record;
+        EXPECT_EQ(records[std::size_t(number)], -1) << "questionnaire " << number << " twice";
+        records[std::size_t(number)] = record;
+        const int code = study.GetCellText(record, interviewer).toInt();
+        ASSERT_TRUE(code >= 1 && code <= 6) << record;
+        if (last[std::size_t(code)] != 0)
+            EXPECT_EQ(number, last[std::size_t(code)] + 1) << "record " << record;
+        last[std::size_t(code)] = number;
+    }
+    EXPECT_EQ(study.GetCellText(records[1], interviewer), QStringLiteral("1"))
+        << "the first interviewer's block starts at 1";
+    EXPECT_NE(study.GetCellText(1, questionnaire), QStringLiteral("2"))
+        << "the questionnaires are not numbered in the order they were keyed";
 }
 
 TEST_F(Examples, TheFoodSpendingWarningHoldsOnlyAgainstAnAmountOfIncome)
