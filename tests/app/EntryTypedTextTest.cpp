@@ -10,6 +10,7 @@
 
 #include <QKeyEvent>
 #include <QLabel>
+#include <QTableView>
 #include <QTest>
 #include <QToolButton>
 

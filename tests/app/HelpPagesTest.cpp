@@ -41,7 +41,7 @@ struct TPageShape
 TPageShape ShapeOf(const QString &page)
 {
     return {page.count(QStringLiteral("<h2")), page.count(QStringLiteral("<dt>")),
-            page.count(QStringLiteral("<li>")), Captures(page, QStringLiteral(R"(id="([^"]+)")"))};
+            page.count(QStringLiteral("<li>")), Captures(page, QStringLiteral("id=\"([^\"]+)\""))};
 }
 
 } // namespace
@@ -66,8 +66,8 @@ TEST(HelpPages, EveryLinkInsideAPageLeadsToOneOfItsSections)
         SCOPED_TRACE(path.toStdString());
         const QString page = ReadPage(path);
         ASSERT_FALSE(page.isEmpty());
-        const QStringList anchors = Captures(page, QStringLiteral(R"(id="([^"]+)")"));
-        const QStringList links = Captures(page, QStringLiteral(R"(href="#([^"]+)")"));
+        const QStringList anchors = Captures(page, QStringLiteral("id=\"([^\"]+)\""));
+        const QStringList links = Captures(page, QStringLiteral("href=\"#([^\"]+)\""));
         EXPECT_FALSE(links.isEmpty());
         for (const QString &link : links)
             EXPECT_TRUE(anchors.contains(link)) << link.toStdString();
