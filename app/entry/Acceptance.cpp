@@ -248,8 +248,8 @@ bool TAcceptance::TypingFillsField(int variable, const QString &text) const
         return false;
     QString counted = text;
     if (v->GetValueKind() == VarKind::Multiple) {
-        const QString separator = m_rules.AutoEnterAfterListSeparator ? TMisc::GetListSeparator()
-                                                                      : QStringLiteral(";");
+        const QString separator =
+            m_rules.AutoEnterAfterListSeparator ? TMisc::GetListSeparator() : QStringLiteral(";");
         const qsizetype at = text.lastIndexOf(separator);
         if (at >= 0)
             counted = text.mid(at + separator.size());
@@ -321,7 +321,8 @@ private:
                  Translate(QStringLiteral("La entrada de datos \"")) + text +
                      Translate(QStringLiteral("\" de la variable\n")) +
                      m_pipeline.QuotedName(m_input.Variable, m_rules.BlankAfterNameInMessages) +
-                     Translate(QStringLiteral(" de tipo ")) + m_pipeline.KindName(m_input.Variable) +
+                     Translate(QStringLiteral(" de tipo ")) +
+                     m_pipeline.KindName(m_input.Variable) +
                      Translate(QStringLiteral(" es incorrecta")),
                  caption);
         return Refuse(TRefusal::Syntax, editorText);
@@ -450,8 +451,8 @@ bool TAcceptance::TRun::Syntax()
             return KeypadSyntax();
         if (m_dateTimeRefused || !IsValidKeyedText(m_text, m_variable)) {
             // A time after a date that is not whole is refused as a text of the wrong syntax.
-            const QString shown = m_dateTimeRefused && !m_rules.EntryEnterValue ? m_typed
-                                                                                 : Keys(m_text);
+            const QString shown =
+                m_dateTimeRefused && !m_rules.EntryEnterValue ? m_typed : Keys(m_text);
             return WrongSyntax(m_text, EntryCaption(), shown);
         }
         return true;
@@ -481,8 +482,7 @@ bool TAcceptance::TRun::KeypadSyntax()
 // Allowed values, the code text as the keypad gives it back, undefined codes and times in full.
 bool TAcceptance::TRun::AllowedValuesAndCodes()
 {
-    const bool checkCodes =
-        m_rules.UndefinedCodesEveryMode || m_variable->RecordingType == 0;
+    const bool checkCodes = m_rules.UndefinedCodesEveryMode || m_variable->RecordingType == 0;
     try {
         if (m_rules.CheckAllowedValues) {
             if (!m_pipeline.Valores(m_input.Variable, m_text, m_result.Message))
@@ -583,9 +583,15 @@ bool TAcceptance::Valores(int variable, const QString &text, TAcceptanceMessage 
             case VarKind::NumOrd:
                 inside = vexaldrin::TryStrToInt(text, integer) && inRange(integer);
                 break;
-            case VarKind::NumMet: inside = vexaldrin::TryStrToFloat(text, value) && inRange(value); break;
-            case VarKind::Fecha: inside = vexaldrin::TryStrToDate(text, when) && inRange(when); break;
-            case VarKind::Hora: inside = vexaldrin::TryStrToTime(text, when) && inRange(when); break;
+            case VarKind::NumMet:
+                inside = vexaldrin::TryStrToFloat(text, value) && inRange(value);
+                break;
+            case VarKind::Fecha:
+                inside = vexaldrin::TryStrToDate(text, when) && inRange(when);
+                break;
+            case VarKind::Hora:
+                inside = vexaldrin::TryStrToTime(text, when) && inRange(when);
+                break;
             case VarKind::Multiple: {
                 int listPos = 1;
                 int listCount = MaxRanges;
@@ -617,7 +623,8 @@ bool TAcceptance::Valores(int variable, const QString &text, TAcceptanceMessage 
     return false;
 }
 
-bool TAcceptance::CheckUndefinedCodes(int variable, const QString &text, TAcceptanceMessage &message)
+bool TAcceptance::CheckUndefinedCodes(int variable, const QString &text,
+                                      TAcceptanceMessage &message)
 {
     TVariable *v = VariableAt(variable);
     const std::optional<QString> lacking =
@@ -631,15 +638,14 @@ bool TAcceptance::CheckUndefinedCodes(int variable, const QString &text, TAccept
     const bool oneCode = m_rules.OneCodeForUndefinedValues || categorical;
     if (m_rules.UndefinedCodeDialog) {
         if (mode == 0) {
-            const QString text = categorical
-                                     ? Translate(QStringLiteral("El código \"")) + undefined +
-                                           Translate(QStringLiteral("\" de la variable\n")) +
-                                           QuotedName(variable) + kind +
-                                           Translate(QStringLiteral(" no está definido"))
-                                     : Translate(QStringLiteral("El(los) código(s)  \"")) + undefined +
-                                           Translate(QStringLiteral("\" de la variable\n")) +
-                                           QuotedName(variable) + kind +
-                                           Translate(QStringLiteral(" no está(n) definido(s)"));
+            const QString text =
+                categorical
+                    ? Translate(QStringLiteral("El código \"")) + undefined +
+                          Translate(QStringLiteral("\" de la variable\n")) + QuotedName(variable) +
+                          kind + Translate(QStringLiteral(" no está definido"))
+                    : Translate(QStringLiteral("El(los) código(s)  \"")) + undefined +
+                          Translate(QStringLiteral("\" de la variable\n")) + QuotedName(variable) +
+                          kind + Translate(QStringLiteral(" no está(n) definido(s)"));
             ErrorBox(message, text, m_rules.UndefinedCodeCaption);
             return false;
         }
@@ -662,11 +668,12 @@ bool TAcceptance::CheckUndefinedCodes(int variable, const QString &text, TAccept
         return false;
     }
     if (mode == 1) {
-        InfoBox(message,
-                head + (categorical ? QStringLiteral(" ") : QString()) + QuotedName(variable) +
-                    kind + QLatin1Char('\r') +
-                    Translate(QStringLiteral("será aceptado pero no añadido a la lista de códigos.")),
-                EntryCaption());
+        InfoBox(
+            message,
+            head + (categorical ? QStringLiteral(" ") : QString()) + QuotedName(variable) + kind +
+                QLatin1Char('\r') +
+                Translate(QStringLiteral("será aceptado pero no añadido a la lista de códigos.")),
+            EntryCaption());
         return true;
     }
     if (!Ask(head + QuotedName(variable) + kind + QLatin1Char('\r') +
@@ -694,7 +701,8 @@ void TAcceptance::CompareWithStored(const TAcceptanceInput &input, QString &text
         text = stored;
     if (text == stored)
         return;
-    if (m_differences && m_differences->KeepRecorded(v->GetName(), KindName(variable), stored, text)) {
+    if (m_differences &&
+        m_differences->KeepRecorded(v->GetName(), KindName(variable), stored, text)) {
         text = stored;
         return;
     }
@@ -702,7 +710,8 @@ void TAcceptance::CompareWithStored(const TAcceptanceInput &input, QString &text
     if (m_rules.CountErrors && input.ErrorCountVariable >= 0) {
         bool ok = false;
         const int count = StudyCellText(input.Record, input.ErrorCountVariable).toInt(&ok);
-        StudySetCellText(input.Record, input.ErrorCountVariable, QString::number(ok ? count + 1 : 1));
+        StudySetCellText(input.Record, input.ErrorCountVariable,
+                         QString::number(ok ? count + 1 : 1));
     }
     StudySetCellText(input.Record, variable, text);
 }
@@ -713,8 +722,8 @@ bool TAcceptance::CheckControls(int variable, TAcceptanceMessage &message)
     if (!stored || !stored->Controls())
         return true;
     const QString name = QuotedName(variable);
-    const QString errorCaption = m_rules.RuleErrorCaption.isEmpty() ? ControlsCaption()
-                                                                     : m_rules.RuleErrorCaption;
+    const QString errorCaption =
+        m_rules.RuleErrorCaption.isEmpty() ? ControlsCaption() : m_rules.RuleErrorCaption;
     for (int i = 0; i < stored->Controls()->Count(); ++i) {
         const TControl *control = stored->Controls()->GetItem(i);
         bool holds = false;
@@ -841,7 +850,8 @@ int TAcceptance::EvaluateJumps(int variable, QString &endMessage, TAcceptanceMes
     return NextKeyedVariable(variable, count, m_rules.NextVariableBelowNine, ValueKindOf);
 }
 
-bool TAcceptance::RequiredValueMissing(int variable, const QString &text, TAcceptanceMessage &message)
+bool TAcceptance::RequiredValueMissing(int variable, const QString &text,
+                                       TAcceptanceMessage &message)
 {
     const TVariable *v = VariableAt(variable);
     if (!v || v->CarriedFlag2 != 1)

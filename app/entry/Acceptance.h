@@ -152,11 +152,12 @@ public:
     void SetHasRow(std::function<bool(int)> hasRow) { m_hasRow = std::move(hasRow); }
     // A failure inside a step (its number, and whether the value is refused for it alone): the
     // form reports it.
-    void SetInternalErrorReport(std::function<void(int, bool)> report) { m_report = std::move(report); }
+    void SetInternalErrorReport(std::function<void(int, bool)> report)
+    {
+        m_report = std::move(report);
+    }
     // The variables the form keys (those that existed when it opened).
     void SetVariableCount(int count) { m_variableCount = count; }
-    int VariableCount() const { return m_variableCount; }
-    const TAcceptanceRules &Rules() const { return m_rules; }
 
     TAcceptanceResult Accept(const TAcceptanceInput &input);
     // The automatic Enter: typing that fills a plain-typed field (a list's last item) to its

@@ -34,7 +34,8 @@ void TComboValues::Collect(int variable, const QString &rowText)
     } else if (m_entryMode == 0 && !m_dropped) {
         // Correcting a stored record: its list of values is collected again value by value.
         const QString separator = TMisc::GetListSeparator();
-        for (const QString &value : separator.isEmpty() ? QStringList{rowText} : rowText.split(separator))
+        for (const QString &value :
+             separator.isEmpty() ? QStringList{rowText} : rowText.split(separator))
             Add(variable, value);
     }
 }

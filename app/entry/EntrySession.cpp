@@ -1,5 +1,5 @@
-// TEntrySession, the record entry engine: loading and storing records, accepting a typed value
-// through codes, ranges, jumps, filters and controls, the keys, and the queued requests.
+// TEntrySession, the record entry engine: loading and storing records, handing typed values to the
+// acceptance pipeline and moving on where it says, the keys, and the queued requests.
 
 #include "app/entry/EntrySession.h"
 #include "app/entry/RecordSearch.h"
@@ -470,7 +470,7 @@ void TEntrySession::EndInterview()
         LoadRecord(m_shownRecord + 1);
 }
 
-// ---- the acceptance chain ----------------------------------------------------------------------
+// ---- acceptance --------------------------------------------------------------------------------
 
 bool TEntrySession::AcceptValue()
 {

@@ -1,7 +1,7 @@
 #pragma once
 
-// TEntrySession, the record entry engine: the rows of the record being keyed, the acceptance chain
-// of a typed value, the keys, and moving between, storing and searching records.
+// TEntrySession, the record entry engine: the rows of the record being keyed, the keys, and moving
+// between, storing and searching records; typed values go through the acceptance pipeline.
 
 #include "app/entry/Acceptance.h"
 #include "app/entry/ComboValues.h"
@@ -22,11 +22,12 @@
 class TEvaluador;
 class TVariable;
 
-// One record entry session over the current study: the rows of the record being keyed, the
-// acceptance chain of a typed value, the keys, and loading, storing, moving between, deleting and
-// searching records. The forms forward keys and edits to it and draw what it holds. Requests
-// that must run after the event that caused them (begin editing a row, caret to the end, keypad
-// column) are queued calls, merged, and held back while an acceptance or a box is running.
+// One record entry session over the current study: the rows of the record being keyed, the keys,
+// and loading, storing, moving between, deleting and searching records; every way a typed value
+// is taken runs the acceptance pipeline (`TAcceptance`). The forms forward keys and edits to it
+// and draw what it holds. Requests that must run after the event that caused them (begin editing
+// a row, caret to the end, keypad column) are queued calls, merged, and held back while an
+// acceptance or a box is running.
 class TEntrySession : public TFormSession
 {
     Q_OBJECT
@@ -140,7 +141,7 @@ public:
     QString ToCode(const QString &keypadText) const;
     QString ToKeypad(const QString &codeText) const;
 
-    // Times the chain ran to its end and stores made, for tests.
+    // Times the acceptance ran to its end and stores made, for tests.
     int CompletedAcceptances() const { return m_completedAcceptances; }
     int StoreCount() const { return m_storeCount; }
 

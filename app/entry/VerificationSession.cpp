@@ -380,7 +380,7 @@ TTypedCharacter TVerificationSession::CharacterTyped(QChar c)
     return TTypedCharacter::Insert;
 }
 
-// ---- the acceptance chain ----------------------------------------------------------------------
+// ---- acceptance --------------------------------------------------------------------------------
 
 bool TVerificationSession::AcceptValue()
 {

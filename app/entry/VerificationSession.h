@@ -37,8 +37,8 @@ struct TVerificationRow
 };
 
 // A double-entry verification over the study's selected records: the operator keys the values
-// of the current record again, each typed value runs the acceptance chain and is compared with
-// the stored one; a difference goes through the difference dialog. Rules are evaluated on the
+// of the current record again, each typed value runs the acceptance pipeline, which compares it
+// with the stored one; a difference goes through the difference dialog. Rules are evaluated on the
 // stored record, which is the study's current record. The forms forward keys and draw what it
 // holds; the engine works without a screen.
 class TVerificationSession

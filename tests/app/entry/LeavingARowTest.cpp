@@ -12,8 +12,9 @@ using namespace vexaldrin::test;
 
 namespace {
 
-const QString kUndefinedList = QStringLiteral(
-    "El(los) código(s)  \"9\" de la variable\n\"AFICIONES\" de tipo Múltiple no está(n) definido(s)");
+const QString kUndefinedList =
+    QStringLiteral("El(los) código(s)  \"9\" de la variable\n\"AFICIONES\" de tipo Múltiple no "
+                   "está(n) definido(s)");
 const QString kUndefinedListPage = QStringLiteral(
     "El código \"2;9\" de la variable\n\"AFICIONES\" de tipo Múltiple no está definido");
 
@@ -62,7 +63,8 @@ TEST_F(LeavingARow, ARefusedListIsStoredAsTypedOnlyByASecondAccept)
             if (byEnter) {
                 session->KeyPressed(TEntryKey::Enter);
                 Run();
-                EXPECT_EQ(session->Editor().Text, QStringLiteral("2;9;")) << "waits for the next item";
+                EXPECT_EQ(session->Editor().Text, QStringLiteral("2;9;"))
+                    << "waits for the next item";
                 EXPECT_TRUE(boxes.Boxes().empty());
             }
             EXPECT_FALSE(session->AcceptAndClose()) << "refused: the form stays";
