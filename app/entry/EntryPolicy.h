@@ -58,7 +58,7 @@ struct TEntryPolicy
     bool CtrlMovesToEnds = false;
     // Alt+Down opens the code list only when the form's layout is not 0.
     bool CodeListNeedsLayout = false;
-    // The messages of the acceptance chain put a blank before the closing quote of the name.
+    // The messages of the acceptance put a blank before the closing quote of the name.
     bool BlankAfterNameInMessages = false;
     // "&Aceptar" refreshes the main window's selection status.
     bool AcceptRefreshesSelectionStatus = true;

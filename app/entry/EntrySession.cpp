@@ -1,8 +1,8 @@
-// TEntrySession, the record entry engine: loading and storing records, accepting a typed value
-// through codes, ranges, jumps, filters and controls, the keys, and the queued requests.
+// TEntrySession, the record entry engine: loading and storing records, handing typed values to the
+// acceptance pipeline and moving on where it says, the keys, and the queued requests.
 
 #include "app/entry/EntrySession.h"
-#include "app/entry/RuleChecks.h"
+#include "app/entry/RecordSearch.h"
 
 #include "expr/Evaluador.h"
 #include "model/study/CurrentStudy.h"
@@ -10,16 +10,12 @@
 #include "model/support/Globals.h"
 #include "model/support/Messages.h"
 #include "model/support/Misc.h"
-#include "model/rules/Salto.h"
 #include "model/support/StrUtils.h"
 #include "model/study/StudyDefinitions.h"
-#include "model/rules/ValueText.h"
 #include "model/kinds/Variable.h"
 #include "model/kinds/VariableDouble.h"
 #include "model/kinds/VariableFisica.h"
-#include "model/kinds/VariableMultiple.h"
 #include "platform/Conversions.h"
-#include "platform/Cp1252.h"
 #include "platform/LanguageDictionary.h"
 #include "platform/MessageBoxes.h"
 
@@ -32,26 +28,11 @@ using vexaldrin::Translate;
 
 namespace {
 
-// The captions and texts of the boxes, translated each time they are shown.
+// The captions of the boxes, translated each time they are shown.
 
 QString FormCaption()
 {
     return Translate(QStringLiteral("Registrar/Modificar datos"));
-}
-
-QString EntryCaption()
-{
-    return Translate(QStringLiteral("Introducir datos"));
-}
-
-QString ControlsCaption()
-{
-    return Translate(QStringLiteral("Controles de variable"));
-}
-
-QString JumpsCaption()
-{
-    return Translate(QStringLiteral("Saltos de variable"));
 }
 
 QString EndCaption()
@@ -59,48 +40,19 @@ QString EndCaption()
     return Translate(QStringLiteral("Final entrevista"));
 }
 
-QString StoreCaption()
-{
-    return Translate(QStringLiteral("Guardar registro de datos"));
-}
-
-QString SearchCaption()
-{
-    return Translate(QStringLiteral("Ir a registro"));
-}
-
-QString NotFoundText()
-{
-    return Translate(QStringLiteral("No se han encontrado más registros que cumplan la condición"));
-}
-
 const QString Filtered = QStringLiteral("-");
-constexpr int MaxRanges = 2048;
-
-// The kinds the system fills in when a record is appended.
-bool IsSystemFilledKind(std::uint8_t kind)
-{
-    return kind == VarKind::Orden || kind == VarKind::Aleatoria || kind == VarKind::FecGrab ||
-           kind == VarKind::HorGrab;
-}
-
-// The recording date and time: stamped again by every store.
-bool IsRecordingStampKind(std::uint8_t kind)
-{
-    return kind == VarKind::FecGrab || kind == VarKind::HorGrab;
-}
 
 } // namespace
 
-// Counts an acceptance, store or other step of the engine that must not run twice at once;
-// queued requests wait until the last one ends.
+// Counts an acceptance, store, modal box or other step of the engine that must not run twice at
+// once; queued requests wait until the last one ends.
 class TEntrySession::TBusyGuard
 {
 public:
-    explicit TBusyGuard(TEntrySession &session) : m_session(session) { ++m_session.m_chainDepth; }
+    explicit TBusyGuard(TEntrySession &session) : m_session(session) { ++m_session.m_busyDepth; }
     ~TBusyGuard()
     {
-        --m_session.m_chainDepth;
+        --m_session.m_busyDepth;
         m_session.BusyEnded();
     }
     TBusyGuard(const TBusyGuard &) = delete;
@@ -110,26 +62,13 @@ private:
     TEntrySession &m_session;
 };
 
-// Counts a modal box of the engine.
-class TEntrySession::TBoxGuard
-{
-public:
-    explicit TBoxGuard(TEntrySession &session) : m_session(session) { ++m_session.m_boxDepth; }
-    ~TBoxGuard()
-    {
-        --m_session.m_boxDepth;
-        m_session.BusyEnded();
-    }
-    TBoxGuard(const TBoxGuard &) = delete;
-    TBoxGuard &operator=(const TBoxGuard &) = delete;
-
-private:
-    TEntrySession &m_session;
-};
-
 TEntrySession::TEntrySession(const TEntryPolicy &policy, TEntryServices &services, QObject *parent)
-    : TFormSession(parent), m_policy(policy), m_services(services)
+    : TFormSession(parent), m_policy(policy), m_services(services),
+      m_acceptance(TAcceptanceRules::ForEntry(policy), services)
 {
+    m_acceptance.SetHasRow([this](int variable) { return m_rows.IndexOfVariable(variable) >= 0; });
+    m_acceptance.SetInternalErrorReport(
+        [this](int number, bool valueRefused) { ReportInternalError(number, valueRefused); });
 }
 
 TEntrySession::~TEntrySession()
@@ -141,19 +80,19 @@ TEntrySession::~TEntrySession()
 
 void TEntrySession::InfoBox(const QString &text, const QString &caption)
 {
-    TBoxGuard box(*this);
+    TBusyGuard box(*this);
     ShowInfoBox(text, caption);
 }
 
 void TEntrySession::ErrorBox(const QString &text, const QString &caption)
 {
-    TBoxGuard box(*this);
+    TBusyGuard box(*this);
     ShowErrorBox(text, caption);
 }
 
 bool TEntrySession::AskNoFocused(const QString &text, const QString &caption)
 {
-    TBoxGuard box(*this);
+    TBusyGuard box(*this);
     return AskYesNoDefaultNo(text, caption) == vexaldrin::IdYes;
 }
 
@@ -199,30 +138,9 @@ bool TEntrySession::IsSeparator(int row) const
     return !line || line->Variable < 0;
 }
 
-int TEntrySession::NextEntryRow(int row) const
+int TEntrySession::NearestEntryRow(int row, int step) const
 {
-    for (int i = std::max(row + 1, 0); i < m_rows.Count(); ++i)
-        if (!IsSeparator(i))
-            return i;
-    return -1;
-}
-
-int TEntrySession::PreviousEntryRow(int row) const
-{
-    for (int i = std::min(row, m_rows.Count()) - 1; i >= 0; --i)
-        if (!IsSeparator(i))
-            return i;
-    return -1;
-}
-
-int TEntrySession::FirstEntryRow() const
-{
-    return NextEntryRow(-1);
-}
-
-int TEntrySession::LastEntryRow() const
-{
-    return PreviousEntryRow(m_rows.Count());
+    return NearestRow(row, step, m_rows.Count(), [this](int i) { return !IsSeparator(i); });
 }
 
 int TEntrySession::CurrentVariable() const
@@ -242,11 +160,9 @@ void TEntrySession::MakeCurrent(int row)
 
 void TEntrySession::SetEditorText(const QString &text, bool selectAll)
 {
-    m_editor.Text = text;
-    m_editor.Caret = int(text.size());
-    m_editor.SelectionStart = selectAll ? 0 : int(text.size());
-    m_editor.SelectionLength = selectAll ? int(text.size()) : 0;
+    m_editor.Show(text, selectAll);
     m_placedEditorText = text;
+    m_listWaiting = false;
 }
 
 void TEntrySession::SetTypedEditorText(const QString &text)
@@ -258,7 +174,8 @@ void TEntrySession::SetTypedEditorText(const QString &text)
 
 bool TEntrySession::EditorHoldsTypedText() const
 {
-    return m_open && CurrentVariable() >= 0 && m_editor.Text != m_placedEditorText;
+    return m_open && CurrentVariable() >= 0 &&
+           (m_editor.Text != m_placedEditorText || m_listWaiting);
 }
 
 bool TEntrySession::OperatorKeyedRecord() const
@@ -266,29 +183,9 @@ bool TEntrySession::OperatorKeyedRecord() const
     return m_rowsKeyed > 0 || EditorHoldsTypedText();
 }
 
-QString TEntrySession::KindName(int variable) const
-{
-    return StudyVariableKindName(ValueKindOf(variable));
-}
-
-QString TEntrySession::QuotedName(int variable, bool blankBeforeClosingQuote) const
-{
-    const TVariable *v = VariableAt(variable);
-    const QString name = v ? v->GetName() : QString();
-    return QLatin1Char('"') + name + (blankBeforeClosingQuote ? QStringLiteral(" \"") : QStringLiteral("\""));
-}
-
 TKeypadField TEntrySession::KeypadFieldOf(int variable) const
 {
-    TKeypadField field;
-    field.CalcCentre = CalcCentreMode;
-    field.PlainShorthand = m_policy.PlainShorthand;
-    if (const TVariable *v = VariableAt(variable)) {
-        field.ValueKind = v->GetValueKind();
-        field.Mode = v->RecordingType;
-        field.Variable = v;
-    }
-    return field;
+    return m_acceptance.KeypadFieldOf(variable);
 }
 
 QString TEntrySession::ToCode(const QString &keypadText) const
@@ -334,6 +231,7 @@ bool TEntrySession::Open(int record)
         m_rows.Add(v, variable->Beep ? 1 : 0, QString());
     }
     m_activeRows.emplace(&m_rows);
+    m_acceptance.SetVariableCount(count);
     m_open = true;
     m_closeRequested = false;
     if (record < 0 || record > StudyRecordCount())
@@ -355,8 +253,7 @@ void TEntrySession::Close()
     m_activeRows.reset();
     m_evaluator.reset();
     m_pendingBegin = m_pendingCaretToEnd = m_pendingKeypadColumn = false;
-    m_comboValues.clear();
-    m_comboDropped = false;
+    m_combo.Clear();
     if (m_policy.CloseRebuildsGrid)
         m_services.RebuildGrid();
     else
@@ -471,9 +368,9 @@ void TEntrySession::BeginRowEditing()
         if (!shown.Ok)
             ErrorBox(Translate(QStringLiteral("El código \"")) + row->Text +
                          Translate(QStringLiteral("\" de la variable\n")) +
-                         QuotedName(variable, false) +
+                         QLatin1Char('"') + v->GetName() + QLatin1Char('"') +
                          Translate(QStringLiteral(" no se puede teclear con el teclado numérico")),
-                     EntryCaption());
+                     Translate(QStringLiteral("Introducir datos")));
     } catch (const std::exception &) {
         ReportInternalError(7);
     }
@@ -499,92 +396,28 @@ void TEntrySession::BeginRowEditing()
         m_arrivedByEnter = false;
 }
 
-int TEntrySession::NextVariableWithRow(int variable) const
-{
-    const int count = StudyVariableCount();
-    int next = variable;
-    while (next >= 0 && next < count && m_rows.IndexOfVariable(next) < 0)
-        ++next;
-    return next;
-}
-
-int TEntrySession::ResolveTarget(int variable, const QString &target, bool *ranPast) const
-{
-    const int count = StudyVariableCount();
-    if (ranPast)
-        *ranPast = false;
-    int resolved;
-    if (target == QLatin1String("?")) {
-        resolved = variable + 1;
-    } else if (target == QLatin1String("$")) {
-        const TVariable *own = VariableAt(variable);
-        resolved = count;
-        for (int next = variable + 1; own && next < count; ++next) {
-            if (VariableAt(next)->RecordingBlock != own->RecordingBlock) {
-                resolved = next;
-                break;
-            }
-        }
-    } else {
-        return StudyIndexOfVariable(target);
-    }
-    if (resolved >= count)
-        return resolved;
-    // A next variable that nobody keys (computed or filled by the system) means the next one
-    // that is keyed, or the end of the interview.
-    const int keyed = NextVariableWithRow(resolved);
-    if (ranPast)
-        *ranPast = keyed >= count;
-    return keyed;
-}
-
 // The filters of the row just reached; true when one applied and the row was filtered.
 bool TEntrySession::RunFilters(int row)
 {
     const int variable = m_rows.At(row) ? m_rows.At(row)->Variable : -1;
-    auto *stored = dynamic_cast<TVariableFisica *>(VariableAt(variable));
-    if (!stored || !m_arrivedByEnter || !stored->Filters() || stored->Filters()->Count() == 0)
+    if (!VariableAt(variable) || !m_arrivedByEnter)
         return false;
-    const int count = StudyVariableCount();
     int target = -1;
     try {
-        for (int i = 0; i < stored->Filters()->Count(); ++i) {
-            const TSalto *filter = stored->Filters()->GetItem(i);
-            bool holds = false;
-            try {
-                if (!CheckStoredCondition(filter->Bytes(), holds))
-                    holds = false;
-            } catch (const std::exception &) {
-                holds = false;
-            }
-            if (!holds)
-                continue;
-            const QString &text = filter->Target();
-            int candidate;
-            if (text.isEmpty()) {
-                InfoBox(FilterEndsInterviewText(*filter), EndCaption());
-                candidate = count;
-            } else {
-                candidate = ResolveTarget(variable, text);
-            }
-            if (candidate >= 0 && candidate > variable) {
-                // Only a filter that applies lets the row's controls be skipped.
-                m_filterFired = true;
-                m_filteredVariable = variable;
-                target = candidate;
-                break;
-            }
-        }
+        target = m_acceptance.FilterTarget(variable, variable);
     } catch (const std::exception &) {
         ReportInternalError(8);
         return false;
     }
     if (target < 0)
         return false;
+    // Only a filter that applies lets the row's controls be skipped.
+    m_filterFired = true;
+    m_filteredVariable = variable;
     Row(row)->Text = Filtered;
     SetStudyModified(true);
     const int lastVariable = m_rows.Count() ? m_rows.At(LastEntryRow())->Variable : -1;
-    if (target >= count || lastVariable < target) {
+    if (target >= StudyVariableCount() || lastVariable < target) {
         // No row to go on to: the interview ends here.
         m_arrivedByEnter = false;
         EndInterview();
@@ -637,7 +470,7 @@ void TEntrySession::EndInterview()
         LoadRecord(m_shownRecord + 1);
 }
 
-// ---- the acceptance chain ----------------------------------------------------------------------
+// ---- acceptance --------------------------------------------------------------------------------
 
 bool TEntrySession::AcceptValue()
 {
@@ -658,439 +491,53 @@ bool TEntrySession::AcceptValueSteps(bool byOperator)
     TBusyGuard busy(*this);
     m_waitsForMore = false;
     const int variable = CurrentVariable();
-    TVariable *v = VariableAt(variable);
     TLin *row = Row(m_currentRow);
-    if (!v || !row)
+    if (!VariableAt(variable) || !row)
         return false;
     if (byOperator)
         ++m_rowsKeyed;
     const std::size_t rowIndex = std::size_t(m_currentRow);
     m_unacceptedFragments.resize(std::size_t(m_rows.Count()));
-    const TKeypadField field = KeypadFieldOf(variable);
-    const std::uint8_t valueKind = v->GetValueKind();
-    const bool keypad = v->RecordingType == 1 || v->RecordingType == 2;
-    const bool dateOrTime = valueKind == VarKind::Fecha || valueKind == VarKind::Hora ||
-                            valueKind == VarKind::FechaHora;
-    const QString sep = TMisc::GetListSeparator();
-    // Until the syntax is passed, a date or time left in the row is a fragment the store must
-    // not read as a value.
-    bool syntaxPassed = false;
-    auto stop = [&](const QString &editorText) {
-        if (dateOrTime && !syntaxPassed)
-            m_unacceptedFragments[rowIndex] = row->Text;
-        SetEditorText(editorText, false);
+    TAcceptanceInput input;
+    input.Variable = variable;
+    input.Typed = m_editor.Text;
+    input.Row = row;
+    input.SkipControls = m_filterFired && m_filteredVariable == variable;
+    input.Leaving = m_leaving;
+    const TAcceptanceResult result = m_acceptance.Accept(input);
+    if (result.ControlsPassed) {
+        m_filterFired = false;
+        m_filteredVariable = -1;
+    }
+    // A date or time stopped before its syntax was passed is a fragment the store must not read
+    // as a value.
+    const std::uint8_t kind = ValueKindOf(variable);
+    if (result.SyntaxPassed)
+        m_unacceptedFragments[rowIndex].reset();
+    else if (kind == VarKind::Fecha || kind == VarKind::Hora || kind == VarKind::FechaHora)
+        m_unacceptedFragments[rowIndex] = row->Text;
+    SetEditorText(result.EditorText, false);
+    if (result.Outcome != TAcceptanceOutcome::Accepted) {
+        m_waitsForMore = result.Outcome == TAcceptanceOutcome::WaitsForMore;
+        // A list waiting for its next item is not yet taken: a way off the record takes it.
+        m_listWaiting = m_waitsForMore && kind == VarKind::Multiple;
         return false;
-    };
-    auto waitForMore = [&](const QString &editorText) {
-        stop(editorText);
-        m_waitsForMore = true;
-        return false;
-    };
-    auto m1 = [&](const QString &text) {
-        ErrorBox(Translate(QStringLiteral("La entrada de datos \"")) + text +
-                     Translate(QStringLiteral("\" de la variable\n")) +
-                     QuotedName(variable, m_policy.BlankAfterNameInMessages) +
-                     Translate(QStringLiteral(" de tipo ")) + KindName(variable) +
-                     Translate(QStringLiteral(" es incorrecta")),
-                 EntryCaption());
-    };
-
-    // 1-3: the text as typed, its enter value, and the row's code text.
-    const QString typed = m_editor.Text;
-    QString text = typed;
-    if (m_policy.TrimTypedValue)
-        TrimRightInPlace(text);
-    if (text.startsWith(QLatin1Char('*')))
-        text.remove(0, 1);
-    if (text.isEmpty())
-        if (auto *stored = dynamic_cast<TVariableFisica *>(v))
-            text = stored->GetEnterValue();
-    const TKeypadResult firstCode = KeypadToCode(field, text);
-    row->Text = firstCode.Ok ? firstCode.Text : text;
-    if (!firstCode.Ok) {
-        m1(typed);
-        return stop(typed);
     }
-
-    // 4: a multiple response is completed item by item.
-    if (valueKind == VarKind::Multiple && !text.isEmpty() && text != QLatin1String("&") &&
-        (v->RecordingType == 2 || text != QLatin1String("+"))) {
-        const bool normalise = m_policy.NormaliseListsInCalcCentre
-                                   ? !(CalcCentreMode && v->RecordingType != 0)
-                                   : !CalcCentreMode;
-        if (!CompleteMultipleResponse(text, sep, normalise))
-            return waitForMore(text);
-        if (m_policy.PlainShorthand && v->RecordingType == 0) {
-            const TKeypadResult shorthand = KeypadToCode(field, text);
-            if (!shorthand.Ok) {
-                ReportInternalError(24);
-                m1(typed);
-                return stop(typed);
-            }
-            text = shorthand.Text;
-            SetEditorText(text, false);
-        }
-    }
-
-    // 5-6: dates and times typed compactly are completed, or wait for their next part.
-    const TDateTimeCompletion dateTime =
-        CompleteKeyedDateTime(text, valueKind, TDateTimeKeying::CompactFormsAndTimes);
-    if (dateTime == TDateTimeCompletion::WaitsForNextPart)
-        return waitForMore(text);
-    const bool dateTimeRefused = dateTime == TDateTimeCompletion::Refused;
-
-    // 7-8: syntax.
-    try {
-        if (keypad) {
-            const bool syntaxOk = KeypadSyntaxOk(field, text);
-            const TKeypadResult code = KeypadToCode(field, text);
-            if (!code.Ok) {
-                m1(typed);
-                return stop(typed);
-            }
-            if (valueKind == VarKind::Multiple) {
-                if (!syntaxOk) {
-                    m1(typed);
-                    return stop(typed);
-                }
-                text = code.Text;
-                const auto *multiple = dynamic_cast<const TVariableMultiple *>(v);
-                const QString kept = multiple ? multiple->KeepDefinedCodes(text) : text;
-                if (kept != text) {
-                    m1(text);
-                    return stop(CodeToKeypad(field, kept).Text);
-                }
-            } else {
-                if (!syntaxOk || dateTimeRefused) {
-                    m1(typed);
-                    return stop(typed);
-                }
-                text = code.Text;
-            }
-        } else if (dateTimeRefused || !IsValidKeyedText(text, VariableAt(variable))) {
-            m1(text);
-            return stop(CodeToKeypad(field, text).Text);
-        }
-    } catch (const std::exception &) {
-        ReportInternalError(12, true);
-        return stop(typed);
-    }
-    syntaxPassed = true;
-    m_unacceptedFragments[rowIndex].reset();
-
-    // 9-11: allowed values and undefined codes.
-    try {
-        if (!Valores(variable, text))
-            return stop(CodeToKeypad(field, text).Text);
-        // The code text as the keypad gives it back: sorted, each code once.
-        const QString keypadText = CodeToKeypad(field, text).Text;
-        SetEditorText(keypadText, false);
-        text = KeypadToCode(field, keypadText).Text;
-        if ((m_policy.UndefinedCodesEveryMode || v->RecordingType == 0) &&
-            !CheckUndefinedCodes(variable, text))
-            return stop(m_editor.Text);
-    } catch (const std::exception &) {
-        ReportInternalError(13, true);
-        return stop(m_editor.Text);
-    }
-
-    // 12-13: times in full; the completed value is in the row before the rules read it.
-    if (valueKind == VarKind::Hora && !IsEmptyOrSign(text))
-        NormalizeTimeText(text);
-    SetEditorText(CodeToKeypad(field, text).Text, false);
-    row->Text = text;
-
-    // 14: controls, unless a filter of this row has just fired.
-    if (!(m_filterFired && m_filteredVariable == variable)) {
-        bool passed = false;
-        try {
-            passed = CheckControls(variable);
-        } catch (const std::exception &) {
-            ReportInternalError(14, true);
-        }
-        if (!passed)
-            return stop(m_editor.Text);
-    }
-    m_filterFired = false;
-    m_filteredVariable = -1;
-
-    // 15-16: jumps and the required mark.
-    QString message;
-    int target = -1;
-    try {
-        target = EvaluateJumps(variable, message);
-        if (target >= 0 && RequiredValueMissing(variable, text))
-            return stop(m_editor.Text);
-    } catch (const std::exception &) {
-        ReportInternalError(15, true);
-        target = -1;
-    }
-    if (target < 0)
-        return stop(m_editor.Text);
-
-    // 17-19: keep the value and go on.
-    row->Text = text;
+    row->Text = result.Value;
     SetStudyModified(true);
     ++m_completedAcceptances;
-    const int count = StudyVariableCount();
+    const int target = result.Target;
     const int lastVariable = m_rows.At(LastEntryRow())->Variable;
-    if (target != count && lastVariable >= target) {
+    if (target != StudyVariableCount() && lastVariable >= target) {
         AdvanceTo(target);
         return true;
     }
     // Only an interview that ends before the last row says so: the computed and system-filled
     // variables that often follow the last keyed one are no rows to skip.
     if (m_currentRow != LastEntryRow())
-        InfoBox(message.isEmpty() ? m_policy.EndOfInterviewText : message, EndCaption());
+        InfoBox(result.EndMessage.isEmpty() ? m_policy.EndOfInterviewText : result.EndMessage,
+                EndCaption());
     EndInterview();
-    return true;
-}
-
-bool TEntrySession::CheckUndefinedCodes(int variable, const QString &text)
-{
-    TVariable *v = VariableAt(variable);
-    const std::optional<QString> lacking =
-        UndefinedCodeValues(*v, text, m_policy.SpecialCodeTextsDefined);
-    if (!lacking)
-        return true;
-    const QString &undefined = *lacking;
-    const int mode = UndefinedCodeMode(v);
-    const QString kind = KindName(variable);
-    const bool categorical = v->GetValueKind() == VarKind::CatNom;
-    // The page form quotes the whole list of a multiple response.
-    const QString quoted = !m_policy.Grid && !categorical ? text : undefined;
-    const QString head = Translate(QStringLiteral("El código \"")) + quoted +
-                         Translate(QStringLiteral("\" de la variable\n"));
-    if (mode == 0) {
-        if (m_policy.Grid && !categorical)
-            ErrorBox(Translate(QStringLiteral("El(los) código(s)  \"")) + undefined +
-                         Translate(QStringLiteral("\" de la variable\n")) +
-                         QuotedName(variable, false) + Translate(QStringLiteral(" de tipo ")) +
-                         kind + Translate(QStringLiteral(" no está(n) definido(s)")),
-                     EntryCaption());
-        else
-            ErrorBox(head + QuotedName(variable, !m_policy.Grid && categorical) +
-                         Translate(QStringLiteral(" de tipo ")) + kind +
-                         Translate(QStringLiteral(" no está definido")),
-                     EntryCaption());
-        return false;
-    }
-    if (m_policy.UndefinedCodeDialog) {
-        bool accepted;
-        {
-            TBoxGuard box(*this);
-            accepted = m_services.AskUndefinedCode(mode, QLatin1Char('"') + undefined + QLatin1Char('"'),
-                                                   QuotedName(variable, false), kind);
-        }
-        if (!accepted)
-            return false;
-        if (mode == 2)
-            AddUndefinedCodes(variable, undefined, true);
-        return true;
-    }
-    if (mode == 1) {
-        InfoBox(
-            head + (categorical ? QStringLiteral(" ") : QString()) + QuotedName(variable, false) +
-                Translate(QStringLiteral(" de tipo ")) + kind + QLatin1Char('\r') +
-                Translate(QStringLiteral("será aceptado pero no añadido a la lista de códigos.")),
-            EntryCaption());
-        return true;
-    }
-    if (!AskNoFocused(
-            head + QuotedName(variable, false) + Translate(QStringLiteral(" de tipo ")) + kind +
-                QLatin1Char('\r') +
-                Translate(QStringLiteral("no está definido. ¿ Desea aceptar y añadirlo ?")),
-            EntryCaption()))
-        return false;
-    AddUndefinedCodes(variable, undefined, m_policy.OneCodeForUndefinedValues || categorical);
-    return true;
-}
-
-bool TEntrySession::Valores(int variable, const QString &text)
-{
-    const TVariable *v = VariableAt(variable);
-    if (!v || v->GetValuesText().isEmpty() || IsEmptyOrSign(text))
-        return true;
-    const std::uint8_t kind = v->GetValueKind();
-    const QString &values = v->GetValuesText();
-    int pos = 1;
-    int count = MaxRanges;
-    bool read = true;
-    bool inside = false;
-    if (kind == VarKind::Alfanumerica) {
-        std::vector<TStringRange> ranges;
-        read = TEvaluador::ScanStringRangeList(values, pos, count, ranges);
-        for (const TStringRange &range : ranges)
-            inside = inside || (vexaldrin::CompareCp1252(range.Low, text) <= 0 &&
-                                vexaldrin::CompareCp1252(text, range.High) <= 0);
-    } else if (kind >= VarKind::CatNom && kind <= VarKind::Hora) {
-        std::vector<TValueRange> ranges;
-        if (kind == VarKind::Fecha)
-            read = TEvaluador::ScanDateRangeList(values, pos, count, ranges);
-        else if (kind == VarKind::Hora)
-            read = TEvaluador::ScanTimeRangeList(values, pos, count, ranges);
-        else
-            read = TEvaluador::ScanRealRangeList(values, pos, count, ranges);
-        auto inRange = [&ranges](double value) {
-            for (const TValueRange &range : ranges)
-                if (range.Low <= value && value <= range.High)
-                    return true;
-            return false;
-        };
-        if (read) {
-            double value = 0;
-            int integer = 0;
-            vexaldrin::TDateTime when = 0;
-            switch (kind) {
-            case VarKind::CatNom:
-            case VarKind::NumOrd:
-                inside = vexaldrin::TryStrToInt(text, integer) && inRange(integer);
-                break;
-            case VarKind::NumMet: inside = vexaldrin::TryStrToFloat(text, value) && inRange(value); break;
-            case VarKind::Fecha: inside = vexaldrin::TryStrToDate(text, when) && inRange(when); break;
-            case VarKind::Hora: inside = vexaldrin::TryStrToTime(text, when) && inRange(when); break;
-            case VarKind::Multiple: {
-                int listPos = 1;
-                int listCount = MaxRanges;
-                std::vector<double> numbers;
-                inside = TEvaluador::ScanIntegerList(text, listPos, listCount, numbers);
-                for (double number : numbers)
-                    inside = inside && inRange(number);
-                break;
-            }
-            default: inside = true; break;
-            }
-        }
-    } else {
-        return true;
-    }
-    if (!read) {
-        ErrorBox(Translate(QStringLiteral("Valores de la variable ")) + v->GetName() +
-                     Translate(QStringLiteral(" incorrectos")),
-                 FormCaption());
-        return false;
-    }
-    if (inside)
-        return true;
-    if (kind != VarKind::NumMet && kind != VarKind::NumOrd)
-        return true;
-    if (m_policy.AllowedValuesBeep)
-        m_services.MessageBeep();
-    InfoBox(Translate(QStringLiteral("Valor no permitido")), Translate(QStringLiteral("Aviso")));
-    return false;
-}
-
-bool TEntrySession::CheckControls(int variable)
-{
-    const auto *stored = dynamic_cast<const TVariableFisica *>(VariableAt(variable));
-    if (!stored || !stored->Controls())
-        return true;
-    const QString name = QuotedName(variable, false);
-    for (int i = 0; i < stored->Controls()->Count(); ++i) {
-        const TControl *control = stored->Controls()->GetItem(i);
-        bool holds = false;
-        bool evaluated = false;
-        try {
-            evaluated = CheckStoredCondition(control->Bytes(), holds);
-        } catch (const std::exception &) {
-            // A failure never lets the value through.
-            ReportInternalError(19, true);
-            return false;
-        }
-        if (!evaluated) {
-            ErrorBox(WrongControlText(i, *control, name), ControlsCaption());
-            return false;
-        }
-        if (!holds)
-            continue;
-        if (m_policy.ControlBeepAndHeader)
-            m_services.MessageBeep();
-        const QString header = ControlHoldsText(i, *control, name);
-        const QString &message = control->Message();
-        const bool alone = !m_policy.ControlBeepAndHeader && !message.isEmpty();
-        if (control->IsWarning != 0) {
-            const QString text =
-                alone
-                    ? message + QLatin1Char('\n') + Translate(QStringLiteral("¿ Desea continuar ?"))
-                    : header + QLatin1Char('\n') +
-                          (message.isEmpty() ? QString() : message + QLatin1Char('\n')) +
-                          Translate(QStringLiteral("¿ Desea continuar ?"));
-            return AskNoFocused(text, ControlsCaption());
-        }
-        InfoBox(alone ? message
-                      : header + QLatin1Char('\n') +
-                            Translate(QStringLiteral("No se puede continuar")) +
-                            (message.isEmpty() ? QString() : QLatin1Char('\n') + message),
-                ControlsCaption());
-        return false;
-    }
-    return true;
-}
-
-int TEntrySession::EvaluateJumps(int variable, QString &message)
-{
-    message.clear();
-    const auto *stored = dynamic_cast<const TVariableFisica *>(VariableAt(variable));
-    const int count = StudyVariableCount();
-    const QString name = QuotedName(variable, false);
-    if (stored && stored->Jumps()) {
-        for (int i = 0; i < stored->Jumps()->Count(); ++i) {
-            const TSalto *jump = stored->Jumps()->GetItem(i);
-            const QString &t = jump->Target();
-            const bool last = variable == count - 1;
-            int target = count;
-            if (!t.isEmpty() && !(t == QLatin1String("?") && last)) {
-                bool ranPast = false;
-                target = ResolveTarget(variable, t, &ranPast);
-                const std::uint8_t kind = target >= 0 && target < count ? ValueKindOf(target) : 0;
-                if (!ranPast && (target < variable || target >= count ||
-                                 kind == VarKind::ExpAri || kind == VarKind::Virtual)) {
-                    ErrorBox(WrongJumpTargetText(i, name), JumpsCaption());
-                    return -1;
-                }
-            }
-            bool holds = false;
-            bool evaluated = false;
-            try {
-                evaluated = CheckStoredCondition(jump->Bytes(), holds);
-            } catch (const std::exception &) {
-                // A failure never lets the value through.
-                ReportInternalError(20, true);
-                return -1;
-            }
-            if (!evaluated) {
-                ErrorBox(WrongJumpText(i, *jump, name), JumpsCaption());
-                return -1;
-            }
-            if (target == count)
-                message = jump->Message();
-            if (holds)
-                return target;
-        }
-    }
-    return NextKeyedVariable(variable, count, m_policy.NextVariableBelowNine,
-                             [this](int next) { return ValueKindOf(next); });
-}
-
-bool TEntrySession::RequiredValueMissing(int variable, const QString &text)
-{
-    const TVariable *v = VariableAt(variable);
-    if (!v || v->CarriedFlag2 != 1)
-        return false;
-    // Only the empty text and the special answers are missing: any value the codes hold (a
-    // list, a coded range, a keypad code) is there.
-    bool missing = false;
-    if (v->CodeCount() > 0 || v->GetValueKind() == VarKind::NumMet ||
-        v->GetValueKind() == VarKind::NumOrd)
-        missing = IsEmptyOrSign(text);
-    if (!missing)
-        return false;
-    ErrorBox(
-        Translate(
-            QStringLiteral(
-                "La variable %1 ha sido marcada como Imprescindible por lo que debe ser grabada"))
-            .arg(v->GetName()),
-        FormCaption());
     return true;
 }
 
@@ -1137,18 +584,7 @@ void TEntrySession::EditorTextTyped(const QString &text, int caret)
         m_autoEnterOff = false;
         return;
     }
-    const TVariable *v = VariableAt(CurrentVariable());
-    if (!v || v->RecordingType != 0 || v->RecordingField < 1 || text.startsWith(QLatin1Char('*')))
-        return;
-    QString counted = text;
-    if (v->GetValueKind() == VarKind::Multiple) {
-        const QString sep = m_policy.AutoEnterAfterListSeparator ? TMisc::GetListSeparator()
-                                                                 : QStringLiteral(";");
-        const int at = int(text.lastIndexOf(sep));
-        if (at >= 0)
-            counted = text.mid(at + sep.size());
-    }
-    if (counted.size() == v->RecordingField)
+    if (m_acceptance.TypingFillsField(CurrentVariable(), text))
         AcceptCurrent();
 }
 
@@ -1173,7 +609,7 @@ TTypedCharacter TEntrySession::CharacterTyped(QChar c)
             return TTypedCharacter::Insert;
         const bool combo = ComboRow();
         if (combo)
-            m_comboDropped = true;
+            m_combo.SetDropped(true);
         if (m_editor.Text.isEmpty() && !(combo && m_currentRow <= FirstEntryRow())) {
             const int previous = PreviousEntryRow(m_currentRow);
             if (previous < 0)
@@ -1186,7 +622,7 @@ TTypedCharacter TEntrySession::CharacterTyped(QChar c)
             const int at = int(m_editor.Text.lastIndexOf(QLatin1Char(';')));
             SetTypedEditorText(at < 0 ? QString() : m_editor.Text.left(at));
             if (combo && m_editor.Text.isEmpty())
-                m_comboValues.clear();
+                m_combo.ClearValues();
             m_pendingCaretToEnd = true;
             ScheduleDispatch();
             m_autoEnterOff = true;
@@ -1241,7 +677,7 @@ bool TEntrySession::HandleKey(TEntryKey key)
         QString chosen;
         bool picked;
         {
-            TBoxGuard box(*this);
+            TBusyGuard box(*this);
             picked = m_services.ChooseFromCodeList(CurrentVariable(), ToCode(m_editor.Text), chosen);
         }
         // The editor shows keypad keys for a keypad variable; the list gives codes. The choice is
@@ -1409,8 +845,7 @@ bool TEntrySession::LoadRecord(int record)
     }
     m_shownRecord = record;
     // The values a combo collected belong to the record they were keyed in.
-    m_comboValues.clear();
-    m_comboDropped = false;
+    m_combo.Clear();
     for (int i = 0; i < m_rows.Count(); ++i)
         CollectComboValue(i);
     m_rowsKeyed = 0;
@@ -1442,7 +877,7 @@ bool TEntrySession::StoreRecord()
         if (appended < 0 || StudyRecordCount() <= records) {
             ErrorBox(
                 Translate(QStringLiteral("No hay memoria para guardar un nuevo registro de datos")),
-                StoreCaption());
+                Translate(QStringLiteral("Guardar registro de datos")));
             return false;
         }
         m_shownRecord = records;
@@ -1477,17 +912,8 @@ bool TEntrySession::StoreRecord()
             written.push_back(i);
             wrote = true;
         }
-        for (int v = 0; wrote && v < StudyVariableCount(); ++v) {
-            const std::uint8_t kind = OwnKindOf(v);
-            // The record order and the random number are given once, when the record is new (a
-            // column the append itself grew has its value already: an order would count twice);
-            // the recording date and time are those of the last store.
-            const auto *stored = dynamic_cast<const TVariableFisica *>(VariableAt(v));
-            const bool filledByAppend = stored && stored->RecordCount() > m_shownRecord;
-            if (IsRecordingStampKind(kind) ||
-                (appending && IsSystemFilledKind(kind) && !filledByAppend))
-                StudySetCellText(m_shownRecord, v, QString());
-        }
+        if (wrote)
+            StampSystemFilledVariables(m_shownRecord, appending);
     } catch (const std::exception &) {
         ReportInternalError(1);
         return false;
@@ -1508,8 +934,7 @@ bool TEntrySession::StoreRecord()
     }
     if (RowText(current) != currentText && !EditorHoldsTypedText())
         SetEditorText(ToKeypad(RowText(current)), true);
-    m_comboValues.clear();
-    m_comboDropped = false;
+    m_combo.Clear();
     ++m_storeCount;
     return true;
 }
@@ -1561,9 +986,9 @@ void TEntrySession::ClearRows()
         ReportInternalError(2);
     }
     // What a combo collected goes with the rows it was collected for.
-    std::erase_if(m_comboValues, [this](const auto &entry) {
-        const TVariable *v = VariableAt(entry.first);
-        return !(v && v->ConstantDefault);
+    m_combo.KeepOnly([this](int variable) {
+        const TVariable *v = VariableAt(variable);
+        return v && v->ConstantDefault;
     });
     // The record starts again: what the operator had keyed in it is gone.
     m_rowsKeyed = 0;
@@ -1587,26 +1012,6 @@ void TEntrySession::MoveToRecord(int record)
         return;
     LoadRecord(record);
     SetStudyCurrentRecord(-1);
-}
-
-void TEntrySession::FirstRecord()
-{
-    MoveToRecord(0);
-}
-
-void TEntrySession::PreviousRecord()
-{
-    MoveToRecord(m_shownRecord - 1);
-}
-
-void TEntrySession::NextRecord()
-{
-    MoveToRecord(m_shownRecord + 1);
-}
-
-void TEntrySession::LastRecord()
-{
-    MoveToRecord(StudyRecordCount() - 1);
 }
 
 void TEntrySession::NewRecord()
@@ -1643,7 +1048,7 @@ void TEntrySession::ShowProperties()
 {
     if (!m_open || Busy() || CurrentVariable() < 0)
         return;
-    TBoxGuard box(*this);
+    TBusyGuard box(*this);
     m_services.ShowVariableProperties(CurrentVariable());
 }
 
@@ -1652,7 +1057,7 @@ void TEntrySession::BackupNow()
     // The copy takes the value typed into the editor as Enter would.
     if (!m_open || Busy() || !AcceptTypedText(false))
         return;
-    TBoxGuard box(*this);
+    TBusyGuard box(*this);
     m_services.BackupToFloppy();
 }
 
@@ -1660,7 +1065,7 @@ void TEntrySession::Help()
 {
     if (!m_open || Busy())
         return;
-    TBoxGuard box(*this);
+    TBusyGuard box(*this);
     m_services.ShowHelp(HelpContext);
 }
 
@@ -1679,7 +1084,7 @@ void TEntrySession::SearchRecords()
     TSearchRequest request = m_search;
     bool chosen;
     {
-        TBoxGuard box(*this);
+        TBusyGuard box(*this);
         chosen = m_services.AskSearch(request);
     }
     if (!chosen)
@@ -1710,39 +1115,15 @@ void TEntrySession::SearchPrevious()
 
 void TEntrySession::Search(bool forward)
 {
-    // Every way out puts the current record back to none, so that conditions read the rows.
-    struct TRecordToNone
-    {
-        ~TRecordToNone() { SetStudyCurrentRecord(-1); }
-    } toNone;
-    auto notFound = [this] { InfoBox(NotFoundText(), SearchCaption()); };
-    bool found;
-    if (m_search.Start == 0) {
-        found = StudyFirstSelectedRecord();
-    } else if (m_search.Start == 2) {
-        found = StudyLastSelectedRecord();
-    } else {
-        SetStudyCurrentRecord(std::min(m_shownRecord, StudyRecordCount()));
-        found = forward ? StudyNextSelectedRecord() : StudyPriorSelectedRecord();
+    const int record = FindSelectedRecord(*m_evaluator, m_search, m_shownRecord, forward);
+    if (record < 0) {
+        InfoBox(Translate(QStringLiteral("No se han encontrado más registros que cumplan la "
+                                         "condición")),
+                Translate(QStringLiteral("Ir a registro")));
+        return;
     }
-    while (found) {
-        bool holds = false;
-        bool evaluated = false;
-        try {
-            evaluated = m_evaluator->EvaluateCondition(m_search.Condition, holds, 2);
-        } catch (const std::exception &) {
-            evaluated = false;
-        }
-        if (evaluated && holds) {
-            const int record = StudyCurrentRecord();
-            if (m_shownRecord < StudyRecordCount() ? !StoreBeforeLeaving() : !AskToDropTypedValues())
-                return;
-            LoadRecord(record);
-            return;
-        }
-        found = forward ? StudyNextSelectedRecord() : StudyPriorSelectedRecord();
-    }
-    notFound();
+    if (m_shownRecord < StudyRecordCount() ? StoreBeforeLeaving() : AskToDropTypedValues())
+        LoadRecord(record);
 }
 
 bool TEntrySession::AcceptAndClose()
@@ -1825,52 +1206,14 @@ bool TEntrySession::ComboRow() const
 
 QStringList TEntrySession::ComboItems() const
 {
-    QStringList items;
     const TVariable *v = VariableAt(CurrentVariable());
-    if (!v || !ComboRow())
-        return items;
-    const QString separator = TMisc::GetListSeparator();
-    for (int i = 0; i < v->CodeCount(); ++i) {
-        QString text = v->GetCodeText(i);
-        text.remove(QLatin1Char('"'));
-        for (const QString &piece : separator.isEmpty() ? QStringList{text} : text.split(separator))
-            if (!items.contains(piece))
-                items.append(piece);
-    }
-    return items;
-}
-
-QString TEntrySession::CollectedValues(int variable) const
-{
-    QStringList values;
-    for (const auto &[owner, value] : m_comboValues)
-        if (owner == variable)
-            values.append(value);
-    return values.join(QLatin1Char(';'));
+    return v && ComboRow() ? TComboValues::Items(*v) : QStringList();
 }
 
 void TEntrySession::CollectComboValue(int row)
 {
-    if (!IsComboRow(row))
-        return;
-    const TLin *line = m_rows.At(row);
-    const QString &text = line->Text;
-    auto add = [&](const QString &value) {
-        if (value.isEmpty())
-            return;
-        for (const auto &[owner, held] : m_comboValues)
-            if (owner == line->Variable && held == value)
-                return;
-        m_comboValues.emplace_back(line->Variable, value);
-    };
-    if (!text.contains(QLatin1Char(';'))) {
-        add(text);
-    } else if (m_entryMode == 0 && !m_comboDropped) {
-        // Correcting a stored record: its list of values is collected again value by value.
-        const QString separator = TMisc::GetListSeparator();
-        for (const QString &value : separator.isEmpty() ? QStringList{text} : text.split(separator))
-            add(value);
-    }
+    if (IsComboRow(row))
+        m_combo.Collect(m_rows.At(row)->Variable, m_rows.At(row)->Text);
 }
 
 QString TEntrySession::ComboCodeNames(int row) const
@@ -1878,16 +1221,16 @@ QString TEntrySession::ComboCodeNames(int row) const
     const TLin *line = m_rows.At(row);
     if (!line || !IsComboRow(row) || line->Text.isEmpty())
         return QString();
-    return m_shownRecord >= StudyRecordCount() ? CollectedValues(line->Variable) : line->Text;
+    return m_shownRecord >= StudyRecordCount() ? m_combo.Collected(line->Variable) : line->Text;
 }
 
 void TEntrySession::ComboKey(bool deleteKey)
 {
     if (!ComboRow())
         return;
-    m_comboDropped = deleteKey;
+    m_combo.SetDropped(deleteKey);
     if (deleteKey)
-        m_comboValues.clear();
+        m_combo.ClearValues();
 }
 
 bool TEntrySession::AcceptCurrent()
@@ -1900,12 +1243,12 @@ bool TEntrySession::AcceptTypedText(bool storeLeftToCaller)
     if (!m_open || Busy() || !EditorHoldsTypedText())
         return true;
     const QScopedValueRollback<bool> leftToCaller(m_storeLeftToCaller, storeLeftToCaller);
+    const QScopedValueRollback<bool> leaving(m_leaving, true);
     const int row = m_currentRow;
     bool accepted = AcceptCurrent();
-    // A list keyed item by item waits for its next item after the first Enter; a record being
-    // stored takes it as complete, as the second Enter would.
-    const bool list = ValueKindOf(CurrentVariable()) == VarKind::Multiple || ComboRow();
-    if (!accepted && m_waitsForMore && m_currentRow == row && list)
+    // The combo collects a value at the first Enter; a record being stored takes the list as
+    // complete, as the second Enter would.
+    if (!accepted && m_waitsForMore && m_currentRow == row && ComboRow())
         accepted = AcceptCurrent();
     return accepted;
 }
@@ -1924,31 +1267,10 @@ bool TEntrySession::AcceptComboValue()
     auto *stored = dynamic_cast<TVariableFisica *>(VariableAt(variable));
     if (!row || !stored)
         return false;
-    QString text = m_editor.Text;
-    TrimRightInPlace(text);
-    if (text.startsWith(QLatin1Char('*')))
-        text.remove(0, 1);
-    const QString separator = TMisc::GetListSeparator();
-    const QString collected = CollectedValues(variable);
-    // The list separator alone finishes the list: after an empty Enter on collected values, or
-    // typed (or given by the enter value) when there are none; so does an empty Enter with
-    // neither collected values nor an enter value.
-    bool useCollected = false;
-    if (!text.isEmpty()) {
-        row->Text = ToCode(text);
-    } else if (!collected.isEmpty()) {
-        row->Text = collected;
-        useCollected = true;
-        text = separator;
-    } else {
-        text = stored->GetEnterValue();
-        row->Text = ToCode(text);
-        // Nothing collected and nothing to take: the empty answer is final, so that an empty
-        // Enter never leaves the user on the row.
-        if (text.isEmpty())
-            text = separator;
-    }
-    if (text != separator) {
+    const TComboEnter enter = m_combo.Enter(variable, m_editor.Text, stored->GetEnterValue(),
+                                            [this](const QString &keys) { return ToCode(keys); });
+    row->Text = enter.RowText;
+    if (enter.Collects) {
         // A value collected by the operator's Enter: the row is keyed.
         ++m_rowsKeyed;
         CollectComboValue(m_currentRow);
@@ -1956,8 +1278,7 @@ bool TEntrySession::AcceptComboValue()
         m_waitsForMore = true;
         return false;
     }
-    // The checks read the values the row will hold.
-    SetEditorText(useCollected ? collected : QString(), false);
+    SetEditorText(enter.EditorText, false);
     try {
         return AcceptValueSteps(true);
     } catch (const std::exception &) {

@@ -1,12 +1,15 @@
 #pragma once
 
-// TEntrySession, the record entry engine: the rows of the record being keyed, the acceptance chain
-// of a typed value, the keys, and moving between, storing and searching records.
+// TEntrySession, the record entry engine: the rows of the record being keyed, the keys, and moving
+// between, storing and searching records; typed values go through the acceptance pipeline.
 
+#include "app/entry/Acceptance.h"
+#include "app/entry/ComboValues.h"
 #include "app/entry/EntryPolicy.h"
 #include "app/entry/EntryServices.h"
 #include "app/entry/FormSession.h"
 #include "app/entry/KeypadCodes.h"
+#include "model/study/CurrentStudy.h"
 #include "model/study/Lin.h"
 
 #include <QString>
@@ -19,11 +22,12 @@
 class TEvaluador;
 class TVariable;
 
-// One record entry session over the current study: the rows of the record being keyed, the
-// acceptance chain of a typed value, the keys, and loading, storing, moving between, deleting and
-// searching records. The forms forward keys and edits to it and draw what it holds. Requests
-// that must run after the event that caused them (begin editing a row, caret to the end, keypad
-// column) are queued calls, merged, and held back while an acceptance or a box is running.
+// One record entry session over the current study: the rows of the record being keyed, the keys,
+// and loading, storing, moving between, deleting and searching records; every way a typed value
+// is taken runs the acceptance pipeline (`TAcceptance`). The forms forward keys and edits to it
+// and draw what it holds. Requests that must run after the event that caused them (begin editing
+// a row, caret to the end, keypad column) are queued calls, merged, and held back while an
+// acceptance or a box is running.
 class TEntrySession : public TFormSession
 {
     Q_OBJECT
@@ -68,18 +72,12 @@ public:
     void SetMainWindowCalcCentre(bool on) { m_mainWindowCalcCentre = on; }
     bool BackupButtonVisible() const override { return m_mainWindowCalcCentre; }
 
-    // --- from the form ---
-    // The user made a row current (a cell selected, a field focused).
+    // --- from the form (typed text may be taken by the automatic Enter) ---
     void SelectRow(int row) override;
-    // The editor's text as the user typed it, with the caret where it stands (-1: at the end);
-    // the automatic Enter may follow.
-    void EditorTextTyped(const QString &text, int caret = -1) override;
-    // The caret or selection moved.
-    void EditorSelectionChanged(int caret, int selectionStart, int selectionLength) override;
-    // A key of the editor; true when the engine acted on it.
     bool KeyPressed(TEntryKey key) override;
-    // A typed character (Enter is '\r', Backspace '\b').
     TTypedCharacter CharacterTyped(QChar c) override;
+    void EditorTextTyped(const QString &text, int caret = -1) override;
+    void EditorSelectionChanged(int caret, int selectionStart, int selectionLength) override;
 
     // --- the queued requests ---
     void PostBeginRowEditing() override;
@@ -92,10 +90,10 @@ public:
     bool LoadRecord(int record);
     bool StoreRecord();
     void ClearRows();
-    void FirstRecord() override;
-    void PreviousRecord() override;
-    void NextRecord() override;
-    void LastRecord() override;
+    void FirstRecord() override { MoveToRecord(0); }
+    void PreviousRecord() override { MoveToRecord(m_shownRecord - 1); }
+    void NextRecord() override { MoveToRecord(m_shownRecord + 1); }
+    void LastRecord() override { MoveToRecord(StudyRecordCount() - 1); }
     void NewRecord() override;
     void DeleteRecord() override;
     void ShowProperties() override;
@@ -136,20 +134,14 @@ public:
     // A key pressed in the combo: Delete drops every collected value.
     void ComboKey(bool deleteKey) override;
     // 1 when the form was opened for new records, 0 for correcting stored ones.
-    void SetEntryMode(int mode) override { m_entryMode = mode; }
-
-    // --- the checks of the chain, by variable index ---
-    bool Valores(int variable, const QString &text);
-    bool CheckControls(int variable);
-    int EvaluateJumps(int variable, QString &message);
-    bool RequiredValueMissing(int variable, const QString &text);
+    void SetEntryMode(int mode) override { m_combo.SetEntryMode(mode); }
 
     // The keypad conversions for the current row's variable.
     TKeypadField KeypadFieldOf(int variable) const;
     QString ToCode(const QString &keypadText) const;
     QString ToKeypad(const QString &codeText) const;
 
-    // Times the chain ran to its end and stores made, for tests.
+    // Times the acceptance ran to its end and stores made, for tests.
     int CompletedAcceptances() const { return m_completedAcceptances; }
     int StoreCount() const { return m_storeCount; }
 
@@ -157,9 +149,8 @@ public:
 
 private:
     class TBusyGuard;
-    class TBoxGuard;
 
-    bool Busy() const { return m_chainDepth > 0 || m_boxDepth > 0; }
+    bool Busy() const { return m_busyDepth > 0; }
     void ScheduleDispatch();
     void BusyEnded();
 
@@ -176,10 +167,11 @@ private:
     std::uint8_t OwnKindOf(int variable) const;
     TLin *Row(int row) { return m_rows.At(row); }
     bool IsSeparator(int row) const;
-    int FirstEntryRow() const;
-    int LastEntryRow() const;
-    int NextEntryRow(int row) const;
-    int PreviousEntryRow(int row) const;
+    int NearestEntryRow(int row, int step) const;
+    int FirstEntryRow() const { return NearestEntryRow(-1, 1); }
+    int LastEntryRow() const { return NearestEntryRow(m_rows.Count(), -1); }
+    int NextEntryRow(int row) const { return NearestEntryRow(row, 1); }
+    int PreviousEntryRow(int row) const { return NearestEntryRow(row, -1); }
     void MakeCurrent(int row);
     void SetEditorText(const QString &text, bool selectAll);
 
@@ -217,17 +209,9 @@ private:
     // Whether a row's text is a date or time fragment the acceptance never took as a whole
     // value ("12/" waiting for the rest, a time typed into a date): the store keeps the cell.
     bool RowHoldsUnacceptedDateOrTime(int row) const;
-    QString CollectedValues(int variable) const;
     void CollectComboValue(int row);
-    // The jump and filter targets "?" and "$" and names; -1 for an unknown name.
-    // ranPast: a "?" or "$" whose next keyed variable lies past the last one.
-    int ResolveTarget(int variable, const QString &target, bool *ranPast = nullptr) const;
-    int NextVariableWithRow(int variable) const;
     void AdvanceTo(int target);
     void EndInterview();
-    QString KindName(int variable) const;
-    QString QuotedName(int variable, bool blankBeforeClosingQuote) const;
-    bool CheckUndefinedCodes(int variable, const QString &text);
     void FilterRow(int row);
     void CopyFromPreviousRecord();
     void MoveToRecord(int record);
@@ -241,6 +225,7 @@ private:
 
     TEntryPolicy m_policy;
     TEntryServices &m_services;
+    TAcceptance m_acceptance;
     TEntryLines m_rows;
     std::optional<TActiveEntryLinesScope> m_activeRows;
     std::unique_ptr<TEvaluador> m_evaluator;
@@ -276,22 +261,22 @@ private:
     bool m_waitsForMore = false;
     // An acceptance run before a store: the caller stores the record, not the interview's end.
     bool m_storeLeftToCaller = false;
+    // An acceptance run because the row is left (a store, a move, "&Aceptar").
+    bool m_leaving = false;
+    // The editor holds a list the acceptance completed and waits to go on with.
+    bool m_listWaiting = false;
     bool m_keypadColumnVisible = false;
     QString m_keypadColumnLabel;
     TSearchRequest m_search;
     bool m_searchAgainEnabled = false;
 
-    int m_chainDepth = 0;
-    int m_boxDepth = 0;
+    int m_busyDepth = 0;
     bool m_dispatchScheduled = false;
     bool m_pendingBegin = false;
     bool m_pendingCaretToEnd = false;
     bool m_pendingKeypadColumn = false;
 
-    // The values collected for text variables with codes: (variable, value), each once.
-    std::vector<std::pair<int, QString>> m_comboValues;
-    bool m_comboDropped = false;
-    int m_entryMode = 1;
+    TComboValues m_combo;
 
     int m_completedAcceptances = 0;
     int m_storeCount = 0;

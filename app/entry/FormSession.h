@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // The editor placed over the current row, as the form shows it.
 struct TEntryEditor
 {
@@ -17,6 +19,15 @@ struct TEntryEditor
     int SelectionStart = 0;
     int SelectionLength = 0;
     int MaxLength = 0;
+
+    // The text with the caret at its end, all of it selected when asked.
+    void Show(const QString &text, bool selectAll)
+    {
+        Text = text;
+        Caret = int(text.size());
+        SelectionStart = selectAll ? 0 : Caret;
+        SelectionLength = selectAll ? Caret : 0;
+    }
 };
 
 enum class TEntryKey
@@ -43,6 +54,10 @@ enum class TTypedCharacter
     InsertSemicolon, // inserted as ";"
     Consumed,        // the engine acted on it; nothing is inserted
 };
+
+// The nearest row after `row` (step 1) or before it (step -1), among `count` rows, that `keyed`
+// takes; -1 when none.
+int NearestRow(int row, int step, int count, const std::function<bool(int)> &keyed);
 
 // Which record buttons are enabled.
 struct TRecordButtons

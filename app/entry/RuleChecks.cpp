@@ -3,6 +3,7 @@
 
 #include "app/entry/RuleChecks.h"
 
+#include "model/study/CurrentStudy.h"
 #include "model/rules/Salto.h"
 #include "model/study/StudyDefinitions.h"
 #include "model/rules/ValueText.h"
@@ -10,9 +11,12 @@
 #include "model/kinds/VariableFisica.h"
 #include "model/support/Misc.h"
 #include "model/support/StrUtils.h"
+#include "model/support/Messages.h"
 #include "platform/Conversions.h"
+#include "platform/Cp1252.h"
 #include "platform/LanguageDictionary.h"
 
+#include <QList>
 #include <QStringList>
 
 #include <algorithm>
@@ -216,4 +220,54 @@ int NextKeyedVariable(int variable, int count, bool belowSystemFilled,
             return next;
     }
     return count;
+}
+
+void StampSystemFilledVariables(int record, bool appended)
+{
+    for (int v = 0; v < StudyVariableCount(); ++v) {
+        const TVariable *variable = StudyVariableAt(v);
+        const auto *stored = dynamic_cast<const TVariableFisica *>(variable);
+        const std::uint8_t kind = variable ? variable->GetKind() : VarKind::Undefined;
+        const bool stamp = kind == VarKind::FecGrab || kind == VarKind::HorGrab;
+        const bool filledOnAppend = kind == VarKind::Orden || kind == VarKind::Aleatoria;
+        const bool filledByAppend = stored && stored->RecordCount() > record;
+        if (stamp || (appended && filledOnAppend && !filledByAppend))
+            StudySetCellText(record, v, QString());
+    }
+}
+
+QString CharactersTheStudyFileCannotHold(QStringView text)
+{
+    if (vexaldrin::FitsCp1252(text))
+        return QString();
+    // By code point: a character beyond the 16-bit range is named whole, not by its halves.
+    QList<char32_t> refused;
+    for (const char32_t point : text.toUcs4()) {
+        if (refused.contains(point))
+            continue;
+        const QString character = QString::fromUcs4(&point, 1);
+        if (!vexaldrin::FitsCp1252(character))
+            refused.append(point);
+    }
+    return QString::fromUcs4(refused.constData(), refused.size());
+}
+
+QString StudyFileRefusalText(QStringView text)
+{
+    const QString refused = CharactersTheStudyFileCannotHold(text);
+    if (refused.isEmpty())
+        return QString();
+    return Translate(QStringLiteral("No se han escrito los caracteres \"%1\": el archivo del "
+                                    "estudio solo guarda los caracteres de Europa occidental "
+                                    "(Windows-1252)."))
+        .arg(refused);
+}
+
+bool AcceptTextForStudyFile(QStringView text)
+{
+    const QString refusal = StudyFileRefusalText(text);
+    if (refusal.isEmpty())
+        return true;
+    ShowErrorBox(refusal, Translate(QStringLiteral("Introducir datos")));
+    return false;
 }

@@ -4,6 +4,7 @@
 // date and time completion, and the texts of failing rules.
 
 #include <QString>
+#include <QStringView>
 
 #include <cstdint>
 #include <functional>
@@ -71,3 +72,19 @@ QString FilterEndsInterviewText(const TSalto &filter);
 // below the system-filled kinds, or else the next one that is not computed; `count` for none.
 int NextKeyedVariable(int variable, int count, bool belowSystemFilled,
                       const std::function<std::uint8_t(int)> &valueKindOf);
+
+// After a record's rows were written: the record order and the random number are given once,
+// when the record is new (a column the append itself grew has its value already: an order would
+// count twice); the recording date and time are those of the last store.
+void StampSystemFilledVariables(int record, bool appended);
+
+// The characters of the text that the study file cannot hold, each once, in the order they
+// first appear; empty when the file holds the whole text.
+QString CharactersTheStudyFileCannotHold(QStringView text);
+
+// The error box's text for a text the study file cannot hold all of; empty when it can.
+QString StudyFileRefusalText(QStringView text);
+// Text about to be typed or pasted into a record value: true when the study file holds every
+// character of it. Otherwise nothing of it may be written: the error box names the characters
+// refused and why, and the result is false.
+bool AcceptTextForStudyFile(QStringView text);

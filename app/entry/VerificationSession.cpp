@@ -2,7 +2,6 @@
 // records, comparing keyed and stored values, locating records.
 
 #include "app/entry/VerificationSession.h"
-#include "app/entry/RuleChecks.h"
 
 #include "expr/Evaluador.h"
 #include "model/study/CurrentStudy.h"
@@ -34,83 +33,19 @@ namespace {
 
 const QString Filtered = QStringLiteral("-");
 
-// The captions and texts of the boxes, translated each time they are shown.
-QString EntryCaption()
-{
-    return Translate(QStringLiteral("Introducir datos"));
-}
-
-QString ControlsCaption()
-{
-    return Translate(QStringLiteral("Controles de variable"));
-}
-
-QString EndCaption()
-{
-    return Translate(QStringLiteral("Final entrevista"));
-}
-
-QString ContinueQuestion()
-{
-    return Translate(QStringLiteral("¿ Desea continuar ?"));
-}
-
-// A list of integers rebuilt sorted, each number once, joined with the list separator; false
-// (text untouched) when a part is no integer. An empty last part is skipped.
-bool RebuildIntegerList(QString &text)
-{
-    const QString separator = TMisc::GetListSeparator();
-    QStringList parts = text.split(separator);
-    if (!parts.isEmpty() && parts.last().isEmpty())
-        parts.removeLast();
-    if (parts.isEmpty())
-        return false;
-    std::set<int> numbers;
-    for (const QString &part : parts) {
-        bool ok = false;
-        const int number = part.trimmed().toInt(&ok);
-        if (!ok)
-            return false;
-        numbers.insert(number);
-    }
-    QStringList joined;
-    for (int number : numbers)
-        joined << QString::number(number);
-    text = joined.join(separator);
-    return true;
-}
-
-// Two texts of a numeric variable that are the same number, neither a special sign.
-bool SameNumber(std::uint8_t valueKind, const QString &a, const QString &b)
-{
-    if (valueKind != VarKind::NumMet && valueKind != VarKind::NumOrd)
-        return false;
-    if (IsEmptyOrSign(a) || IsEmptyOrSign(b))
-        return false;
-    double x = 0;
-    double y = 0;
-    return vexaldrin::TryStrToFloat(a, x) && vexaldrin::TryStrToFloat(b, y) && x == y;
-}
-
-// Two texts of a date, time or date-and-time variable that are the same moment, neither a
-// special sign: each read as the variable reads a value it stores (1/2/20 is 01/02/2020).
-bool SameMoment(const TVariable *variable, const QString &a, const QString &b)
-{
-    const auto *moments = dynamic_cast<const TVariableTiempo *>(variable);
-    if (!moments || IsEmptyOrSign(a) || IsEmptyOrSign(b))
-        return false;
-    double x = 0;
-    double y = 0;
-    return moments->ValueOfText(a, x) && moments->ValueOfText(b, y) && x == y;
-}
-
 } // namespace
 
 TVerificationSession::TVerificationSession(const TVerificationPolicy &policy,
                                            TEntryServices &services,
                                            TVerificationDifferences &differences)
-    : m_policy(policy), m_services(services), m_differences(differences)
+    : m_policy(policy), m_services(services),
+      m_acceptance(TAcceptanceRules::ForVerification(policy), services, &differences)
 {
+    // Every variable below the system-filled kinds has a row, chosen or not.
+    m_acceptance.SetHasRow([](int variable) {
+        const TVariable *v = CurrentStudy()->VariableAt(variable);
+        return v && v->GetKind() < VarKind::Orden;
+    });
 }
 
 TVerificationSession::~TVerificationSession() = default;
@@ -136,25 +71,10 @@ int TVerificationSession::CurrentVariable() const
     return m_rows[std::size_t(m_currentRow)].Variable;
 }
 
-int TVerificationSession::NextRowAfter(int row) const
+int TVerificationSession::NearestChosenRow(int row, int step) const
 {
-    for (int i = std::max(row + 1, 0); i < int(m_rows.size()); ++i)
-        if (IsChosen(m_rows[std::size_t(i)].Variable))
-            return i;
-    return -1;
-}
-
-int TVerificationSession::PreviousRowBefore(int row) const
-{
-    for (int i = std::min(row, int(m_rows.size())) - 1; i >= 0; --i)
-        if (IsChosen(m_rows[std::size_t(i)].Variable))
-            return i;
-    return -1;
-}
-
-int TVerificationSession::FirstRow() const
-{
-    return NextRowAfter(-1);
+    return NearestRow(row, step, int(m_rows.size()),
+                      [this](int i) { return IsChosen(m_rows[std::size_t(i)].Variable); });
 }
 
 int TVerificationSession::RowOfVariableAtLeast(int variable, int afterRow) const
@@ -184,16 +104,6 @@ QString TVerificationSession::RecordNumberText() const
     return QStringLiteral("%1/%2").arg(StudyCurrentRecord() + 1).arg(StudyRecordCount());
 }
 
-QString TVerificationSession::StoredValueText(int record, int variable) const
-{
-    const QString shown = StudyCellText(record, variable);
-    const auto *dated = dynamic_cast<const TVariableDouble *>(VariableAt(variable));
-    if (!dated || dated->GetValueKind() != VarKind::FechaHora || IsEmptyOrSign(shown))
-        return shown;
-    // A date and time shows its date alone, which no keyed date and time would match.
-    return vexaldrin::DateTimeToStr(dated->GetValue(record));
-}
-
 void TVerificationSession::SetRowText(int row, const QString &text, bool verified, bool accepted)
 {
     TVerificationRow &line = m_rows[std::size_t(row)];
@@ -218,31 +128,14 @@ QString TVerificationSession::QuotedName(int variable) const
     return QLatin1Char('"') + (v ? v->GetName() : QString()) + QLatin1Char('"');
 }
 
-QString TVerificationSession::KindName(int variable) const
-{
-    const TVariable *v = VariableAt(variable);
-    return StudyVariableKindName(v ? v->GetValueKind() : VarKind::Undefined);
-}
-
 TKeypadField TVerificationSession::KeypadFieldOf(int variable) const
 {
-    TKeypadField field;
-    const TVariable *v = VariableAt(variable);
-    field.CalcCentre = CalcCentreMode;
-    if (v) {
-        field.ValueKind = v->GetValueKind();
-        field.Mode = std::uint8_t(v->RecordingType);
-        field.Variable = v;
-    }
-    return field; // no "#" and "/" shorthand in verification
+    return m_acceptance.KeypadFieldOf(variable); // no "#" and "/" shorthand in verification
 }
 
 void TVerificationSession::SetEditor(const QString &text, bool selectAll)
 {
-    m_editor.Text = text;
-    m_editor.Caret = int(text.size());
-    m_editor.SelectionStart = selectAll ? 0 : int(text.size());
-    m_editor.SelectionLength = selectAll ? int(text.size()) : 0;
+    m_editor.Show(text, selectAll);
     m_placedEditorText = text;
 }
 
@@ -261,6 +154,7 @@ bool TVerificationSession::Open(const std::vector<bool> &chosen, int selectionVa
         return false;
     }
     m_variableCount = StudyVariableCount();
+    m_acceptance.SetVariableCount(m_variableCount);
     m_chosen = chosen;
     m_chosen.resize(std::size_t(m_variableCount), false);
     m_selectionVariable = selectionVariable;
@@ -327,7 +221,7 @@ bool TVerificationSession::StoreRecord()
             continue;
         try {
             // A value equal to the stored one is left as stored (no rounding, no remapping).
-            if (row.Text != StoredValueText(record, row.Variable))
+            if (row.Text != StoredComparisonText(record, row.Variable))
                 StudySetCellText(record, row.Variable, row.Text);
         } catch (const std::exception &) {
             ShowErrorBox(Translate(QStringLiteral("El valor \"")) + row.Text +
@@ -435,10 +329,7 @@ void TVerificationSession::SelectRow(int row)
 
 void TVerificationSession::SetEditorText(const QString &text)
 {
-    m_editor.Text = text;
-    m_editor.Caret = int(text.size());
-    m_editor.SelectionStart = int(text.size());
-    m_editor.SelectionLength = 0;
+    m_editor.Show(text, false);
 }
 
 bool TVerificationSession::KeyPressed(TEntryKey key)
@@ -489,7 +380,7 @@ TTypedCharacter TVerificationSession::CharacterTyped(QChar c)
     return TTypedCharacter::Insert;
 }
 
-// ---- the acceptance chain ----------------------------------------------------------------------
+// ---- acceptance --------------------------------------------------------------------------------
 
 bool TVerificationSession::AcceptValue()
 {
@@ -511,137 +402,37 @@ bool TVerificationSession::AcceptTypedText()
     if (!EditorHoldsTypedText())
         return true;
     const QScopedValueRollback<bool> endLeftToCaller(m_recordEndLeftToCaller, true);
-    const int row = m_currentRow;
-    bool accepted = AcceptValue();
-    // A list keyed item by item waits for its next item after the first Enter; a record being
-    // stored takes it as complete, as the second Enter would.
-    if (!accepted && m_waitsForNextItem && m_currentRow == row)
-        accepted = AcceptValue();
-    return accepted;
+    return AcceptValue();
 }
 
 bool TVerificationSession::AcceptValueSteps()
 {
-    m_waitsForNextItem = false;
     const int variable = CurrentVariable();
-    TVariable *v = VariableAt(variable);
-    if (!v)
+    if (!VariableAt(variable))
         return false;
     const int row = m_currentRow;
-    const TKeypadField field = KeypadFieldOf(variable);
-    const std::uint8_t valueKind = v->GetValueKind();
-    const bool keypad = v->RecordingType == 1 || v->RecordingType == 2;
-    const QString separator = TMisc::GetListSeparator();
-    auto stop = [this](const QString &editorText) {
-        SetEditorText(editorText);
-        return false;
-    };
-    auto m1 = [&](const QString &text, const QString &caption) {
-        ShowErrorBox(Translate(QStringLiteral("La entrada de datos \"")) + text +
-                         Translate(QStringLiteral("\" de la variable\n")) + QuotedName(variable) +
-                         Translate(QStringLiteral(" de tipo ")) + KindName(variable) +
-                         Translate(QStringLiteral(" es incorrecta")),
-                     caption);
-    };
-
-    // The text as typed, without trailing blanks and control characters.
-    const QString typed = m_editor.Text;
-    QString text = typed;
-    TrimRightInPlace(text);
-
-    // A multiple response is completed item by item.
-    if (valueKind == VarKind::Multiple && !text.isEmpty() && text != QLatin1String("&") &&
-        (v->RecordingType == 2 || text != QLatin1String("+"))) {
-        const bool normalise = !(CalcCentreMode && v->RecordingType != 0);
-        if (!CompleteMultipleResponse(text, separator, normalise)) {
-            m_waitsForNextItem = true;
-            return stop(text);
-        }
-    }
-
-    // A date, and the date of a date and time, waits for its next part; no compact form here.
-    // Until it is whole the cell would read another day for it (the current year, 1899).
-    switch (CompleteKeyedDateTime(text, valueKind, TDateTimeKeying::DatesOnly)) {
-    case TDateTimeCompletion::Whole: break;
-    case TDateTimeCompletion::WaitsForNextPart:
-        // The engine's text: the form leaves it when the record is left.
-        SetEditorText(text);
+    TAcceptanceInput input;
+    input.Variable = variable;
+    input.Typed = m_editor.Text;
+    input.Record = StudyCurrentRecord();
+    input.ErrorCountVariable = m_errorCountVariable;
+    input.Leaving = m_recordEndLeftToCaller;
+    const TAcceptanceResult result = m_acceptance.Accept(input);
+    // A value the acceptance stopped at is the operator's text, not yet taken; a date waiting for
+    // its next part is the engine's, left when the record is left.
+    SetEditorText(result.EditorText);
+    const TAcceptanceOutcome outcome = result.Outcome;
+    const bool list = VariableAt(variable)->GetValueKind() == VarKind::Multiple;
+    if (outcome == TAcceptanceOutcome::WaitsForMore && !list)
         m_placedEditorText = m_editor.Text;
+    if (outcome != TAcceptanceOutcome::Accepted)
         return false;
-    case TDateTimeCompletion::Refused:
-        // A time after a date that is not whole: refused as the syntax refuses a text.
-        if (keypad)
-            m1(typed, m_policy.Caption);
-        else
-            m1(text, EntryCaption());
-        return stop(typed);
-    }
-
-    if (text.isEmpty())
-        text = CurrentStudy()->Properties().IntGra;
-
-    // Syntax, in code form.
-    if (keypad) {
-        const bool syntaxOk = KeypadSyntaxOk(field, text);
-        const TKeypadResult code = KeypadToCode(field, text);
-        if (!code.Ok || !syntaxOk) {
-            m1(typed, valueKind == VarKind::Multiple ? EntryCaption() : m_policy.Caption);
-            return stop(typed);
-        }
-        text = code.Text;
-    } else if (!IsValidKeyedText(text, VariableAt(variable))) {
-        m1(text, EntryCaption());
-        return stop(CodeToKeypad(field, text).Text);
-    }
-
-    if (!CheckUndefinedCodes(variable, text))
-        return stop(CodeToKeypad(field, text).Text);
-
-    if (valueKind == VarKind::Hora && !IsEmptyOrSign(text))
-        NormalizeTimeText(text);
-
-    // The page form compares integer lists in one spelling, sorted, each number once, whatever
-    // the kind: 01 keyed for a stored 1 is the same value. A text keeps its characters as typed:
-    // 007 is another text than 7.
-    if (m_policy.CompareValues && valueKind != VarKind::Alfanumerica)
-        RebuildIntegerList(text);
-
-    // The comparison with the stored value, as texts; a number, date or time written otherwise
-    // is the same value and keeps its stored spelling.
-    const int record = StudyCurrentRecord();
-    const QString stored = StoredValueText(record, variable);
-    if (m_policy.CompareValues &&
-        (SameNumber(valueKind, text, stored) || SameMoment(v, text, stored)))
-        text = stored;
-    if (text != stored) {
-        if (m_differences.KeepRecorded(v->GetName(), KindName(variable), stored, text)) {
-            text = stored;
-        } else {
-            SetStudyModified(true);
-            if (m_policy.CountErrors)
-                RaiseErrorCount();
-            StudySetCellText(record, variable, text);
-        }
-    }
-    SetEditorText(CodeToKeypad(field, text).Text);
-
-    if (!CheckControls(variable))
-        return stop(m_editor.Text);
-    int target = EvaluateJumps(variable);
-    if (target < 0)
-        return stop(m_editor.Text);
-
-    SetRowText(row, text, true, true);
-    if (target < m_variableCount && m_policy.RunFilters) {
-        const int filtered = FilterTarget(target, variable);
-        if (filtered >= 0)
-            target = filtered;
-    }
-    if (target >= m_variableCount) {
+    SetRowText(row, result.Value, true, true);
+    if (result.Target >= m_variableCount) {
         EndRecord();
         return true;
     }
-    AdvanceTo(target);
+    AdvanceTo(result.Target);
     return true;
 }
 
@@ -681,187 +472,4 @@ void TVerificationSession::EndRecord()
     StoreRecord();
     StudyNextSelectedRecord(); // after the last selected record the same one is loaded again
     LoadRecord();
-}
-
-void TVerificationSession::RaiseErrorCount()
-{
-    const int record = StudyCurrentRecord();
-    bool ok = false;
-    int count = StudyCellText(record, m_errorCountVariable).toInt(&ok);
-    if (!ok)
-        count = 0;
-    StudySetCellText(record, m_errorCountVariable, QString::number(count + 1));
-}
-
-bool TVerificationSession::CheckUndefinedCodes(int variable, const QString &text)
-{
-    TVariable *v = VariableAt(variable);
-    const std::optional<QString> lacking = UndefinedCodeValues(*v, text, false);
-    if (!lacking)
-        return true;
-    const QString &undefined = *lacking;
-    const bool categorical = v->GetValueKind() == VarKind::CatNom;
-    const int mode = UndefinedCodeMode(v);
-    const QString kind = KindName(variable);
-    const QString name = QuotedName(variable);
-    // A categorical value is the whole text, added as one code.
-    auto addEachValue = [&] { AddUndefinedCodes(variable, undefined, categorical); };
-
-    if (m_policy.UndefinedCodeDialog) {
-        if (mode == 0) {
-            if (categorical)
-                ShowErrorBox(Translate(QStringLiteral("El código \"")) + undefined +
-                                 Translate(QStringLiteral("\" de la variable\n")) + name +
-                                 Translate(QStringLiteral(" de tipo ")) + kind +
-                                 Translate(QStringLiteral(" no está definido")),
-                             m_policy.Caption);
-            else
-                ShowErrorBox(Translate(QStringLiteral("El(los) código(s)  \"")) + undefined +
-                                 Translate(QStringLiteral("\" de la variable\n")) + name +
-                                 Translate(QStringLiteral(" de tipo ")) + kind +
-                                 Translate(QStringLiteral(" no está(n) definido(s)")),
-                             m_policy.Caption);
-            return false;
-        }
-        if (!m_services.AskUndefinedCode(mode, QLatin1Char('"') + undefined + QLatin1Char('"'), name,
-                                         kind))
-            return false;
-        if (mode == 2)
-            addEachValue();
-        return true;
-    }
-
-    // Message boxes; a multiple response is quoted whole.
-    const QString quoted = categorical ? undefined : text;
-    const QString head = Translate(QStringLiteral("El código \"")) + quoted +
-                         Translate(QStringLiteral("\" de la variable\n"));
-    if (mode == 0) {
-        const QString shownName =
-            categorical ? name.left(name.size() - 1) + QStringLiteral(" \"") : name;
-        ShowErrorBox(head + shownName + Translate(QStringLiteral(" de tipo ")) + kind +
-                         Translate(QStringLiteral(" no está definido")),
-                     EntryCaption());
-        return false;
-    }
-    if (mode == 1) {
-        ShowInfoBox(
-            head + (categorical ? QStringLiteral(" ") : QString()) + name +
-                Translate(QStringLiteral(" de tipo ")) + kind + QLatin1Char('\r') +
-                Translate(QStringLiteral("será aceptado pero no añadido a la lista de códigos.")),
-            EntryCaption());
-        return true;
-    }
-    if (AskYesNo(head + name + Translate(QStringLiteral(" de tipo ")) + kind + QLatin1Char('\r') +
-                     Translate(QStringLiteral("no está definido. ¿ Desea aceptar y añadirlo ?")),
-                 EntryCaption()) != vexaldrin::IdYes)
-        return false;
-    addEachValue();
-    return true;
-}
-
-bool TVerificationSession::CheckControls(int variable)
-{
-    const auto *stored = dynamic_cast<const TVariableFisica *>(VariableAt(variable));
-    if (!stored || !stored->Controls())
-        return true;
-    const QString name = QuotedName(variable);
-    for (int i = 0; i < stored->Controls()->Count(); ++i) {
-        const TControl *control = stored->Controls()->GetItem(i);
-        bool holds = false;
-        if (!CheckStoredCondition(control->Bytes(), holds)) {
-            ShowErrorBox(WrongControlText(i, *control, name), m_policy.Caption);
-            return false;
-        }
-        if (!holds)
-            continue;
-        const QString header = ControlHoldsText(i, *control, name);
-        if (m_policy.ControlsAlwaysAsk)
-            return AskYesNo(header + QLatin1Char('\n') + ContinueQuestion(), m_policy.Caption) ==
-                   vexaldrin::IdYes;
-        const QString &message = control->Message();
-        if (control->IsWarning != 0)
-            return AskYesNoDefaultNo((message.isEmpty() ? header : message) + QLatin1Char('\n') +
-                                         ContinueQuestion(),
-                                     ControlsCaption()) == vexaldrin::IdYes;
-        ShowInfoBox(message.isEmpty() ? header + QLatin1Char('\n') +
-                                            Translate(QStringLiteral("No se puede continuar"))
-                                      : message,
-                    ControlsCaption());
-        return false;
-    }
-    return true;
-}
-
-int TVerificationSession::NextVariableWithRow(int variable) const
-{
-    for (const TVerificationRow &row : m_rows)
-        if (row.Variable >= variable)
-            return row.Variable;
-    return m_variableCount;
-}
-
-int TVerificationSession::ResolveTarget(int variable, const QString &target) const
-{
-    if (target == QLatin1String("?"))
-        return NextVariableWithRow(variable + 1);
-    if (target == QLatin1String("$")) {
-        const TVariable *own = VariableAt(variable);
-        for (int next = variable + 1; own && next < m_variableCount; ++next)
-            if (VariableAt(next)->RecordingBlock != own->RecordingBlock)
-                return NextVariableWithRow(next);
-        return m_variableCount;
-    }
-    return StudyIndexOfVariable(target);
-}
-
-int TVerificationSession::EvaluateJumps(int variable)
-{
-    const auto *stored = dynamic_cast<const TVariableFisica *>(VariableAt(variable));
-    const QString name = QuotedName(variable);
-    if (stored && stored->Jumps()) {
-        for (int i = 0; i < stored->Jumps()->Count(); ++i) {
-            const TSalto *jump = stored->Jumps()->GetItem(i);
-            const QString &t = jump->Target();
-            int target = m_variableCount;
-            if (!t.isEmpty()) {
-                target = ResolveTarget(variable, t);
-                const bool relative = t == QLatin1String("?") || t == QLatin1String("$");
-                if (target < variable || (!relative && target >= m_variableCount)) {
-                    ShowErrorBox(WrongJumpTargetText(i, name), m_policy.Caption);
-                    return -1;
-                }
-            }
-            bool holds = false;
-            if (!CheckStoredCondition(jump->Bytes(), holds)) {
-                ShowErrorBox(WrongJumpText(i, *jump, name), m_policy.Caption);
-                return -1;
-            }
-            if (holds)
-                return std::min(target, m_variableCount);
-        }
-    }
-    return NextKeyedVariable(variable, m_variableCount, m_policy.NextVariableBelowNine,
-                             [this](int next) { return VariableAt(next)->GetValueKind(); });
-}
-
-int TVerificationSession::FilterTarget(int variable, int keyedVariable)
-{
-    const auto *stored = dynamic_cast<const TVariableFisica *>(VariableAt(variable));
-    if (!stored || !stored->Filters())
-        return -1;
-    for (int i = 0; i < stored->Filters()->Count(); ++i) {
-        const TSalto *filter = stored->Filters()->GetItem(i);
-        bool holds = false;
-        if (!CheckStoredCondition(filter->Bytes(), holds) || !holds)
-            continue;
-        const QString &target = filter->Target();
-        if (target.isEmpty()) {
-            ShowInfoBox(FilterEndsInterviewText(*filter), EndCaption());
-            return m_variableCount;
-        }
-        const int resolved = ResolveTarget(variable, target);
-        if (resolved >= 0 && resolved > keyedVariable)
-            return std::min(resolved, m_variableCount);
-    }
-    return -1;
 }

@@ -3,6 +3,7 @@
 // TVerificationSession, the double-entry verification engine: keying a record again, comparing
 // each value with the stored one, and the difference dialog's interface.
 
+#include "app/entry/Acceptance.h"
 #include "app/entry/EntryServices.h"
 #include "app/entry/EntrySession.h"
 #include "app/entry/KeypadCodes.h"
@@ -36,8 +37,8 @@ struct TVerificationRow
 };
 
 // A double-entry verification over the study's selected records: the operator keys the values
-// of the current record again, each typed value runs the acceptance chain and is compared with
-// the stored one; a difference goes through the difference dialog. Rules are evaluated on the
+// of the current record again, each typed value runs the acceptance pipeline, which compares it
+// with the stored one; a difference goes through the difference dialog. Rules are evaluated on the
 // stored record, which is the study's current record. The forms forward keys and draw what it
 // holds; the engine works without a screen.
 class TVerificationSession
@@ -112,13 +113,11 @@ public:
 
 private:
     TVariable *VariableAt(int variable) const;
-    int NextRowAfter(int row) const;
-    int PreviousRowBefore(int row) const;
-    int FirstRow() const;
+    int NearestChosenRow(int row, int step) const;
+    int NextRowAfter(int row) const { return NearestChosenRow(row, 1); }
+    int PreviousRowBefore(int row) const { return NearestChosenRow(row, -1); }
+    int FirstRow() const { return NearestChosenRow(-1, 1); }
     int RowOfVariableAtLeast(int variable, int afterRow) const;
-    // The stored value the keyed one is compared with: the cell's text, a date and time with
-    // its time of day.
-    QString StoredValueText(int record, int variable) const;
     void SetRowText(int row, const QString &text, bool verified, bool accepted = false);
     void LoadRecord();
     void BeginRowEditing();
@@ -131,23 +130,13 @@ private:
     // False when the acceptance refused it or waits for the rest of a date: the editor stays on
     // the row. A record the acceptance ends is left to the caller to store and leave.
     bool AcceptTypedText();
-    bool CheckUndefinedCodes(int variable, const QString &text);
-    bool CheckControls(int variable);
-    int EvaluateJumps(int variable);
-    int ResolveTarget(int variable, const QString &target) const;
-    int NextVariableWithRow(int variable) const;
-    // The target of the first filter of the variable that holds and leads past the variable
-    // just keyed; -1 when none.
-    int FilterTarget(int variable, int keyedVariable);
-    void RaiseErrorCount();
     QString QuotedName(int variable) const;
-    QString KindName(int variable) const;
     TKeypadField KeypadFieldOf(int variable) const;
     void SetEditor(const QString &text, bool selectAll);
 
     TVerificationPolicy m_policy;
     TEntryServices &m_services;
-    TVerificationDifferences &m_differences;
+    TAcceptance m_acceptance;
     std::vector<TVerificationRow> m_rows;
     std::vector<bool> m_chosen;
     std::vector<int> m_changedRows;
@@ -157,9 +146,8 @@ private:
     QString m_placedEditorText;
     bool m_open = false;
     bool m_accepting = false;
-    // The last acceptance stopped to wait for the next item of a list.
-    bool m_waitsForNextItem = false;
-    // An acceptance run before a store: the end of the record it reaches is the caller's.
+    // An acceptance run before a store (the row is left): the end of the record it reaches is
+    // the caller's.
     bool m_recordEndLeftToCaller = false;
     int m_currentRow = -1;
     int m_selectionVariable = -1;

@@ -60,6 +60,28 @@ protected:
         ASSERT_EQ(CurrentStudy()->FilePath(), file);
     }
 
+    // NUMCUEST, AFICIONES (a list of codes 1 to 3; a value without a code is refused) and
+    // HORA_INI (a time); fields end by Enter only. Three stored records, the second with
+    // AFICIONES 3 and HORA_INI 11:30:00.
+    static void AddHobbies(TEstudi &study)
+    {
+        study.AddVariable(QStringLiteral("NUMCUEST"), VarKind::NumMet);
+        study.AddVariable(QStringLiteral("AFICIONES"), VarKind::Multiple);
+        for (const char *code : {"1", "2", "3"})
+            study.VariableAt(1)->AddCode(QStringLiteral("Afición %1").arg(QLatin1String(code)),
+                                         QString::fromLatin1(code));
+        study.AddVariable(QStringLiteral("HORA_INI"), VarKind::Hora);
+        for (int v = 0; v < study.VariableCount(); ++v)
+            study.VariableAt(v)->RecordingField = 30;
+        const char *const records[][3] = {
+            {"0", "1", "10:00:00"}, {"1", "3", "11:30:00"}, {"2", "2", "12:45:00"}};
+        for (const auto &values : records) {
+            const int record = study.AppendRecord(false);
+            for (int v = 0; v < 3; ++v)
+                study.SetCellText(record, v, QString::fromLatin1(values[v]));
+        }
+    }
+
     // Opens the entry form with the shortcut (Ctrl+R "&Registrar", Ctrl+M "&Modificar") and runs
     // the script while it is open; the script closes the form with its keys.
     void InForm(Qt::Key shortcut, const std::function<void(TEntryFormBase &)> &script)

@@ -426,7 +426,12 @@ TEST_F(EntryTypedText, ADateAndTimeIsStoredOnlyWithItsWholeDate)
                                                           : QStringLiteral(" \"")) +
                                       QStringLiteral(" de tipo Fecha/Hora es incorrecta"));
                     } else {
-                        EXPECT_TRUE(boxes.Boxes().empty()) << boxes.Last().text.toStdString();
+                        // The way off stopped at a value waiting for its next part: it says so.
+                        ASSERT_EQ(boxes.Boxes().size(), 1u);
+                        EXPECT_EQ(boxes.Last().caption, kEntryCaption);
+                        EXPECT_EQ(boxes.Last().text,
+                                  QStringLiteral("El valor \"") + QString::fromLatin1(f.shown) +
+                                      QStringLiteral("\" de la variable \"CITA\" no está completo"));
                     }
                     EXPECT_TRUE(form.isVisible());
                     EXPECT_EQ(form.panelNumReg->text(), QStringLiteral("2/3"));
@@ -448,6 +453,84 @@ TEST_F(EntryTypedText, ADateAndTimeIsStoredOnlyWithItsWholeDate)
                 // Back to Luis's own value for the next case.
                 CurrentStudy()->SetCellText(1, CITA, QStringLiteral("04/05/2006 11:30:00"));
             }
+        }
+        m_window.reset();
+    }
+}
+
+// ---- a refused list and a half-typed time ---------------------------------------------------------
+
+// A list its codes refuse stays in its row as typed: "&Aceptar" takes it through the acceptance
+// (refused, the form stays), and a second "&Aceptar" stores it as typed, with no separator added;
+// after Enter too, whose waiting list is not yet taken.
+TEST_F(EntryTypedText, ARefusedListIsStoredAsTypedOnlyWhenAcceptIsPressedAgain)
+{
+    for (const int recordingType : {1, 3}) {
+        StartOn([recordingType](TEstudi &study) {
+            AddHobbies(study);
+            study.Properties().TipusGrav = std::uint8_t(recordingType);
+        });
+        for (const bool byEnter : {false, true}) {
+            SCOPED_TRACE(recordingType);
+            SCOPED_TRACE(byEnter ? "Enter first" : "typed only");
+            OnLuis([&](TEntryFormBase &form) {
+                PressKey(Qt::Key_Return);
+                ASSERT_EQ(CurrentName(form), QStringLiteral("AFICIONES"));
+                TypeKeys(QStringLiteral("2;9"));
+                if (byEnter) {
+                    PressKey(Qt::Key_Return);
+                    EXPECT_EQ(EditorText(), QStringLiteral("2;9;"));
+                }
+                boxes.Clear();
+                PressKey(Qt::Key_A, Qt::AltModifier);
+                ASSERT_EQ(boxes.Boxes().size(), 1u);
+                EXPECT_EQ(boxes.Last().text,
+                          recordingType == 3
+                              ? QStringLiteral("El(los) código(s)  \"9\" de la variable\n"
+                                               "\"AFICIONES\" de tipo Múltiple no está(n) definido(s)")
+                              : QStringLiteral("El código \"2;9\" de la variable\n\"AFICIONES\" "
+                                               "de tipo Múltiple no está definido"));
+                EXPECT_TRUE(form.isVisible());
+                EXPECT_EQ(StudyCellText(1, 1), QStringLiteral("3"));
+                PressKey(Qt::Key_A, Qt::AltModifier);
+                EXPECT_FALSE(form.isVisible());
+            });
+            EXPECT_EQ(StudyCellText(1, 1), QStringLiteral("2;9"));
+            CurrentStudy()->SetCellText(1, 1, QStringLiteral("3"));
+        }
+        m_window.reset();
+    }
+}
+
+// A time with hours and minutes that "&Aceptar" or Page Down leaves is taken with 00 seconds.
+TEST_F(EntryTypedText, ATimeWithHoursAndMinutesIsTakenWithZeroSecondsByAWayOff)
+{
+    for (const int recordingType : {1, 3}) {
+        StartOn([recordingType](TEstudi &study) {
+            AddHobbies(study);
+            study.Properties().TipusGrav = std::uint8_t(recordingType);
+        });
+        for (const bool accept : {false, true}) {
+            SCOPED_TRACE(recordingType);
+            SCOPED_TRACE(accept ? "&Aceptar" : "Page Down");
+            OnLuis([&](TEntryFormBase &form) {
+                // Enter on the list shows its separator and waits; a second Enter takes it.
+                for (int i = 0; i < 4 && CurrentName(form) != QStringLiteral("HORA_INI"); ++i)
+                    PressKey(Qt::Key_Return);
+                ASSERT_EQ(CurrentName(form), QStringLiteral("HORA_INI"));
+                TypeKeys(QStringLiteral("10:30"));
+                boxes.Clear();
+                if (accept) {
+                    PressKey(Qt::Key_A, Qt::AltModifier);
+                    EXPECT_FALSE(form.isVisible());
+                } else {
+                    PressKey(Qt::Key_PageDown);
+                    EXPECT_EQ(form.panelNumReg->text(), QStringLiteral("3/3"));
+                }
+                EXPECT_TRUE(boxes.Boxes().empty()) << boxes.Last().text.toStdString();
+            });
+            EXPECT_EQ(StudyCellText(1, 2), QStringLiteral("10:30:00"));
+            CurrentStudy()->SetCellText(1, 2, QStringLiteral("11:30:00"));
         }
         m_window.reset();
     }

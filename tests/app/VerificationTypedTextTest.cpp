@@ -334,10 +334,61 @@ TEST_F(VerificationTypedText, LeavingTakesAListTypedWithoutItsLastSeparatorAsCom
     }
 }
 
+// A list its codes refuse is never stored by verification: each way off takes it through the
+// acceptance again and is refused again, after Enter too; a time with hours and minutes is
+// taken whole by a way off.
+TEST_F(VerificationTypedText, ARefusedListIsNeverStoredAndATimeIsTakenWholeByAWayOff)
+{
+    const QString gridRefusal = QStringLiteral(
+        "El(los) código(s)  \"9\" de la variable\n\"AFICIONES\" de tipo Múltiple no está(n) "
+        "definido(s)");
+    const QString pageRefusal = QStringLiteral(
+        "El código \"2;9\" de la variable\n\"AFICIONES\" de tipo Múltiple no está definido");
+    for (const bool grid : {true, false}) {
+        SCOPED_TRACE(grid ? "grid" : "page");
+        StartOn([grid](TEstudi &study) {
+            AddHobbies(study);
+            while (grid && study.VariableCount() <= 500)
+                study.AddVariable(QStringLiteral("L%1").arg(study.VariableCount()),
+                                  VarKind::Booleana);
+            study.Properties().TipusGrav = 3;
+        });
+        for (const bool byEnter : {false, true}) {
+            SCOPED_TRACE(byEnter ? "Enter first" : "typed only");
+            OnLuis(grid, [&](TEntryFormBase &form) {
+                DownTo(form, 1);
+                TypeKeys(QStringLiteral("2;9"));
+                if (byEnter) {
+                    PressKey(Qt::Key_Return);
+                    EXPECT_EQ(EditorText(), QStringLiteral("2;9;"));
+                }
+                boxes.Clear();
+                for (int press = 1; press <= 2; ++press) {
+                    PressAcceptButton(form);
+                    ASSERT_EQ(boxes.Boxes().size(), std::size_t(press));
+                    EXPECT_EQ(boxes.Last().text, grid ? gridRefusal : pageRefusal);
+                    EXPECT_TRUE(form.isVisible());
+                }
+            });
+            EXPECT_EQ(StudyCellText(1, 1), QStringLiteral("3"));
+        }
+        OnLuis(grid, [&](TEntryFormBase &form) {
+            DownTo(form, 2);
+            TypeKeys(QStringLiteral("11:30"));
+            boxes.Clear();
+            PressAcceptButton(form);
+            EXPECT_TRUE(boxes.Boxes().empty()) << boxes.Last().text.toStdString();
+            EXPECT_FALSE(form.isVisible());
+        });
+        EXPECT_EQ(StudyCellText(1, 2), QStringLiteral("11:30:00"));
+        m_window.reset();
+    }
+}
+
 // ---- date and time fragments -------------------------------------------------------------------
 
 // A date, or the date of a date and time, waits for its next part: a way off stops there once,
-// showing it, and leaves the stored value when taken again. A time after a date that is not
+// showing it and saying so, and leaves the stored value when taken again. A time after a date that is not
 // whole, and a text no time reads, are refused. Nothing the form did not accept whole is written,
 // and no difference is asked for it.
 class VerificationFragments : public VerificationTypedText,
@@ -386,7 +437,13 @@ TEST_P(VerificationFragments, ADateOrTimeTheFormNeverAcceptedWholeIsNeverWritten
                     EXPECT_EQ(boxes.Last().text, Refusal(QString::fromLatin1(f.typed), name,
                                                          QString::fromUtf8(f.refused)));
                 } else {
-                    EXPECT_TRUE(boxes.Boxes().empty()) << boxes.Last().text.toStdString();
+                    // The way off stopped at a value waiting for its next part: it says so.
+                    ASSERT_EQ(boxes.Boxes().size(), 1u);
+                    EXPECT_EQ(boxes.Last().caption, kEntryCaption);
+                    EXPECT_EQ(boxes.Last().text, QStringLiteral("El valor \"") +
+                                                     QString::fromLatin1(f.shown) +
+                                                     QStringLiteral("\" de la variable \"") + name +
+                                                     QStringLiteral("\" no está completo"));
                 }
                 EXPECT_TRUE(form.isVisible());
                 EXPECT_EQ(form.panelNumReg->text(), QStringLiteral("2/3"));
@@ -394,6 +451,7 @@ TEST_P(VerificationFragments, ADateOrTimeTheFormNeverAcceptedWholeIsNeverWritten
                 EXPECT_EQ(EditorText(), QString::fromLatin1(f.shown));
                 if (!*f.refused) {
                     // Nothing more was typed: the way off leaves the stored value.
+                    boxes.Clear();
                     wayOff();
                     EXPECT_TRUE(boxes.Boxes().empty()) << boxes.Last().text.toStdString();
                     if (accept) {
