@@ -10,6 +10,7 @@
 
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPushButton>
 #include <QTest>
 #include <QToolButton>
 
@@ -501,6 +502,38 @@ TEST_F(EntryTypedText, TheRecordNumberShowsWholeForTheLargestRecordOfTheStudy)
         });
         InNewRecordsForm([&](TEntryFormBase &form) {
             expectWhole(form, QStringLiteral("150002/150001"));
+            PressKey(Qt::Key_Escape);
+        });
+        m_window.reset();
+    }
+}
+
+// A narrow form keeps its row of buttons apart: "&Aceptar" and "&Cancelar" stand right of the
+// record number and the keypad column, inside the form; the help button reads whole.
+TEST_F(EntryTypedText, InANarrowFormNothingInTheButtonRowOverlaps)
+{
+    for (const int recordingType : {1, 3}) {
+        SCOPED_TRACE(recordingType);
+        StartOn([recordingType](TEstudi &study) {
+            study.AddVariable(QStringLiteral("N"), VarKind::NumMet);
+            study.Properties().TipusGrav = std::uint8_t(recordingType);
+        });
+        InNewRecordsForm([&](TEntryFormBase &form) {
+            form.resize(200, form.height());
+            Settle();
+            const QRect number = form.panelNumReg->geometry();
+            const QRect help = form.btnAyuda->geometry();
+            EXPECT_EQ(form.btnAyuda->text(), QStringLiteral("Ayuda"));
+            EXPECT_GE(help.width(), form.btnAyuda->sizeHint().width()) << "the caption reads whole";
+            EXPECT_GT(number.left(), help.right());
+            for (QPushButton *button : {form.btnAceptar, form.btnCancelar}) {
+                const QRect placed = button->geometry();
+                EXPECT_FALSE(placed.intersects(number)) << button->text().toStdString();
+                EXPECT_FALSE(placed.intersects(help)) << button->text().toStdString();
+                EXPECT_LE(placed.right(), button->parentWidget()->width())
+                    << button->text().toStdString() << " inside the form";
+            }
+            EXPECT_FALSE(form.btnAceptar->geometry().intersects(form.btnCancelar->geometry()));
             PressKey(Qt::Key_Escape);
         });
         m_window.reset();
