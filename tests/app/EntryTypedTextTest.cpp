@@ -14,6 +14,9 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <string>
+#include <vector>
+
 using namespace vexaldrin::test;
 
 namespace {
@@ -508,8 +511,8 @@ TEST_F(EntryTypedText, TheRecordNumberShowsWholeForTheLargestRecordOfTheStudy)
     }
 }
 
-// A narrow form keeps its row of buttons apart: "&Aceptar" and "&Cancelar" stand right of the
-// record number and the keypad column, inside the form; the help button reads whole.
+// A narrow form keeps its row of buttons apart: every button, the record number and the keypad
+// column stand whole inside the form, none over another; the help button reads whole.
 TEST_F(EntryTypedText, InANarrowFormNothingInTheButtonRowOverlaps)
 {
     for (const int recordingType : {1, 3}) {
@@ -521,19 +524,23 @@ TEST_F(EntryTypedText, InANarrowFormNothingInTheButtonRowOverlaps)
         InNewRecordsForm([&](TEntryFormBase &form) {
             form.resize(200, form.height());
             Settle();
-            const QRect number = form.panelNumReg->geometry();
-            const QRect help = form.btnAyuda->geometry();
             EXPECT_EQ(form.btnAyuda->text(), QStringLiteral("Ayuda"));
-            EXPECT_GE(help.width(), form.btnAyuda->sizeHint().width()) << "the caption reads whole";
-            EXPECT_GT(number.left(), help.right());
-            for (QPushButton *button : {form.btnAceptar, form.btnCancelar}) {
-                const QRect placed = button->geometry();
-                EXPECT_FALSE(placed.intersects(number)) << button->text().toStdString();
-                EXPECT_FALSE(placed.intersects(help)) << button->text().toStdString();
-                EXPECT_LE(placed.right(), button->parentWidget()->width())
-                    << button->text().toStdString() << " inside the form";
+            EXPECT_GE(form.btnAyuda->width(), form.btnAyuda->sizeHint().width())
+                << "the caption reads whole";
+            QWidget *row = form.btnAceptar->parentWidget();
+            std::vector<QWidget *> shown;
+            for (QWidget *child : row->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+                if (child->isVisible())
+                    shown.push_back(child);
+            ASSERT_GE(shown.size(), 4u);
+            for (std::size_t i = 0; i < shown.size(); ++i) {
+                const std::string name = shown[i]->objectName().toStdString();
+                EXPECT_TRUE(row->rect().contains(shown[i]->geometry()))
+                    << name << " inside the form";
+                for (std::size_t j = i + 1; j < shown.size(); ++j)
+                    EXPECT_FALSE(shown[i]->geometry().intersects(shown[j]->geometry()))
+                        << name << " over " << shown[j]->objectName().toStdString();
             }
-            EXPECT_FALSE(form.btnAceptar->geometry().intersects(form.btnCancelar->geometry()));
             PressKey(Qt::Key_Escape);
         });
         m_window.reset();
