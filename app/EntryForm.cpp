@@ -309,7 +309,8 @@ TEntryFormBase::TEntryFormBase(QWidget *owner, TFormSession &session, bool withS
         {&TEntryFormBase::btnCalTamGra, "btnCalTamGra", "Calcular tamaños de grabación", "#", {}},
         {&TEntryFormBase::btnGuardar, "btnGuardar", "Guadar ahora", "G",
          [](TFormSession &s) { s.BackupNow(); }},
-        {&TEntryFormBase::btnAyuda, "btnAyuda", "Ayuda", "Ayuda", [](TFormSession &s) { s.Help(); }},
+        {&TEntryFormBase::btnAyuda, "btnAyuda", "Ayuda", "Ayuda",
+         [](TFormSession &s) { s.Help(); }},
     };
     int x = 4;
     for (const auto &spec : buttons) {

@@ -444,8 +444,9 @@ void TformCalLog::FitCodeColumns()
     int widestValue = 0;
     for (int row = 0; row < listboxCod->count(); ++row) {
         const QString text = listboxCod->item(row)->text();
-        widestValue = std::max(
-            widestValue, metrics.horizontalAdvance(text.mid(text.lastIndexOf(QLatin1Char('\t')) + 1)));
+        widestValue =
+            std::max(widestValue,
+                     metrics.horizontalAdvance(text.mid(text.lastIndexOf(QLatin1Char('\t')) + 1)));
     }
     // The names take the width the values leave, a blank before the values; never less than the
     // list's own tab stop.

@@ -571,7 +571,8 @@ TEST_F(CalculatorFromDataGrid, TheCodeValuesStandInOneColumnAtTheRightAndTheName
             const QFontMetrics metrics(codes->font());
             const int margin = ItemTextMargin(codes);
             const int average = AverageCharacterWidth(codes->font());
-            const QString longName = QStringLiteral("En propiedad, con pagos pendientes (hipotecas)");
+            const QString longName =
+                QStringLiteral("En propiedad, con pagos pendientes (hipotecas)");
             const auto expectOneColumnAtTheRight = [&](const char *when) {
                 SCOPED_TRACE(when);
                 const int tabStop = delegate->TabStopDistance();

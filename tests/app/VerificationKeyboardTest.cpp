@@ -138,13 +138,15 @@ protected:
             PressKey(Qt::Key_Return);
             // "7" is no code of SEXO; "Ana" and its Enter are typed before the box shows.
             int warnings = m_sounds.messageBeeps;
-            answerer.ExpectAndHandle(page ? QStringLiteral("Introducir datos") : kGridCaption, [&](QWidget *box) {
-                EXPECT_EQ(m_sounds.messageBeeps - warnings, 4) << "one warning for each key dropped";
-                const QPointer<QWidget> shown(box);
-                PressKey(Qt::Key_A); // "&Aceptar" is not pressed by its letter alone
-                ASSERT_TRUE(shown && shown->isVisible());
-                PressKey(Qt::Key_Return);
-            });
+            answerer.ExpectAndHandle(
+                page ? QStringLiteral("Introducir datos") : kGridCaption, [&](QWidget *box) {
+                    EXPECT_EQ(m_sounds.messageBeeps - warnings, 4)
+                        << "one warning for each key dropped";
+                    const QPointer<QWidget> shown(box);
+                    PressKey(Qt::Key_A); // "&Aceptar" is not pressed by its letter alone
+                    ASSERT_TRUE(shown && shown->isVisible());
+                    PressKey(Qt::Key_Return);
+                });
             TypeAhead(QStringLiteral("7\rAna\r"));
             Settle();
             EXPECT_TRUE(answerer.AllAnswered());
