@@ -87,6 +87,42 @@ bool SameEditor(const TEntryEditor &a, const TEntryEditor &b)
            a.SelectionLength == b.SelectionLength && a.MaxLength == b.MaxLength;
 }
 
+// Alt with a letter is a command key (a button's mnemonic), never text: in a form without that
+// button it still types nothing into any of the form's fields.
+class TAltLettersFilter final : public QObject
+{
+public:
+    explicit TAltLettersFilter(QWidget &form) : QObject(&form), m_form(form)
+    {
+        qApp->installEventFilter(this);
+    }
+    ~TAltLettersFilter() override { qApp->removeEventFilter(this); }
+    TAltLettersFilter(const TAltLettersFilter &) = delete;
+    TAltLettersFilter &operator=(const TAltLettersFilter &) = delete;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        auto *key = static_cast<QKeyEvent *>(event);
+        // Ctrl+Alt is AltGr on some keyboards: it types its characters.
+        const Qt::KeyboardModifiers modifiers = key->modifiers();
+        if (!(modifiers & Qt::AltModifier) || (modifiers & Qt::ControlModifier) ||
+            key->text().isEmpty() || !key->text().at(0).isPrint())
+            return false;
+        auto *field = qobject_cast<QLineEdit *>(watched);
+        if (!field || !m_form.isAncestorOf(field))
+            return false;
+        // Not typed, and handed on as a key nobody took.
+        key->ignore();
+        return true;
+    }
+
+private:
+    QWidget &m_form;
+};
+
 } // namespace
 
 // ---- the editor --------------------------------------------------------------------------------
@@ -237,6 +273,7 @@ TEntryFormBase::TEntryFormBase(QWidget *owner, TFormSession &session, bool withS
     setWindowTitle(session.Caption());
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint);
+    new TAltLettersFilter(*this);
 
     m_buttonPanel = new QFrame(this);
     m_buttonPanel->setObjectName(QStringLiteral("panelBotones"));
@@ -272,7 +309,8 @@ TEntryFormBase::TEntryFormBase(QWidget *owner, TFormSession &session, bool withS
         {&TEntryFormBase::btnCalTamGra, "btnCalTamGra", "Calcular tamaños de grabación", "#", {}},
         {&TEntryFormBase::btnGuardar, "btnGuardar", "Guadar ahora", "G",
          [](TFormSession &s) { s.BackupNow(); }},
-        {&TEntryFormBase::btnAyuda, "btnAyuda", "Ayuda", "Ay", [](TFormSession &s) { s.Help(); }},
+        {&TEntryFormBase::btnAyuda, "btnAyuda", "Ayuda", "Ayuda",
+         [](TFormSession &s) { s.Help(); }},
     };
     int x = 4;
     for (const auto &spec : buttons) {
@@ -356,9 +394,6 @@ void TEntryFormBase::InsertPanelAboveButtons(QWidget *panel)
 void TEntryFormBase::resizeEvent(QResizeEvent *event)
 {
     QDialog::resizeEvent(event);
-    const int width = m_buttonPanel->width();
-    btnAceptar->setGeometry(m_session.HasEntryButtons() ? width - 180 : width - 90, 8, 80, 25);
-    btnCancelar->setGeometry(width - 90, 8, 80, 25);
     QFont font = etiCol->font();
     font.setPointSize(std::clamp(int(CurrentStudy()->Properties().FontTam), 1, 72));
     etiCol->setFont(font);
@@ -368,6 +403,11 @@ void TEntryFormBase::resizeEvent(QResizeEvent *event)
 
 void TEntryFormBase::PlaceRecordNumber()
 {
+    // The help button is the last of the row, as wide as its caption needs.
+    const QRect help = btnAyuda->geometry();
+    const int helpWidth = std::max(kSpeedButtonSize, btnAyuda->sizeHint().width());
+    if (help.width() != helpWidth)
+        btnAyuda->setGeometry(help.left(), help.top(), helpWidth, help.height());
     // The widest text the panel shows: the new record after the last one, of as many digits as
     // the study's largest record number, over the record count.
     const QString digits(QString::number(StudyRecordCount() + 1).size(), QLatin1Char('0'));
@@ -375,12 +415,19 @@ void TEntryFormBase::PlaceRecordNumber()
     const int text = std::max(metrics.horizontalAdvance(digits + QLatin1Char('/') + digits),
                               metrics.horizontalAdvance(panelNumReg->text()));
     const int margins = 2 * panelNumReg->frameWidth() + 2 * metrics.horizontalAdvance(QLatin1Char(' '));
-    const QRect number = panelNumReg->geometry();
-    const int width = std::max(90, text + margins);
-    if (number.width() != width)
-        panelNumReg->setGeometry(number.left(), number.top(), width, number.height());
-    const QRect placed = panelNumReg->geometry();
-    etiCol->move(placed.right() + 11, placed.center().y() - etiCol->height() / 2);
+    const QRect number(btnAyuda->geometry().right() + 9, 8, std::max(90, text + margins), 25);
+    if (panelNumReg->geometry() != number)
+        panelNumReg->setGeometry(number);
+    etiCol->move(number.right() + 11, number.center().y() - etiCol->height() / 2);
+
+    // "&Aceptar" and "&Cancelar" keep to the right edge, and never over the record number or
+    // the keypad column: the form is at least as wide as the row needs.
+    const int used = (etiCol->isVisibleTo(this) ? etiCol->geometry().right() : number.right()) + 11;
+    const int buttons = m_session.HasEntryButtons() ? 180 : 90;
+    m_buttonPanel->setMinimumWidth(used + buttons);
+    const int left = std::max(m_buttonPanel->width(), used + buttons) - buttons;
+    btnAceptar->setGeometry(left, 8, 80, 25);
+    btnCancelar->setGeometry(left + 90, 8, 80, 25);
 }
 
 void TEntryFormBase::done(int result)

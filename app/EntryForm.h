@@ -129,8 +129,9 @@ private:
     // Runs what the session still has to do for a row just made current and brings the widgets
     // in step; gives the editor the current row is typed in.
     TEntryEditorEdit *CatchUpWithSession();
-    // The record number whole, for the largest record number of the study; the keypad column
-    // beside it.
+    // The help button as wide as its caption, the record number whole (for the largest record
+    // number of the study), the keypad column beside it, then "&Aceptar" and "&Cancelar" at the
+    // right edge, clear of them.
     void PlaceRecordNumber();
     bool EditorKey(TEntryEditorEdit &editor, QKeyEvent *event);
     void EditorTyped(TEntryEditorEdit &editor);

@@ -20,6 +20,7 @@
 #include "model/kinds/Variable.h"
 #include "platform/LanguageDictionary.h"
 
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -32,6 +33,8 @@
 #include <QTextDocument>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 using vexaldrin::Translate;
 
@@ -157,10 +160,11 @@ TformCalLog::TformCalLog(QWidget *owner, const QString &condition, bool byVariab
     listboxCod = new QListWidget(codesGroup);
     listboxCod->setObjectName(QStringLiteral("listboxCod"));
     listboxCod->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    const int codeTabStop = HorizontalDialogUnitsToPixels(kCodeTabStopUnits, listboxCod->font());
-    listboxCod->setItemDelegate(new TTabStopDelegate(codeTabStop, listboxCod));
+    m_codeTabStop = HorizontalDialogUnitsToPixels(kCodeTabStopUnits, listboxCod->font());
+    listboxCod->setItemDelegate(new TTabStopDelegate(m_codeTabStop, listboxCod));
+    listboxCod->viewport()->installEventFilter(this);
     // Wide enough for a value of a dozen characters after the tab stop, beside a scroll bar.
-    listboxCod->setMinimumWidth(codeTabStop + 2 * ItemTextMargin(listboxCod) +
+    listboxCod->setMinimumWidth(m_codeTabStop + 2 * ItemTextMargin(listboxCod) +
                                 kCodeValueCharacters * AverageCharacterWidth(listboxCod->font()) +
                                 2 * listboxCod->frameWidth() +
                                 listboxCod->verticalScrollBar()->sizeHint().width());
@@ -278,6 +282,8 @@ void TformCalLog::showEvent(QShowEvent *event)
 
 bool TformCalLog::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::Resize && watched == listboxCod->viewport())
+        FitCodeColumns();
     if (event->type() != QEvent::KeyPress)
         return QDialog::eventFilter(watched, event);
     const auto *key = static_cast<const QKeyEvent *>(event);
@@ -416,10 +422,37 @@ void TformCalLog::FillCodeList()
     TEstudi *study = CurrentStudy();
     const bool isVirtual = variable->GetKind() == 14;
     const int codes = study->CodeCount(index);
-    for (int code = 0; code < codes; ++code)
-        listboxCod->addItem(study->GetCodeName(index, code) + QLatin1Char('\t') +
-                            (isVirtual ? QString::number(code + 1)
-                                       : study->GetCodeValue(index, code)));
+    for (int code = 0; code < codes; ++code) {
+        const QString name = study->GetCodeName(index, code);
+        auto *item = new QListWidgetItem(name + QLatin1Char('\t') +
+                                             (isVirtual ? QString::number(code + 1)
+                                                        : study->GetCodeValue(index, code)),
+                                         listboxCod);
+        // A name cut short in the list shows whole under the mouse.
+        if (!name.isEmpty())
+            item->setToolTip(Qt::convertFromPlainText(name));
+    }
+    FitCodeColumns();
+}
+
+void TformCalLog::FitCodeColumns()
+{
+    auto *delegate = qobject_cast<TTabStopDelegate *>(listboxCod->itemDelegate());
+    if (!delegate)
+        return;
+    const QFontMetrics metrics(listboxCod->font());
+    int widestValue = 0;
+    for (int row = 0; row < listboxCod->count(); ++row) {
+        const QString text = listboxCod->item(row)->text();
+        widestValue =
+            std::max(widestValue,
+                     metrics.horizontalAdvance(text.mid(text.lastIndexOf(QLatin1Char('\t')) + 1)));
+    }
+    // The names take the width the values leave, a blank before the values; never less than the
+    // list's own tab stop.
+    const int room = listboxCod->viewport()->width() - 2 * ItemTextMargin(listboxCod) -
+                     widestValue - std::max(metrics.averageCharWidth(), 1);
+    delegate->SetTabStopDistance(std::max(m_codeTabStop, room));
 }
 
 void TformCalLog::Accept()

@@ -81,7 +81,11 @@ private:
     // Replaces the selection (or inserts at the caret) and focuses the edit.
     void Insert(const QString &text);
     void Accept();
+    // The code names as wide as the list lets them be, the values in one column at the right.
+    void FitCodeColumns();
 
     QString m_expressionText;
+    // The code list's narrowest tab stop, in pixels.
+    int m_codeTabStop = 0;
     bool m_byVariable = false;
 };

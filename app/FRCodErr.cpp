@@ -2,6 +2,7 @@
 
 #include "app/FRCodErr.h"
 
+#include "app/BoxKeys.h"
 #include "app/Languages.h"
 
 #include "platform/MessageBoxes.h"
@@ -100,5 +101,5 @@ int AskUndefinedCodeDialog(QWidget *owner, int mode, const QString &code, const 
     dialog.labelCod->setText(code);
     dialog.labelVar->setText(variable);
     dialog.labelTipo->setText(kind);
-    return dialog.exec();
+    return ExecAnsweredByNewKeys(dialog);
 }

@@ -331,12 +331,10 @@ void TFormPrinc::CreateMenus()
     bar->setObjectName(QStringLiteral("menuPrinc"));
 
     m_fileMenu = bar->addMenu(QStringLiteral("&Archivo"));
-    connect(m_fileMenu, &QMenu::aboutToShow, this, &TFormPrinc::OpenFileMenu);
+    connect(m_fileMenu, &QMenu::aboutToShow, this, &TFormPrinc::UpdateMenus);
     m_openAction = m_fileMenu->addAction(QStringLiteral("&Abrir"), this,
                                          &TFormPrinc::OpenStudyDialog);
     m_openAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
-    // Enabled when the menu is first opened, so its short-cut does nothing before that.
-    m_openAction->setEnabled(false);
     m_saveAction = m_fileMenu->addAction(QStringLiteral("&Guardar"), this,
                                          &TFormPrinc::SaveStudyAsked);
     m_saveAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
@@ -567,6 +565,8 @@ void TFormPrinc::StartTimerTick()
 
 void TFormPrinc::UpdateMenus()
 {
+    // Kept up to date with the rest, so its short-cut works before the menu was ever opened.
+    m_openAction->setEnabled(!StudyLocked());
     m_saveAction->setEnabled(true);
     m_saveAsAction->setEnabled(true);
     m_saveImage->setEnabled(true);
@@ -624,7 +624,18 @@ bool TFormPrinc::eventFilter(QObject *watched, QEvent *event)
         static_cast<QKeyEvent *>(event)->key() == Qt::Key_F1 && watched->isWidgetType() &&
         (watched == QApplication::focusWidget() ||
          (!QApplication::focusWidget() && static_cast<QWidget *>(watched)->isWindow()))) {
-        ShowHelp();
+        // Shown once the key has been delivered: a key that goes on to the widget's parents,
+        // when the window has no focus yet after the help's box closed, asks for nothing more.
+        if (!m_helpQueued) {
+            m_helpQueued = true;
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    m_helpQueued = false;
+                    ShowHelp();
+                },
+                Qt::QueuedConnection);
+        }
         return false;
     }
     if (watched == m_statusPanel && event->type() == QEvent::Resize)
@@ -657,12 +668,6 @@ void TFormPrinc::closeEvent(QCloseEvent *event)
         ShowErrorBox(QString::fromLocal8Bit(error.what()), QString());
     }
     event->accept();
-}
-
-void TFormPrinc::OpenFileMenu()
-{
-    m_openAction->setEnabled(!StudyLocked());
-    UpdateMenus();
 }
 
 void TFormPrinc::ShowVariableTable()

@@ -3,6 +3,7 @@
 
 #include "app/FRValEntDat.h"
 
+#include "app/BoxKeys.h"
 #include "app/Languages.h"
 
 #include <QEventLoop>
@@ -97,7 +98,7 @@ TformValEntDat::TformValEntDat(QWidget *owner, TEntryServices &sounds,
     TranslateWidgetTree(this);
 
     // Three simple beeps half a second apart. The windows are still drawn meanwhile; what the
-    // operator types waits for the dialog.
+    // operator types before the dialog shows is not meant for it and is dropped when it shows.
     for (int beep = 0; beep < 3; ++beep) {
         if (beep > 0) {
             QEventLoop pause;
@@ -119,6 +120,7 @@ bool TformValEntDat::Ask(QWidget *owner, TEntryServices &sounds, const QString &
 {
     TformValEntDat dialog(owner, sounds, verificationText, recordedText, kindName, variableName);
     sounds.DefaultBeep();
-    dialog.exec(); // how it was closed does not matter: only the radio buttons count
+    // How it was closed does not matter: only the radio buttons count.
+    ExecAnsweredByNewKeys(dialog);
     return dialog.KeepRecorded();
 }

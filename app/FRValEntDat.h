@@ -15,7 +15,7 @@ class QPushButton;
 // The verification difference dialog: the recorded and the typed value side by side; the record
 // gets the one whose radio button is selected, however the dialog is closed. Three simple beeps
 // half a second apart call the operator while the dialog is made, and the message beep just
-// before it shows; keys typed meanwhile wait for the dialog.
+// before it shows; keys typed meanwhile are dropped when it shows (ExecAnsweredByNewKeys).
 class TformValEntDat : public QDialog
 {
     Q_OBJECT

@@ -3,6 +3,8 @@
 
 #include "app/QtMessageBoxes.h"
 
+#include "app/BoxKeys.h"
+
 #include "model/support/MessageTable.h"
 #include "platform/LineBreaks.h"
 
@@ -55,7 +57,7 @@ int RunBox(QMessageBox::Icon icon, const QString &text, const QString &title,
         if (id == escapeId)
             box.setEscapeButton(button);
     }
-    box.exec();
+    ExecAnsweredByNewKeys(box);
     for (const auto &[button, id] : buttons) {
         if (button == box.clickedButton())
             return id;

@@ -17,6 +17,15 @@ TTabStopDelegate::TTabStopDelegate(int tabStopDistance, QObject *parent)
 {
 }
 
+void TTabStopDelegate::SetTabStopDistance(int tabStopDistance)
+{
+    const int distance = std::max(tabStopDistance, 1);
+    if (distance == m_tabStopDistance)
+        return;
+    m_tabStopDistance = distance;
+    emit sizeHintChanged(QModelIndex());
+}
+
 std::vector<TTabStopDelegate::Part> TTabStopDelegate::Layout(const QString &text,
                                                              const QFontMetrics &metrics) const
 {

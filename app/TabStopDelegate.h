@@ -19,6 +19,8 @@ public:
     TTabStopDelegate(int tabStopDistance, QObject *parent);
 
     int TabStopDistance() const { return m_tabStopDistance; }
+    // A new distance (at least 1): the view lays its items out again.
+    void SetTabStopDistance(int tabStopDistance);
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option,
                const QModelIndex &index) const override;

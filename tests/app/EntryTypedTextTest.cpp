@@ -10,9 +10,13 @@
 
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPushButton>
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
+
+#include <string>
+#include <vector>
 
 using namespace vexaldrin::test;
 
@@ -643,6 +647,42 @@ TEST_F(EntryTypedText, TheRecordNumberShowsWholeForTheLargestRecordOfTheStudy)
         });
         InNewRecordsForm([&](TEntryFormBase &form) {
             expectWhole(form, QStringLiteral("150002/150001"));
+            PressKey(Qt::Key_Escape);
+        });
+        m_window.reset();
+    }
+}
+
+// A narrow form keeps its row of buttons apart: every button, the record number and the keypad
+// column stand whole inside the form, none over another; the help button reads whole.
+TEST_F(EntryTypedText, InANarrowFormNothingInTheButtonRowOverlaps)
+{
+    for (const int recordingType : {1, 3}) {
+        SCOPED_TRACE(recordingType);
+        StartOn([recordingType](TEstudi &study) {
+            study.AddVariable(QStringLiteral("N"), VarKind::NumMet);
+            study.Properties().TipusGrav = std::uint8_t(recordingType);
+        });
+        InNewRecordsForm([&](TEntryFormBase &form) {
+            form.resize(200, form.height());
+            Settle();
+            EXPECT_EQ(form.btnAyuda->text(), QStringLiteral("Ayuda"));
+            EXPECT_GE(form.btnAyuda->width(), form.btnAyuda->sizeHint().width())
+                << "the caption reads whole";
+            QWidget *row = form.btnAceptar->parentWidget();
+            std::vector<QWidget *> shown;
+            for (QWidget *child : row->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+                if (child->isVisible())
+                    shown.push_back(child);
+            ASSERT_GE(shown.size(), 4u);
+            for (std::size_t i = 0; i < shown.size(); ++i) {
+                const std::string name = shown[i]->objectName().toStdString();
+                EXPECT_TRUE(row->rect().contains(shown[i]->geometry()))
+                    << name << " inside the form";
+                for (std::size_t j = i + 1; j < shown.size(); ++j)
+                    EXPECT_FALSE(shown[i]->geometry().intersects(shown[j]->geometry()))
+                        << name << " over " << shown[j]->objectName().toStdString();
+            }
             PressKey(Qt::Key_Escape);
         });
         m_window.reset();

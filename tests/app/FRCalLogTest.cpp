@@ -27,11 +27,14 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocument>
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
+
+#include <vector>
 
 using vexaldrin::test::MessageBoxRecorder;
 using namespace vexaldrin::test;
@@ -517,7 +520,7 @@ int InkAfterTheGap(const QImage &image, const QRect &row, int gap)
 
 } // namespace
 
-TEST_F(CalculatorFromDataGrid, TheCodeValuesStandInOneColumnAtTheListsTabStop)
+TEST_F(CalculatorFromDataGrid, TheCodeValuesStandInOneColumnAtTheRightAndTheNamesShowWhole)
 {
     const QString file = m_files.filePath(QStringLiteral("estudio.kvt"));
     {
@@ -561,24 +564,49 @@ TEST_F(CalculatorFromDataGrid, TheCodeValuesStandInOneColumnAtTheListsTabStop)
             ASSERT_EQ(codes->count(), 6);
             auto *delegate = qobject_cast<TTabStopDelegate *>(codes->itemDelegate());
             ASSERT_NE(delegate, nullptr);
-            const int tabStop = HorizontalDialogUnitsToPixels(116, codes->font());
-            EXPECT_EQ(delegate->TabStopDistance(), tabStop);
-            EXPECT_EQ(tabStop, (116 * AverageCharacterWidth(codes->font()) + 2) / 4);
-
-            // What the list shows: every value starts at the tab stop, past its name, and shows
-            // whole in the list.
-            const QImage image = codes->viewport()->grab().toImage();
+            // The names take what the values leave of the list's width, never less than the
+            // list's tab stop.
+            const int narrowest = HorizontalDialogUnitsToPixels(116, codes->font());
+            EXPECT_EQ(narrowest, (116 * AverageCharacterWidth(codes->font()) + 2) / 4);
+            const QFontMetrics metrics(codes->font());
             const int margin = ItemTextMargin(codes);
             const int average = AverageCharacterWidth(codes->font());
+            const QString longName =
+                QStringLiteral("En propiedad, con pagos pendientes (hipotecas)");
+            const auto expectOneColumnAtTheRight = [&](const char *when) {
+                SCOPED_TRACE(when);
+                const int tabStop = delegate->TabStopDistance();
+                EXPECT_GE(tabStop, narrowest);
+                const int valueWidth = metrics.horizontalAdvance(QStringLiteral("10"));
+                const int right = codes->viewport()->width() - margin;
+                EXPECT_TRUE(tabStop == narrowest || margin + tabStop + valueWidth >= right - 2 * average)
+                    << "no room is left empty while a name is cut";
+                // What the list shows: every value starts at the tab stop, past its name, and
+                // shows whole in the list.
+                const QImage image = codes->viewport()->grab().toImage();
+                for (int row = 0; row < codes->count(); ++row) {
+                    const QRect rect = codes->visualItemRect(codes->item(row));
+                    const int value = InkAfterTheGap(image, rect, average);
+                    EXPECT_NEAR(value, rect.left() + margin + tabStop, 2) << row;
+                    EXPECT_LE(value + valueWidth, codes->viewport()->width())
+                        << "the value shows in the list";
+                }
+            };
+            expectOneColumnAtTheRight("as it opens");
+            // Every name shows whole under the mouse.
             for (int row = 0; row < codes->count(); ++row) {
-                const QRect rect = codes->visualItemRect(codes->item(row));
-                const int value = InkAfterTheGap(image, rect, average);
-                EXPECT_NEAR(value, rect.left() + margin + tabStop, 2) << row;
-                EXPECT_LE(value +
-                              QFontMetrics(codes->font()).horizontalAdvance(QStringLiteral("10")),
-                          codes->viewport()->width())
-                    << "the value shows in the list";
+                const QString text = codes->item(row)->text();
+                EXPECT_EQ(codes->item(row)->toolTip(),
+                          Qt::convertFromPlainText(text.left(text.indexOf(QLatin1Char('\t')))));
             }
+            // A wide calculator shows the long names whole.
+            calculator->resize(1600, calculator->height());
+            Settle();
+            expectOneColumnAtTheRight("wide");
+            const std::vector<TTabStopDelegate::Part> parts =
+                delegate->Layout(longName + QStringLiteral("\t14"), metrics);
+            ASSERT_EQ(parts.size(), 2u);
+            EXPECT_EQ(parts.front().text, longName);
             calculator->reject();
         });
         QTest::mouseClick(calculatorButton, Qt::LeftButton);

@@ -200,11 +200,12 @@ TEST_F(MainWindowTest, RecordCommandsNeedAVariableAndAnUnlockedStudy)
     }
 }
 
-TEST_F(MainWindowTest, OpenWaitsForTheFileMenuAndFollowsTheLock)
+TEST_F(MainWindowTest, OpenIsEnabledFromTheStartAndFollowsTheLock)
 {
     Start();
     QAction *open = Item(QStringLiteral("&Archivo"), QStringLiteral("&Abrir"));
-    EXPECT_FALSE(open->isEnabled());
+    // Before the menu was ever opened.
+    EXPECT_TRUE(open->isEnabled());
     EXPECT_TRUE(Image("ImageObrir")->isEnabled());
 
     CurrentStudy()->Properties().LeadByte = 1;

@@ -8,6 +8,7 @@
 #include "app/FRRejilla.h"
 #include "app/FRSelVarsVal.h"
 #include "app/Help.h"
+#include "app/QtMessageBoxes.h"
 #include "model/study/Propietats.h"
 #include "support/HelpRecorder.h"
 
@@ -215,6 +216,43 @@ TEST_F(HelpButtons, TheOpenersEndDecidesWhetherTheHelpWasShown)
         if (!c.pageThere)
             WritePage();
     }
+}
+
+// The box that says so is shown once for each press of F1, closed as the operator closes it:
+// the key does not ask again on its way to the window once the box has gone.
+TEST_F(HelpButtons, F1WhereTheHelpCannotBeShownSaysSoOncePerPress)
+{
+    StartOnStudy();
+    WritePage();
+    FakeOpener opener("exit 3");
+    QtHelpViewer viewer;
+    vexaldrin::ScopedHelpViewer installed(&viewer);
+    QtMessageBoxService realBoxes;
+    vexaldrin::ScopedMessageBoxService realBoxesInstalled(&realBoxes);
+    const auto pressF1 = [&] {
+        ExpectBoxAnsweredByKey(answerer, kHelpCaption, kNotShown + Page(),
+                               QStringLiteral("&Aceptar"), Qt::Key_Return,
+                               QStringLiteral("&Aceptar"));
+        PressF1();
+        Settle();
+        EXPECT_TRUE(answerer.AllAnswered());
+    };
+    SCOPED_TRACE("main window");
+    pressF1();
+    InNewRecordsForm([&](TEntryFormBase &) {
+        SCOPED_TRACE("entry form");
+        pressF1();
+        PressKey(Qt::Key_Escape);
+    });
+    answerer.ExpectAndHandle(
+        QStringLiteral("Selección de variables para validación de datos"), [&](QWidget *) {
+            SCOPED_TRACE("verification choice");
+            pressF1();
+            PressKey(Qt::Key_Escape);
+        });
+    PressKey(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_TRUE(answerer.AllAnswered());
+    EXPECT_EQ(answerer.Failures(), QStringList());
 }
 
 } // namespace

@@ -344,6 +344,13 @@ void InterfaceLanguageTest::WalkEveryWindow()
         const QString form =
             grid ? QStringLiteral("grid entry form") : QStringLiteral("page entry form");
         ExpectWindow(answerer, QStringLiteral("Enter/Modify Data"), form, [grid](QWidget *entry) {
+            // The help button has a caption of its own.
+            auto *help = entry->findChild<QAbstractButton *>(QStringLiteral("btnAyuda"));
+            ASSERT_NE(help, nullptr);
+            EXPECT_EQ(help->text(), QStringLiteral("Help"));
+            for (QAbstractButton *button : entry->findChildren<QAbstractButton *>())
+                if (button != help && button->isVisible())
+                    EXPECT_NE(button->text(), help->text()) << button->objectName().toStdString();
             Click(entry, "btnProVar");
             // The grid's list button; the page form drops its list down from the keyboard.
             if (grid)

@@ -426,6 +426,30 @@ TEST_F(MainWindowUseTest, TheOpenDialogStartsInTheFolderOfTheStudyLastOpenedOrSa
     EXPECT_EQ(canonical(dialogs.Requests()[0].folder), canonical(second));
 }
 
+// The file commands' short-cuts, pressed before any menu was ever opened.
+TEST_F(MainWindowUseTest, TheFileShortcutsWorkFromTheFirstMomentTheWindowShows)
+{
+    const struct
+    {
+        Qt::Key key;
+        const char *title;
+    } cases[] = {{Qt::Key_A, "Abrir estudio"}, {Qt::Key_G, "Guardar como..."}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.title);
+        TFormPrinc &window = Start();
+        window.activateWindow();
+        Settle();
+        FileDialogRecorder dialogs;
+        QWidget *focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : &window, c.key, Qt::ControlModifier);
+        Settle();
+        ASSERT_EQ(dialogs.Requests().size(), 1u);
+        EXPECT_EQ(dialogs.Requests()[0].title, QString::fromUtf8(c.title));
+        m_window.reset();
+        ResetCurrentStudy();
+    }
+}
+
 TEST_F(MainWindowUseTest, RecentFilesWhoseNamesDifferOnlyInLetterCaseAreTwoEntries)
 {
     const QString upper = File(QStringLiteral("Encuesta.kvt"));

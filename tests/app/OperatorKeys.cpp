@@ -78,6 +78,25 @@ void TypeKeys(const QString &text)
     }
 }
 
+void TypeAhead(const QString &text)
+{
+    for (const QChar c : text) {
+        const Qt::Key key = c == QLatin1Char('\r') ? Qt::Key_Return : KeyOfCharacter(c);
+        QMetaObject::invokeMethod(
+            qApp,
+            [key, c] {
+                QWidget *focus = FocusedWidget();
+                if (!focus)
+                    return;
+                const QPointer<QWidget> target(focus);
+                QTest::sendKeyEvent(QTest::Press, focus, key, QString(c), Qt::NoModifier);
+                if (target)
+                    QTest::sendKeyEvent(QTest::Release, target, key, QString(c), Qt::NoModifier);
+            },
+            Qt::QueuedConnection);
+    }
+}
+
 void PasteWithContextMenu()
 {
     QWidget *focus = FocusedWidget();

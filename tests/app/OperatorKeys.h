@@ -15,6 +15,10 @@ namespace vexaldrin::test {
 void PressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 // Each character typed in turn, each to the widget that has the focus at that moment.
 void TypeKeys(const QString &text);
+// Characters the operator typed while the program was busy: each waits in the queue (nothing is
+// handled before the caller lets the events run) and then goes to the widget that has the focus
+// when its turn comes, as the window system hands out keys. "\r" is Enter.
+void TypeAhead(const QString &text);
 // Lets the queued calls and the timers that are due run.
 void Settle();
 // Opens the context menu of the widget that has the focus, as the keyboard's menu key does, and

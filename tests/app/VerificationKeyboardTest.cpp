@@ -1,6 +1,7 @@
 // The verification forms as an operator meets them: opened from the main window, every key
 // typed into whatever has the keyboard focus, boxes answered by key.
 
+#include "app/EntryForm.h"
 #include "app/FRRegDat.h"
 #include "app/FRRegDatNuevo.h"
 #include "app/QtMessageBoxes.h"
@@ -17,6 +18,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -117,6 +119,69 @@ protected:
     }
 
     static QWidget *Focus() { return QApplication::focusWidget(); }
+
+    // A box of verification waits for keys pressed after it shows: the undefined code's box and
+    // the difference dialog drop what was typed before they showed, and a letter never answers
+    // them.
+    void KeyThroughBoxesWithKeysTypedAhead(bool page)
+    {
+        Start({WriteStudy(page ? 3 : 501)});
+        ModalDialogAnswerer answerer;
+        if (page)
+            ExpectPageVerificationOpening(answerer);
+        else
+            ExpectGridVerificationOpening(answerer);
+        answerer.ExpectAndHandle(page ? kPageCaption : kGridCaption, [&](QWidget *modal) {
+            auto *form = dynamic_cast<TEntryFormBase *>(modal);
+            ASSERT_NE(form, nullptr);
+            TypeKeys(QStringLiteral("1"));
+            PressKey(Qt::Key_Return);
+            // "7" is no code of SEXO; "Ana" and its Enter are typed before the box shows.
+            int warnings = m_sounds.messageBeeps;
+            answerer.ExpectAndHandle(
+                page ? QStringLiteral("Introducir datos") : kGridCaption, [&](QWidget *box) {
+                    EXPECT_EQ(m_sounds.messageBeeps - warnings, 4)
+                        << "one warning for each key dropped";
+                    const QPointer<QWidget> shown(box);
+                    PressKey(Qt::Key_A); // "&Aceptar" is not pressed by its letter alone
+                    ASSERT_TRUE(shown && shown->isVisible());
+                    PressKey(Qt::Key_Return);
+                });
+            TypeAhead(QStringLiteral("7\rAna\r"));
+            Settle();
+            EXPECT_TRUE(answerer.AllAnswered());
+            EXPECT_EQ(Focus(), form->memoDatos);
+            EXPECT_EQ(form->memoDatos->text(), QStringLiteral("7"));
+            PressKey(Qt::Key_Backspace);
+            TypeKeys(QStringLiteral("1"));
+            PressKey(Qt::Key_Return);
+
+            // EDAD differs: the next record's "2" and its Enter are typed while the dialog is
+            // being made.
+            answerer.ExpectAndHandle(kDifferenceCaption, [&](QWidget *dialog) {
+                EXPECT_EQ(m_sounds.messageBeeps - warnings, 2) << "one warning for each key dropped";
+                const QPointer<QWidget> shown(dialog);
+                PressKey(Qt::Key_V);
+                ASSERT_TRUE(shown && shown->isVisible());
+                PressKey(Qt::Key_Right); // "Valor de verificación"
+                PressKey(Qt::Key_Return);
+            });
+            m_sounds.atNextDefaultBeep = [&] {
+                warnings = m_sounds.messageBeeps;
+                TypeAhead(QStringLiteral("2\r"));
+            };
+            TypeKeys(QStringLiteral("44"));
+            PressKey(Qt::Key_Return);
+            EXPECT_TRUE(answerer.AllAnswered());
+            EXPECT_EQ(Focus(), form->memoDatos);
+            EXPECT_EQ(form->memoDatos->text(), QString());
+            PressKey(page ? Qt::Key_C : Qt::Key_A, Qt::AltModifier);
+        });
+        Verify();
+        EXPECT_TRUE(answerer.AllAnswered());
+        EXPECT_EQ(StudyCellText(0, EDAD), QStringLiteral("44"));
+        EXPECT_EQ(StudyCellText(1, NUMCUEST), QStringLiteral("2"));
+    }
 
     QTemporaryDir m_data;
     SoundRecorder m_sounds;
@@ -358,6 +423,37 @@ TEST_F(VerificationByKeyboard, TheMainWindowHasTheKeysAgainWhenAVerificationClos
     EXPECT_TRUE(answerer.AllAnswered());
     ASSERT_EQ(answerer.Boxes().size(), 3u);
     EXPECT_EQ(answerer.Boxes().back().caption, kChoiceCaption);
+}
+
+TEST_F(VerificationByKeyboard, KeysTypedBeforeABoxShowsAreDroppedInPageVerification)
+{
+    KeyThroughBoxesWithKeysTypedAhead(true);
+}
+
+TEST_F(VerificationByKeyboard, KeysTypedBeforeABoxShowsAreDroppedInGridVerification)
+{
+    KeyThroughBoxesWithKeysTypedAhead(false);
+}
+
+// Page verification has no "&Aceptar": Alt+A is still no text.
+TEST_F(VerificationByKeyboard, AltWithALetterTypesNothingIntoPageVerification)
+{
+    Start({WriteStudy(3)});
+    ModalDialogAnswerer answerer;
+    ExpectPageVerificationOpening(answerer);
+    answerer.ExpectAndHandle(kPageCaption, [&](QWidget *modal) {
+        auto *form = qobject_cast<TFormRegDatNuevo *>(modal);
+        ASSERT_NE(form, nullptr);
+        TypeKeys(QStringLiteral("1"));
+        PressKey(Qt::Key_Return);
+        TypeKeys(QStringLiteral("1"));
+        PressKey(Qt::Key_A, Qt::AltModifier);
+        EXPECT_EQ(Focus(), form->memoDatos);
+        EXPECT_EQ(form->memoDatos->text(), QStringLiteral("1"));
+        PressKey(Qt::Key_C, Qt::AltModifier);
+    });
+    Verify();
+    EXPECT_TRUE(answerer.AllAnswered());
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace vexaldrin::test {
 
 // Installs itself for its lifetime and counts the sounds instead of making them.
@@ -14,12 +16,22 @@ public:
     SoundRecorder() : m_install(this) {}
 
     void MessageBeep() override { ++messageBeeps; }
-    void DefaultBeep() override { ++defaultBeeps; }
+    void DefaultBeep() override
+    {
+        ++defaultBeeps;
+        if (atNextDefaultBeep) {
+            const std::function<void()> once = std::move(atNextDefaultBeep);
+            atNextDefaultBeep = nullptr;
+            once();
+        }
+    }
     void PlayFile(const QString &fileName) override { played.append(fileName); }
 
     int messageBeeps = 0;
     int defaultBeeps = 0;
     QStringList played;
+    // Runs once at the next default beep (a dialog's call just before it shows).
+    std::function<void()> atNextDefaultBeep;
 
 private:
     ScopedSoundService m_install;
