@@ -45,6 +45,7 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTableView>
 #include <QTest>
 #include <QTextDocumentFragment>
 #include <QToolButton>
@@ -352,6 +353,20 @@ void InterfaceLanguageTest::WalkEveryWindow()
                 if (button != help && button->isVisible())
                     EXPECT_NE(button->text(), help->text()) << button->objectName().toStdString();
             Click(entry, "btnProVar");
+            // The interviewer, the first field with codes, made current by a click on it.
+            const int interviewer = StudyIndexOfVariable(QStringLiteral("ENCUESTADOR"));
+            if (auto *gridForm = qobject_cast<TformRegDat *>(entry)) {
+                TEntryRowsModel *model = gridForm->Model();
+                for (int row = 0; row < model->rowCount(); ++row)
+                    if (model->VariableOfRow(row) == interviewer)
+                        QTest::mouseClick(gridForm->gridDatos->viewport(), Qt::LeftButton, {},
+                                          gridForm->gridDatos->visualRect(model->index(row, 1)).center());
+            } else if (auto *page = qobject_cast<TFormRegDatNuevo *>(entry)) {
+                for (int field = 0; field < page->FieldCount(); ++field)
+                    if (page->Session().RowVariable(field) == interviewer)
+                        QTest::mouseClick(page->EditBox(field), Qt::LeftButton);
+            }
+            Settle();
             // The grid's list button; the page form drops its list down from the keyboard.
             if (grid)
                 Click(entry, "btnLisCod");
