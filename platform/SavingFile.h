@@ -45,6 +45,8 @@ public:
         ReadOnly,    // the file is there and may not be written
         NotOwnFile,  // LinkPolicy::OwnFile: something else than a plain file of ours is there
         NameTooLong, // the file's name is longer than the file system allows
+        OnlyOwnerMayReplace, // the file is another user's, in a folder that lets only the
+                             // file's owner replace it (the sticky bit of a shared folder)
         Busy,        // another save of the file held its save lock for the whole wait
         Create,      // the temporary file could not be created
         Write,       // a write failed
