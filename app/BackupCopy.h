@@ -47,9 +47,9 @@ enum class BackupCopyState
 struct TBackupCopyFound
 {
     BackupCopyState state = BackupCopyState::None;
-    QString copy;                    // the copy's name
+    QString copy;                     // the copy's name
     vexaldrin::FileIdentity identity; // the file found under that name
-    vexaldrin::FileMaker maker;      // who made it, as its record says (nothing without a record)
+    vexaldrin::FileMaker maker;       // who made it, as its record says (nothing without a record)
 };
 TBackupCopyFound FindBackupCopy(const QString &study);
 

@@ -149,10 +149,9 @@ void TFormDlgCopiaSeg::ShowFiles()
         QFileInfo(m_studyFileName).lastModified() > QFileInfo(copy).lastModified();
     m_copyMaker->setVisible(m_maker.Known());
     if (m_maker.Known())
-        m_copyMaker->setText(
-            Translate(QStringLiteral("La copia la hizo %1 en el equipo %2 el %3."))
-                .arg(m_maker.user, m_maker.host,
-                     vexaldrin::MomentText(m_maker.since.toLocalTime())));
+        m_copyMaker->setText(Translate(QStringLiteral("La copia la hizo %1 en el equipo %2 el %3."))
+                                 .arg(m_maker.user, m_maker.host,
+                                      vexaldrin::MomentText(m_maker.since.toLocalTime())));
     m_savedSince->setVisible(studyNewer);
     m_savedSince->setText(studyNewer ? Translate(QStringLiteral("El estudio se ha guardado "
                                                                 "después de hacerse la copia: "

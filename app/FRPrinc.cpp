@@ -166,8 +166,8 @@ QString RecentValueName(int position)
 
 QString OverwriteQuestion(const QString &fileName)
 {
-    return Translate(QStringLiteral("El fichero")) + QLatin1Char(' ') + fileName + QLatin1Char(' ') +
-           Translate(QStringLiteral("ya existe")) + QLatin1Char('\n') +
+    return Translate(QStringLiteral("El fichero")) + QLatin1Char(' ') + fileName +
+           QLatin1Char(' ') + Translate(QStringLiteral("ya existe")) + QLatin1Char('\n') +
            Translate(QStringLiteral("¿ Desea sobreescribirlo ?"));
 }
 
@@ -702,11 +702,10 @@ void TFormPrinc::UpdateWeightingColour()
 void TFormPrinc::UpdatePanelHints()
 {
     const int weight = StudyWeightVariable();
-    const QString weighting =
-        weight == -1 ? Translate(QStringLiteral("Estudio no ponderado"))
-                     : Translate(QStringLiteral("Estudio ponderado por la variable")) +
-                           QLatin1Char(' ') +
-                           CurrentStudy()->GetVariableName(weight);
+    const QString weighting = weight == -1
+                                  ? Translate(QStringLiteral("Estudio no ponderado"))
+                                  : Translate(QStringLiteral("Estudio ponderado por la variable")) +
+                                        QLatin1Char(' ') + CurrentStudy()->GetVariableName(weight);
     m_weightingPanel->setStatusTip(weighting);
     m_weightingPanel->setToolTip(PlainToolTip(weighting));
     if (!StudyCalculationGroupFlag1() && !StudyCalculationGroupFlag2()) {
@@ -816,7 +815,8 @@ bool TFormPrinc::OpenStudyFile(const QString &fileName, int kind)
     const TBusyScope busy(m_busy);
     m_minuteCount = 0;
     if (!QFileInfo(fileName).isFile()) {
-        ShowErrorBox(Translate(QStringLiteral("No existe el archivo")) + QLatin1Char(' ') + fileName,
+        ShowErrorBox(Translate(QStringLiteral("No existe el archivo")) + QLatin1Char(' ') +
+                         fileName,
                      OpenFileCaption());
         return false;
     }
@@ -843,8 +843,9 @@ bool TFormPrinc::OpenStudyFile(const QString &fileName, int kind)
         TFormDlgCopiaSeg dialog(this);
         switch (dialog.Execute(fileName, claim->backupCopy.maker)) {
         case TFormDlgCopiaSeg::LoadCopy:
-            if (!m_studyFile->PutBackupCopyInPlace(
-                    *claim, [&fileName](TEstudi &copy) { return WriteCopyInPlace(copy, fileName); }))
+            if (!m_studyFile->PutBackupCopyInPlace(*claim, [&fileName](TEstudi &copy) {
+                    return WriteCopyInPlace(copy, fileName);
+                }))
                 return false;
             read = std::move(claim->copyStudy);
             break;
@@ -995,10 +996,12 @@ bool TFormPrinc::MayCloseStudy(bool recentFileText)
         StudyVariableCount() >= 1) {
         const QString question =
             recentFileText
-                ? Translate(QStringLiteral("El estudio fue abierto con un formato distinto al de")) +
+                ? Translate(
+                      QStringLiteral("El estudio fue abierto con un formato distinto al de")) +
                       QLatin1Char(' ') + kApplicationTitle + QLatin1Char('\n') +
                       Translate(QStringLiteral("¿ Desea guardarlo ?"))
-                : Translate(QStringLiteral("El estudio fue abierto con un formato distinto al de ")) +
+                : Translate(
+                      QStringLiteral("El estudio fue abierto con un formato distinto al de ")) +
                       kApplicationTitle + QLatin1Char('\n') +
                       Translate(QStringLiteral("¿Desea guardarlo?"));
         const int answer = AskYesNoCancel(question, CloseStudyCaption());

@@ -160,8 +160,8 @@ void TStudyFileOwner::Adopt(TStudyFileClaim claim, const FileStamp &stamp, Taken
     // A file that shares its copy's name with the file owned before ("a.kvt" after "a.dat")
     // finds there that file's copy, which goes now: what lies there is looked at once it went,
     // as for a name saved under.
-    const bool copyNameShared = !claim.owned && !m_file.isEmpty() &&
-                                IsBackupCopyOf(claim.backupCopy.copy, m_file);
+    const bool copyNameShared =
+        !claim.owned && !m_file.isEmpty() && IsBackupCopyOf(claim.backupCopy.copy, m_file);
     if (!m_file.isEmpty())
         RemoveOwnBackupCopy();
     if (by == TakenBy::SavingAs || copyNameShared)
@@ -209,8 +209,8 @@ std::optional<TStudyFileClaim> TStudyFileOwner::ClaimForSaving(const QString &fi
     // The backup copy holds the study as it was opened: the study itself never goes there,
     // where closing the study would delete it.
     if (!m_file.isEmpty() && IsBackupCopyOf(file, m_file)) {
-        told.push_back(Notice(TStudyFileNotice::Kind::BackupCopyNameTaken, file,
-                              TakenBy::SavingAs));
+        told.push_back(
+            Notice(TStudyFileNotice::Kind::BackupCopyNameTaken, file, TakenBy::SavingAs));
         return std::nullopt;
     }
     // Another running program's backup copy is that program's.

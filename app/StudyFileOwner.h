@@ -42,13 +42,13 @@ struct TStudyFileNotice
 {
     enum class Kind
     {
-        HeldElsewhere,        // `file` is open in another program (`maker`, when it says)
-        BackupCopyNameTaken,  // `file` is the owned study's backup copy: no name to save under
-        NoLock,               // `file` opened or saved without its lock
-        FolderNotWritable,    // `folder`, the study `file`'s, cannot be written: it is read-only
-        SeveralNames,         // `file` has `names` names on its file system
-        NoBackupCopy,         // `copy`, the name of `file`'s copy, is taken by another file
-        BackupCopyFailed      // the backup copy of `file` could not be made
+        HeldElsewhere,       // `file` is open in another program (`maker`, when it says)
+        BackupCopyNameTaken, // `file` is the owned study's backup copy: no name to save under
+        NoLock,              // `file` opened or saved without its lock
+        FolderNotWritable,   // `folder`, the study `file`'s, cannot be written: it is read-only
+        SeveralNames,        // `file` has `names` names on its file system
+        NoBackupCopy,        // `copy`, the name of `file`'s copy, is taken by another file
+        BackupCopyFailed     // the backup copy of `file` could not be made
     };
     Kind kind = Kind::HeldElsewhere;
     TStudyFileTakenBy by = TStudyFileTakenBy::Opening;

@@ -47,10 +47,10 @@ public:
         NameTooLong, // the file's name is longer than the file system allows
         OnlyOwnerMayReplace, // the file is another user's, in a folder that lets only the
                              // file's owner replace it (the sticky bit of a shared folder)
-        Busy,        // another save of the file held its save lock for the whole wait
-        Create,      // the temporary file could not be created
-        Write,       // a write failed
-        Commit       // the file could not be put on the disk or in place
+        Busy,                // another save of the file held its save lock for the whole wait
+        Create,              // the temporary file could not be created
+        Write,               // a write failed
+        Commit               // the file could not be put on the disk or in place
     };
 
     explicit SavingFile(const QString &path, LinkPolicy links = LinkPolicy::Follow);

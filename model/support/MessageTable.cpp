@@ -83,7 +83,7 @@ QString SpanishMessageText(MessageId id)
             "No se puede guardar: otro programa está guardando el archivo y no ha terminado");
     case MessageId::SaveNameTooLong:
         return QStringLiteral("No se puede guardar: el nombre del archivo es demasiado largo");
-    case MessageId::SaveOnlyOwnerMayReplace:
+    case MessageId::SaveOwnerOnlyReplaces:
         return QStringLiteral("No se puede guardar: la carpeta solo deja sustituir el archivo a "
                               "su propietario, que es otro usuario");
     case MessageId::WarningCaption: return QStringLiteral("Advertencia");

@@ -96,8 +96,7 @@ void ShowReadOnlyFolderBox(const QString &folder, const QString &caption)
                  caption);
 }
 
-bool ShowSaveRefusal(const vexaldrin::SavingFile &save, const QString &file,
-                     const QString &caption)
+bool ShowSaveRefusal(const vexaldrin::SavingFile &save, const QString &file, const QString &caption)
 {
     using Failure = vexaldrin::SavingFile::Failure;
     switch (save.failure()) {
@@ -107,7 +106,7 @@ bool ShowSaveRefusal(const vexaldrin::SavingFile &save, const QString &file,
         ShowSaveRefusedBox(MessageId::SaveNameTooLong, file, caption);
         return true;
     case Failure::OnlyOwnerMayReplace:
-        ShowSaveRefusedBox(MessageId::SaveOnlyOwnerMayReplace, file, caption);
+        ShowSaveRefusedBox(MessageId::SaveOwnerOnlyReplaces, file, caption);
         return true;
     default: break;
     }

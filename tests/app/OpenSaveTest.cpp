@@ -380,8 +380,9 @@ TEST_F(OpenSaveTest, SaveAsWritesEachFormatAddsTheExtensionAndMovesTheBackupCopy
         {1, "", TPropietats::OriginStream},
         {2, "Al guardar en formato Zelvan Sivtrel 3.0 perderá información\n¿Desea continuar?",
          TPropietats::OriginKvt15},
-        {3, "Al guardar en formato Zelvan Sivtrel 1.0 perderá información de los saltos si, "
-            "valores y tamaño de campo en grabación.\n¿Desea continuar?",
+        {3,
+         "Al guardar en formato Zelvan Sivtrel 1.0 perderá información de los saltos si, "
+         "valores y tamaño de campo en grabación.\n¿Desea continuar?",
          TPropietats::OriginKvt10},
     };
     const QString first = File(QStringLiteral("primero.kvt"));
@@ -483,8 +484,8 @@ TEST_F(OpenSaveTest, SaveAsOverAnExistingFileAsksAndCancelNoAndYesDoWhatTheySay)
     WriteBytes(other, "other");
     TFormPrinc &window = Start();
     ASSERT_TRUE(window.OpenStudyFile(study, 0));
-    const QString question =
-        QStringLiteral("El fichero ") + other + QStringLiteral(" ya existe\n¿ Desea sobreescribirlo ?");
+    const QString question = QStringLiteral("El fichero ") + other +
+                             QStringLiteral(" ya existe\n¿ Desea sobreescribirlo ?");
     {
         FileDialogRecorder dialogs;
         dialogs.AnswerSave(other);
@@ -675,7 +676,8 @@ TEST_F(OpenSaveTest, RecentFilesRotateWithoutDuplicatesAndShowShortenedLiteralNa
     MessageBoxRecorder boxes;
     window.AddRecentFile(File(QStringLiteral("borrado.kvt")));
     EXPECT_TRUE(window.OpenRecentFile(1));
-    EXPECT_EQ(boxes.Last().text, QStringLiteral("No existe el archivo ") + File(QStringLiteral("borrado.kvt")));
+    EXPECT_EQ(boxes.Last().text,
+              QStringLiteral("No existe el archivo ") + File(QStringLiteral("borrado.kvt")));
 }
 
 TEST_F(OpenSaveTest, LongRecentPathsKeepTheirFirstFolderAndFileName)

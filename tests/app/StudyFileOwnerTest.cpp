@@ -66,7 +66,9 @@ QStringList Said(const TStudyFileNotices &told)
         case Kind::HeldElsewhere:
             lines << QStringLiteral("held by %1: ").arg(notice.maker.pid) + notice.file;
             break;
-        case Kind::BackupCopyNameTaken: lines << QStringLiteral("copy's name: ") + notice.file; break;
+        case Kind::BackupCopyNameTaken:
+            lines << QStringLiteral("copy's name: ") + notice.file;
+            break;
         case Kind::NoLock: lines << kNoLock + notice.file; break;
         case Kind::FolderNotWritable: lines << QStringLiteral("read-only: ") + notice.folder; break;
         case Kind::SeveralNames:
@@ -180,7 +182,8 @@ TEST_F(StudyFileOwnerTest, TheOwnedStudyReachedThroughALinkedFolderIsTheOwnedStu
     EXPECT_EQ(owner.LockedFile(), real);
     EXPECT_EQ(ReadFileBytes(File(QStringLiteral("real/h.cps"))), QByteArray("registro 200"));
     TStudyFileNotices told;
-    ASSERT_TRUE(Save(owner, real, [&] { return WriteFileBytes(real, "registro 201"); }, told));
+    ASSERT_TRUE(Save(
+        owner, real, [&] { return WriteFileBytes(real, "registro 201"); }, told));
 
     EXPECT_TRUE(owner.Owns(linked));
     // Opening it again by the other path: no backup-copy question, nothing taken anew.
@@ -222,7 +225,8 @@ TEST_F(StudyFileOwnerTest, AStudyAnotherProgramHoldsIsNeitherOpenedNorWrittenOve
     // Its backup copy is that program's too: not to be written over either.
     ASSERT_TRUE(Open(owner, mine));
     told.clear();
-    EXPECT_FALSE(Save(owner, File(QStringLiteral("h.cps")), [] { return true; }, told));
+    EXPECT_FALSE(Save(
+        owner, File(QStringLiteral("h.cps")), [] { return true; }, told));
     EXPECT_EQ(Said(told), QStringList{QStringLiteral("held by %1: ").arg(other.Pid()) +
                                       File(QStringLiteral("h.cps"))});
     ASSERT_EQ(told.size(), 1u);
@@ -261,9 +265,10 @@ TEST_F(StudyFileOwnerTest, WithoutALockALiveProgramsBackupCopyIsNeverOfferedRepl
                       "told once of the missing lock and of the missing copy");
         held &= Check(second.LockedFile().isEmpty(), "no lock");
         // Saving and opening again tell nothing more.
-        held &= Check(Save(second, study, [&] { return WriteFileBytes(study, "registro 201"); },
-                           told),
-                      "saved");
+        held &=
+            Check(Save(
+                      second, study, [&] { return WriteFileBytes(study, "registro 201"); }, told),
+                  "saved");
         std::optional<TStudyFileClaim> again = second.ClaimForOpening(study, 1, told);
         held &= Check(again && !second.BackupCopyOffered(*again), "no question reopening");
         if (again)
@@ -373,9 +378,10 @@ TEST_F(StudyFileOwnerTest, ACopyOrRecordThatIsNotAPlainFileOfOursIsLeftAloneAndT
             if (c.secondName)
                 expected.prepend(QStringLiteral("2 names: ") + study);
             held &= Check(Said(told) == expected, "told once that there is no copy");
-            held &= Check(Save(owner, study, [&] { return WriteFileBytes(study, "guardado"); },
-                               told),
-                          "saved");
+            held &=
+                Check(Save(
+                          owner, study, [&] { return WriteFileBytes(study, "guardado"); }, told),
+                      "saved");
             held &= Check(told.size() == std::size_t(expected.size()), "told once only");
             owner.Close();
             return held;
@@ -464,10 +470,11 @@ TEST_F(StudyFileOwnerTest, SavingUnderANewNameMovesTheLockAndTheBackupCopy)
     // Its own backup copy is no name for it.
     TStudyFileNotices told;
     EXPECT_FALSE(owner.ClaimForSaving(File(QStringLiteral("a.cps")), told));
-    EXPECT_EQ(Said(told), QStringList{QStringLiteral("copy's name: ") + File(QStringLiteral("a.cps"))});
+    EXPECT_EQ(Said(told),
+              QStringList{QStringLiteral("copy's name: ") + File(QStringLiteral("a.cps"))});
     told.clear();
-    ASSERT_TRUE(Save(owner, renamed, [&] { return WriteFileBytes(renamed, "estudio nuevo"); },
-                     told));
+    ASSERT_TRUE(Save(
+        owner, renamed, [&] { return WriteFileBytes(renamed, "estudio nuevo"); }, told));
     owner.FinishBackupCopy(told);
     EXPECT_EQ(Said(told), QStringList());
     EXPECT_TRUE(boxes.Boxes().empty());
@@ -510,8 +517,7 @@ TEST_F(StudyFileOwnerTest, ACopyThatDoesNotReadAsAStudyIsNeverOfferedNorReplaced
         {"25 bytes of the user's, a record naming the study",
          QByteArray("notas de la reunion 12345"), true},
         {"a copy cut short", wholeCopy.left(wholeCopy.size() / 2), false},
-        {"a copy cut short, a record naming the study", wholeCopy.left(wholeCopy.size() / 2),
-         true},
+        {"a copy cut short, a record naming the study", wholeCopy.left(wholeCopy.size() / 2), true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -528,7 +534,8 @@ TEST_F(StudyFileOwnerTest, ACopyThatDoesNotReadAsAStudyIsNeverOfferedNorReplaced
         ASSERT_TRUE(Open(owner, study, told));
         EXPECT_EQ(Said(told), QStringList{kNoCopy + copy});
         EXPECT_TRUE(boxes.Boxes().empty());
-        EXPECT_TRUE(Save(owner, study, [] { return true; }, told));
+        EXPECT_TRUE(Save(
+            owner, study, [] { return true; }, told));
         EXPECT_EQ(told.size(), 1u) << "told once only";
         owner.Close();
         EXPECT_EQ(ReadFileBytes(study), studyBytes);
@@ -557,7 +564,8 @@ TEST_F(StudyFileOwnerTest, AStudyWithSeveralNamesIsSaidSoOnceAtTheOpen)
     EXPECT_EQ(Said(told), QStringList{QStringLiteral("2 names: ") + study});
     // Opened again, saved: nothing more.
     ASSERT_TRUE(Open(owner, second, told));
-    ASSERT_TRUE(Save(owner, study, [] { return true; }, told));
+    ASSERT_TRUE(Save(
+        owner, study, [] { return true; }, told));
     EXPECT_EQ(told.size(), 1u);
     owner.Close();
 }

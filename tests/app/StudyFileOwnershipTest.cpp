@@ -34,7 +34,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
-#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -57,10 +56,10 @@ using vexaldrin::test::MainWindowFixture;
 using vexaldrin::test::MessageBoxRecorder;
 using vexaldrin::test::ModalDialogAnswerer;
 using vexaldrin::test::NewStudyWindowFixture;
-using vexaldrin::test::SharedFolder;
 using vexaldrin::test::PressKey;
 using vexaldrin::test::ReadStudy;
 using vexaldrin::test::ResetCurrentStudy;
+using vexaldrin::test::SharedFolder;
 using vexaldrin::test::WriteStudyFile;
 
 namespace {
@@ -752,17 +751,13 @@ TEST_F(StudyFileOwnershipTest, TheBackupCopyQuestionNamesTheCopysMakerAndALaterS
             if (c.studySavedLater) {
                 EXPECT_EQ(later->text(), savedSince);
             }
-            QStringList defaults;
-            for (QPushButton *button : dialog->findChildren<QPushButton *>()) {
-                if (button->isDefault())
-                    defaults.append(button->text());
-            }
-            EXPECT_EQ(defaults, QStringList{QString::fromUtf8(c.defaultButton)});
             QWidget *focus = QApplication::focusWidget() ? QApplication::focusWidget() : dialog;
             QTest::keyClick(focus, Qt::Key_Return);
         });
         EXPECT_TRUE(window.OpenStudyFile(study, 0));
         EXPECT_TRUE(answerer.AllAnswered());
+        ASSERT_EQ(answerer.Boxes().size(), 1u);
+        EXPECT_EQ(answerer.Boxes()[0].defaultButton, QString::fromUtf8(c.defaultButton));
         EXPECT_EQ(StudyRecordCount(), c.records);
         EXPECT_EQ(ReadStudy(study)->RecordCount(), c.records);
         window.close();
@@ -835,8 +830,7 @@ bool CheckReadOnlyFolderStudy(TFormPrinc &window, const QString &study, const QS
     held &= Check(boxes.Boxes().size() == 1, "nothing more said");
     held &= Check(window.WindowFileName() == kept, "the study is the one kept");
     const std::unique_ptr<TEstudi> written = ReadStudy(kept);
-    held &= Check(written && written->GetCellText(0, 0) == QStringLiteral("7"),
-                  "the work is kept");
+    held &= Check(written && written->GetCellText(0, 0) == QStringLiteral("7"), "the work is kept");
     window.close();
     return held;
 }
@@ -859,8 +853,7 @@ bool CheckStickyFolderStudy(TFormPrinc &window, const QString &study)
                                   study},
                   "the save says why");
     held &= Check(StudyModified(), "the study is still to be saved");
-    held &= Check(CurrentStudy()->GetCellText(0, 0) == QStringLiteral("7"),
-                  "what was typed stays");
+    held &= Check(CurrentStudy()->GetCellText(0, 0) == QStringLiteral("7"), "what was typed stays");
     boxes.Answer(vexaldrin::IdNo);
     window.close();
     return held;

@@ -27,8 +27,7 @@ ChildTestProcess::ChildTestProcess(const QString &filter, const QString &name, c
 {
     if (asNormalUser && ::geteuid() == 0)
         m_process.setChildProcessModifier([] {
-            if (::setgroups(0, nullptr) != 0 || ::setgid(kNogroup) != 0 ||
-                ::setuid(kNobody) != 0)
+            if (::setgroups(0, nullptr) != 0 || ::setgid(kNogroup) != 0 || ::setuid(kNobody) != 0)
                 ::_exit(127);
         });
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
