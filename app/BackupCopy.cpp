@@ -156,6 +156,7 @@ TBackupCopyFound FindBackupCopy(const QString &study)
         return found;
     }
     const FileIdentity copy = FileIdentity::OfName(found.copy);
+    found.identity = copy;
     const QString recordFile = BackupCopyRecordName(found.copy);
     if (FileIdentity::OfName(recordFile).Exists()) {
         const TRecord record = ReadRecord(recordFile);
@@ -200,10 +201,10 @@ void RemoveBackupCopyOf(const QString &study)
         RemoveCopyAndRecord(found.copy);
 }
 
-void RemoveTakenOverBackupCopy(const QString &study)
+void RemoveTakenOverBackupCopy(const TBackupCopyFound &found)
 {
-    const TBackupCopyFound found = FindBackupCopy(study);
-    if (found.state == BackupCopyState::Leftover || found.state == BackupCopyState::Mine)
+    if ((found.state == BackupCopyState::Leftover || found.state == BackupCopyState::Mine) &&
+        FileIdentity::OfName(found.copy).SameFileAs(found.identity))
         RemoveCopyAndRecord(found.copy);
 }
 

@@ -17,6 +17,7 @@
 // folder, a FIFO, a second name of another file, a file of the user's) is left alone, and the
 // study then gets no backup copy. The study files themselves are never touched here.
 
+#include "platform/FileIdentity.h"
 #include "platform/FileMaker.h"
 
 #include <QString>
@@ -46,8 +47,9 @@ enum class BackupCopyState
 struct TBackupCopyFound
 {
     BackupCopyState state = BackupCopyState::None;
-    QString copy;               // the copy's name
-    vexaldrin::FileMaker maker; // who made it, as its record says (nothing without a record)
+    QString copy;                     // the copy's name
+    vexaldrin::FileIdentity identity; // the file found under that name
+    vexaldrin::FileMaker maker;       // who made it, as its record says (nothing without a record)
 };
 TBackupCopyFound FindBackupCopy(const QString &study);
 
@@ -58,9 +60,10 @@ bool RecordBackupCopy(const QString &study,
 
 // Deletes the study's backup copy and its record when this program made them.
 void RemoveBackupCopyOf(const QString &study);
-// Deletes the study's copy and record that this program took over: a copy left by a program
-// that no longer runs, once it took the study's place.
-void RemoveTakenOverBackupCopy(const QString &study);
+// Deletes a copy this program took over (a copy left by a program that no longer runs, once it
+// took the study's place) and its record, as they were found: not when another file has taken
+// the copy's name since.
+void RemoveTakenOverBackupCopy(const TBackupCopyFound &found);
 
 // The record beside a file that stops being a backup copy (kept under a new name, or replaced
 // by a study saved under the copy's name) goes, unless its maker still runs.

@@ -101,6 +101,14 @@ TFormDlgCopiaSeg::TFormDlgCopiaSeg(QWidget *parent) : QDialog(parent)
     m_copyDate = addLabel("labelFechaCopia", QString(), 1, 2);
     files->setColumnStretch(1, 1);
     layout->addLayout(files);
+    for (QLabel **line : {&m_copyMaker, &m_savedSince}) {
+        *line = new QLabel(this);
+        (*line)->setTextFormat(Qt::PlainText);
+        (*line)->setWordWrap(true);
+        layout->addWidget(*line);
+    }
+    m_copyMaker->setObjectName(QStringLiteral("labelAutorCopia"));
+    m_savedSince->setObjectName(QStringLiteral("labelGuardadoDespues"));
 
     auto *buttons = new QHBoxLayout;
     const auto addButton = [&](const char *name, const QString &caption, auto onClick) {
@@ -119,10 +127,11 @@ TFormDlgCopiaSeg::TFormDlgCopiaSeg(QWidget *parent) : QDialog(parent)
     TranslateWidgetTree(this);
 }
 
-int TFormDlgCopiaSeg::Execute(const QString &studyFileName)
+int TFormDlgCopiaSeg::Execute(const QString &studyFileName, const vexaldrin::FileMaker &maker)
 {
     m_answer = NoAnswer;
     m_studyFileName = studyFileName;
+    m_maker = maker;
     ShowFiles();
     exec();
     return m_answer;
@@ -138,6 +147,17 @@ void TFormDlgCopiaSeg::ShowFiles()
     // Saved since the copy was made: loading the copy would undo that work.
     const bool studyNewer =
         QFileInfo(m_studyFileName).lastModified() > QFileInfo(copy).lastModified();
+    m_copyMaker->setVisible(m_maker.Known());
+    if (m_maker.Known())
+        m_copyMaker->setText(Translate(QStringLiteral("La copia la hizo %1 en el equipo %2 el %3."))
+                                 .arg(m_maker.user, m_maker.host,
+                                      vexaldrin::MomentText(m_maker.since.toLocalTime())));
+    m_savedSince->setVisible(studyNewer);
+    m_savedSince->setText(studyNewer ? Translate(QStringLiteral("El estudio se ha guardado "
+                                                                "después de hacerse la copia: "
+                                                                "cargarla desharía lo guardado "
+                                                                "desde entonces."))
+                                     : QString());
     QPushButton *preferred = studyNewer ? m_no : m_yes;
     m_yes->setDefault(!studyNewer);
     m_no->setDefault(studyNewer);

@@ -31,11 +31,13 @@
 #include "model/kinds/VarCell.h"
 #include "model/kinds/Variable.h"
 #include "platform/CommandLine.h"
+#include "platform/Conversions.h"
 #include "platform/Cp1252.h"
 #include "platform/FileDialogs.h"
 #include "platform/FileIdentity.h"
 #include "platform/LanguageDictionary.h"
 #include "platform/MessageBoxes.h"
+#include "platform/SavingFile.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -164,9 +166,117 @@ QString RecentValueName(int position)
 
 QString OverwriteQuestion(const QString &fileName)
 {
-    return Translate(QStringLiteral("El fichero")) + fileName +
-           Translate(QStringLiteral("ya existe")) + QLatin1Char('\n') +
+    return Translate(QStringLiteral("El fichero")) + QLatin1Char(' ') + fileName +
+           QLatin1Char(' ') + Translate(QStringLiteral("ya existe")) + QLatin1Char('\n') +
            Translate(QStringLiteral("¿ Desea sobreescribirlo ?"));
+}
+
+// The study file's name as a message shows it.
+QString ShownFile(const QString &file)
+{
+    return QDir::toNativeSeparators(file);
+}
+
+// Who has a file open elsewhere, on a line of its own; nothing when the file does not say.
+QString HolderLine(const vexaldrin::FileMaker &holder)
+{
+    if (!holder.Known())
+        return QString();
+    return QLatin1Char('\n') +
+           Translate(
+               QStringLiteral("Lo tiene abierto %1 en el equipo %2 (proceso %3) desde el %4."))
+               .arg(holder.user, holder.host, QString::number(holder.pid),
+                    vexaldrin::MomentText(holder.since.toLocalTime()));
+}
+
+// What happened to the study file, in the user's words: the message, then on a line of its own
+// the file or folder it is about.
+void ShowStudyFileNotice(const TStudyFileNotice &notice)
+{
+    using Kind = TStudyFileNotice::Kind;
+    const bool opening = notice.by == TStudyFileTakenBy::Opening;
+    QString caption = opening ? OpenStudyCaption() : SaveStudyCaption();
+    QString text;
+    QString about = notice.file;
+    QString after;
+    bool error = false;
+    switch (notice.kind) {
+    case Kind::HeldElsewhere:
+        error = true;
+        text = opening ? Translate(QStringLiteral("El estudio está abierto en otro programa y no "
+                                                  "se puede abrir:"))
+                       : Translate(QStringLiteral("El archivo está abierto en otro programa y no "
+                                                  "se puede sustituir:"));
+        after = HolderLine(notice.maker);
+        break;
+    case Kind::BackupCopyNameTaken:
+        error = true;
+        caption = SaveAsCaption();
+        text = Translate(QStringLiteral("No se puede guardar el estudio con el nombre de su copia "
+                                        "de seguridad:"));
+        break;
+    case Kind::NoLock:
+        text = Translate(QStringLiteral("No se ha podido reservar el estudio para este programa: "
+                                        "otro programa podría abrirlo a la vez:"));
+        break;
+    case Kind::FolderNotWritable:
+        text = Translate(QStringLiteral("No se puede escribir en la carpeta del estudio: el "
+                                        "estudio se abre como de sólo lectura, y lo que se cambie "
+                                        "se guarda con \"Guardar como...\" en otra carpeta:"));
+        about = notice.folder;
+        break;
+    case Kind::SeveralNames:
+        text = Translate(QStringLiteral("El archivo del estudio tiene %1 nombres en el disco "
+                                        "(enlaces físicos): otro programa que lo abra por otro de "
+                                        "ellos no verá que este lo tiene abierto, y lo que se "
+                                        "guarde aquí solo llegará a este nombre:"))
+                   .arg(notice.names);
+        break;
+    case Kind::NoBackupCopy:
+        caption = Translate(QStringLiteral("Copia de seguridad"));
+        text = Translate(QStringLiteral("El estudio no tendrá copia de seguridad: su nombre lo "
+                                        "ocupa otro archivo:"));
+        about = notice.copy;
+        break;
+    case Kind::BackupCopyFailed:
+        // One sentence: a blank where each piece meets the next.
+        ShowErrorBox(Translate(QStringLiteral("No se puede realizar una copia de seguridad del")) +
+                         QLatin1Char(' ') + Translate(QStringLiteral("archivo")) +
+                         QLatin1Char(' ') + ShownFile(notice.file),
+                     OpenFileCaption());
+        return;
+    }
+    text += QLatin1Char('\n') + ShownFile(about) + after;
+    if (error)
+        ShowErrorBox(text, caption);
+    else
+        ShowInfoBox(text, caption);
+}
+
+void ShowStudyFileNotices(const TStudyFileNotices &notices)
+{
+    for (const TStudyFileNotice &notice : notices)
+        ShowStudyFileNotice(notice);
+}
+
+// Writes a backup copy's study, as it was read, in the study file's place, in the copy's own
+// format.
+bool WriteCopyInPlace(TEstudi &copy, const QString &study)
+{
+    const std::uint8_t origin = copy.Properties().FileOrigin;
+    bool saved = false;
+    try {
+        saved = origin == TPropietats::OriginKvt15 || origin == TPropietats::OriginKvt10
+                    ? copy.SaveToOldFile(study, origin == TPropietats::OriginKvt15)
+                    : copy.SaveToFile(study, true);
+    } catch (const std::exception &) {
+        saved = false;
+    }
+    if (saved) {
+        copy.SetFilePath(study);
+        copy.Properties().FileOrigin = origin;
+    }
+    return saved;
 }
 
 // Counts an open or a save as running for as long as it lives.
@@ -241,7 +351,7 @@ TFormPrinc::TFormPrinc(const QStringList &arguments, const QString &startFolder,
     g_formPrinc = this;
     setObjectName(QStringLiteral("FormPrinc"));
     m_studyFile = std::make_unique<TStudyFileOwner>(
-        [this](const QString &text) { ReportBackupCopyFailure(text); });
+        [this](const TStudyFileNotice &notice) { ReportBackupCopyFailure(notice); });
 
     CreateMenus();
     auto *central = new QWidget(this);
@@ -592,10 +702,10 @@ void TFormPrinc::UpdateWeightingColour()
 void TFormPrinc::UpdatePanelHints()
 {
     const int weight = StudyWeightVariable();
-    const QString weighting =
-        weight == -1 ? Translate(QStringLiteral("Estudio no ponderado"))
-                     : Translate(QStringLiteral("Estudio ponderado por la variable")) +
-                           CurrentStudy()->GetVariableName(weight);
+    const QString weighting = weight == -1
+                                  ? Translate(QStringLiteral("Estudio no ponderado"))
+                                  : Translate(QStringLiteral("Estudio ponderado por la variable")) +
+                                        QLatin1Char(' ') + CurrentStudy()->GetVariableName(weight);
     m_weightingPanel->setStatusTip(weighting);
     m_weightingPanel->setToolTip(PlainToolTip(weighting));
     if (!StudyCalculationGroupFlag1() && !StudyCalculationGroupFlag2()) {
@@ -710,7 +820,8 @@ bool TFormPrinc::OpenStudyFile(const QString &fileName, int kind)
     const TBusyScope busy(m_busy);
     m_minuteCount = 0;
     if (!QFileInfo(fileName).isFile()) {
-        ShowErrorBox(Translate(QStringLiteral("No existe el archivo")) + fileName,
+        ShowErrorBox(Translate(QStringLiteral("No existe el archivo")) + QLatin1Char(' ') +
+                         fileName,
                      OpenFileCaption());
         return false;
     }
@@ -725,22 +836,31 @@ bool TFormPrinc::OpenStudyFile(const QString &fileName, int kind)
     // that program's backup copy for a copy left by a run that ended badly.
     std::optional<TStudyFileClaim> claim;
     if (studyFile && !unnamed) {
-        claim = m_studyFile->ClaimForOpening(fileName);
+        TStudyFileNotices told;
+        claim = m_studyFile->ClaimForOpening(fileName, kind, told);
+        ShowStudyFileNotices(told);
         if (!claim)
             return false;
     }
+    // The study to open: the backup copy's, when the user takes it.
+    std::unique_ptr<TEstudi> read;
     if (claim && m_studyFile->BackupCopyOffered(*claim)) {
         TFormDlgCopiaSeg dialog(this);
-        switch (dialog.Execute(fileName)) {
+        switch (dialog.Execute(fileName, claim->backupCopy.maker)) {
         case TFormDlgCopiaSeg::LoadCopy:
-            if (!m_studyFile->PutBackupCopyInPlace(*claim))
+            if (!m_studyFile->PutBackupCopyInPlace(*claim, [&fileName](TEstudi &copy) {
+                    return WriteCopyInPlace(copy, fileName);
+                }))
                 return false;
+            read = std::move(claim->copyStudy);
             break;
         case TFormDlgCopiaSeg::CancelOpen:
         case TFormDlgCopiaSeg::KeepCopy: return true;
         default: break;
         }
     }
+    if (claim)
+        claim->copyStudy.reset();
     // The file, and on a line of its own why the reader could not take it.
     const auto openFailed = [&fileName](const EStudyFileError &reason) {
         ShowErrorBox(Translate(QStringLiteral("No se puede abrir el estudio")) + QLatin1Char('\n') +
@@ -752,21 +872,17 @@ bool TFormPrinc::OpenStudyFile(const QString &fileName, int kind)
         openFailed(EStudyFileError(QString(), 0, EStudyFileError::Kind::UnknownFormat));
         return false;
     }
-    // The file as it is read: a save that finds it otherwise later asks before replacing it.
+    // The file as it is read (or as the copy was written in its place): a save that finds it
+    // otherwise later asks before replacing it.
     const vexaldrin::FileStamp stamp = vexaldrin::FileStamp::Of(fileName);
     // Read into a study of its own: the open study is replaced only by a whole one.
-    auto read = std::make_unique<TEstudi>();
-    bool loaded = false;
-    try {
-        const TCurrentStudyScope reading(read.get());
-        loaded = kind == 1 ? read->Open(fileName, true, true)
-                           : read->LoadFromFile(fileName, true, true);
-    } catch (const std::exception &) {
-        loaded = false;
-    }
-    if (!loaded) {
-        openFailed(read->ReadError() ? *read->ReadError() : EStudyFileError(QString()));
-        return false;
+    if (!read) {
+        TStudyRead whole = ReadWholeStudy(fileName, kind);
+        if (!whole.study) {
+            openFailed(whole.error ? *whole.error : EStudyFileError(QString()));
+            return false;
+        }
+        read = std::move(whole.study);
     }
     // The study file before is free for other programs.
     if (unnamed)
@@ -786,8 +902,11 @@ bool TFormPrinc::OpenStudyFile(const QString &fileName, int kind)
     }
     if (m_variablesNode)
         m_variablesNode->setExpanded(false);
-    if (claim)
-        m_studyFile->Adopt(std::move(*claim), stamp, TStudyFileOwner::TakenBy::Opening);
+    if (claim) {
+        TStudyFileNotices told;
+        m_studyFile->Adopt(std::move(*claim), stamp, TStudyFileOwner::TakenBy::Opening, told);
+        ShowStudyFileNotices(told);
+    }
     QMetaObject::invokeMethod(this, &TFormPrinc::UpdateWeightingColour, Qt::QueuedConnection);
     SetTextColour(m_calculationGroupPanel,
                   StudyCalculationGroupFlag1() || StudyCalculationGroupFlag2() ? kBlackBgr
@@ -798,7 +917,9 @@ bool TFormPrinc::OpenStudyFile(const QString &fileName, int kind)
 
 void TFormPrinc::FinishBackupCopy()
 {
-    m_studyFile->FinishBackupCopy();
+    TStudyFileNotices told;
+    m_studyFile->FinishBackupCopy(told);
+    ShowStudyFileNotices(told);
 }
 
 bool TFormPrinc::BackupCopyRunning() const
@@ -806,14 +927,14 @@ bool TFormPrinc::BackupCopyRunning() const
     return m_studyFile->BackupCopyRunning();
 }
 
-void TFormPrinc::ReportBackupCopyFailure(const QString &text)
+void TFormPrinc::ReportBackupCopyFailure(const TStudyFileNotice &notice)
 {
     if (Busy()) {
         QTimer::singleShot(kBackupReportRetryMs, this,
-                           [this, text] { ReportBackupCopyFailure(text); });
+                           [this, notice] { ReportBackupCopyFailure(notice); });
         return;
     }
-    ShowErrorBox(text, OpenFileCaption());
+    ShowStudyFileNotice(notice);
 }
 
 QString TFormPrinc::LockedStudyFile() const
@@ -823,12 +944,40 @@ QString TFormPrinc::LockedStudyFile() const
 
 bool TFormPrinc::WriteStudyFile(const QString &fileName)
 {
-    const bool newName = !m_studyFile->Owns(fileName);
-    if (!m_studyFile->Save(fileName, [this, &fileName] { return SaveInStreamFormat(fileName); }))
+    TStudyFileNotices told;
+    std::optional<TStudyFileClaim> claim = m_studyFile->ClaimForSaving(fileName, told);
+    ShowStudyFileNotices(told);
+    if (!claim)
+        return false;
+    const bool newName = !claim->owned;
+    if (!SaveClaimed(std::move(*claim), [this, &fileName] { return SaveInStreamFormat(fileName); }))
         return false;
     if (newName)
         AddRecentFile(fileName);
     return true;
+}
+
+bool TFormPrinc::SaveClaimed(TStudyFileClaim claim, const std::function<bool()> &write)
+{
+    // Written by someone else since this program read or wrote it: replacing it would lose that.
+    if (claim.owned && m_studyFile->ChangedOnDisk() &&
+        AskYesNoDefaultNo(Translate(QStringLiteral("El archivo ha cambiado en el disco desde que "
+                                                   "se abrió o se guardó por última vez:")) +
+                              QLatin1Char('\n') + ShownFile(claim.file) + QLatin1Char('\n') +
+                              Translate(QStringLiteral("¿ Desea sustituirlo por el estudio "
+                                                       "abierto ?")),
+                          SaveStudyCaption()) != vexaldrin::IdYes)
+        return false;
+    TStudyFileNotices told;
+    const bool saved = m_studyFile->Save(std::move(claim), write, told);
+    ShowStudyFileNotices(told);
+    return saved;
+}
+
+bool TFormPrinc::StudyFolderReadOnly() const
+{
+    return m_windowFileName != kUntitled && m_studyFile->Owns(m_windowFileName) &&
+           !vexaldrin::SavingFile::UnwritableFolder(m_windowFileName).isEmpty();
 }
 
 bool TFormPrinc::RefreshAll()
@@ -852,10 +1001,12 @@ bool TFormPrinc::MayCloseStudy(bool recentFileText)
         StudyVariableCount() >= 1) {
         const QString question =
             recentFileText
-                ? Translate(QStringLiteral("El estudio fue abierto con un formato distinto al de")) +
-                      kApplicationTitle + QLatin1Char('\n') +
+                ? Translate(
+                      QStringLiteral("El estudio fue abierto con un formato distinto al de")) +
+                      QLatin1Char(' ') + kApplicationTitle + QLatin1Char('\n') +
                       Translate(QStringLiteral("¿ Desea guardarlo ?"))
-                : Translate(QStringLiteral("El estudio fue abierto con un formato distinto al de ")) +
+                : Translate(
+                      QStringLiteral("El estudio fue abierto con un formato distinto al de ")) +
                       kApplicationTitle + QLatin1Char('\n') +
                       Translate(QStringLiteral("¿Desea guardarlo?"));
         const int answer = AskYesNoCancel(question, CloseStudyCaption());
@@ -1034,7 +1185,8 @@ void TFormPrinc::OpenStudyDialog()
 bool TFormPrinc::SaveStudy(bool askFormat)
 {
     const TBusyScope busy(m_busy);
-    if (m_windowFileName == kUntitled)
+    // A study whose folder cannot be written is kept under another name.
+    if (m_windowFileName == kUntitled || StudyFolderReadOnly())
         return SaveStudyAs();
     TEstudi *study = CurrentStudy();
     const std::uint8_t origin = study->Properties().FileOrigin;
@@ -1083,7 +1235,9 @@ bool TFormPrinc::SaveStudyAs()
             fileName += QStringLiteral(".kvt");
         // A name the study may not take (its own backup copy, a file another program has open)
         // goes back to the dialog; the window's own file, however named, is no new name.
-        std::optional<TStudyFileClaim> claim = m_studyFile->ClaimForSaving(fileName);
+        TStudyFileNotices told;
+        std::optional<TStudyFileClaim> claim = m_studyFile->ClaimForSaving(fileName, told);
+        ShowStudyFileNotices(told);
         if (!claim)
             continue;
         const bool newName = !claim->owned;
@@ -1098,9 +1252,9 @@ bool TFormPrinc::SaveStudyAs()
         if (filter == 2 || filter == 3) {
             const QString question =
                 filter == 2
-                    ? Translate(QStringLiteral("Al guardar en formato Zelvan Sivtrel 3.0perderá "
+                    ? Translate(QStringLiteral("Al guardar en formato Zelvan Sivtrel 3.0 perderá "
                                                "información"))
-                    : Translate(QStringLiteral("Al guardar en formato Zelvan Sivtrel 1.0perderá "
+                    : Translate(QStringLiteral("Al guardar en formato Zelvan Sivtrel 1.0 perderá "
                                                "información de los saltos si, valores y tamaño de "
                                                "campo en grabación."));
             if (AskYesNo(question + QLatin1Char('\n') +
@@ -1114,15 +1268,9 @@ bool TFormPrinc::SaveStudyAs()
                 } catch (const std::exception &) {
                     saved = false;
                 }
-                if (!saved) {
-                    if (filter == 2)
-                        ShowErrorBox(Translate(QStringLiteral("No se puede guardar el estudio")),
-                                     SaveStudyCaption());
-                    else
-                        ShowErrorBox(Translate(QStringLiteral("Error al guardar el estudio")),
-                                     SaveAsCaption());
+                // The writer has said why, in its one box.
+                if (!saved)
                     return false;
-                }
                 // The study now belongs to the file just written.
                 study->SetFilePath(fileName);
                 study->Properties().FileOrigin =
@@ -1142,7 +1290,7 @@ bool TFormPrinc::SaveStudyAs()
                 return true;
             };
         }
-        if (!m_studyFile->Save(std::move(*claim), write))
+        if (!SaveClaimed(std::move(*claim), write))
             return false;
         if (newName)
             AddRecentFile(fileName);
@@ -1319,7 +1467,7 @@ void TFormPrinc::AutosaveMinuteTick()
     if (!properties.GuardarAuto || StudyVariableCount() == 0)
         return;
     m_minuteTimer.stop();
-    if (m_windowFileName == kUntitled) {
+    if (m_windowFileName == kUntitled || StudyFolderReadOnly()) {
         SaveStudyAs();
     } else if (properties.FileOrigin == TPropietats::OriginStream) {
         const TBusyScope busy(m_busy);

@@ -26,6 +26,8 @@ class QTreeWidgetItem;
 class TformInfEst;
 class TformRejilla;
 class TStudyFileOwner;
+struct TStudyFileClaim;
+struct TStudyFileNotice;
 
 // What the main window's caption says while no study file is open.
 inline const QString kUntitled = QStringLiteral("(Sin título)");
@@ -199,9 +201,15 @@ private:
     // Saves in the stream format under `fileName` through the study file's owner (its checks,
     // and for a new name its lock and backup copy); a new name goes to the recent files.
     bool WriteStudyFile(const QString &fileName);
+    // Writes the claimed file with `write` through the study file's owner, asking first when the
+    // owned file changed on disk; false when nothing was written.
+    bool SaveClaimed(TStudyFileClaim claim, const std::function<bool()> &write);
+    // The open study's file lies in a folder that cannot be written: it is kept under another
+    // name ("Guardar como...").
+    bool StudyFolderReadOnly() const;
     // The failure of a backup copy that ended on its own; put off while an open, a save or a
     // long operation runs.
-    void ReportBackupCopyFailure(const QString &text);
+    void ReportBackupCopyFailure(const TStudyFileNotice &notice);
     void SetStudyFonts();
     QTreeWidgetItem *AddTreeNode(QTreeWidgetItem *parent, const QString &text, int kind,
                                  int image, int index = -1);

@@ -1,71 +1,69 @@
 // TStudyFileOwner: claiming a study file for an open or a save, adopting it, its backup copy and
-// letting go of it.
+// letting go of it; what happened is told to the caller, which words it.
 
 #include "app/StudyFileOwner.h"
 
 #include "app/StudyFileNames.h"
-#include "model/support/Messages.h"
-#include "platform/Conversions.h"
+#include "model/study/CurrentStudy.h"
+#include "model/study/Estudi.h"
 #include "platform/FileIdentity.h"
-#include "platform/LanguageDictionary.h"
-#include "platform/MessageBoxes.h"
 #include "platform/SavingFile.h"
 
-#include <QDir>
 #include <QFile>
 
+#include <exception>
 #include <utility>
 
 using vexaldrin::FileMaker;
 using vexaldrin::FileStamp;
 using vexaldrin::LinkPolicy;
 using vexaldrin::LockFile;
-using vexaldrin::Translate;
 
 namespace {
 
 constexpr QFile::Permissions kBackupCopyPermissions =
     QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
 
-QString Caption(TStudyFileOwner::TakenBy by)
+TStudyFileNotice Notice(TStudyFileNotice::Kind kind, const QString &file,
+                        TStudyFileOwner::TakenBy by = TStudyFileOwner::TakenBy::Opening)
 {
-    return by == TStudyFileOwner::TakenBy::Opening ? Translate(QStringLiteral("Abrir estudio"))
-                                                   : Translate(QStringLiteral("Guardar estudio"));
+    TStudyFileNotice notice;
+    notice.kind = kind;
+    notice.file = file;
+    notice.by = by;
+    return notice;
 }
 
-QString BackupCopyCaption()
+TStudyFileNotice HeldElsewhere(const QString &file, const FileMaker &holder,
+                               TStudyFileOwner::TakenBy by)
 {
-    return Translate(QStringLiteral("Copia de seguridad"));
-}
-
-// Who has a file open elsewhere, on a line of its own; nothing when the file does not say.
-QString HolderLine(const FileMaker &holder)
-{
-    if (!holder.Known())
-        return QString();
-    return QLatin1Char('\n') +
-           Translate(
-               QStringLiteral("Lo tiene abierto %1 en el equipo %2 (proceso %3) desde el %4."))
-               .arg(holder.user, holder.host, QString::number(holder.pid),
-                    vexaldrin::MomentText(holder.since.toLocalTime()));
-}
-
-void ShowHeldElsewhere(const QString &file, const FileMaker &holder, TStudyFileOwner::TakenBy by)
-{
-    const QString text =
-        by == TStudyFileOwner::TakenBy::Opening
-            ? Translate(QStringLiteral("El estudio está abierto en otro programa y no se puede "
-                                       "abrir:"))
-            : Translate(QStringLiteral("El archivo está abierto en otro programa y no se puede "
-                                       "sustituir:"));
-    ShowErrorBox(text + QLatin1Char('\n') + QDir::toNativeSeparators(file) + HolderLine(holder),
-                 Caption(by));
+    TStudyFileNotice notice = Notice(TStudyFileNotice::Kind::HeldElsewhere, file, by);
+    notice.maker = holder;
+    return notice;
 }
 
 } // namespace
 
-TStudyFileOwner::TStudyFileOwner(std::function<void(const QString &)> reportLater)
-    : m_reportLater(std::move(reportLater))
+TStudyRead ReadWholeStudy(const QString &file, int kind)
+{
+    TStudyRead read;
+    auto study = std::make_unique<TEstudi>();
+    bool loaded = false;
+    try {
+        const TCurrentStudyScope reading(study.get());
+        loaded = kind == 1 ? study->Open(file, true, true) : study->LoadFromFile(file, true, true);
+    } catch (const std::exception &) {
+        loaded = false;
+    }
+    if (loaded)
+        read.study = std::move(study);
+    else
+        read.error = study->ReadError() ? *study->ReadError() : EStudyFileError(QString());
+    return read;
+}
+
+TStudyFileOwner::TStudyFileOwner(std::function<void(const TStudyFileNotice &)> tellLater)
+    : m_tellLater(std::move(tellLater))
 {
 }
 
@@ -91,7 +89,7 @@ QString TStudyFileOwner::LockFileName(const QString &study)
                                    QStringLiteral(".open.lock"));
 }
 
-bool TStudyFileOwner::TakeLock(TStudyFileClaim &claim, TakenBy by)
+bool TStudyFileOwner::TakeLock(TStudyFileClaim &claim, TakenBy by, TStudyFileNotices &told)
 {
     auto lock = std::make_unique<LockFile>();
     switch (lock->TryLock(LockFileName(claim.file))) {
@@ -99,58 +97,75 @@ bool TStudyFileOwner::TakeLock(TStudyFileClaim &claim, TakenBy by)
     case LockFile::Outcome::Unavailable: claim.withoutLock = true; return true;
     case LockFile::Outcome::HeldElsewhere: break;
     }
-    ShowHeldElsewhere(claim.file, lock->Holder(), by);
+    told.push_back(HeldElsewhere(claim.file, lock->Holder(), by));
     return false;
 }
 
-std::optional<TStudyFileClaim> TStudyFileOwner::ClaimForOpening(const QString &study)
+std::optional<TStudyFileClaim> TStudyFileOwner::ClaimForOpening(const QString &study, int kind,
+                                                                TStudyFileNotices &told)
 {
     TStudyFileClaim claim;
     claim.file = study;
     if (Owns(study)) {
         claim.owned = true;
+        claim.backupCopy = FindBackupCopy(study);
         return claim;
     }
     // A backup copy opened as a study while the program that made it runs is that program's.
     if (const std::optional<FileMaker> maker = RunningMakerOfCopy(study)) {
-        ShowHeldElsewhere(study, *maker, TakenBy::Opening);
+        told.push_back(HeldElsewhere(study, *maker, TakenBy::Opening));
         return std::nullopt;
     }
-    if (!TakeLock(claim, TakenBy::Opening))
+    if (!TakeLock(claim, TakenBy::Opening, told))
         return std::nullopt;
     // What saves and backup copies of this study killed on the way left beside it.
     vexaldrin::SavingFile::RemoveLeftovers(study);
     vexaldrin::SavingFile::RemoveLeftovers(BackupCopyName(study), LinkPolicy::OwnFile);
     claim.backupCopy = FindBackupCopy(study);
+    if (claim.backupCopy.state == BackupCopyState::Leftover) {
+        // Offered only as a study that reads whole: anything else at the copy's name (a file
+        // cut short, a file of the user's) is no copy of this study and is left as it is.
+        TStudyRead copy = ReadWholeStudy(claim.backupCopy.copy, kind);
+        if (copy.study && vexaldrin::FileIdentity::OfName(claim.backupCopy.copy)
+                              .SameFileAs(claim.backupCopy.identity))
+            claim.copyStudy = std::move(copy.study);
+        else
+            claim.backupCopy.state = BackupCopyState::Taken;
+    }
     return claim;
 }
 
 bool TStudyFileOwner::BackupCopyOffered(const TStudyFileClaim &claim) const
 {
-    return !claim.owned && claim.backupCopy.state == BackupCopyState::Leftover;
+    return !claim.owned && claim.backupCopy.state == BackupCopyState::Leftover && claim.copyStudy;
 }
 
-bool TStudyFileOwner::PutBackupCopyInPlace(TStudyFileClaim &claim)
+bool TStudyFileOwner::PutBackupCopyInPlace(TStudyFileClaim &claim,
+                                           const std::function<bool(TEstudi &)> &write)
 {
-    // The copy takes the study file's place in one step; when it cannot, both stay.
-    if (!vexaldrin::CopyFileReplacing(claim.backupCopy.copy, claim.file,
-                                      QFile::permissions(claim.file), nullptr, LinkPolicy::OwnFile,
-                                      LinkPolicy::Follow)) {
-        ShowErrorBox(Translate(QStringLiteral("No se puede sustituir el estudio por su copia de "
-                                              "seguridad")) +
-                         QLatin1Char('\n') + claim.file,
-                     BackupCopyCaption());
+    if (!BackupCopyOffered(claim))
         return false;
-    }
-    RemoveTakenOverBackupCopy(claim.file);
+    // The study as the copy held it is written whole in the study's place; only then does the
+    // copy go.
+    if (!write(*claim.copyStudy))
+        return false;
+    RemoveTakenOverBackupCopy(claim.backupCopy);
     claim.backupCopy.state = BackupCopyState::None;
     return true;
 }
 
-void TStudyFileOwner::Adopt(TStudyFileClaim claim, const FileStamp &stamp, TakenBy by)
+void TStudyFileOwner::Adopt(TStudyFileClaim claim, const FileStamp &stamp, TakenBy by,
+                            TStudyFileNotices &told)
 {
+    // A file that shares its copy's name with the file owned before ("a.kvt" after "a.dat")
+    // finds there that file's copy, which goes now: what lies there is looked at once it went,
+    // as for a name saved under.
+    const bool copyNameShared =
+        !claim.owned && !m_file.isEmpty() && IsBackupCopyOf(claim.backupCopy.copy, m_file);
     if (!m_file.isEmpty())
         RemoveOwnBackupCopy();
+    if (by == TakenBy::SavingAs || copyNameShared)
+        claim.backupCopy = FindBackupCopy(claim.file);
     if (!claim.owned) {
         // The file owned before is free for other programs.
         m_lock = std::move(claim.lock);
@@ -158,15 +173,32 @@ void TStudyFileOwner::Adopt(TStudyFileClaim claim, const FileStamp &stamp, Taken
     }
     m_file = claim.file;
     m_stamp = stamp;
+    // A folder that cannot be written holds the study read-only: no lock, no backup copy and
+    // no save can be made there, which is all the user needs to hear.
+    const QString unwritable = vexaldrin::SavingFile::UnwritableFolder(m_file);
+    if (!unwritable.isEmpty()) {
+        if (!claim.owned) {
+            TStudyFileNotice notice = Notice(TStudyFileNotice::Kind::FolderNotWritable, m_file, by);
+            notice.folder = unwritable;
+            told.push_back(notice);
+        }
+        return;
+    }
     if (claim.withoutLock)
-        ShowInfoBox(Translate(QStringLiteral("No se ha podido reservar el estudio para este "
-                                             "programa: otro programa podría abrirlo a la vez:")) +
-                        QLatin1Char('\n') + QDir::toNativeSeparators(m_file),
-                    Caption(by));
-    MakeBackupCopy(by);
+        told.push_back(Notice(TStudyFileNotice::Kind::NoLock, m_file, by));
+    // The lock is taken by one name of the file only: another program that opens it by another
+    // name does not see it.
+    const vexaldrin::FileIdentity identity = vexaldrin::FileIdentity::Of(m_file);
+    if (!claim.owned && by == TakenBy::Opening && identity.links > 1) {
+        TStudyFileNotice notice = Notice(TStudyFileNotice::Kind::SeveralNames, m_file, by);
+        notice.names = identity.links;
+        told.push_back(notice);
+    }
+    MakeBackupCopy(claim.backupCopy, by, told);
 }
 
-std::optional<TStudyFileClaim> TStudyFileOwner::ClaimForSaving(const QString &file)
+std::optional<TStudyFileClaim> TStudyFileOwner::ClaimForSaving(const QString &file,
+                                                               TStudyFileNotices &told)
 {
     TStudyFileClaim claim;
     claim.file = file;
@@ -177,60 +209,44 @@ std::optional<TStudyFileClaim> TStudyFileOwner::ClaimForSaving(const QString &fi
     // The backup copy holds the study as it was opened: the study itself never goes there,
     // where closing the study would delete it.
     if (!m_file.isEmpty() && IsBackupCopyOf(file, m_file)) {
-        ShowErrorBox(Translate(QStringLiteral("No se puede guardar el estudio con el nombre de su "
-                                              "copia de seguridad:")) +
-                         QLatin1Char('\n') + QDir::toNativeSeparators(file),
-                     Translate(QStringLiteral("Guardar Como")));
+        told.push_back(
+            Notice(TStudyFileNotice::Kind::BackupCopyNameTaken, file, TakenBy::SavingAs));
         return std::nullopt;
     }
     // Another running program's backup copy is that program's.
     if (const std::optional<FileMaker> maker = RunningMakerOfCopy(file)) {
-        ShowHeldElsewhere(file, *maker, TakenBy::SavingAs);
+        told.push_back(HeldElsewhere(file, *maker, TakenBy::SavingAs));
         return std::nullopt;
     }
-    if (!TakeLock(claim, TakenBy::SavingAs))
+    if (!TakeLock(claim, TakenBy::SavingAs, told))
         return std::nullopt;
     return claim;
 }
 
-bool TStudyFileOwner::ConfirmReplacingChangedFile(const QString &file) const
+bool TStudyFileOwner::ChangedOnDisk() const
 {
-    const FileStamp now = FileStamp::Of(file);
-    // Written by someone else since this program read or wrote it: replacing it would lose that.
-    if (!m_stamp.exists || !now.exists || m_stamp.Unchanged(now))
-        return true;
-    return AskYesNoDefaultNo(
-               Translate(QStringLiteral("El archivo ha cambiado en el disco desde que "
-                                        "se abrió o se guardó por última vez:")) +
-                   QLatin1Char('\n') + QDir::toNativeSeparators(file) + QLatin1Char('\n') +
-                   Translate(QStringLiteral("¿ Desea sustituirlo por el estudio "
-                                            "abierto ?")),
-               Translate(QStringLiteral("Guardar estudio"))) == vexaldrin::IdYes;
+    if (m_file.isEmpty())
+        return false;
+    const FileStamp now = FileStamp::Of(m_file);
+    return m_stamp.exists && now.exists && !m_stamp.Unchanged(now);
 }
 
-bool TStudyFileOwner::Save(TStudyFileClaim claim, const std::function<bool()> &write)
+bool TStudyFileOwner::Save(TStudyFileClaim claim, const std::function<bool()> &write,
+                           TStudyFileNotices &told)
 {
     const QString file = claim.file;
-    if (claim.owned && !ConfirmReplacingChangedFile(file))
-        return false;
     // A backup copy's record at that name goes: the file is a study from now on.
     ForgetBackupCopyRecord(file);
     // The backup copy holds the file as it was opened: it is read whole before the file changes.
-    FinishBackupCopy();
+    FinishBackupCopy(told);
     if (!write())
         return false;
     const FileStamp written = FileStamp::Of(file);
     if (claim.owned)
         m_stamp = written;
     else
-        Adopt(std::move(claim), written, TakenBy::SavingAs);
+        Adopt(std::move(claim), written, TakenBy::SavingAs, told);
     return true;
-}
-
-bool TStudyFileOwner::Save(const QString &file, const std::function<bool()> &write)
-{
-    std::optional<TStudyFileClaim> claim = ClaimForSaving(file);
-    return claim && Save(std::move(*claim), write);
 }
 
 void TStudyFileOwner::Close()
@@ -243,57 +259,55 @@ void TStudyFileOwner::Close()
     m_toldNoCopy = false;
 }
 
-void TStudyFileOwner::MakeBackupCopy(TakenBy by)
+void TStudyFileOwner::MakeBackupCopy(const TBackupCopyFound &found, TakenBy by,
+                                     TStudyFileNotices &told)
 {
     if (m_file.isEmpty())
         return;
     // One copy at a time: one still being made of another file ends first.
-    FinishBackupCopy();
-    const TBackupCopyFound found = FindBackupCopy(m_file);
+    FinishBackupCopy(told);
     switch (found.state) {
     case BackupCopyState::NoCopyName: return;
     case BackupCopyState::Live:
     case BackupCopyState::Taken:
         if (!m_toldNoCopy) {
             m_toldNoCopy = true;
-            ShowInfoBox(Translate(QStringLiteral("El estudio no tendrá copia de seguridad: su "
-                                                 "nombre lo ocupa otro archivo:")) +
-                            QLatin1Char('\n') + QDir::toNativeSeparators(found.copy),
-                        BackupCopyCaption());
+            TStudyFileNotice notice = Notice(TStudyFileNotice::Kind::NoBackupCopy, m_file, by);
+            notice.copy = found.copy;
+            told.push_back(notice);
         }
         return;
     case BackupCopyState::None:
     case BackupCopyState::Leftover:
     case BackupCopyState::Mine: break;
     }
-    m_copyFailure = Translate(QStringLiteral("No se puede realizar una copia de seguridad del")) +
-                    (by == TakenBy::SavingAs ? QStringLiteral(" ") : QString()) +
-                    Translate(QStringLiteral("archivo")) + m_file;
+    m_copyFailure = Notice(TStudyFileNotice::Kind::BackupCopyFailed, m_file, by);
+    m_copyFailure.copy = found.copy;
     // The record first: a copy never lies there without saying whose it is.
     if (!RecordBackupCopy(m_file)) {
-        ReportLater(m_copyFailure);
+        told.push_back(m_copyFailure);
         return;
     }
     // A study of hundreds of megabytes takes a second or more to copy and put on the disk: the
     // program does not wait for it.
     m_backupCopy = std::make_unique<vexaldrin::BackgroundFileCopy>(
         m_file, found.copy, kBackupCopyPermissions, &m_receiver,
-        [this, text = m_copyFailure](bool copied) {
+        [this, notice = m_copyFailure](bool copied) {
             m_backupCopy.reset();
-            if (!copied)
-                ReportLater(text);
+            if (!copied && m_tellLater)
+                m_tellLater(notice);
         },
         LinkPolicy::OwnFile);
 }
 
-void TStudyFileOwner::FinishBackupCopy()
+void TStudyFileOwner::FinishBackupCopy(TStudyFileNotices &told)
 {
     if (!m_backupCopy)
         return;
     const bool copied = m_backupCopy->Wait();
     m_backupCopy.reset();
     if (!copied)
-        ShowErrorBox(m_copyFailure, Translate(QStringLiteral("Abrir archivo")));
+        told.push_back(m_copyFailure);
 }
 
 void TStudyFileOwner::RemoveOwnBackupCopy()
@@ -305,12 +319,4 @@ void TStudyFileOwner::RemoveOwnBackupCopy()
         m_backupCopy.reset();
     }
     RemoveBackupCopyOf(m_file);
-}
-
-void TStudyFileOwner::ReportLater(const QString &text)
-{
-    if (m_reportLater)
-        m_reportLater(text);
-    else
-        ShowErrorBox(text, Translate(QStringLiteral("Abrir archivo")));
 }

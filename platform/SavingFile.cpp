@@ -152,6 +152,24 @@ void SavingFile::RemoveLeftovers(const QString &path, LinkPolicy links)
     }
 }
 
+namespace {
+
+// Whether the file is there, another user's, in a folder with the sticky bit that is not this
+// user's either: the folder then lets only the file's owner replace or remove it, so the
+// temporary file could never take its place. The administrator may replace any file.
+bool OnlyItsOwnerMayReplace(const QString &writtenPath)
+{
+    struct stat file = {};
+    struct stat folder = {};
+    const uid_t user = ::geteuid();
+    return user != 0 && ::lstat(QFile::encodeName(writtenPath).constData(), &file) == 0 &&
+           ::stat(QFile::encodeName(QFileInfo(writtenPath).absolutePath()).constData(), &folder) ==
+               0 &&
+           (folder.st_mode & S_ISVTX) != 0 && file.st_uid != user && folder.st_uid != user;
+}
+
+} // namespace
+
 QString SavingFile::UnwritableFolder(const QString &path)
 {
     const QString written = WrittenPath(path);
@@ -191,6 +209,10 @@ bool SavingFile::open()
     }
     if (NameTooLong(m_writtenPath)) {
         m_failure = Failure::NameTooLong;
+        return false;
+    }
+    if (OnlyItsOwnerMayReplace(m_writtenPath)) {
+        m_failure = Failure::OnlyOwnerMayReplace;
         return false;
     }
     // One save of the file at a time: a running one is waited for, never written beside.

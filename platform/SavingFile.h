@@ -45,10 +45,12 @@ public:
         ReadOnly,    // the file is there and may not be written
         NotOwnFile,  // LinkPolicy::OwnFile: something else than a plain file of ours is there
         NameTooLong, // the file's name is longer than the file system allows
-        Busy,        // another save of the file held its save lock for the whole wait
-        Create,      // the temporary file could not be created
-        Write,       // a write failed
-        Commit       // the file could not be put on the disk or in place
+        OnlyOwnerMayReplace, // the file is another user's, in a folder that lets only the
+                             // file's owner replace it (the sticky bit of a shared folder)
+        Busy,                // another save of the file held its save lock for the whole wait
+        Create,              // the temporary file could not be created
+        Write,               // a write failed
+        Commit               // the file could not be put on the disk or in place
     };
 
     explicit SavingFile(const QString &path, LinkPolicy links = LinkPolicy::Follow);

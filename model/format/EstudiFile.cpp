@@ -595,22 +595,8 @@ bool TStreamFileWriter::Write(TEstudi &study, const QString &fileName, bool with
     // The new file is written beside the old one and takes its place only when complete.
     vexaldrin::SavingFile file(name);
     if (!file.open()) {
-        const QString folder = vexaldrin::SavingFile::UnwritableFolder(name);
-        const QString caption = LoadMessageText(MessageId::SaveCaption);
-        switch (file.failure()) {
-        case vexaldrin::SavingFile::Failure::ReadOnly: ShowReadOnlyFileBox(name, caption); break;
-        case vexaldrin::SavingFile::Failure::Busy:
-            ShowSaveRefusedBox(MessageId::SaveBusy, name, caption);
-            break;
-        case vexaldrin::SavingFile::Failure::NameTooLong:
-            ShowSaveRefusedBox(MessageId::SaveNameTooLong, name, caption);
-            break;
-        default:
-            if (!folder.isEmpty())
-                ShowReadOnlyFolderBox(folder, caption);
-            else
-                ShowSaveError(StageText(StageProperties, QString()), name);
-        }
+        if (!ShowSaveRefusal(file, name, LoadMessageText(MessageId::SaveCaption)))
+            ShowSaveError(StageText(StageProperties, QString()), name);
         return false;
     }
 

@@ -437,13 +437,13 @@ bool TOldFileWriter::Write(TEstudi &study, const QString &fileName)
     const QString caption = vexaldrin::Translate(QStringLiteral("Guardar estudio"));
     const QString failure = vexaldrin::Translate(QStringLiteral("No se puede guardar el estudio")) +
                             QLatin1Char(' ') + name;
-    // Refused before the file is built: the file stays as it is.
-    if (vexaldrin::SavingFile::IsReadOnly(name)) {
-        ShowReadOnlyFileBox(name, caption);
-        return false;
-    }
-    if (const QString folder = vexaldrin::SavingFile::UnwritableFolder(name); !folder.isEmpty()) {
-        ShowReadOnlyFolderBox(folder, caption);
+    // The save begins before the file is built, as a save of the current format does: one
+    // that cannot (another save still running, a read-only file, a name too long...) is refused
+    // at once, with its reason, and the file stays as it is.
+    vexaldrin::SavingFile file(name);
+    if (!file.open()) {
+        if (!ShowSaveRefusal(file, name, caption))
+            ShowErrorBox(failure, caption);
         return false;
     }
 
@@ -501,8 +501,7 @@ bool TOldFileWriter::Write(TEstudi &study, const QString &fileName)
         return false;
     }
 
-    TBinaryFile file;
-    if (!CreateBinaryFile(name, file) || !file.WriteBytes(writer.data()) || !file.Close()) {
+    if (file.write(writer.data()) != writer.data().size() || !file.commit()) {
         ShowErrorBox(failure, caption);
         return false;
     }

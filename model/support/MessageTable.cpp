@@ -83,6 +83,9 @@ QString SpanishMessageText(MessageId id)
             "No se puede guardar: otro programa está guardando el archivo y no ha terminado");
     case MessageId::SaveNameTooLong:
         return QStringLiteral("No se puede guardar: el nombre del archivo es demasiado largo");
+    case MessageId::SaveOwnerOnlyReplaces:
+        return QStringLiteral("No se puede guardar: la carpeta solo deja sustituir el archivo a "
+                              "su propietario, que es otro usuario");
     case MessageId::WarningCaption: return QStringLiteral("Advertencia");
     case MessageId::TableLibraryExtension:
         return QStringLiteral("Se va a guardar con extensión de librería de tablas.");

@@ -113,6 +113,7 @@ enum class MessageId
     SaveReadOnlyFolder,     // "No se puede guardar: no se puede escribir en la carpeta"
     SaveBusy,               // "No se puede guardar: otro programa está guardando el archivo..."
     SaveNameTooLong,        // "No se puede guardar: el nombre del archivo es demasiado largo"
+    SaveOwnerOnlyReplaces,  // "No se puede guardar: la carpeta solo deja sustituir el archivo..."
     WarningCaption,         // "Advertencia"
     TableLibraryExtension,  // "Se va a guardar con extensión de librería de tablas."
     ContinueQuestion,       // "¿ Desea continuar ?"

@@ -6,6 +6,7 @@
 #include "expr/LanguageCode.h"
 #include "model/support/MessageTable.h"
 #include "platform/MessageBoxes.h"
+#include "platform/SavingFile.h"
 
 using vexaldrin::CurrentMessageBoxService;
 using vexaldrin::DialogKind;
@@ -93,6 +94,27 @@ void ShowReadOnlyFolderBox(const QString &folder, const QString &caption)
 {
     ShowErrorBox(LoadMessageText(MessageId::SaveReadOnlyFolder) + QLatin1Char('\n') + folder,
                  caption);
+}
+
+bool ShowSaveRefusal(const vexaldrin::SavingFile &save, const QString &file, const QString &caption)
+{
+    using Failure = vexaldrin::SavingFile::Failure;
+    switch (save.failure()) {
+    case Failure::ReadOnly: ShowReadOnlyFileBox(file, caption); return true;
+    case Failure::Busy: ShowSaveRefusedBox(MessageId::SaveBusy, file, caption); return true;
+    case Failure::NameTooLong:
+        ShowSaveRefusedBox(MessageId::SaveNameTooLong, file, caption);
+        return true;
+    case Failure::OnlyOwnerMayReplace:
+        ShowSaveRefusedBox(MessageId::SaveOwnerOnlyReplaces, file, caption);
+        return true;
+    default: break;
+    }
+    const QString folder = vexaldrin::SavingFile::UnwritableFolder(file);
+    if (folder.isEmpty())
+        return false;
+    ShowReadOnlyFolderBox(folder, caption);
+    return true;
 }
 
 int AskYesNo(const QString &text, const QString &caption)

@@ -285,7 +285,7 @@ TEST(BackupCopy, ACopyTakenOverGoesWithItsRecordAndARunningProgramsCopyStays)
         SCOPED_TRACE(running ? "its maker runs" : "its maker ended");
         WriteFileBytes(copy, "copia");
         ASSERT_TRUE(RecordBackupCopy(study, running ? RunningProgram() : EndedProgram()));
-        RemoveTakenOverBackupCopy(study);
+        RemoveTakenOverBackupCopy(FindBackupCopy(study));
         EXPECT_EQ(QFileInfo::exists(copy), running);
         EXPECT_EQ(QFileInfo::exists(BackupCopyRecordName(copy)), running);
         QFile::remove(copy);

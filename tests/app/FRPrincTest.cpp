@@ -250,7 +250,7 @@ TEST_F(MainWindowTest, HintsOfToolImagesAndPanelsAreWrittenIntoTheStatusBar)
     StudyAddVariable(QStringLiteral("PESO"), 1);
     CurrentStudy()->Properties().WeightVariable = 0;
     hover(window.WeightingPanel());
-    EXPECT_EQ(window.HintPanel()->text(), QStringLiteral("Estudio ponderado por la variablePESO"));
+    EXPECT_EQ(window.HintPanel()->text(), QStringLiteral("Estudio ponderado por la variable PESO"));
     EXPECT_EQ(window.HintPanel()->textFormat(), Qt::PlainText);
 
     window.UpdateWeightingColour();

@@ -20,7 +20,9 @@
 #include "model/kinds/Variable.h"
 #include "platform/Clock.h"
 #include "platform/CommandLine.h"
+#include "platform/LockFile.h"
 #include "platform/MessageBoxes.h"
+#include "platform/SavingFile.h"
 
 #include <QAbstractItemModel>
 #include <QAction>
@@ -209,7 +211,7 @@ TEST_F(OpenSaveTest, AMissingFileIsReportedAndNothingChanges)
     EXPECT_FALSE(window.OpenStudyFile(missing, 0));
     ASSERT_EQ(boxes.Boxes().size(), 1u);
     EXPECT_EQ(boxes.Last().caption, QStringLiteral("Abrir archivo"));
-    EXPECT_EQ(boxes.Last().text, QStringLiteral("No existe el archivo") + missing);
+    EXPECT_EQ(boxes.Last().text, QStringLiteral("No existe el archivo ") + missing);
     EXPECT_EQ(window.WindowFileName(), QStringLiteral("(Sin título)"));
 }
 
@@ -302,7 +304,12 @@ TEST_F(OpenSaveTest, ABackupCopyFoundAtOpenIsLoadedIgnoredOrKeptAsTheUserSays)
         EXPECT_EQ(window.WindowFileName(), c.opened ? study : QStringLiteral("(Sin título)"))
             << c.button;
         EXPECT_EQ(StudyRecordCount(), c.records) << c.button;
-        EXPECT_EQ(FileBytes(study), c.studyReplaced ? copyBytes : studyBytes) << c.button;
+        // The copy's study, read whole, is written in the study's place by a save.
+        if (c.studyReplaced) {
+            EXPECT_EQ(ReadStudy(study)->RecordCount(), 5) << c.button;
+        } else {
+            EXPECT_EQ(FileBytes(study), studyBytes) << c.button;
+        }
         // An open study has its backup copy; a cancelled open leaves the old one.
         window.FinishBackupCopy();
         EXPECT_EQ(FileBytes(copy), c.opened ? FileBytes(study) : copyBytes) << c.button;
@@ -371,10 +378,11 @@ TEST_F(OpenSaveTest, SaveAsWritesEachFormatAddsTheExtensionAndMovesTheBackupCopy
     };
     const std::vector<Case> cases = {
         {1, "", TPropietats::OriginStream},
-        {2, "Al guardar en formato Zelvan Sivtrel 3.0perderá información\n¿Desea continuar?",
+        {2, "Al guardar en formato Zelvan Sivtrel 3.0 perderá información\n¿Desea continuar?",
          TPropietats::OriginKvt15},
-        {3, "Al guardar en formato Zelvan Sivtrel 1.0perderá información de los saltos si, "
-            "valores y tamaño de campo en grabación.\n¿Desea continuar?",
+        {3,
+         "Al guardar en formato Zelvan Sivtrel 1.0 perderá información de los saltos si, "
+         "valores y tamaño de campo en grabación.\n¿Desea continuar?",
          TPropietats::OriginKvt10},
     };
     const QString first = File(QStringLiteral("primero.kvt"));
@@ -417,6 +425,57 @@ TEST_F(OpenSaveTest, SaveAsWritesEachFormatAddsTheExtensionAndMovesTheBackupCopy
     }
 }
 
+// "Guardar como..." in an older format that cannot begin (another save of the file is running,
+// the name is too long) says why at once, in one box, as a save of the current format does:
+// nothing is built first under "Espere por favor...".
+TEST_F(OpenSaveTest, AnOlderFormatsSaveAsThatCannotBeginSaysWhyInOneBoxAtOnce)
+{
+    const QString first = File(QStringLiteral("primero.kvt"));
+    WriteStudyFile(first, {QStringLiteral("EDAD")}, 2);
+    const QString busy = File(QStringLiteral("ocupado.kvt"));
+    const QString tooLong = File(QString(300, QLatin1Char('n')) + QStringLiteral(".kvt"));
+    const QString busyText = QStringLiteral(
+        "No se puede guardar: otro programa está guardando el archivo y no ha terminado\n");
+    const QString tooLongText =
+        QStringLiteral("No se puede guardar: el nombre del archivo es demasiado largo\n");
+    struct Case
+    {
+        int filter;
+        QString target;
+        QString reason;
+    };
+    const Case cases[] = {
+        {2, busy, busyText + busy},
+        {3, busy, busyText + busy},
+        {2, tooLong, tooLongText + tooLong},
+        {3, tooLong, tooLongText + tooLong},
+    };
+    // Another save of the file is running all along.
+    const vexaldrin::ScopedSaveLockWait shortWait(std::chrono::milliseconds(50));
+    vexaldrin::LockFile otherSave;
+    ASSERT_EQ(otherSave.TryLock(vexaldrin::SavingFile::SaveLockFileName(busy)),
+              vexaldrin::LockFile::Outcome::Taken);
+    TFormPrinc &window = Start();
+    ASSERT_TRUE(window.OpenStudyFile(first, 0));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.filter);
+        SCOPED_TRACE(c.target.size());
+        FileDialogRecorder dialogs;
+        dialogs.AnswerSave(c.target, c.filter);
+        MessageBoxRecorder boxes;
+        boxes.Answer(vexaldrin::IdYes); // to the format's question
+        ProgressRecorder progress;
+        EXPECT_FALSE(window.SaveStudyAs());
+        ASSERT_EQ(boxes.Boxes().size(), 2u);
+        EXPECT_EQ(boxes.Boxes()[0].caption, QStringLiteral("Guardar Como"));
+        EXPECT_EQ(boxes.Last().caption, QStringLiteral("Guardar estudio"));
+        EXPECT_EQ(boxes.Last().text, c.reason);
+        EXPECT_TRUE(progress.Events().empty());
+        EXPECT_FALSE(QFile::exists(c.target));
+        EXPECT_EQ(window.WindowFileName(), first);
+    }
+}
+
 TEST_F(OpenSaveTest, SaveAsOverAnExistingFileAsksAndCancelNoAndYesDoWhatTheySay)
 {
     const QString study = File(QStringLiteral("a.kvt"));
@@ -425,8 +484,8 @@ TEST_F(OpenSaveTest, SaveAsOverAnExistingFileAsksAndCancelNoAndYesDoWhatTheySay)
     WriteBytes(other, "other");
     TFormPrinc &window = Start();
     ASSERT_TRUE(window.OpenStudyFile(study, 0));
-    const QString question =
-        QStringLiteral("El fichero") + other + QStringLiteral("ya existe\n¿ Desea sobreescribirlo ?");
+    const QString question = QStringLiteral("El fichero ") + other +
+                             QStringLiteral(" ya existe\n¿ Desea sobreescribirlo ?");
     {
         FileDialogRecorder dialogs;
         dialogs.AnswerSave(other);
@@ -617,7 +676,8 @@ TEST_F(OpenSaveTest, RecentFilesRotateWithoutDuplicatesAndShowShortenedLiteralNa
     MessageBoxRecorder boxes;
     window.AddRecentFile(File(QStringLiteral("borrado.kvt")));
     EXPECT_TRUE(window.OpenRecentFile(1));
-    EXPECT_EQ(boxes.Last().text, QStringLiteral("No existe el archivo") + File(QStringLiteral("borrado.kvt")));
+    EXPECT_EQ(boxes.Last().text,
+              QStringLiteral("No existe el archivo ") + File(QStringLiteral("borrado.kvt")));
 }
 
 TEST_F(OpenSaveTest, LongRecentPathsKeepTheirFirstFolderAndFileName)
@@ -878,7 +938,7 @@ TEST_F(OpenSaveTest, AStudyFromAnotherFormatIsOfferedASaveBeforeAnotherOpens)
               QStringLiteral("El estudio fue abierto con un formato distinto al de Zelvan "
                              "Vexal-drin\n¿Desea guardarlo?"));
     EXPECT_EQ(boxes.Boxes()[1].text,
-              QStringLiteral("El estudio fue abierto con un formato distinto al deZelvan "
+              QStringLiteral("El estudio fue abierto con un formato distinto al de Zelvan "
                              "Vexal-drin\n¿ Desea guardarlo ?"));
     EXPECT_TRUE(dialogs.Requests().empty());
     EXPECT_EQ(window.WindowFileName(), old);
@@ -1062,7 +1122,7 @@ TEST_F(OpenSaveTest, ABackupCopyThatCannotBeWrittenIsReportedWhenItEnds)
 {
     const QString study = File(QStringLiteral("encuesta.kvt"));
     const QString text =
-        QStringLiteral("No se puede realizar una copia de seguridad delarchivo") + study;
+        QStringLiteral("No se puede realizar una copia de seguridad del archivo ") + study;
     {
         // Reported once the copy has ended on its own: the study file went before the copy
         // could read it...
@@ -1128,7 +1188,6 @@ TEST_F(OpenSaveTest, AStudyReachedThroughALinkIsWrittenInTheFileTheLinkPointsTo)
     const QString copy = File(QStringLiteral("encuesta.cps"));
     WriteStudyFile(real, {QStringLiteral("EDAD")}, 2);
     WriteStudyFile(copy, {QStringLiteral("EDAD")}, 5);
-    const QByteArray copyBytes = FileBytes(copy);
     ASSERT_TRUE(QFile::link(QStringLiteral("datos/real.kvt"), study));
     ASSERT_TRUE(RecordBackupCopy(study, vexaldrin::test::EndedProgram()));
     TFormPrinc &window = Start();
@@ -1142,8 +1201,8 @@ TEST_F(OpenSaveTest, AStudyReachedThroughALinkIsWrittenInTheFileTheLinkPointsTo)
     }
     window.FinishBackupCopy();
     EXPECT_TRUE(QFileInfo(study).isSymLink());
-    EXPECT_EQ(FileBytes(real), copyBytes);
-    EXPECT_EQ(FileBytes(copy), copyBytes);
+    EXPECT_EQ(ReadStudy(real)->RecordCount(), 5);
+    EXPECT_EQ(FileBytes(copy), FileBytes(real));
     EXPECT_EQ(StudyRecordCount(), 5);
     // A save goes to the same file.
     StudySetCellText(0, 0, QStringLiteral("9"));

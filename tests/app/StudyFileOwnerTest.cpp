@@ -11,7 +11,9 @@
 #include "support/FilesOnDisk.h"
 #include "support/MessageBoxRecorder.h"
 #include "support/NormalUser.h"
+#include "support/StudyFileSupport.h"
 
+#include "model/study/Estudi.h"
 #include "platform/FileIdentity.h"
 #include "platform/LockFile.h"
 #include "platform/MessageBoxes.h"
@@ -51,27 +53,71 @@ using TakenBy = TStudyFileOwner::TakenBy;
 constexpr char kOwnedMark[] = "STUDY-OWNED";
 constexpr std::chrono::seconds kTimeLimit(20);
 
-const QString kNoLock = QStringLiteral(
-    "No se ha podido reservar el estudio para este programa: otro programa podría abrirlo a la "
-    "vez:\n");
-const QString kNoCopy =
-    QStringLiteral("El estudio no tendrá copia de seguridad: su nombre lo ocupa otro archivo:\n");
+const QString kNoLock = QStringLiteral("no lock: ");
+const QString kNoCopy = QStringLiteral("no copy: ");
+
+// What the owner told, one line each: what happened and the file it concerns.
+QStringList Said(const TStudyFileNotices &told)
+{
+    using Kind = TStudyFileNotice::Kind;
+    QStringList lines;
+    for (const TStudyFileNotice &notice : told) {
+        switch (notice.kind) {
+        case Kind::HeldElsewhere:
+            lines << QStringLiteral("held by %1: ").arg(notice.maker.pid) + notice.file;
+            break;
+        case Kind::BackupCopyNameTaken:
+            lines << QStringLiteral("copy's name: ") + notice.file;
+            break;
+        case Kind::NoLock: lines << kNoLock + notice.file; break;
+        case Kind::FolderNotWritable: lines << QStringLiteral("read-only: ") + notice.folder; break;
+        case Kind::SeveralNames:
+            lines << QStringLiteral("%1 names: ").arg(notice.names) + notice.file;
+            break;
+        case Kind::NoBackupCopy: lines << kNoCopy + notice.copy; break;
+        case Kind::BackupCopyFailed: lines << QStringLiteral("copy failed: ") + notice.file; break;
+        }
+    }
+    return lines;
+}
 
 // Opens a study as the main window does, without reading it: the claim, the answer to the
-// backup-copy question when it comes (nothing when it must not), the adoption. False when the
-// open was refused or the question came otherwise than expected.
-bool Open(TStudyFileOwner &owner, const QString &study, std::optional<int> answer = std::nullopt)
+// backup-copy question when it comes (nothing when it must not; "Sí" writes the copy's study in
+// the study's place), the adoption. False when the open was refused or the question came
+// otherwise than expected.
+bool Open(TStudyFileOwner &owner, const QString &study, TStudyFileNotices &told,
+          std::optional<int> answer = std::nullopt)
 {
-    std::optional<TStudyFileClaim> claim = owner.ClaimForOpening(study);
+    std::optional<TStudyFileClaim> claim = owner.ClaimForOpening(study, 1, told);
     if (!claim)
         return false;
     if (owner.BackupCopyOffered(*claim) != answer.has_value())
         return false;
-    if (answer == 0 && !owner.PutBackupCopyInPlace(*claim))
+    if (answer == 0 && !owner.PutBackupCopyInPlace(*claim, [&study](TEstudi &copy) {
+            return copy.SaveToFile(study, true);
+        }))
         return false;
-    owner.Adopt(std::move(*claim), FileStamp::Of(study), TakenBy::Opening);
-    owner.FinishBackupCopy();
+    owner.Adopt(std::move(*claim), FileStamp::Of(study), TakenBy::Opening, told);
+    owner.FinishBackupCopy(told);
     return true;
+}
+bool Open(TStudyFileOwner &owner, const QString &study, std::optional<int> answer = std::nullopt)
+{
+    TStudyFileNotices told;
+    return Open(owner, study, told, answer);
+}
+
+// Saves under `file` as the main window does: the claim, then the write.
+bool Save(TStudyFileOwner &owner, const QString &file, const std::function<bool()> &write,
+          TStudyFileNotices &told)
+{
+    std::optional<TStudyFileClaim> claim = owner.ClaimForSaving(file, told);
+    return claim && owner.Save(std::move(*claim), write, told);
+}
+bool Save(TStudyFileOwner &owner, const QString &file, const std::function<bool()> &write)
+{
+    TStudyFileNotices told;
+    return Save(owner, file, write, told);
 }
 
 // Everything in the folder, hidden names too.
@@ -135,24 +181,27 @@ TEST_F(StudyFileOwnerTest, TheOwnedStudyReachedThroughALinkedFolderIsTheOwnedStu
     ASSERT_TRUE(Open(owner, real));
     EXPECT_EQ(owner.LockedFile(), real);
     EXPECT_EQ(ReadFileBytes(File(QStringLiteral("real/h.cps"))), QByteArray("registro 200"));
-    ASSERT_TRUE(owner.Save(real, [&] { return WriteFileBytes(real, "registro 201"); }));
+    TStudyFileNotices told;
+    ASSERT_TRUE(Save(
+        owner, real, [&] { return WriteFileBytes(real, "registro 201"); }, told));
 
     EXPECT_TRUE(owner.Owns(linked));
     // Opening it again by the other path: no backup-copy question, nothing taken anew.
-    std::optional<TStudyFileClaim> again = owner.ClaimForOpening(linked);
+    std::optional<TStudyFileClaim> again = owner.ClaimForOpening(linked, 1, told);
     ASSERT_TRUE(again);
     EXPECT_TRUE(again->owned);
     EXPECT_FALSE(owner.BackupCopyOffered(*again));
-    owner.Adopt(std::move(*again), FileStamp::Of(linked), TakenBy::Opening);
-    owner.FinishBackupCopy();
+    owner.Adopt(std::move(*again), FileStamp::Of(linked), TakenBy::Opening, told);
+    owner.FinishBackupCopy(told);
     EXPECT_EQ(ReadFileBytes(real), QByteArray("registro 201"));
     // Saving under it is saving the owned study: no claim of a new name.
-    std::optional<TStudyFileClaim> saving = owner.ClaimForSaving(linked);
+    std::optional<TStudyFileClaim> saving = owner.ClaimForSaving(linked, told);
     ASSERT_TRUE(saving);
     EXPECT_TRUE(saving->owned);
     EXPECT_EQ(TStudyFileOwner::LockFileName(linked), linked + QStringLiteral(".open.lock"));
     LockFile probe;
     EXPECT_EQ(probe.TryLock(TStudyFileOwner::LockFileName(real)), LockFile::Outcome::HeldElsewhere);
+    EXPECT_EQ(Said(told), QStringList());
     EXPECT_TRUE(boxes.Boxes().empty()) << BoxTexts(boxes).join('|').toStdString();
     owner.Close();
     EXPECT_EQ(Entries(File(QStringLiteral("real"))), QStringList{QStringLiteral("h.kvt")});
@@ -168,22 +217,21 @@ TEST_F(StudyFileOwnerTest, AStudyAnotherProgramHoldsIsNeitherOpenedNorWrittenOve
     ASSERT_TRUE(other.WaitForMark(kOwnedMark));
     MessageBoxRecorder boxes;
     TStudyFileOwner owner;
-    EXPECT_FALSE(owner.ClaimForOpening(study));
-    ASSERT_EQ(boxes.Boxes().size(), 1u);
-    EXPECT_EQ(boxes.Last().caption, QStringLiteral("Abrir estudio"));
-    EXPECT_TRUE(boxes.Last().text.startsWith(
-        QStringLiteral("El estudio está abierto en otro programa y no se puede abrir:\n") + study +
-        QStringLiteral("\nLo tiene abierto ")));
-    EXPECT_TRUE(boxes.Last().text.contains(QStringLiteral("(proceso %1)").arg(other.Pid())));
+    TStudyFileNotices told;
+    EXPECT_FALSE(owner.ClaimForOpening(study, 1, told));
+    EXPECT_EQ(Said(told), QStringList{QStringLiteral("held by %1: ").arg(other.Pid()) + study});
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].by, TakenBy::Opening);
     // Its backup copy is that program's too: not to be written over either.
     ASSERT_TRUE(Open(owner, mine));
-    boxes.Clear();
-    EXPECT_FALSE(owner.Save(File(QStringLiteral("h.cps")), [] { return true; }));
-    ASSERT_EQ(boxes.Boxes().size(), 1u);
-    EXPECT_EQ(boxes.Last().caption, QStringLiteral("Guardar estudio"));
-    EXPECT_TRUE(boxes.Last().text.startsWith(
-        QStringLiteral("El archivo está abierto en otro programa y no se puede sustituir:\n") +
-        File(QStringLiteral("h.cps"))));
+    told.clear();
+    EXPECT_FALSE(Save(
+        owner, File(QStringLiteral("h.cps")), [] { return true; }, told));
+    EXPECT_EQ(Said(told), QStringList{QStringLiteral("held by %1: ").arg(other.Pid()) +
+                                      File(QStringLiteral("h.cps"))});
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].by, TakenBy::SavingAs);
+    EXPECT_TRUE(boxes.Boxes().empty()) << "the owner shows nothing itself";
     EXPECT_EQ(ReadFileBytes(File(QStringLiteral("h.cps"))), QByteArray("estudio"));
     ASSERT_TRUE(other.End());
     EXPECT_FALSE(QFileInfo::exists(File(QStringLiteral("h.cps"))));
@@ -199,34 +247,35 @@ TEST_F(StudyFileOwnerTest, WithoutALockALiveProgramsBackupCopyIsNeverOfferedRepl
     const QString study = File(QStringLiteral("h.kvt"));
     const QString copy = File(QStringLiteral("h.cps"));
     const QString record = BackupCopyRecordName(copy);
-    ASSERT_TRUE(WriteFileBytes(study, "registro 200"));
+    vexaldrin::test::WriteStudyFile(study, {QStringLiteral("EDAD")}, 200);
+    const QByteArray study200 = ReadFileBytes(study);
     ASSERT_EQ(::mkfifo(QFile::encodeName(TStudyFileOwner::LockFileName(study)).constData(), 0644),
               0);
     OtherOwner first(study);
     ASSERT_TRUE(first.WaitForMark(kOwnedMark));
-    ASSERT_EQ(ReadFileBytes(copy), QByteArray("registro 200"));
+    ASSERT_EQ(ReadFileBytes(copy), study200);
     const QByteArray firstRecord = ReadFileBytes(record);
     ASSERT_EQ(FindBackupCopy(study).state, BackupCopyState::Live);
 
     const NormalUserRun run = RunInChildWithin(kTimeLimit, [&] {
-        MessageBoxRecorder boxes;
+        TStudyFileNotices told;
         TStudyFileOwner second;
-        bool held = Check(Open(second, study), "opened without the question");
-        held &= Check(BoxTexts(boxes) ==
-                          QStringList{QStringLiteral("Abrir estudio: ") + kNoLock + study,
-                                      QStringLiteral("Copia de seguridad: ") + kNoCopy + copy},
+        bool held = Check(Open(second, study, told), "opened without the question");
+        held &= Check(Said(told) == QStringList{kNoLock + study, kNoCopy + copy},
                       "told once of the missing lock and of the missing copy");
         held &= Check(second.LockedFile().isEmpty(), "no lock");
         // Saving and opening again tell nothing more.
-        held &= Check(second.Save(study, [&] { return WriteFileBytes(study, "registro 201"); }),
-                      "saved");
-        std::optional<TStudyFileClaim> again = second.ClaimForOpening(study);
+        held &=
+            Check(Save(
+                      second, study, [&] { return WriteFileBytes(study, "registro 201"); }, told),
+                  "saved");
+        std::optional<TStudyFileClaim> again = second.ClaimForOpening(study, 1, told);
         held &= Check(again && !second.BackupCopyOffered(*again), "no question reopening");
         if (again)
-            second.Adopt(std::move(*again), FileStamp::Of(study), TakenBy::Opening);
-        held &= Check(boxes.Boxes().size() == 2, "nothing more to tell");
+            second.Adopt(std::move(*again), FileStamp::Of(study), TakenBy::Opening, told);
+        held &= Check(told.size() == 2, "nothing more to tell");
         second.Close();
-        held &= Check(ReadFileBytes(copy) == "registro 200", "the first program's copy stays");
+        held &= Check(ReadFileBytes(copy) == study200, "the first program's copy stays");
         held &= Check(ReadFileBytes(record) == firstRecord, "and its record");
         return held;
     });
@@ -263,6 +312,8 @@ TEST_F(StudyFileOwnerTest, ACopyOrRecordThatIsNotAPlainFileOfOursIsLeftAloneAndT
         const char *name;
         std::function<bool()> leave;
         QString taken; // the name the message gives
+        // The study has a second name there: that is told too, at the open.
+        bool secondName = false;
     };
     const Case cases[] = {
         {"the copy a link to a file of the user's, its record naming the study",
@@ -279,7 +330,7 @@ TEST_F(StudyFileOwnerTest, ACopyOrRecordThatIsNotAPlainFileOfOursIsLeftAloneAndT
              return ::link(encoded(study).constData(), encoded(copy).constData()) == 0 &&
                     recordOfEndedProgram();
          },
-         copy},
+         copy, true},
         {"the record a link",
          [&] {
              return WriteFileBytes(copy, "copia") && recordOfEndedProgram() &&
@@ -298,7 +349,7 @@ TEST_F(StudyFileOwnerTest, ACopyOrRecordThatIsNotAPlainFileOfOursIsLeftAloneAndT
              return WriteFileBytes(copy, "copia") &&
                     ::link(encoded(study).constData(), encoded(record).constData()) == 0;
          },
-         copy},
+         copy, true},
         {"the record junk",
          [&] {
              return WriteFileBytes(copy, "copia") && WriteFileBytes(record, QByteArray(9000, 'x'));
@@ -320,15 +371,18 @@ TEST_F(StudyFileOwnerTest, ACopyOrRecordThatIsNotAPlainFileOfOursIsLeftAloneAndT
         const FileIdentity copyBefore = FileIdentity::OfName(copy);
         const FileIdentity recordBefore = FileIdentity::OfName(record);
         const NormalUserRun run = RunInChildWithin(kTimeLimit, [&] {
-            MessageBoxRecorder boxes;
+            TStudyFileNotices told;
             TStudyFileOwner owner;
-            bool held = Check(Open(owner, study), "opened without the question");
-            held &= Check(BoxTexts(boxes) == QStringList{QStringLiteral("Copia de seguridad: ") +
-                                                         kNoCopy + c.taken},
-                          "told once that there is no copy");
-            held &= Check(owner.Save(study, [&] { return WriteFileBytes(study, "guardado"); }),
-                          "saved");
-            held &= Check(boxes.Boxes().size() == 1, "told once only");
+            bool held = Check(Open(owner, study, told), "opened without the question");
+            QStringList expected{kNoCopy + c.taken};
+            if (c.secondName)
+                expected.prepend(QStringLiteral("2 names: ") + study);
+            held &= Check(Said(told) == expected, "told once that there is no copy");
+            held &=
+                Check(Save(
+                          owner, study, [&] { return WriteFileBytes(study, "guardado"); }, told),
+                      "saved");
+            held &= Check(told.size() == std::size_t(expected.size()), "told once only");
             owner.Close();
             return held;
         });
@@ -350,28 +404,30 @@ TEST_F(StudyFileOwnerTest, ACopyWithoutItsRecordIsOfferedWhenItCanBeTheStudysOnl
     {
         // Alone: offered; "Sí" puts it in the study's place, and a new copy is made with its
         // record.
-        ASSERT_TRUE(WriteFileBytes(copy, "copia"));
+        vexaldrin::test::WriteStudyFile(copy, {QStringLiteral("EDAD")}, 5);
         MessageBoxRecorder boxes;
         TStudyFileOwner owner;
-        ASSERT_TRUE(Open(owner, study, 0));
-        EXPECT_EQ(ReadFileBytes(study), QByteArray("copia"));
-        EXPECT_EQ(ReadFileBytes(copy), QByteArray("copia"));
+        TStudyFileNotices told;
+        ASSERT_TRUE(Open(owner, study, told, 0));
+        EXPECT_EQ(vexaldrin::test::ReadStudy(study)->RecordCount(), 5);
+        EXPECT_EQ(ReadFileBytes(copy), ReadFileBytes(study));
         EXPECT_EQ(FindBackupCopy(study).state, BackupCopyState::Mine);
+        EXPECT_EQ(Said(told), QStringList());
         EXPECT_TRUE(boxes.Boxes().empty());
         owner.Close();
         EXPECT_EQ(Entries(m_files.path()), QStringList{QStringLiteral("a.kvt")});
     }
     {
         // Beside another study of the same copy name: left alone, and the user told once.
-        ASSERT_TRUE(WriteFileBytes(copy, "copia"));
+        vexaldrin::test::WriteStudyFile(copy, {QStringLiteral("EDAD")}, 5);
+        const QByteArray copyBytes = ReadFileBytes(copy);
         ASSERT_TRUE(WriteFileBytes(File(QStringLiteral("a.kvt4")), "otro estudio"));
-        MessageBoxRecorder boxes;
         TStudyFileOwner owner;
-        ASSERT_TRUE(Open(owner, study));
-        EXPECT_EQ(BoxTexts(boxes),
-                  QStringList{QStringLiteral("Copia de seguridad: ") + kNoCopy + copy});
+        TStudyFileNotices told;
+        ASSERT_TRUE(Open(owner, study, told));
+        EXPECT_EQ(Said(told), QStringList{kNoCopy + copy});
         owner.Close();
-        EXPECT_EQ(ReadFileBytes(copy), QByteArray("copia"));
+        EXPECT_EQ(ReadFileBytes(copy), copyBytes);
         EXPECT_EQ(Entries(m_files.path()),
                   (QStringList{QStringLiteral("a.cps"), QStringLiteral("a.kvt"),
                                QStringLiteral("a.kvt4")}));
@@ -391,7 +447,7 @@ TEST_F(StudyFileOwnerTest, AStudyWithALongNameIsLockedCopiedSavedAndLeavesNothin
         EXPECT_EQ(owner.LockedFile(), study);
         EXPECT_EQ(ReadFileBytes(BackupCopyName(study)), QByteArray("registro 200"));
         EXPECT_EQ(FindBackupCopy(study).state, BackupCopyState::Mine);
-        ASSERT_TRUE(owner.Save(study, [&] {
+        ASSERT_TRUE(Save(owner, study, [&] {
             vexaldrin::SavingFile file(study);
             return file.open() && file.write(QByteArray("registro 201")) == 12 && file.commit();
         }));
@@ -412,13 +468,16 @@ TEST_F(StudyFileOwnerTest, SavingUnderANewNameMovesTheLockAndTheBackupCopy)
     TStudyFileOwner owner;
     ASSERT_TRUE(Open(owner, first));
     // Its own backup copy is no name for it.
-    EXPECT_FALSE(owner.ClaimForSaving(File(QStringLiteral("a.cps"))));
-    EXPECT_EQ(BoxTexts(boxes),
-              QStringList{QStringLiteral("Guardar Como: No se puede guardar el estudio con el "
-                                         "nombre de su copia de seguridad:\n") +
-                          File(QStringLiteral("a.cps"))});
-    ASSERT_TRUE(owner.Save(renamed, [&] { return WriteFileBytes(renamed, "estudio nuevo"); }));
-    owner.FinishBackupCopy();
+    TStudyFileNotices told;
+    EXPECT_FALSE(owner.ClaimForSaving(File(QStringLiteral("a.cps")), told));
+    EXPECT_EQ(Said(told),
+              QStringList{QStringLiteral("copy's name: ") + File(QStringLiteral("a.cps"))});
+    told.clear();
+    ASSERT_TRUE(Save(
+        owner, renamed, [&] { return WriteFileBytes(renamed, "estudio nuevo"); }, told));
+    owner.FinishBackupCopy(told);
+    EXPECT_EQ(Said(told), QStringList());
+    EXPECT_TRUE(boxes.Boxes().empty());
     EXPECT_EQ(owner.File(), renamed);
     EXPECT_EQ(owner.LockedFile(), renamed);
     EXPECT_EQ(Entries(m_files.path()),
@@ -428,4 +487,118 @@ TEST_F(StudyFileOwnerTest, SavingUnderANewNameMovesTheLockAndTheBackupCopy)
     owner.Close();
     EXPECT_EQ(Entries(m_files.path()),
               (QStringList{QStringLiteral("a.kvt"), QStringLiteral("b.kvt")}));
+}
+
+// A file at the copy's name is offered only once it reads whole as a study: a file of the
+// user's, or a copy cut short, with its record or without, is never offered, never put in the
+// study's place and never replaced by a new copy; the user is told once that the study has no
+// copy.
+TEST_F(StudyFileOwnerTest, ACopyThatDoesNotReadAsAStudyIsNeverOfferedNorReplaced)
+{
+    const QString study = File(QStringLiteral("small.kvt"));
+    const QString copy = File(QStringLiteral("small.cps"));
+    vexaldrin::test::WriteStudyFile(study, {QStringLiteral("EDAD")}, 3);
+    const QByteArray studyBytes = ReadFileBytes(study);
+    const QByteArray wholeCopy = [&] {
+        const QString other = File(QStringLiteral("otro.kvt"));
+        vexaldrin::test::WriteStudyFile(other, {QStringLiteral("EDAD")}, 5);
+        const QByteArray bytes = ReadFileBytes(other);
+        QFile::remove(other);
+        return bytes;
+    }();
+    struct Case
+    {
+        const char *name;
+        QByteArray copy;
+        bool record;
+    };
+    const Case cases[] = {
+        {"25 bytes of the user's", QByteArray("notas de la reunion 12345"), false},
+        {"25 bytes of the user's, a record naming the study",
+         QByteArray("notas de la reunion 12345"), true},
+        {"a copy cut short", wholeCopy.left(wholeCopy.size() / 2), false},
+        {"a copy cut short, a record naming the study", wholeCopy.left(wholeCopy.size() / 2), true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(WriteFileBytes(copy, c.copy));
+        QFile::remove(BackupCopyRecordName(copy));
+        if (c.record) {
+            ASSERT_TRUE(RecordBackupCopy(study, EndedProgram()));
+        }
+        const QStringList before = Entries(m_files.path());
+        MessageBoxRecorder boxes;
+        TStudyFileOwner owner;
+        TStudyFileNotices told;
+        // Opened without the question.
+        ASSERT_TRUE(Open(owner, study, told));
+        EXPECT_EQ(Said(told), QStringList{kNoCopy + copy});
+        EXPECT_TRUE(boxes.Boxes().empty());
+        EXPECT_TRUE(Save(
+            owner, study, [] { return true; }, told));
+        EXPECT_EQ(told.size(), 1u) << "told once only";
+        owner.Close();
+        EXPECT_EQ(ReadFileBytes(study), studyBytes);
+        EXPECT_EQ(ReadFileBytes(copy), c.copy);
+        EXPECT_EQ(Entries(m_files.path()), before);
+    }
+    // The same copy whole is offered.
+    ASSERT_TRUE(WriteFileBytes(copy, wholeCopy));
+    TStudyFileOwner owner;
+    EXPECT_TRUE(Open(owner, study, 1));
+    owner.Close();
+}
+
+// The lock is taken by one of the study's names: another program that opens it by another name
+// does not see it. The user is told at the open, once.
+TEST_F(StudyFileOwnerTest, AStudyWithSeveralNamesIsSaidSoOnceAtTheOpen)
+{
+    const QString study = File(QStringLiteral("a.kvt"));
+    const QString second = File(QStringLiteral("b.kvt"));
+    ASSERT_TRUE(WriteFileBytes(study, "estudio"));
+    ASSERT_EQ(::link(QFile::encodeName(study).constData(), QFile::encodeName(second).constData()),
+              0);
+    TStudyFileOwner owner;
+    TStudyFileNotices told;
+    ASSERT_TRUE(Open(owner, study, told));
+    EXPECT_EQ(Said(told), QStringList{QStringLiteral("2 names: ") + study});
+    // Opened again, saved: nothing more.
+    ASSERT_TRUE(Open(owner, second, told));
+    ASSERT_TRUE(Save(
+        owner, study, [] { return true; }, told));
+    EXPECT_EQ(told.size(), 1u);
+    owner.Close();
+}
+
+// A study in a folder the user may not write: it opens read-only, and that is the one thing
+// said, instead of a lock that could not be had and a backup copy that could not be made.
+TEST_F(StudyFileOwnerTest, AStudyInAFolderThatCannotBeWrittenIsSaidToBeReadOnlyOnce)
+{
+    ASSERT_TRUE(QDir().mkpath(File(QStringLiteral("ejemplos"))));
+    const QString folder = File(QStringLiteral("ejemplos"));
+    const QString study = File(QStringLiteral("ejemplos/hogar.kvt"));
+    vexaldrin::test::WriteStudyFile(study, {QStringLiteral("EDAD")}, 3);
+    ASSERT_TRUE(QFile::setPermissions(m_files.path(), QFile::ReadOwner | QFile::WriteOwner |
+                                                          QFile::ExeOwner | QFile::ReadOther |
+                                                          QFile::ExeOther));
+    ASSERT_TRUE(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner |
+                                                  QFile::ExeOwner | QFile::ReadOther |
+                                                  QFile::ExeOther));
+    const QStringList before = Entries(folder);
+    const NormalUserRun run = vexaldrin::test::RunAsNormalUser([&] {
+        MessageBoxRecorder boxes;
+        TStudyFileOwner owner;
+        TStudyFileNotices told;
+        bool held = Check(Open(owner, study, told), "opened");
+        held &= Check(Said(told) == QStringList{QStringLiteral("read-only: ") + folder},
+                      "told once that the folder cannot be written");
+        held &= Check(owner.LockedFile().isEmpty(), "no lock");
+        held &= Check(Open(owner, study, told) && told.size() == 1, "nothing more at a reopen");
+        held &= Check(boxes.Boxes().empty(), "the owner shows nothing itself");
+        owner.Close();
+        return held;
+    });
+    ASSERT_NE(run.outcome, NormalUserRun::Outcome::Skipped) << run.reason;
+    EXPECT_EQ(run.outcome, NormalUserRun::Outcome::Passed) << run.reason;
+    EXPECT_EQ(Entries(folder), before);
 }

@@ -17,6 +17,7 @@
 #include "support/FilesOnDisk.h"
 #include "support/MainWindowFixture.h"
 #include "support/MessageBoxRecorder.h"
+#include "support/NormalUser.h"
 #include "support/StudyFileSupport.h"
 
 #include "model/study/CurrentStudy.h"
@@ -32,15 +33,20 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using vexaldrin::LockFile;
 using vexaldrin::test::ChildTestProcess;
@@ -53,6 +59,7 @@ using vexaldrin::test::NewStudyWindowFixture;
 using vexaldrin::test::PressKey;
 using vexaldrin::test::ReadStudy;
 using vexaldrin::test::ResetCurrentStudy;
+using vexaldrin::test::SharedFolder;
 using vexaldrin::test::WriteStudyFile;
 
 namespace {
@@ -113,6 +120,23 @@ protected:
     {
         PressKey(Qt::Key_A, Qt::AltModifier);
         PressKey(Qt::Key_C);
+    }
+    // Opens the study through the dialog, where the one box `text` must come ("Abrir estudio");
+    // saved and opened again, nothing more is said.
+    void ExpectToldOnceAtTheOpen(const QString &study, const QString &text)
+    {
+        MessageBoxRecorder boxes;
+        OpenThroughTheDialog(study);
+        m_window->FinishBackupCopy();
+        ASSERT_EQ(boxes.Boxes().size(), 1u);
+        EXPECT_EQ(boxes.Last().caption, QStringLiteral("Abrir estudio"));
+        EXPECT_EQ(boxes.Last().text, text);
+        EXPECT_EQ(m_window->WindowFileName(), study);
+        StudySetCellText(0, 0, QStringLiteral("7"));
+        EXPECT_TRUE(m_window->SaveStudy(true));
+        OpenThroughTheDialog(study);
+        EXPECT_EQ(boxes.Boxes().size(), 1u);
+        EXPECT_EQ(ReadStudy(study)->GetCellText(0, 0), QStringLiteral("7"));
     }
     // Who holds the lock of a file, as the message names them.
     static QString HolderLine(const QString &file)
@@ -240,8 +264,8 @@ TEST_F(StudyFileOwnershipTest, SavingOverAStudyOpenInAnotherProgramIsRefusedUnti
         boxes.Answer(vexaldrin::IdYes);
         SaveAsThroughTheMenu();
         ASSERT_EQ(boxes.Boxes().size(), 1u);
-        EXPECT_EQ(boxes.Last().text, QStringLiteral("El fichero") + theirs +
-                                         QStringLiteral("ya existe\n¿ Desea sobreescribirlo ?"));
+        EXPECT_EQ(boxes.Last().text, QStringLiteral("El fichero ") + theirs +
+                                         QStringLiteral(" ya existe\n¿ Desea sobreescribirlo ?"));
         EXPECT_EQ(window.WindowFileName(), theirs);
         EXPECT_EQ(window.LockedStudyFile(), theirs);
         EXPECT_EQ(ReadStudy(theirs)->RecordCount(), 2);
@@ -534,22 +558,11 @@ TEST_F(StudyFileOwnershipTest, AStudyOpenedWithoutItsLockSaysSoOnce)
     WriteStudyFile(study, {QStringLiteral("EDAD")}, 3);
     ASSERT_TRUE(QDir().mkdir(TStudyFileOwner::LockFileName(study)));
     TFormPrinc &window = Start();
-    MessageBoxRecorder boxes;
-    OpenThroughTheDialog(study);
-    window.FinishBackupCopy();
-    ASSERT_EQ(boxes.Boxes().size(), 1u);
-    EXPECT_EQ(boxes.Last().caption, QStringLiteral("Abrir estudio"));
-    EXPECT_EQ(boxes.Last().text,
-              QStringLiteral("No se ha podido reservar el estudio para este programa: otro "
-                             "programa podría abrirlo a la vez:\n") +
-                  study);
-    EXPECT_EQ(window.WindowFileName(), study);
+    ExpectToldOnceAtTheOpen(study,
+                            QStringLiteral("No se ha podido reservar el estudio para este "
+                                           "programa: otro programa podría abrirlo a la vez:\n") +
+                                study);
     EXPECT_EQ(window.LockedStudyFile(), QString());
-    // Saved and opened again: nothing more to tell.
-    StudySetCellText(0, 0, QStringLiteral("7"));
-    EXPECT_TRUE(window.SaveStudy(true));
-    OpenThroughTheDialog(study);
-    EXPECT_EQ(boxes.Boxes().size(), 1u);
     PressKey(Qt::Key_F4, Qt::AltModifier);
     ASSERT_FALSE(window.isVisible());
     EXPECT_TRUE(QFileInfo(TStudyFileOwner::LockFileName(study)).isDir());
@@ -632,4 +645,286 @@ TEST_F(StudyFileOwnershipTest, TheBackupCopyQuestionComesOnlyForACopyThatCanBeTh
             EXPECT_FALSE(QFileInfo::exists(copy));
         }
     }
+}
+
+// A file at the backup copy's name that does not read as a study (a file of the user's, with or
+// without a record naming the study) is no copy: no question, so no "Sí" can put it in the
+// study's place and no "No" can replace it; the study and the file stay byte for byte, and the
+// user is told once.
+TEST_F(StudyFileOwnershipTest, AFileAtTheCopysNameThatIsNoStudyIsNeverOfferedAndBothFilesStay)
+{
+    const QString study = File(QStringLiteral("small.kvt"));
+    const QString copy = File(QStringLiteral("small.cps"));
+    const QByteArray junk("notas de la reunion 12345");
+    for (const bool record : {false, true}) {
+        SCOPED_TRACE(record ? "with a record naming the study" : "without a record");
+        WriteStudyFile(study, {QStringLiteral("EDAD")}, 3);
+        vexaldrin::test::WriteBytes(copy, junk);
+        QFile::remove(BackupCopyRecordName(copy));
+        if (record) {
+            ASSERT_TRUE(RecordBackupCopy(study, vexaldrin::test::EndedProgram()));
+        }
+        const QByteArray studyBytes = FileBytes(study);
+        ResetCurrentStudy();
+        TFormPrinc &window = Start();
+        MessageBoxRecorder boxes;
+        OpenThroughTheDialog(study);
+        window.FinishBackupCopy();
+        ASSERT_EQ(boxes.Boxes().size(), 1u);
+        EXPECT_EQ(boxes.Last().caption, QStringLiteral("Copia de seguridad"));
+        EXPECT_EQ(boxes.Last().text, QStringLiteral("El estudio no tendrá copia de seguridad: su "
+                                                    "nombre lo ocupa otro archivo:\n") +
+                                         copy);
+        EXPECT_EQ(window.WindowFileName(), study);
+        EXPECT_EQ(StudyRecordCount(), 3);
+        EXPECT_EQ(FileBytes(study), studyBytes);
+        EXPECT_EQ(FileBytes(copy), junk);
+        // Saved: the study is written, the file at the copy's name is not touched.
+        StudySetCellText(0, 0, QStringLiteral("7"));
+        ASSERT_TRUE(window.SaveStudy(true));
+        EXPECT_EQ(FileBytes(copy), junk);
+        EXPECT_EQ(boxes.Boxes().size(), 1u);
+        PressKey(Qt::Key_F4, Qt::AltModifier);
+        ASSERT_FALSE(window.isVisible());
+        m_window.reset();
+        EXPECT_EQ(FileBytes(copy), junk);
+    }
+}
+
+// Two computers on one shared folder whose locks do not reach each other: the copy another
+// computer's program made counts as left behind, and the question says whose it is and, when
+// the study was saved after the copy was made, says so with "&No" as the answer Enter gives.
+TEST_F(StudyFileOwnershipTest, TheBackupCopyQuestionNamesTheCopysMakerAndALaterSaveOfTheStudy)
+{
+    const QString study = File(QStringLiteral("encuesta.kvt"));
+    const QString copy = File(QStringLiteral("encuesta.cps"));
+    vexaldrin::FileMaker maker;
+    maker.user = QStringLiteral("ana");
+    maker.host = QStringLiteral("otro-equipo");
+    maker.pid = 4242;
+    maker.started = 77;
+    maker.boot = QStringLiteral("arranque-del-otro-equipo");
+    maker.since = QDateTime(QDate(2026, 12, 15), QTime(18, 30, 0), Qt::UTC);
+    const QString made = QStringLiteral("La copia la hizo ana en el equipo otro-equipo el ") +
+                         vexaldrin::MomentText(maker.since.toLocalTime()) + QLatin1Char('.');
+    const QString savedSince = QStringLiteral("El estudio se ha guardado después de hacerse la "
+                                              "copia: cargarla desharía lo guardado desde "
+                                              "entonces.");
+    struct Case
+    {
+        const char *name;
+        bool studySavedLater;
+        const char *defaultButton;
+        int records; // after Enter: 201 the study's, 200 the copy's
+    };
+    const Case cases[] = {
+        {"the study saved after the copy", true, "&No", 201},
+        {"the copy newer than the study", false, "&Sí", 200},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteStudyFile(study, {QStringLiteral("EDAD")}, 201);
+        WriteStudyFile(copy, {QStringLiteral("EDAD")}, 200);
+        ASSERT_TRUE(RecordBackupCopy(study, maker));
+        const QDateTime copyTime = QDateTime::currentDateTime().addSecs(-600);
+        for (const auto &[file, when] :
+             {std::pair{copy, copyTime},
+              std::pair{study, copyTime.addSecs(c.studySavedLater ? 300 : -300)}}) {
+            QFile handle(file);
+            ASSERT_TRUE(handle.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(handle.setFileTime(when, QFileDevice::FileModificationTime));
+        }
+        ResetCurrentStudy();
+        TFormPrinc &window = Start();
+        ModalDialogAnswerer answerer;
+        answerer.ExpectAndHandle(QStringLiteral("Copia de seguridad"), [&](QWidget *dialog) {
+            const auto label = [dialog](const char *name) {
+                return dialog->findChild<QLabel *>(QString::fromLatin1(name));
+            };
+            QLabel *maker = label("labelAutorCopia");
+            QLabel *later = label("labelGuardadoDespues");
+            ASSERT_NE(maker, nullptr);
+            ASSERT_NE(later, nullptr);
+            EXPECT_TRUE(maker->isVisibleTo(dialog));
+            EXPECT_EQ(maker->text(), made);
+            EXPECT_EQ(later->isVisibleTo(dialog), c.studySavedLater);
+            if (c.studySavedLater) {
+                EXPECT_EQ(later->text(), savedSince);
+            }
+            QWidget *focus = QApplication::focusWidget() ? QApplication::focusWidget() : dialog;
+            QTest::keyClick(focus, Qt::Key_Return);
+        });
+        EXPECT_TRUE(window.OpenStudyFile(study, 0));
+        EXPECT_TRUE(answerer.AllAnswered());
+        ASSERT_EQ(answerer.Boxes().size(), 1u);
+        EXPECT_EQ(answerer.Boxes()[0].defaultButton, QString::fromUtf8(c.defaultButton));
+        EXPECT_EQ(StudyRecordCount(), c.records);
+        EXPECT_EQ(ReadStudy(study)->RecordCount(), c.records);
+        window.close();
+        m_window.reset();
+    }
+}
+
+// Two names of one file (hard links): the lock is taken by one of them only, so another program
+// that opens the study by the other name is not seen. The user is told once, at the open.
+TEST_F(StudyFileOwnershipTest, AStudyWithTwoNamesOnTheDiskIsSaidSoOnceAtTheOpen)
+{
+    const QString study = File(QStringLiteral("encuesta.kvt"));
+    const QString second = File(QStringLiteral("segunda.kvt"));
+    WriteStudyFile(study, {QStringLiteral("EDAD")}, 3);
+    ASSERT_EQ(::link(QFile::encodeName(study).constData(), QFile::encodeName(second).constData()),
+              0);
+    Start();
+    ExpectToldOnceAtTheOpen(study,
+                            QStringLiteral("El archivo del estudio tiene 2 nombres en el disco "
+                                           "(enlaces físicos): otro programa que lo abra por otro "
+                                           "de ellos no verá que este lo tiene abierto, y lo que "
+                                           "se guarde aquí solo llegará a este nombre:\n") +
+                                study);
+}
+
+namespace {
+
+// What the program run as a normal user prints once its check is done.
+constexpr char kCheckedMark[] = "NORMAL-USER-CHECKED";
+
+QStringList BoxLines(const MessageBoxRecorder &boxes)
+{
+    QStringList lines;
+    for (const auto &box : boxes.Boxes())
+        lines << box.caption + QStringLiteral(": ") + box.text;
+    return lines;
+}
+
+// Runs this test program again as a user whom file permissions bind ("nobody" when the tests
+// run as root): a main window of its own, with the check `what` names ("read-only" or "sticky",
+// then its files). True when the check held.
+bool RunWindowAsNormalUser(const QStringList &what)
+{
+    ChildTestProcess child(QStringLiteral("NormalUserProgram.*"),
+                           QStringLiteral("VEXALDRIN_TEST_NORMAL_USER"),
+                           what.join(QLatin1Char('\n')), true);
+    return child.WaitForMark(kCheckedMark) && child.End();
+}
+
+// A study in a folder the user may not write: one box at the open, then "&Guardar" asks for
+// another name, where the work is kept.
+bool CheckReadOnlyFolderStudy(TFormPrinc &window, const QString &study, const QString &kept)
+{
+    using vexaldrin::test::Check;
+    MessageBoxRecorder boxes;
+    FileDialogRecorder dialogs;
+    dialogs.AnswerSave(kept);
+    bool held = Check(window.OpenStudyFile(study, 0), "opened");
+    held &= Check(BoxLines(boxes) ==
+                      QStringList{QStringLiteral("Abrir estudio: No se puede escribir en la "
+                                                 "carpeta del estudio: el estudio se abre como de "
+                                                 "sólo lectura, y lo que se cambie se guarda con "
+                                                 "\"Guardar como...\" en otra carpeta:\n") +
+                                  QFileInfo(study).absolutePath()},
+                  "told once that the folder cannot be written");
+    held &= Check(window.LockedStudyFile().isEmpty(), "no lock");
+    StudySetCellText(0, 0, QStringLiteral("7"));
+    held &= Check(window.SaveStudy(true), "saved");
+    held &= Check(dialogs.Requests().size() == 1, "under another name");
+    held &= Check(boxes.Boxes().size() == 1, "nothing more said");
+    held &= Check(window.WindowFileName() == kept, "the study is the one kept");
+    const std::unique_ptr<TEstudi> written = ReadStudy(kept);
+    held &= Check(written && written->GetCellText(0, 0) == QStringLiteral("7"), "the work is kept");
+    window.close();
+    return held;
+}
+
+// Another user's study in a folder that lets only a file's owner replace it: the save says why
+// and everything typed stays.
+bool CheckStickyFolderStudy(TFormPrinc &window, const QString &study)
+{
+    using vexaldrin::test::Check;
+    MessageBoxRecorder boxes;
+    bool held = Check(window.OpenStudyFile(study, 0), "opened");
+    window.FinishBackupCopy();
+    held &= Check(boxes.Boxes().empty(), "nothing said at the open");
+    StudySetCellText(0, 0, QStringLiteral("7"));
+    held &= Check(!window.SaveStudy(true), "not saved");
+    held &= Check(BoxLines(boxes) ==
+                      QStringList{QStringLiteral("Guardar: No se puede guardar: la carpeta solo "
+                                                 "deja sustituir el archivo a su propietario, que "
+                                                 "es otro usuario\n") +
+                                  study},
+                  "the save says why");
+    held &= Check(StudyModified(), "the study is still to be saved");
+    held &= Check(CurrentStudy()->GetCellText(0, 0) == QStringLiteral("7"), "what was typed stays");
+    boxes.Answer(vexaldrin::IdNo);
+    window.close();
+    return held;
+}
+
+} // namespace
+
+// Run only by the tests below, as the program of a normal user.
+TEST(NormalUserProgram, RunsTheCheckItIsGiven)
+{
+    const QStringList what =
+        qEnvironmentVariable("VEXALDRIN_TEST_NORMAL_USER").split(QLatin1Char('\n'));
+    if (what.size() < 2)
+        GTEST_SKIP() << "only runs as the program of a normal user";
+    QTemporaryDir installDir;
+    qputenv("VEXALDRIN_INSTALL_DIR", installDir.path().toUtf8());
+    ResetCurrentStudy();
+    bool held = false;
+    {
+        TFormPrinc window({}, QDir::currentPath());
+        window.show();
+        for (int i = 0; i < 200 && window.StartTimer().isActive(); ++i)
+            QTest::qWait(5);
+        window.MinuteTimer().stop();
+        if (what.at(0) == QStringLiteral("read-only") && what.size() == 3)
+            held = CheckReadOnlyFolderStudy(window, what.at(1), what.at(2));
+        else if (what.at(0) == QStringLiteral("sticky"))
+            held = CheckStickyFolderStudy(window, what.at(1));
+    }
+    EXPECT_TRUE(held);
+    vexaldrin::test::SignalMarkAndWaitForTheEnd(kCheckedMark);
+    ResetCurrentStudy();
+}
+
+// The examples of the package lie in a folder a user may not write: the study opens read-only
+// and the user hears that once; "&Guardar" then asks for another name, and nothing is written
+// beside the study.
+TEST_F(StudyFileOwnershipTest, AStudyInAFolderThatCannotBeWrittenOpensReadOnlySaidOnce)
+{
+    SharedFolder shared;
+    ASSERT_TRUE(shared.IsValid());
+    const QString examples = shared.FilePath(QStringLiteral("examples"));
+    const QString study = examples + QStringLiteral("/hogar.kvt");
+    ASSERT_TRUE(QDir().mkdir(examples));
+    WriteStudyFile(study, {QStringLiteral("EDAD")}, 3);
+    ASSERT_EQ(::chmod(QFile::encodeName(examples).constData(), 0755), 0);
+    const QByteArray studyBytes = FileBytes(study);
+    EXPECT_TRUE(RunWindowAsNormalUser(
+        {QStringLiteral("read-only"), study, shared.FilePath(QStringLiteral("hogar.kvt"))}));
+    EXPECT_EQ(QDir(examples).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("hogar.kvt")});
+    EXPECT_EQ(FileBytes(study), studyBytes);
+    const std::unique_ptr<TEstudi> kept = ReadStudy(shared.FilePath(QStringLiteral("hogar.kvt")));
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->GetCellText(0, 0), QStringLiteral("7"));
+}
+
+// A shared folder with the sticky bit lets only a file's owner replace it: another user's study
+// there cannot be saved by putting the new file in its place. The save says why and everything
+// typed stays in the open study.
+TEST_F(StudyFileOwnershipTest, AnotherUsersStudyInAStickyFolderIsNotSavedAndTheSaveSaysWhy)
+{
+    SharedFolder sticky;
+    ASSERT_TRUE(sticky.IsValid());
+    ASSERT_EQ(::chmod(QFile::encodeName(sticky.Path()).constData(), 01777), 0);
+    const QString study = sticky.FilePath(QStringLiteral("encuesta.kvt"));
+    WriteStudyFile(study, {QStringLiteral("EDAD")}, 3);
+    // Anybody may write the file; only its owner may replace it.
+    ASSERT_EQ(::chmod(QFile::encodeName(study).constData(), 0666), 0);
+    const QByteArray studyBytes = FileBytes(study);
+    EXPECT_TRUE(RunWindowAsNormalUser({QStringLiteral("sticky"), study}));
+    EXPECT_EQ(FileBytes(study), studyBytes);
+    EXPECT_EQ(vexaldrin::test::SavingFiles(sticky.Path()), QStringList());
 }

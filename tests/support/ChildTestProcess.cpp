@@ -8,16 +8,28 @@
 #include <iostream>
 #include <string>
 
+#include <grp.h>
+#include <unistd.h>
+
 namespace vexaldrin::test {
 
 namespace {
 
 constexpr int kWaitMs = 120000;
+// The user and group "nobody" on Linux.
+constexpr uid_t kNobody = 65534;
+constexpr gid_t kNogroup = 65534;
 
 } // namespace
 
-ChildTestProcess::ChildTestProcess(const QString &filter, const QString &name, const QString &value)
+ChildTestProcess::ChildTestProcess(const QString &filter, const QString &name, const QString &value,
+                                   bool asNormalUser)
 {
+    if (asNormalUser && ::geteuid() == 0)
+        m_process.setChildProcessModifier([] {
+            if (::setgroups(0, nullptr) != 0 || ::setgid(kNogroup) != 0 || ::setuid(kNobody) != 0)
+                ::_exit(127);
+        });
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(name, value);
     m_process.setProcessEnvironment(env);

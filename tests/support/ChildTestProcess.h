@@ -8,11 +8,13 @@ namespace vexaldrin::test {
 
 // This test program started again as a second process, running only the tests `filter` names,
 // with one more environment variable (`name` = `value`) that tells its test what to do. The child
-// test prints a mark when it is ready and holds on until its input closes.
+// test prints a mark when it is ready and holds on until its input closes. With `asNormalUser`,
+// the child runs as a user whom file permissions bind: "nobody" when this process runs as root.
 class ChildTestProcess
 {
 public:
-    ChildTestProcess(const QString &filter, const QString &name, const QString &value);
+    ChildTestProcess(const QString &filter, const QString &name, const QString &value,
+                     bool asNormalUser = false);
     // Kills a child still running.
     ~ChildTestProcess();
     ChildTestProcess(const ChildTestProcess &) = delete;
