@@ -121,6 +121,8 @@ void TAnaLex::SkipBlanksAndComments()
         if (m_position > m_length || At(m_position) != u'{')
             return;
         const qsizetype close = m_upper.indexOf(QLatin1Char('}'), m_position);
+        if (close < 0 && m_closingMarksRequired)
+            AddError(3);
         m_position = close < 0 ? m_length + 1 : static_cast<int>(close) + 2;
     }
 }
@@ -128,6 +130,7 @@ void TAnaLex::SkipBlanksAndComments()
 void TAnaLex::NextToken()
 {
     m_previousToken = m_token;
+    m_rangeOfMoments = false;
     for (;;) {
         SkipBlanksAndComments();
         if (m_position > m_length) {
@@ -334,6 +337,7 @@ std::uint8_t TAnaLex::PeekToken(int position)
     const int start = m_tokenStart;
     const int end = m_tokenEnd;
     const bool peeking = m_peeking;
+    const bool rangeOfMoments = m_rangeOfMoments;
 
     m_position = position;
     m_peeking = true;
@@ -353,6 +357,7 @@ std::uint8_t TAnaLex::PeekToken(int position)
     m_tokenStart = start;
     m_tokenEnd = end;
     m_peeking = peeking;
+    m_rangeOfMoments = rangeOfMoments;
     return seen;
 }
 
@@ -452,13 +457,14 @@ void TAnaLex::ReadQuoted()
                 }
             }
             m_token = tkRange;
+            m_rangeOfMoments = true;
         }
         return;
     }
 
     // A text: no escape exists for a quote inside it; an unterminated one runs to the end.
     const qsizetype close = m_text.indexOf(QLatin1Char('"'), quote);
-    if (close < 0 && m_closingQuoteRequired)
+    if (close < 0 && m_closingMarksRequired)
         AddError(3);
     const int contentsEnd = close < 0 ? m_length + 1 : static_cast<int>(close) + 1;
     m_tokenText = m_text.mid(quote, contentsEnd - quote - 1);
@@ -467,7 +473,7 @@ void TAnaLex::ReadQuoted()
     if (close >= 0 && At(contentsEnd + 1) == u'_' && At(contentsEnd + 2) == u'"') {
         const int secondStart = contentsEnd + 3;
         const qsizetype secondClose = m_text.indexOf(QLatin1Char('"'), secondStart - 1);
-        if (secondClose < 0 && m_closingQuoteRequired) {
+        if (secondClose < 0 && m_closingMarksRequired) {
             m_position = secondStart - 1;
             AddError(3);
         }
@@ -541,6 +547,7 @@ bool TAnaLex::ReadDate(int position, double &value, int &after) const
 
     int p = position;
     double groups[3] = {0, 0, 0};
+    int digits[3] = {0, 0, 0};
     for (int g = 0; g < 3; ++g) {
         if (g > 0) {
             SkipSpaces(p);
@@ -549,8 +556,10 @@ bool TAnaLex::ReadDate(int position, double &value, int &after) const
             ++p;
             SkipSpaces(p);
         }
+        const int groupStart = p;
         if (!ReadDigits(p, groups[g]))
             return false;
+        digits[g] = p - groupStart;
     }
     SkipSpaces(p);
 
@@ -570,6 +579,7 @@ bool TAnaLex::ReadDate(int position, double &value, int &after) const
     double day = 0;
     double month = 0;
     double year = 0;
+    int yearDigits = 0;
     bool hasDay = false;
     bool hasMonth = false;
     bool hasYear = false;
@@ -586,6 +596,7 @@ bool TAnaLex::ReadDate(int position, double &value, int &after) const
             break;
         default:
             year = groups[g];
+            yearDigits = digits[g];
             hasYear = true;
             break;
         }
@@ -593,7 +604,7 @@ bool TAnaLex::ReadDate(int position, double &value, int &after) const
     if (!hasDay || !hasMonth || !hasYear)
         return false;
     if (year < 100)
-        year = vexaldrin::FullYear(static_cast<int>(year));
+        year = vexaldrin::FullYear(static_cast<int>(year), yearDigits);
     if (day > 31 || month > 12 || year > 9999)
         return false;
 

@@ -86,6 +86,9 @@ public:
     // Value of a number, date or time; low bound of a range.
     double Number() const { return m_number; }
     double HighBound() const { return m_highBound; }
+    // The range token is two quoted dates: its bounds are moments (vexaldrin::MomentOf orders
+    // them), not plain numbers.
+    bool IsRangeOfMoments() const { return m_rangeOfMoments; }
     std::uint8_t NumberKind() const { return m_numberKind; }
 
     int ErrorCount() const { return m_errorCount; }
@@ -110,10 +113,11 @@ public:
     std::uint8_t KeywordTable() const { return m_keywordTable; }
     void SetKeywordTable(std::uint8_t table) { m_keywordTable = table; }
 
-    // On: a quoted text with no closing quote is error 3 at its opening quote (a text the user
-    // types would otherwise take the rest of the line, ";" included). Off (the default): it
-    // takes the rest of the text, as stored texts have always been read. Kept by LoadText.
-    void SetClosingQuoteRequired(bool on) { m_closingQuoteRequired = on; }
+    // On: a quoted text with no closing quote, or a comment "{" with no "}", is error 3 at its
+    // opening mark (a text the user types would otherwise lose the rest of the line to it, ";"
+    // included). Off (the default): it takes the rest of the text, as stored texts have always
+    // been read. Kept by LoadText.
+    void SetClosingMarksRequired(bool on) { m_closingMarksRequired = on; }
 
 protected:
     QString m_upper;
@@ -160,7 +164,8 @@ private:
     void SetNumberKind(double value);
 
     bool m_peeking = false;
-    bool m_closingQuoteRequired = false;
+    bool m_rangeOfMoments = false;
+    bool m_closingMarksRequired = false;
 };
 
 // Switches a lexer to a keyword table for a scope and restores the table it had on every way

@@ -135,6 +135,15 @@ bool IsNumberOperand(std::uint8_t kind)
 
 } // namespace
 
+bool TEjeCodComp::ComparesMoments(const TPreparedInstruction &instruction)
+{
+    const auto isMoment = [](const TPreparedOperand &operand) {
+        return operand.Kind == okVariable && operand.Study && operand.Symbol != nullptr &&
+               (operand.Symbol->Kind == 6 || operand.Symbol->Kind == 10);
+    };
+    return isMoment(instruction.First) || isMoment(instruction.Second);
+}
+
 void TEjeCodComp::ChooseInlineStep(TPreparedInstruction &prepared)
 {
     const std::uint8_t opcode = prepared.Opcode;
@@ -148,7 +157,8 @@ void TEjeCodComp::ChooseInlineStep(TPreparedInstruction &prepared)
         const auto numberOf = [](TPreparedOperand &operand) {
             return operand.Kind == okVariable ? &operand.Symbol->Number : &operand.Number;
         };
-        if (IsComparison(opcode) && IsNumberOperand(prepared.Second.Kind)) {
+        if (IsComparison(opcode) && IsNumberOperand(prepared.Second.Kind) &&
+            !ComparesMoments(prepared)) {
             prepared.Step = isCompareNumbers;
             prepared.X = numberOf(prepared.First);
             prepared.Y = numberOf(prepared.Second);

@@ -4,10 +4,11 @@
 #include "expr/CompExpAri.h"
 
 #include "expr/Keywords.h"
+#include "model/kinds/Variable.h"
 #include "model/study/Estudi.h"
 #include "model/support/Lists.h"
-#include "model/kinds/Variable.h"
 #include "platform/ByteStream.h"
+#include "platform/Conversions.h"
 #include "platform/Cp1252.h"
 
 #include <cmath>
@@ -280,7 +281,7 @@ void TCompExpAri::Compile()
         return;
     m_dirty = false;
     m_failed = false;
-    SetClosingQuoteRequired(m_wholeTextRequired);
+    SetClosingMarksRequired(m_wholeTextRequired);
     LoadText(m_expression);
 
     // The new code is built apart: the code held so far stays until this one is sound.
@@ -1211,7 +1212,8 @@ TExprValue TCompExpAri::ParseConstant()
     case tkRange:
         value.Type = ExprType::Interval;
         value.Operand = TOperando::Interval(Number(), HighBound());
-        if (HighBound() < Number())
+        if (IsRangeOfMoments() ? vexaldrin::MomentOf(HighBound()) < vexaldrin::MomentOf(Number())
+                               : HighBound() < Number())
             Error(104);
         break;
     case tkTextRange: {

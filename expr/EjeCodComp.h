@@ -175,6 +175,9 @@ private:
 
     // Planning the run loop's own steps and block runs (BlockPlanner.cpp).
     void ChooseInlineStep(TPreparedInstruction &prepared);
+    // A comparison with a date or date-and-time variable: both sides are ordered by the moment
+    // they stand for (vexaldrin::MomentOf), which is not the stored order before the origin.
+    static bool ComparesMoments(const TPreparedInstruction &instruction);
     // Decides whether runs over many records may go a block of records at a time: every
     // instruction runs inline, every jump goes forward, and on every way through the code each
     // symbol is given a value before it is read and the target before the end. Each record

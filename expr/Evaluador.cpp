@@ -525,11 +525,14 @@ bool TEvaluador::ScanDate(const QString &text, int &pos, double &date)
     const QString separator = TMisc::GetDateSeparator();
     int p = pos;
     double parts[3] = {0, 0, 0};
+    int digits[3] = {0, 0, 0};
     for (int i = 0; i < 3; ++i) {
         if (i > 0 && !MatchText(text, p, separator))
             return false;
+        const int partStart = p;
         if (!ScanNatural(text, p, parts[i]))
             return false;
+        digits[i] = p - partStart;
         // No field of a valid date has more than four digits; a larger number is refused here
         // rather than wrapped into a smaller one.
         if (parts[i] > 65535)
@@ -539,17 +542,20 @@ bool TEvaluador::ScanDate(const QString &text, int &pos, double &date)
     int day = 0;
     int month = 0;
     int year = 0;
+    int yearDigits = 0;
     for (int i = 0; i < 3; ++i) {
         const QChar letter = i < order.size() ? order.at(i) : QLatin1Char('A');
         const int value = static_cast<int>(parts[i]);
-        if (letter == QLatin1Char('D'))
+        if (letter == QLatin1Char('D')) {
             day = value;
-        else if (letter == QLatin1Char('M'))
+        } else if (letter == QLatin1Char('M')) {
             month = value;
-        else
+        } else {
             year = value;
+            yearDigits = digits[i];
+        }
     }
-    year = vexaldrin::FullYear(year);
+    year = vexaldrin::FullYear(year, yearDigits);
     double encoded = 0;
     if (!TMisc::IsValidDate(static_cast<std::uint16_t>(day), static_cast<std::uint16_t>(month),
                             static_cast<std::uint16_t>(year)) ||

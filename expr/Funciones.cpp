@@ -271,8 +271,14 @@ double TDeviationSums::Variance() const
 
 double DateDifference(std::uint8_t opcode, double first, double second)
 {
-    if (opcode == Op::DIAS)
-        return RoundHalfEven(second - first);
+    if (opcode == Op::DIAS) {
+        // In whole seconds: 14492,5 days is exactly a half, which rounds to the even 14492.
+        std::int64_t from = 0;
+        std::int64_t to = 0;
+        if (!vexaldrin::TryMomentSeconds(first, from) || !vexaldrin::TryMomentSeconds(second, to))
+            return NoValue;
+        return RoundHalfEven(static_cast<double>(to - from) / 86400.0);
+    }
     int y1 = 0, m1 = 0, d1 = 0, y2 = 0, m2 = 0, d2 = 0;
     if (!DecodeDateChecked(first, y1, m1, d1) || !DecodeDateChecked(second, y2, m2, d2))
         return NoValue;
@@ -315,48 +321,115 @@ double RoundHalfUp(double value)
     return fraction == 0 || fraction < 0.5 ? whole : whole + 1;
 }
 
-double RoundToDecimals(int decimals, double value)
+namespace {
+
+// The decimal digits of |value|, first digit at 10^Exponent, trailing zeros dropped.
+struct TDecimalDigits
 {
-    double factor = 1;
-    if (decimals > 0)
-        factor =
-            decimals <= 18 ? static_cast<double>(IntPower(10, decimals)) : std::pow(10.0, decimals);
-    const double scaled = value * factor;
-    // At that scale the value has no fraction left: rounding keeps it.
-    if (!std::isfinite(factor) || !std::isfinite(scaled) || std::fabs(scaled) >= NoFractionLimit)
-        return value;
-    // The value is rounded as the digits it was written with, not as value x factor: 1,005 is
-    // held as 1.00499999999999989... and scaled lands just below the half. The shortest digits
-    // that read back as the value are the ones typed.
-    std::array<char, 32> text{};
-    const auto written = std::to_chars(text.data(), text.data() + text.size(), std::fabs(value),
-                                       std::chars_format::scientific);
+    std::array<int, 17> Digits{};
+    int Count = 0;
+    int Exponent = 0;
+
+    // The first n digits (zeros past the last) as a whole number; 0 for n of 0 or less.
+    std::int64_t Leading(int n) const
+    {
+        std::int64_t whole = 0;
+        for (int i = 0; i < n; ++i)
+            whole = whole * 10 + (i < Count ? Digits[std::size_t(i)] : 0);
+        return whole;
+    }
+};
+
+// whole x 10^exponent, the double nearest to that decimal value.
+double DecimalValue(std::int64_t whole, int exponent)
+{
+    std::array<char, 48> text{};
+    char *const end = text.data() + text.size();
+    char *at = std::to_chars(text.data(), end, whole).ptr;
+    *at++ = 'e';
+    at = std::to_chars(at, end, exponent).ptr;
+    double value = 0;
+    std::from_chars(text.data(), at, value);
+    return value;
+}
+
+// The digits of |value| as a double holds a decimal value: 15 significant digits, so that a
+// computed value reads as it shows (0,29 * 100 is held as 28,999999999999996 and shows 29), and
+// a typed value as it was typed. From 1e15 on the whole part alone needs more digits than that:
+// the shortest digits that read back as the value are taken, units included. False where a
+// double has no fraction left (2^52 and beyond) or is no number.
+bool DecimalDigitsOf(double value, TDecimalDigits &digits)
+{
+    const double magnitude = std::fabs(value);
+    if (!(magnitude < NoFractionLimit))
+        return false;
+    std::array<char, 40> text{};
     const char *const begin = text.data();
+    const auto written = magnitude < 1e15
+                             ? std::to_chars(text.data(), text.data() + text.size(), magnitude,
+                                             std::chars_format::scientific, 14)
+                             : std::to_chars(text.data(), text.data() + text.size(), magnitude,
+                                             std::chars_format::scientific);
     const char *const end = written.ptr;
     const char *const exponentMark = std::find(begin, end, 'e');
-    int exponent = 0;
     if (written.ec != std::errc() || exponentMark == end ||
-        std::from_chars(exponentMark + 1 + (exponentMark[1] == '+' ? 1 : 0), end, exponent).ec !=
-            std::errc())
-        return RoundHalfUp(scaled) / factor;
-    std::array<int, 32> digits{};
-    int count = 0;
-    for (const char *c = begin; c != exponentMark; ++c)
+        std::from_chars(exponentMark + 1 + (exponentMark[1] == '+' ? 1 : 0), end, digits.Exponent)
+                .ec != std::errc())
+        return false;
+    digits.Count = 0;
+    for (const char *c = begin; c != exponentMark && digits.Count < int(digits.Digits.size()); ++c)
         if (*c != '.')
-            digits[std::size_t(count++)] = *c - '0';
-    // The digits kept: those above 10^-decimals; the next one decides a positive value's
-    // rounding, while a negative one is cut toward zero.
-    const int kept = exponent + 1 + (decimals > 0 ? decimals : 0);
-    if (kept > 17) // not below 2^52 after all: nothing to round
+            digits.Digits[std::size_t(digits.Count++)] = *c - '0';
+    while (digits.Count > 1 && digits.Digits[std::size_t(digits.Count - 1)] == 0)
+        --digits.Count;
+    return true;
+}
+
+} // namespace
+
+double RoundToDecimals(int decimals, double value)
+{
+    decimals = std::max(decimals, 0);
+    TDecimalDigits digits;
+    if (!DecimalDigitsOf(value, digits))
         return value;
-    std::int64_t whole = 0;
-    for (int i = 0; i < kept; ++i)
-        whole = whole * 10 + (i < count ? digits[std::size_t(i)] : 0);
-    const int next = kept >= 0 && kept < count ? digits[std::size_t(kept)] : 0;
+    // The digits kept: those above 10^-decimals; the next one decides a positive value's
+    // rounding, while a negative one is cut toward zero. 1,005 to 2 decimals is 1,01, though its
+    // double lies just below the half.
+    const int kept = digits.Exponent + 1 + decimals;
+    if (kept >= digits.Count) {
+        const double all =
+            DecimalValue(digits.Leading(digits.Count), digits.Exponent + 1 - digits.Count);
+        return value < 0 ? -all : all;
+    }
+    std::int64_t whole = digits.Leading(kept);
+    const int next = kept >= 0 ? digits.Digits[std::size_t(kept)] : 0;
     if (value > 0 && next >= 5)
         ++whole;
-    const double rounded = static_cast<double>(whole) / factor;
+    const double rounded = DecimalValue(whole, -decimals);
     return value < 0 ? -rounded : rounded;
+}
+
+double TruncateDecimal(double value)
+{
+    TDecimalDigits digits;
+    if (!DecimalDigitsOf(value, digits))
+        return std::trunc(value);
+    const double whole = static_cast<double>(digits.Leading(digits.Exponent + 1));
+    return value < 0 ? -whole : whole;
+}
+
+double DecimalFraction(double value)
+{
+    TDecimalDigits digits;
+    if (!DecimalDigitsOf(value, digits))
+        return value - std::trunc(value);
+    const int first = std::max(digits.Exponent + 1, 0);
+    std::int64_t fraction = 0;
+    for (int i = first; i < digits.Count; ++i)
+        fraction = fraction * 10 + digits.Digits[std::size_t(i)];
+    const double result = DecimalValue(fraction, digits.Exponent + 1 - digits.Count);
+    return value < 0 ? -result : result;
 }
 
 double RoundHalfEven(double value)
@@ -393,7 +466,7 @@ bool ComputeNumericFunction(std::uint8_t opcode, double x, double y, double &res
         result = RoundToDecimals(decimals, x);
         break;
     }
-    case Op::TRUNCA: result = std::trunc(x); break;
+    case Op::TRUNCA: result = TruncateDecimal(x); break;
     case Op::CAMESC: result = y + 1 - x; break;
     case Op::ANYOS:
     case Op::MESES:
@@ -423,7 +496,7 @@ bool ComputeNumericFunction(std::uint8_t opcode, double x, double y, double &res
     case Op::CREAH: result = CreateTime(x); break;
     case Op::CREAANO: result = MonthStartMinusOne(x, 1); break;
     case Op::CREAMES: result = MonthStartMinusOne(x, y); break;
-    case Op::DECIM: result = x - std::trunc(x); break;
+    case Op::DECIM: result = DecimalFraction(x); break;
     default: return false;
     }
     if (!std::isfinite(result))

@@ -74,10 +74,17 @@ std::int64_t IntPower(std::int64_t base, int exponent);
 // Halves up for positive values; a negative value is truncated toward zero (its fraction is
 // negative, hence below one half).
 double RoundHalfUp(double value);
+// TRUNCA, DECIMALES and REDONDEA work on the value's decimal digits, 15 significant ones (the
+// precision a double holds for a decimal value) below 1e15: a computed value is cut as it shows,
+// so TRUNCA(0,29*100) is 29, and a typed value as it was typed.
 // REDONDEA: the value rounded half up to n decimals (to an integer for n of 0 or less), a
-// negative value cut toward zero. The value is rounded as its shortest decimal digits, those it
-// was typed with: 1,005 to 2 decimals is 1,01, though its double lies just below the half.
+// negative value cut toward zero: 1,005 to 2 decimals is 1,01, though its double lies just below
+// the half.
 double RoundToDecimals(int decimals, double value);
+// TRUNCA: the whole part, toward zero.
+double TruncateDecimal(double value);
+// DECIMALES: the digits after the decimal separator, with the sign of the value.
+double DecimalFraction(double value);
 // Nearest integer, halves to even, kept as a double (no range limit).
 double RoundHalfEven(double value);
 

@@ -92,7 +92,7 @@ bool AnyIn(const TIntegerList &sub, const TIntegerList &list)
 bool AnyNear(const TIntegerList &list, double value)
 {
     for (const std::int32_t code : list)
-        if (std::fabs(code - value) < 1e-6)
+        if (FloatEquals(code, value))
             return true;
     return false;
 }
@@ -100,7 +100,7 @@ bool AnyNear(const TIntegerList &list, double value)
 bool AnyWithin(const TIntegerList &list, double low, double high)
 {
     for (const std::int32_t code : list)
-        if (low <= code && code <= high)
+        if (FloatLessOrEqual(low, code) && FloatLessOrEqual(code, high))
             return true;
     return false;
 }
@@ -160,8 +160,11 @@ bool TEjeCodComp::ExecuteNumeric()
     const double x = m_firstValue;
     const double y = m_secondValue;
 
-    if (IsComparison(opcode))
+    if (IsComparison(opcode)) {
+        if (ComparesMoments(instruction))
+            return NumbersCompare(opcode, vexaldrin::MomentOf(x), vexaldrin::MomentOf(y)) && Jump();
         return NumbersCompare(opcode, x, y) && Jump();
+    }
 
     if ((x <= NoValue || y <= NoValue) && !IsColumnStatistic(opcode)) {
         m_resultValue = NoValue;
@@ -346,6 +349,11 @@ bool TEjeCodComp::ExecuteInterval()
         x = m_firstValue;
     } else {
         return false;
+    }
+    if (ComparesMoments(instruction)) {
+        low = vexaldrin::MomentOf(low);
+        x = vexaldrin::MomentOf(x);
+        high = vexaldrin::MomentOf(high);
     }
     const bool holds = WithinBounds(low, x, high);
     switch (instruction.Opcode) {

@@ -9,6 +9,7 @@
 
 #include "expr/CodComp.h"
 #include "expr/Funciones.h"
+#include "model/support/Globals.h"
 
 #include <algorithm>
 #include <cmath>
@@ -38,22 +39,22 @@ inline bool IsComparison(std::uint8_t opcode)
            opcode == Op::RDDIST;
 }
 
-// Whether a comparison of two numbers holds. A value compared as smaller must not be the
-// missing result.
+// Whether a comparison of two numbers holds, the order agreeing with the equality's tolerance.
+// A value compared as smaller must not be the missing result.
 template <std::uint8_t Opcode> bool Holds(double x, double y)
 {
     if constexpr (Opcode == Op::RIGUAL)
-        return std::fabs(x - y) < 1e-6;
+        return FloatEquals(x, y);
     else if constexpr (Opcode == Op::RDIST)
-        return !(std::fabs(x - y) < 1e-6);
+        return !FloatEquals(x, y);
     else if constexpr (Opcode == Op::RMEN)
-        return x < y && x > MissingResult;
+        return FloatLess(x, y) && x > MissingResult;
     else if constexpr (Opcode == Op::RMENEQ)
-        return x <= y && x > MissingResult;
+        return FloatLessOrEqual(x, y) && x > MissingResult;
     else if constexpr (Opcode == Op::RMAY)
-        return x > y;
+        return FloatLess(y, x);
     else
-        return x >= y;
+        return FloatLessOrEqual(y, x);
 }
 
 // Calls the work with the test of the comparison opcode, so that loops over many values

@@ -741,10 +741,7 @@ bool ScanDate(const QString &s, qsizetype &pos, TDateTime &date)
             day = n3;
             break;
         }
-        // A year written with more digits is taken as written, so that a date shown as
-        // "01/01/0075" reads back as itself.
-        if (yearLength <= 2)
-            year = FullYear(year);
+        year = FullYear(year, yearLength);
     } else {
         year = QDate::currentDate().year();
         if (order == DateOrder::DMY) {
@@ -1115,6 +1112,24 @@ TDateTime Now()
     return double(day + DaysFrom1899To1970) + double(msOfDay) / double(kMSecsPerDay);
 }
 
+double MomentOf(TDateTime value)
+{
+    // The first day of year 1 is day 1 - kDateDelta; its last moment lies just above -kDateDelta.
+    if (!(value < 0 && value > -double(kDateDelta)))
+        return value;
+    const double day = std::trunc(value);
+    return day + (day - value);
+}
+
+bool TryMomentSeconds(TDateTime value, std::int64_t &seconds)
+{
+    const double moment = MomentOf(value);
+    if (!(std::fabs(moment) < 1e9))
+        return false;
+    seconds = std::llround(moment * 86400.0);
+    return true;
+}
+
 bool IsLeapYear(int year)
 {
     return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
@@ -1127,8 +1142,10 @@ int DaysInMonth(int year, int month)
     return kMonthDays[IsLeapYear(year) ? 1 : 0][month - 1];
 }
 
-int FullYear(int year)
+int FullYear(int year, int digits)
 {
+    if (digits > 2)
+        return year;
     if (year >= 0 && year < 50)
         return year + 2000;
     if (year >= 50 && year < 100)

@@ -69,13 +69,23 @@ using TDateTime = double;
 // The local date and time of the system clock, to the millisecond.
 TDateTime Now();
 
+// The moment a date-time value stands for, as a day count that grows with time: before the
+// origin a value holds its day minus its time of day (-1,25 is 29/12/1899 06:00, the moment
+// -0,75). Values below the first day of year 1 (special answers, open bounds) stay as they are.
+double MomentOf(TDateTime value);
+// Whole seconds from the origin to the moment of a date-time value; false for a value that is no
+// date-time (beyond a billion days, or no number). Differences of dates and times are taken in
+// them, so that a fraction of a day that binary cannot hold exactly counts as the time it shows.
+bool TryMomentSeconds(TDateTime value, std::int64_t &seconds);
+
 bool IsLeapYear(int year);
 int DaysInMonth(int year, int month); // 0 for a month outside 1..12
 
-// The year a year written with one or two digits stands for: 0-49 are 2000-2049 and 50-99 are
-// 1950-1999, wherever a date is read (typed values, codes, literals in conditions, value lists,
-// compact entries). Other years are as written.
-int FullYear(int year);
+// The year a year written with the given number of digits stands for: with one or two digits,
+// 0-49 are 2000-2049 and 50-99 are 1950-1999; with three or more (0075) the year is as written.
+// The same wherever a date is read (typed values, codes, literals in conditions, value lists,
+// compact entries).
+int FullYear(int year, int digits);
 
 // Years 1..9999 of the Gregorian calendar.
 bool TryEncodeDate(int year, int month, int day, TDateTime &date);
@@ -99,7 +109,7 @@ QString DateTimeToStr(TDateTime value);
 QString MomentText(const QDateTime &when);
 
 // Dates: two or three numbers separated by the date separator, in the order of the short date
-// format; a year written with up to two digits is read by FullYear; two numbers take the current
+// format; the year is read by FullYear; two numbers take the current
 // year. Times: hours[:minutes[:seconds[,msec]]] with an optional AM/PM.
 bool TryStrToDate(const QString &text, TDateTime &date);
 bool TryStrToTime(const QString &text, TDateTime &time);

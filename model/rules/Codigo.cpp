@@ -246,7 +246,7 @@ bool TCodigoDoubles::Contains(double x) const
         if (!ReadDoubleAt(item + 2, low) || !ReadDoubleAt(item + 11, high))
             return false;
         // A value the column's dictionary took for one within 1e-6 of a bound is in the code too.
-        if (WithinBounds(low, x, high))
+        if (WithinBounds(OrderOf(low), OrderOf(x), OrderOf(high)))
             return true;
     }
     return false;
@@ -373,6 +373,11 @@ bool TCodigoAlf::IsWellFormed(const QByteArray &bytes) const
 }
 
 // ---- date and time codes --------------------------------------------------------------------
+
+double TCodigoTie::OrderOf(double value) const
+{
+    return vexaldrin::MomentOf(value);
+}
 
 QString TCodigoFecha::GetText() const
 {

@@ -100,6 +100,8 @@ public:
 
 protected:
     bool IsWellFormed(const QByteArray &bytes) const override;
+    // Where a value or bound stands in the order the ranges are tested in.
+    virtual double OrderOf(double value) const { return value; }
 };
 
 // Numeric codes.
@@ -163,6 +165,11 @@ class TCodigoTie : public TCodigoDoubles
 {
 public:
     using TCodigoDoubles::TCodigoDoubles;
+
+protected:
+    // Date-times before the origin are held as the day minus the time of day: ranges order
+    // them by the moment they stand for.
+    double OrderOf(double value) const override;
 };
 
 class TCodigoFecha : public TCodigoTie

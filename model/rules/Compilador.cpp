@@ -274,27 +274,36 @@ bool TCompilaFecha::CompileValue(QByteArray &element)
 {
     const int mark = m_cursor;
     int parts[3] = {0, 0, 0};
+    int digits[3] = {0, 0, 0};
     for (int i = 0; i < 3; ++i) {
         double value = 0;
-        if ((i > 0 && !Match(m_dateSeparator)) || !ReadNatural(value) ||
-            !SmallNatural(value, parts[i])) {
+        if (i > 0 && !Match(m_dateSeparator)) {
             m_cursor = mark;
             return false;
         }
+        const int partStart = m_cursor;
+        if (!ReadNatural(value) || !SmallNatural(value, parts[i])) {
+            m_cursor = mark;
+            return false;
+        }
+        digits[i] = m_cursor - partStart;
     }
     int day = 0;
     int month = 0;
     int year = 0;
+    int yearDigits = 0;
     for (int i = 0; i < 3; ++i) {
         const QChar letter = i < m_dateOrder.size() ? m_dateOrder.at(i) : QLatin1Char('A');
-        if (letter == QLatin1Char('D'))
+        if (letter == QLatin1Char('D')) {
             day = parts[i];
-        else if (letter == QLatin1Char('M'))
+        } else if (letter == QLatin1Char('M')) {
             month = parts[i];
-        else
+        } else {
             year = parts[i];
+            yearDigits = digits[i];
+        }
     }
-    year = vexaldrin::FullYear(year);
+    year = vexaldrin::FullYear(year, yearDigits);
     double date = 0;
     if (!vexaldrin::TryEncodeDate(year, month, day, date)) {
         m_cursor = mark;
@@ -368,6 +377,11 @@ bool TCompilaFechaHora::CompileValue(QByteArray &element)
     // Before the origin of the day count the time of day runs away from zero.
     element = MakeDoubleElement(TagDateTime, date >= 0 ? date + time : date - time);
     return true;
+}
+
+bool TCompilaFechaHora::InOrder(const QByteArray &low, const QByteArray &high) const
+{
+    return vexaldrin::MomentOf(ElementDouble(low)) <= vexaldrin::MomentOf(ElementDouble(high));
 }
 
 // ---- variable names -------------------------------------------------------------------------

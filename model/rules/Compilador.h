@@ -148,6 +148,8 @@ class TCompilaFechaHora : public TCompilaFecha
 public:
     using TCompilaFecha::TCompilaFecha;
     bool CompileValue(QByteArray &element) override;
+    // By the moments the bounds stand for: before the origin a value is the day minus the time.
+    bool InOrder(const QByteArray &low, const QByteArray &high) const override;
 };
 
 // A variable name: "$" or A-Z first, then "$", digits, A-Z, "_", "Ç" or "Ñ", and no keyword.

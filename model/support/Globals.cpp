@@ -1,8 +1,6 @@
-// The old file kind codes to and from variable kinds, and the tolerance comparison of doubles.
+// The old file kind codes to and from variable kinds, and the program-wide values.
 
 #include "model/support/Globals.h"
-
-#include <cmath>
 
 QString InstallDir;
 bool CalcCentreMode = false;
@@ -48,14 +46,4 @@ std::uint8_t VarTypeToFileType(std::uint8_t varType)
     case 16: return 14;
     default: return 0;
     }
-}
-
-bool FloatEquals(double a, double b)
-{
-    return std::fabs(b - a) < 1e-6;
-}
-
-bool WithinBounds(double low, double x, double high)
-{
-    return (low <= x || FloatEquals(x, low)) && (x <= high || FloatEquals(x, high));
 }

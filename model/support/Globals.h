@@ -4,6 +4,7 @@
 // file kind codes and the tolerance comparison of doubles.
 
 #include <QString>
+#include <cmath>
 #include <cstdint>
 
 // Program-wide values and the small maps every layer shares.
@@ -22,7 +23,24 @@ std::uint8_t FileTypeToVarType(std::uint8_t fileType);
 std::uint8_t VarTypeToFileType(std::uint8_t varType);
 
 // Tolerance comparison of stored doubles with code bounds, sentinels and open bounds.
-bool FloatEquals(double a, double b);
-// Whether x lies in [low, high], a bound within the tolerance counting as reached: a value shown
-// with a bound's digits (a sum such as 0,1 + 0,2) is inside.
-bool WithinBounds(double low, double x, double high);
+inline bool FloatEquals(double a, double b)
+{
+    return std::fabs(b - a) < 1e-6;
+}
+// The order of doubles that agrees with FloatEquals: a value equal to another by the tolerance is
+// neither below nor above it, so a sum shown with a cut point's digits is <= and >= that point.
+inline bool FloatLess(double a, double b)
+{
+    return a < b && !FloatEquals(a, b);
+}
+inline bool FloatLessOrEqual(double a, double b)
+{
+    return a <= b || FloatEquals(a, b);
+}
+// Whether x lies in [low, high] by that order: a value shown with a bound's digits (a sum such
+// as 0,1 + 0,2) is inside. A missing result or a special answer (-1e300 and below) lies in no
+// range, not even one open below, as it satisfies no comparison.
+inline bool WithinBounds(double low, double x, double high)
+{
+    return x > -1e300 && FloatLessOrEqual(low, x) && FloatLessOrEqual(x, high);
+}

@@ -175,7 +175,7 @@ QString ExpandCompactDate(const QString &text)
     const QString yy = text.right(2);
     if (!TTipo::IsDigit(yy.at(0)) || !TTipo::IsDigit(yy.at(1)))
         return text;
-    const QString year = QString::number(vexaldrin::FullYear(yy.toInt()));
+    const QString year = QString::number(vexaldrin::FullYear(yy.toInt(), 2));
     return text.left(n - 4) + slash + text.mid(n - 4, 2) + slash + year;
 }
 

@@ -559,8 +559,8 @@ TEST_F(ExprCompiler, TextLeftAfterTheStatementIsRefusedOnlyWhenTheWholeTextIsReq
 }
 
 // Inside a text the user types, the condition of a COND.* function is read to its end as well,
-// and a quoted text must close; stored texts compile as they always have.
-TEST_F(ExprCompiler, ATypedTextReadsTheConditionsItHoldsWholeAndItsQuotesClosed)
+// and a quoted text or a comment must close; stored texts compile as they always have.
+TEST_F(ExprCompiler, ATypedTextReadsTheConditionsItHoldsWholeAndItsQuotesAndCommentsClosed)
 {
     const struct
     {
@@ -580,6 +580,10 @@ TEST_F(ExprCompiler, ATypedTextReadsTheConditionsItHoldsWholeAndItsQuotesClosed)
         {"RESULT:=NOMBRE=\"Ana;", Log({{16, 3}}), true},
         {"RESULT:=NOMBRE=\"Ana\" O NOMBRE=\"Eva;", Log({{31, 3}}), true},
         {"RESULT:=NOMBRE=\"Ana\"_\"Eva;", Log({{22, 3}}), true},
+        {"RESULT:=EDAD>18 {sin cerrar Y SEXO=2;", Log({{17, 3}}), true},
+        {"RESULT:=COND.MEDIA(EDAD;\"EDAD>18 {Y SEXO=2\")>40;", QString(), true},
+        {"RESULT:=COND.MEDIA(EDAD;\"EDAD>18 {nota} Y SEXO=2\")>40;", QString(), false},
+        {"RESULT:=EDAD>18 {nota} Y {otra}SEXO=2;", QString(), false},
         {"RESULT:=COND.MEDIA(EDAD;\"EDAD>18 Y SEXO=2\")>40;", QString(), false},
         {"RESULT:=COND.MEDIA(EDAD;\"EDAD>18 Y SEXO=2 ; \")>40;", QString(), false},
         {"RESULT:=NOMBRE=\"Ana\";", QString(), false},

@@ -236,7 +236,7 @@ TEST_F(Evaluator, CheckConditionRefusesTextLeftAfterTheCondition)
     }
 }
 
-TEST_F(Evaluator, CheckConditionReadsTheConditionsItHoldsWholeAndRefusesAnOpenQuote)
+TEST_F(Evaluator, CheckConditionReadsTheConditionsItHoldsWholeAndRefusesAnOpenQuoteOrComment)
 {
     // Record 1: EDAD 40, SEXO 2, NOMBRE Luis.
     const struct
@@ -254,6 +254,11 @@ TEST_F(Evaluator, CheckConditionReadsTheConditionsItHoldsWholeAndRefusesAnOpenQu
         {"NOMBRE=\"Luis", false, false},
         {"NOMBRE=\"Ana\" O NOMBRE=\"Luis", false, false},
         {"NOMBRE=\"Luis\"", true, true},
+        // Left open, the comment would take the rest, "Y SEXO=1" included, and hold.
+        {"EDAD>18 {sin cerrar Y SEXO=1", false, false},
+        {"COND.MEDIA(EDAD;\"EDAD>18 {Y SEXO=1\")=40", false, false},
+        {"EDAD>18 {nota} Y SEXO=2", true, true},
+        {"COND.MEDIA(EDAD;\"EDAD>18 {nota} Y SEXO=1\")=40", true, false},
     };
     for (const auto &c : cases) {
         bool holds = !c.holds;

@@ -171,7 +171,9 @@ TEST(Rounding, RoundsHalfUpAndTruncatesNegativeValues)
         {2, -0.29, -0.29},
         {2, 1.0049999999999999, 1.01},
         {2, 1.0049999, 1},
-        {15, 0.1234567890123455, 0.123456789012346},
+        // Typed with 16 digits, more than a double holds for a decimal value: read to 15.
+        {15, 0.1234567890123455, 0.123456789012345},
+        {14, 0.1234567890123455, 0.12345678901235},
         {3, 4.0000000000000004e-4, 0},
         {1, 1e-20, 0},
     };
@@ -217,6 +219,53 @@ TEST(Rounding, EveryValueOfThreeDecimalsRoundsAsItsDigits)
     EXPECT_EQ(wrong, 0);
 }
 
+// TRUNCA, DECIMALES and REDONDEA of computed values, v*100 and v/100 for every v from 0,00 to
+// 99,99 and their negatives, against the same operations on the decimal digits in integers: a
+// product such as 0,29*100 is held as 28,999999999999996 and must cut as the 29 it shows.
+TEST(Rounding, ComputedValuesTruncateAndRoundAsTheirDigitsRead)
+{
+    const auto compute = [](std::uint8_t opcode, double x, double y) {
+        double result = 0;
+        EXPECT_TRUE(ComputeNumericFunction(opcode, x, y, result));
+        return result;
+    };
+    int wrong = 0;
+    const auto check = [&wrong](const char *what, int k, double sign, double got, double expected) {
+        if (got != expected && ++wrong <= 12)
+            ADD_FAILURE() << what << " of " << (sign < 0 ? "-" : "") << k << "/100 gives " << got
+                          << ", not " << expected;
+    };
+    for (int k = 0; k <= 9999; ++k) {
+        const double v = k / 100.0;
+        for (const double sign : {1.0, -1.0}) {
+            // v*100 is k exactly in decimals: no fraction to cut or round.
+            const double product = sign * v * 100;
+            check("TRUNCA(v*100)", k, sign, compute(Op::TRUNCA, product, 0), sign * k);
+            check("DECIMALES(v*100)", k, sign, compute(Op::DECIM, product, 0), 0);
+            check("REDONDEA(v*100;0)", k, sign, compute(Op::REDON, product, 0), sign * k);
+            // v/100 is k/10000: no whole part, the fraction is k/10000 itself.
+            const double quotient = sign * v / 100;
+            check("TRUNCA(v/100)", k, sign, compute(Op::TRUNCA, quotient, 0), 0);
+            check("DECIMALES(v/100)", k, sign, compute(Op::DECIM, quotient, 0),
+                  sign * (k / 10000.0));
+            // To 0 to 3 decimals: a positive value rounds a half up, a negative one is cut.
+            for (int decimals = 0; decimals <= 3; ++decimals) {
+                const int unit = int(std::lround(std::pow(10, 4 - decimals)));
+                const int scale = 10000 / unit;
+                const int kept = k / unit + (sign > 0 && 2 * (k % unit) >= unit ? 1 : 0);
+                check("REDONDEA(v/100;n)", k, sign, compute(Op::REDON, quotient, decimals),
+                      sign * (double(kept) / scale));
+            }
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+    // Beyond 1e15 the whole part needs every digit: nothing is cut from it.
+    EXPECT_EQ(compute(Op::TRUNCA, 1234567890123456.5, 0), 1234567890123456.0);
+    EXPECT_EQ(compute(Op::DECIM, 1234567890123456.5, 0), 0.5);
+    EXPECT_EQ(compute(Op::TRUNCA, 1e300, 0), 1e300);
+    EXPECT_EQ(compute(Op::DECIM, -1e300, 0), 0);
+}
+
 TEST(DateFunctions, CountCalendarUnitsBetweenDates)
 {
     const auto date = [](int y, int m, int d) { return vexaldrin::EncodeDate(y, m, d); };
@@ -248,6 +297,63 @@ TEST(DateFunctions, CountCalendarUnitsBetweenDates)
                                                    : TimeDifference(c.opcode, c.first, c.second);
         EXPECT_EQ(result, c.expected) << c.name;
     }
+}
+
+// Date-times exactly N and a half days apart, at every hour of the first: the difference is
+// counted in whole seconds, so the half is exact and rounds to the even neighbour, however the
+// binary fractions of the two times fall.
+TEST(DateFunctions, DaysBetweenDateTimesAHalfDayApartRoundHalvesToEven)
+{
+    using vexaldrin::EncodeDate;
+    using vexaldrin::EncodeTime;
+    EXPECT_EQ(DateDifference(Op::DIAS, EncodeDate(1952, 9, 18) + EncodeTime(20, 0, 0, 0),
+                             EncodeDate(1992, 5, 24) + EncodeTime(8, 0, 0, 0)),
+              14492);
+    int wrong = 0;
+    for (int i = 0; i < 60; ++i) {
+        const double firstDay = EncodeDate(1950, 1, 1) + 331.0 * i;
+        const int days = 17 + 251 * i; // even and odd spans
+        for (int hour = 0; hour < 24; ++hour) {
+            const double first = firstDay + EncodeTime(hour, 0, 0, 0);
+            const int later = hour + 12;
+            const double second = firstDay + days + later / 24 + EncodeTime(later % 24, 0, 0, 0);
+            const double expected = days % 2 == 0 ? days : days + 1;
+            const double got = DateDifference(Op::DIAS, first, second);
+            if (got != expected && ++wrong <= 10)
+                ADD_FAILURE() << days << ",5 days from hour " << hour << " gives " << got;
+            const double back = DateDifference(Op::DIAS, second, first);
+            if (back != -expected && ++wrong <= 10)
+                ADD_FAILURE() << "-" << days << ",5 days from hour " << later % 24 << " gives "
+                              << back;
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
+// Before 30/12/1899 a date-time is held as its day minus its time of day (29/12/1899 06:00 is
+// -1,25); differences count the moments, on both sides of the origin and across it.
+TEST(DateFunctions, DaysBetweenDateTimesCountTheirMomentsBeforeTheOrigin)
+{
+    const auto held = [](int day, int hour) {
+        const double time = vexaldrin::EncodeTime(hour, 0, 0, 0);
+        return day < 0 ? day - time : day + time;
+    };
+    int wrong = 0;
+    for (int day1 = -3; day1 <= 2; ++day1)
+        for (int hour1 = 0; hour1 < 24; hour1 += 3)
+            for (int day2 = -3; day2 <= 2; ++day2)
+                for (int hour2 = 0; hour2 < 24; hour2 += 3) {
+                    const int hours = (day2 - day1) * 24 + hour2 - hour1;
+                    const double expected = RoundHalfEven(hours / 24.0);
+                    const double got =
+                        DateDifference(Op::DIAS, held(day1, hour1), held(day2, hour2));
+                    if (got != expected && ++wrong <= 10)
+                        ADD_FAILURE()
+                            << "day " << day1 << " " << hour1 << ":00 to day " << day2 << " "
+                            << hour2 << ":00 gives " << got << ", not " << expected;
+                }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(DateDifference(Op::DIAS, held(-1, 6), held(0, 6)), 1);
 }
 
 TEST(DateFunctions, BuildDatesAndTimesFromParts)

@@ -71,3 +71,49 @@ TEST(TwoDigitYears, EveryPlaceADateIsReadTakes00To49To2000sAnd50To99To1900s)
         EXPECT_EQ(selected, (std::vector<int>{i, n + i})) << "filter literal";
     }
 }
+
+// A year written with three or four digits is the year as written, wherever a date is read:
+// 01/01/0075 is the year 75 in a typed cell, in a code and in a condition's literal alike, and
+// none of them is 1975.
+TEST(TwoDigitYears, AYearWrittenWithThreeOrFourDigitsIsThatYearEverywhere)
+{
+    const struct
+    {
+        const char *yyyy;
+        int year;
+    } cases[] = {{"0001", 1},  {"049", 49},  {"0050", 50},
+                 {"0075", 75}, {"0099", 99}, {"1975", 1975}};
+    TEstudi study;
+    const TCurrentStudyScope current(&study);
+    const int f = study.AddVariable(QStringLiteral("F"), VarKind::Fecha);
+    const auto written = [](const char *yyyy) {
+        return QStringLiteral("01/01/") + QLatin1String(yyyy);
+    };
+    for (const auto &c : cases) {
+        ASSERT_TRUE(study.AddCode(f, QLatin1String(c.yyyy), written(c.yyyy))) << c.yyyy;
+        study.SetCellText(study.AppendRecord(true), f, written(c.yyyy));
+    }
+    const int n = int(std::size(cases));
+    for (int i = 0; i < n; ++i) {
+        const auto &c = cases[i];
+        SCOPED_TRACE(c.yyyy);
+        const double expected = vexaldrin::EncodeDate(c.year, 1, 1);
+        EXPECT_EQ(study.GetCellNumber(i, f), expected) << "typed";
+
+        const auto codes = study.VariableAt(f)->FindCodes(i);
+        EXPECT_EQ(std::vector<int>(codes->begin(), codes->end()), std::vector<int>{i}) << "code";
+
+        int pos = 1;
+        double scanned = 0;
+        EXPECT_TRUE(TEvaluador::ScanDate(written(c.yyyy), pos, scanned));
+        EXPECT_EQ(scanned, expected) << "value list";
+
+        study.SetSelection(QStringLiteral("F=\"%1\"").arg(written(c.yyyy)),
+                           QStringLiteral("fecha"));
+        std::vector<int> selected;
+        for (int record = 0; record < study.RecordCount(); ++record)
+            if (study.IsRecordSelected(record))
+                selected.push_back(record);
+        EXPECT_EQ(selected, std::vector<int>{i}) << "filter literal";
+    }
+}

@@ -668,7 +668,11 @@ TEST(DateReading, TakesYearsOfOneOrTwoDigitsTo1950To2049WhateverTheYearNow)
         EXPECT_EQ(yearOf(QLatin1String(text)), year) << text;
     for (const auto &[text, year] : {std::pair{0, 2000}, {49, 2049}, {50, 1950}, {99, 1999},
                                      {100, 100}, {2075, 2075}})
-        EXPECT_EQ(FullYear(text), year) << text;
+        EXPECT_EQ(FullYear(text, 2), year) << text;
+    // Written with three or four digits, a year is the year as written.
+    for (const int year : {0, 1, 49, 50, 75, 99})
+        for (const int digits : {3, 4})
+            EXPECT_EQ(FullYear(year, digits), year) << year << " in " << digits << " digits";
 }
 
 TEST(DateReading, FollowsMonthFirstAndYearFirstFormats)
