@@ -138,6 +138,18 @@ std::optional<QByteArray> ReadUpTo(int fd, qsizetype most)
     return bytes;
 }
 
+void ShareAccessOf(const QString &file, int fd)
+{
+    struct stat status = {};
+    if (file.isEmpty() || ::stat(QFile::encodeName(file).constData(), &status) != 0 ||
+        !S_ISREG(status.st_mode))
+        return;
+    if (::fchown(fd, uid_t(-1), status.st_gid) != 0) {
+        // Not a member of that group: the folder's group stays.
+    }
+    ::fchmod(fd, status.st_mode & 0666);
+}
+
 QString SideFileName(const QString &path, const QString &suffix)
 {
     const QString name = QFileInfo(path).fileName();

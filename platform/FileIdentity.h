@@ -74,6 +74,12 @@ int OpenPlainFileForReading(const QString &path, LinkPolicy links);
 // own size, not of the limit); nothing when a read fails.
 std::optional<QByteArray> ReadUpTo(int fd, qsizetype most);
 
+// Gives a file the program made for itself beside `file` (a lock, a record) the read and write
+// bits and the group of that file, whatever the umask, so that every account that may write
+// `file` may use it too. A group this user may not give leaves the folder's; nothing changes
+// when `file` is no plain file.
+void ShareAccessOf(const QString &file, int fd);
+
 // Whether two paths lead to the same existing file.
 bool SameFile(const QString &a, const QString &b);
 

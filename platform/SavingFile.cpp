@@ -4,6 +4,7 @@
 #include "platform/SavingFile.h"
 
 #include "platform/FileIdentity.h"
+#include "platform/FolderSync.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -147,7 +148,7 @@ void SavingFile::RemoveLeftovers(const QString &path, LinkPolicy links)
     const QString lockName = SaveLockFileName(written);
     if (FileIdentity::OfName(lockName).Exists()) {
         LockFile lock;
-        if (lock.TryLock(lockName) == LockFile::Outcome::Taken)
+        if (lock.TryLock(lockName, written) == LockFile::Outcome::Taken)
             lock.Release();
     }
 }
@@ -195,8 +196,8 @@ bool SavingFile::open()
     }
     // One save of the file at a time: a running one is waited for, never written beside.
     if (m_saveLock.Lock(SaveLockFileName(m_writtenPath),
-                        std::chrono::milliseconds(g_saveLockWaitMs.load())) ==
-        LockFile::Outcome::HeldElsewhere) {
+                        std::chrono::milliseconds(g_saveLockWaitMs.load()),
+                        m_writtenPath) == LockFile::Outcome::HeldElsewhere) {
         m_failure = Failure::Busy;
         return false;
     }
@@ -274,6 +275,12 @@ bool SavingFile::setPermissions(QFile::Permissions permissions)
     return m_file.isOpen() && ::fchmod(m_file.handle(), ModeOf(permissions)) == 0;
 }
 
+void SavingFile::shareAccessOf(const QString &file)
+{
+    if (m_file.isOpen())
+        ShareAccessOf(file, m_file.handle());
+}
+
 bool SavingFile::commit()
 {
     if (!m_file.isOpen())
@@ -287,8 +294,10 @@ bool SavingFile::commit()
                      QFile::encodeName(m_writtenPath).constData()) == 0;
     if (!ok && written)
         m_failure = Failure::Commit;
-    if (ok)
+    if (ok) {
         m_temporaryPath.clear();
+        SyncFolderOf(m_writtenPath);
+    }
     DropTemporary();
     Release();
     return ok;

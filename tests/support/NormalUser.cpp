@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 #include <grp.h>
 #include <signal.h>
@@ -69,6 +70,55 @@ NormalUserRun RunInChildWithin(std::chrono::milliseconds limit, const std::funct
     }
     run.outcome = WIFEXITED(status) && WEXITSTATUS(status) == 0 ? NormalUserRun::Outcome::Passed
                                                                  : NormalUserRun::Outcome::Failed;
+    return run;
+}
+
+NormalUserRun RunInChildrenAtOnce(int count, std::chrono::milliseconds limit,
+                                  const std::function<bool(int index)> &check)
+{
+    NormalUserRun run;
+    // The children wait on the pipe until it closes: then all start.
+    int start[2];
+    if (::pipe(start) != 0) {
+        run.reason = std::string("no pipe: ") + std::strerror(errno);
+        return run;
+    }
+    std::fflush(nullptr);
+    std::vector<pid_t> children;
+    for (int index = 0; index < count; ++index) {
+        const pid_t child = ::fork();
+        if (child < 0)
+            break;
+        if (child == 0) {
+            ::close(start[1]);
+            char byte = 0;
+            while (::read(start[0], &byte, 1) < 0 && errno == EINTR) {
+            }
+            const bool held = check(index);
+            std::fflush(nullptr);
+            ::_exit(held ? 0 : 1);
+        }
+        children.push_back(child);
+    }
+    ::close(start[0]);
+    ::close(start[1]);
+    const auto end = std::chrono::steady_clock::now() + limit;
+    bool passed = int(children.size()) == count;
+    for (const pid_t child : children) {
+        int status = 0;
+        pid_t ended = 0;
+        while ((ended = ::waitpid(child, &status, WNOHANG)) == 0 &&
+               std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (ended == 0) {
+            ::kill(child, SIGKILL);
+            while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+            }
+            run.reason = "a check did not end within its time limit";
+        }
+        passed &= ended == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+    run.outcome = passed ? NormalUserRun::Outcome::Passed : NormalUserRun::Outcome::Failed;
     return run;
 }
 
