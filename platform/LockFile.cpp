@@ -11,10 +11,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QSysInfo>
 
 #include <cerrno>
 #include <thread>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -97,6 +100,25 @@ bool WriteRecord(int fd)
     return true;
 }
 
+QMutex g_hookMutex;
+
+LockAttemptHook &AttemptHook()
+{
+    static LockAttemptHook hook;
+    return hook;
+}
+
+void BeforeTakingTheLock(const QString &lockPath)
+{
+    LockAttemptHook hook;
+    {
+        QMutexLocker lock(&g_hookMutex);
+        hook = AttemptHook();
+    }
+    if (hook)
+        hook(lockPath);
+}
+
 // Whether a lock file's record names a program that may hold the lock: one that runs here, or
 // one of another computer, which cannot be looked at from here.
 bool NamesPossibleHolder(const FileMaker &maker)
@@ -133,6 +155,12 @@ void RemoveReplaceLeftovers(const QString &lockPath)
 }
 
 } // namespace
+
+LockAttemptHook SetLockAttemptHook(LockAttemptHook hook)
+{
+    QMutexLocker lock(&g_hookMutex);
+    return std::exchange(AttemptHook(), std::move(hook));
+}
 
 LockFile::~LockFile()
 {
@@ -188,6 +216,7 @@ LockFile::Step LockFile::Attempt(const QString &lockPath)
             // Made by another at the same moment: look again.
             return errno == EEXIST ? Step::LookAgain : Step::Unavailable;
         }
+        BeforeTakingTheLock(lockPath);
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
             const int error = errno;
             if (error != EWOULDBLOCK && StillNamed(fd, lockPath))
@@ -229,6 +258,7 @@ LockFile::Step LockFile::Attempt(const QString &lockPath)
         ::close(fd);
         return Step::LookAgain;
     }
+    BeforeTakingTheLock(lockPath);
     // flock takes an exclusive lock on a file open for reading too.
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int error = errno;

@@ -4,10 +4,12 @@
 // when the program ends, however it ends.
 
 #include "platform/FileMaker.h"
+#include "platform/ScopedService.h"
 
 #include <QString>
 
 #include <chrono>
+#include <functional>
 
 namespace vexaldrin {
 
@@ -87,5 +89,11 @@ private:
     QString m_guarded;
     FileMaker m_holder;
 };
+
+// Called with the lock file's name when a taker has the lock file open and is about to take its
+// lock; tests install one to let go of the lock or take it in that very moment. None by default.
+using LockAttemptHook = std::function<void(const QString &lockPath)>;
+LockAttemptHook SetLockAttemptHook(LockAttemptHook hook);
+using ScopedLockAttemptHook = ScopedService<&SetLockAttemptHook>;
 
 } // namespace vexaldrin

@@ -482,9 +482,10 @@ TEST(LockFile, ALockTakenAndLetGoOfByManyAtOnceIsNeverHeldTwiceNorUnavailable)
                 if (outcome != Outcome::Taken)
                     continue;
                 ++counters->taken;
-                if (counters->holders.fetch_add(1) != 0)
+                // A lock whose file bears no name any more is one that the next taker makes
+                // anew: held twice as surely as two holders seen at once.
+                if (counters->holders.fetch_add(1) != 0 || !lock.Holds(lockPath))
                     ++counters->twice;
-                ::sched_yield();
                 counters->holders.fetch_sub(1);
                 lock.Release();
             }
@@ -620,4 +621,35 @@ TEST(LockFile, ReplacementsLeftByProgramsThatEndedGoWhenTheLockIsTakenNext)
     ASSERT_EQ(lock.TryLock(lockPath), Outcome::Taken);
     for (const Case &c : cases)
         EXPECT_EQ(QFileInfo::exists(c.name), !c.goes) << c.name.toStdString();
+}
+
+// The moment between opening a lock file and taking its lock: a lock let go of and its file
+// removed in that moment (by its holder, or by another taker that made it, took it and let go of
+// it) is not held through the file that no name leads to any more; the lock is taken anew.
+TEST(LockFile, ALockFileRemovedBetweenItsOpeningAndItsLockIsNotHeld)
+{
+    const QString lockPath = TestFile(QStringLiteral("encuesta.kvt.open.lock"));
+    for (const bool heldBefore : {true, false}) {
+        SCOPED_TRACE(heldBefore ? "its holder lets go of it" : "another takes it and lets go");
+        LockFile holder;
+        if (heldBefore) {
+            ASSERT_EQ(holder.TryLock(lockPath), Outcome::Taken);
+        }
+        int calls = 0;
+        const vexaldrin::ScopedLockAttemptHook hook([&](const QString &) {
+            if (++calls != 1)
+                return;
+            if (!heldBefore) {
+                // The file just made by the taker below.
+                ASSERT_EQ(holder.TryLock(lockPath), Outcome::Taken);
+            }
+            holder.Release();
+        });
+        LockFile lock;
+        ASSERT_EQ(lock.TryLock(lockPath), Outcome::Taken);
+        EXPECT_TRUE(lock.Holds(lockPath));
+        EXPECT_TRUE(QFileInfo::exists(lockPath));
+        LockFile other;
+        EXPECT_EQ(other.TryLock(lockPath), Outcome::HeldElsewhere);
+    }
 }
