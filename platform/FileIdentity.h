@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 struct stat;
@@ -95,6 +96,11 @@ QString SideFileName(const QString &path, const QString &suffix);
 
 // SideFileName with `tag` followed by six random letters and digits: a new name each call.
 QString UniqueSideFileName(const QString &path, const QString &tag);
+// Removes the files UniqueSideFileName(path, tag) named that programs killed on the way left
+// behind: plain files of ours with one name whose lock nobody holds, and for which `leftover`,
+// given the file open and locked, says so too.
+void RemoveLeftSideFiles(const QString &path, const QString &tag,
+                         const std::function<bool(int fd)> &leftover);
 // How many random characters UniqueSideFileName adds, and whether a text is such characters.
 constexpr int kUniqueSuffixLength = 6;
 bool IsUniqueSuffix(QStringView suffix);

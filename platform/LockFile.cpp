@@ -7,9 +7,7 @@
 #include "platform/FolderSync.h"
 
 #include <QByteArray>
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QList>
 #include <QMutex>
 #include <QMutexLocker>
@@ -133,25 +131,10 @@ bool NamesPossibleHolder(const FileMaker &maker)
 // while holding the lock, when no replacement of it can be under way.
 void RemoveReplaceLeftovers(const QString &lockPath)
 {
-    const QString sample = UniqueSideFileName(lockPath, QStringLiteral(".new-"));
-    const QString prefix = QFileInfo(sample.left(sample.size() - kUniqueSuffixLength)).fileName();
-    const QDir folder = QFileInfo(lockPath).absoluteDir();
-    const QStringList names = folder.entryList(QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString &name : names) {
-        if (!name.startsWith(prefix) || !IsUniqueSuffix(QStringView(name).mid(prefix.size())))
-            continue;
-        const QString leftover = folder.filePath(name);
-        const int fd = OpenPlainFileForReading(leftover, LinkPolicy::OwnFile);
-        if (fd < 0)
-            continue;
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-            const std::optional<QByteArray> bytes = ReadUpTo(fd, kMostRead + 1);
-            if (bytes && IsLockRecord(*bytes) && !HolderOf(*bytes).RunningHere() &&
-                StillNamed(fd, leftover))
-                RemoveName(leftover);
-        }
-        ::close(fd);
-    }
+    RemoveLeftSideFiles(lockPath, QStringLiteral(".new-"), [](int fd) {
+        const std::optional<QByteArray> bytes = ReadUpTo(fd, kMostRead + 1);
+        return bytes && IsLockRecord(*bytes) && !HolderOf(*bytes).RunningHere();
+    });
 }
 
 } // namespace

@@ -64,20 +64,7 @@ mode_t ModeOf(QFile::Permissions permissions)
 // temporary file's lock until the file is in place).
 void RemoveLeftoversOf(const QString &writtenPath)
 {
-    const QString prefix = QFileInfo(SavingFile::TemporaryPrefix(writtenPath)).fileName();
-    const QDir folder = QFileInfo(writtenPath).absoluteDir();
-    const QStringList names = folder.entryList(QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString &name : names) {
-        if (!name.startsWith(prefix) || !IsUniqueSuffix(QStringView(name).mid(prefix.size())))
-            continue;
-        const QString leftover = folder.filePath(name);
-        const int fd = OpenPlainFileForReading(leftover, LinkPolicy::OwnFile);
-        if (fd < 0)
-            continue;
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && StillNamed(fd, leftover))
-            RemoveName(leftover);
-        ::close(fd);
-    }
+    RemoveLeftSideFiles(writtenPath, QStringLiteral(".saving-"), [](int) { return true; });
 }
 
 } // namespace

@@ -26,6 +26,21 @@ constexpr gid_t kNogroup = 65534;
 // The child's exit code when it could not become "nobody".
 constexpr int kCannotDrop = 77;
 
+// Waits for the child until `end`, then kills it; false when it had to be killed.
+bool WaitForChild(pid_t child, std::chrono::steady_clock::time_point end, int &status)
+{
+    pid_t ended = 0;
+    while ((ended = ::waitpid(child, &status, WNOHANG)) == 0 &&
+           std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (ended != 0)
+        return ended == child;
+    ::kill(child, SIGKILL);
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return false;
+}
+
 } // namespace
 
 NormalUserRun RunInChildWithin(std::chrono::milliseconds limit, const std::function<bool()> &check,
@@ -48,16 +63,8 @@ NormalUserRun RunInChildWithin(std::chrono::milliseconds limit, const std::funct
         std::fflush(nullptr);
         ::_exit(held ? 0 : 1);
     }
-    const auto end = std::chrono::steady_clock::now() + limit;
     int status = 0;
-    pid_t ended = 0;
-    while ((ended = ::waitpid(child, &status, WNOHANG)) == 0 &&
-           std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    if (ended == 0) {
-        ::kill(child, SIGKILL);
-        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-        }
+    if (!WaitForChild(child, std::chrono::steady_clock::now() + limit, status)) {
         run.outcome = NormalUserRun::Outcome::Failed;
         run.reason = "the check did not end within its time limit";
         return run;
@@ -106,17 +113,10 @@ NormalUserRun RunInChildrenAtOnce(int count, std::chrono::milliseconds limit,
     bool passed = int(children.size()) == count;
     for (const pid_t child : children) {
         int status = 0;
-        pid_t ended = 0;
-        while ((ended = ::waitpid(child, &status, WNOHANG)) == 0 &&
-               std::chrono::steady_clock::now() < end)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        if (ended == 0) {
-            ::kill(child, SIGKILL);
-            while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-            }
+        const bool ended = WaitForChild(child, end, status);
+        if (!ended)
             run.reason = "a check did not end within its time limit";
-        }
-        passed &= ended == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        passed &= ended && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     }
     run.outcome = passed ? NormalUserRun::Outcome::Passed : NormalUserRun::Outcome::Failed;
     return run;
