@@ -191,7 +191,11 @@ bool RecordBackupCopy(const QString &study, const FileMaker &maker)
     const QByteArray bytes = QByteArray(kMagic) + kStudyKey +
                              QFile::encodeName(QFileInfo(study).fileName()).toPercentEncoding() +
                              '\n' + maker.Lines();
-    return file.open() && file.write(bytes) == bytes.size() && file.commit();
+    if (!file.open())
+        return false;
+    // Whoever may write the study reads whose copy lies beside it.
+    file.shareAccessOf(study);
+    return file.write(bytes) == bytes.size() && file.commit();
 }
 
 void RemoveBackupCopyOf(const QString &study)

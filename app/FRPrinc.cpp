@@ -14,6 +14,7 @@
 #include "app/FloppyBackup.h"
 #include "app/Help.h"
 #include "app/Languages.h"
+#include "app/RecentFiles.h"
 #include "app/StudyFileNames.h"
 #include "app/StudyFileOwner.h"
 #include "app/UpdateVariablesCommand.h"
@@ -38,6 +39,7 @@
 #include "platform/LanguageDictionary.h"
 #include "platform/MessageBoxes.h"
 #include "platform/SavingFile.h"
+#include "platform/SettingsStore.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -60,6 +62,7 @@
 #include <exception>
 #include <functional>
 #include <optional>
+#include <utility>
 
 using vexaldrin::Translate;
 
@@ -106,7 +109,6 @@ QStringList SaveFilters()
             Translate(QStringLiteral("Estudio Zelvan Sivtrel 3.0, 2.0 (*.kvt)")),
             Translate(QStringLiteral("Estudio Zelvan Sivtrel 1.0 (*.kvt)"))};
 }
-constexpr int kRecentFileCount = 9;
 
 // The texts of the boxes, translated each time they are shown.
 QString CloseStudyCaption()
@@ -157,11 +159,6 @@ QString SaveStudyCaption()
 QString LanguageChangeCaption()
 {
     return Translate(QStringLiteral("Cambio de idioma"));
-}
-
-QString RecentValueName(int position)
-{
-    return QStringLiteral("Fitxer%1").arg(position);
 }
 
 QString OverwriteQuestion(const QString &fileName)
@@ -350,6 +347,7 @@ TFormPrinc::TFormPrinc(const QStringList &arguments, const QString &startFolder,
 {
     g_formPrinc = this;
     setObjectName(QStringLiteral("FormPrinc"));
+    m_recentFiles = std::make_unique<TRecentFiles>();
     m_studyFile = std::make_unique<TStudyFileOwner>(
         [this](const TStudyFileNotice &notice) { ReportBackupCopyFailure(notice); });
 
@@ -453,7 +451,7 @@ void TFormPrinc::CreateMenus()
     m_fileMenu->addAction(QStringLiteral("Actualizar variables"), this,
                           &TFormPrinc::UpdateVariableStructure);
     m_fileMenu->addSeparator();
-    for (int position = 1; position <= kRecentFileCount; ++position) {
+    for (int position = 1; position <= TRecentFiles::kCount; ++position) {
         QAction *recent = m_fileMenu->addAction(QStringLiteral("&%1 ").arg(position));
         // A file's name is never translated.
         KeepUntranslated(recent);
@@ -772,7 +770,8 @@ void TFormPrinc::closeEvent(QCloseEvent *event)
                 return;
             }
         }
-        WriteRegistryString(kInternes, QStringLiteral("UltimDir"), QDir::currentPath());
+        if (!WriteRegistryString(kInternes, QStringLiteral("UltimDir"), QDir::currentPath()))
+            ReportSettingsNotKept();
         m_studyFile->Close();
     } catch (const std::exception &error) {
         ShowErrorBox(QString::fromLocal8Bit(error.what()), QString());
@@ -927,6 +926,17 @@ bool TFormPrinc::BackupCopyRunning() const
     return m_studyFile->BackupCopyRunning();
 }
 
+void TFormPrinc::ReportSettingsNotKept()
+{
+    if (std::exchange(m_toldSettingsNotKept, true))
+        return;
+    ShowErrorBox(Translate(QStringLiteral("No se ha podido guardar la configuración del programa:")) +
+                     QLatin1Char('\n') +
+                     QDir::toNativeSeparators(
+                         vexaldrin::SettingsStore::FilePath(vexaldrin::SettingsRoot::LocalMachine)),
+                 QString());
+}
+
 void TFormPrinc::ReportBackupCopyFailure(const TStudyFileNotice &notice)
 {
     if (Busy()) {
@@ -1022,7 +1032,7 @@ bool TFormPrinc::OpenRecentFile(int position)
     const TBusyScope busy(m_busy);
     if (StudyLocked() || !MayCloseStudy(true))
         return false;
-    const QString fileName = ReadRegistryString(kInternes, RecentValueName(position));
+    const QString fileName = TRecentFiles::Entry(position);
     if (fileName.isEmpty())
         return false;
     OpenStudyFile(fileName, 0);
@@ -1049,25 +1059,8 @@ bool TFormPrinc::SaveInStreamFormat(const QString &fileName)
 
 void TFormPrinc::AddRecentFile(const QString &fileName)
 {
-    QStringList others;
-    bool found = false;
-    bool gap = false;
-    for (int position = 1; position <= kRecentFileCount; ++position) {
-        const QString value = ReadRegistryString(kInternes, RecentValueName(position));
-        if (value.isEmpty())
-            gap = true;
-        // File names differ by their letter case here: the same file is the same path, or
-        // another path that leads to it.
-        else if (value == fileName || vexaldrin::SameFile(value, fileName))
-            found = true;
-        else
-            others.append(value);
-    }
-    WriteRegistryString(kInternes, RecentValueName(1), fileName);
-    // Nine other entries: the oldest gives way.
-    const qsizetype kept = found || gap ? others.size() : kRecentFileCount - 1;
-    for (qsizetype i = 0; i < kept && i < others.size(); ++i)
-        WriteRegistryString(kInternes, RecentValueName(int(i) + 2), others.at(i));
+    if (!m_recentFiles->Add(fileName))
+        ReportSettingsNotKept();
     RebuildRecentMenu();
     SetWindowFile(fileName);
     SetStudyFonts();
@@ -1313,9 +1306,10 @@ void TFormPrinc::UpdateVariableStructure()
 
 void TFormPrinc::RebuildRecentMenu()
 {
-    for (int position = 1; position <= kRecentFileCount; ++position) {
+    const QStringList entries = TRecentFiles::Entries();
+    for (int position = 1; position <= TRecentFiles::kCount; ++position) {
         QAction *item = m_recentActions.at(position - 1);
-        const QString value = ReadRegistryString(kInternes, RecentValueName(position));
+        const QString &value = entries.at(position - 1);
         item->setVisible(!value.isEmpty());
         if (value.isEmpty())
             continue;

@@ -25,6 +25,7 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class TformInfEst;
 class TformRejilla;
+class TRecentFiles;
 class TStudyFileOwner;
 struct TStudyFileClaim;
 struct TStudyFileNotice;
@@ -210,6 +211,9 @@ private:
     // The failure of a backup copy that ended on its own; put off while an open, a save or a
     // long operation runs.
     void ReportBackupCopyFailure(const TStudyFileNotice &notice);
+    // A setting that could not be written (the recent files, the last folder): the user is told,
+    // once a run.
+    void ReportSettingsNotKept();
     void SetStudyFonts();
     QTreeWidgetItem *AddTreeNode(QTreeWidgetItem *parent, const QString &text, int kind,
                                  int image, int index = -1);
@@ -221,6 +225,8 @@ private:
     bool m_helpQueued = false;
     // The window's study file as this program's own: its lock, its stamp and its backup copy.
     std::unique_ptr<TStudyFileOwner> m_studyFile;
+    std::unique_ptr<TRecentFiles> m_recentFiles;
+    bool m_toldSettingsNotKept = false;
     QString m_windowFileName;
     QString m_caption;
     std::uint8_t m_cachedRecordingType = 0;

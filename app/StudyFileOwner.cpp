@@ -92,7 +92,7 @@ QString TStudyFileOwner::LockFileName(const QString &study)
 bool TStudyFileOwner::TakeLock(TStudyFileClaim &claim, TakenBy by, TStudyFileNotices &told)
 {
     auto lock = std::make_unique<LockFile>();
-    switch (lock->TryLock(LockFileName(claim.file))) {
+    switch (lock->TryLock(LockFileName(claim.file), claim.file)) {
     case LockFile::Outcome::Taken: claim.lock = std::move(lock); return true;
     case LockFile::Outcome::Unavailable: claim.withoutLock = true; return true;
     case LockFile::Outcome::HeldElsewhere: break;

@@ -4,6 +4,7 @@
 #include "platform/FileIdentity.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -12,6 +13,7 @@
 #include <cerrno>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -138,6 +140,18 @@ std::optional<QByteArray> ReadUpTo(int fd, qsizetype most)
     return bytes;
 }
 
+void ShareAccessOf(const QString &file, int fd)
+{
+    struct stat status = {};
+    if (file.isEmpty() || ::stat(QFile::encodeName(file).constData(), &status) != 0 ||
+        !S_ISREG(status.st_mode))
+        return;
+    if (::fchown(fd, uid_t(-1), status.st_gid) != 0) {
+        // Not a member of that group: the folder's group stays.
+    }
+    ::fchmod(fd, status.st_mode & 0666);
+}
+
 QString SideFileName(const QString &path, const QString &suffix)
 {
     const QString name = QFileInfo(path).fileName();
@@ -166,6 +180,26 @@ QString UniqueSideFileName(const QString &path, const QString &tag)
             QLatin1Char(letters[QRandomGenerator::global()->bounded(int(sizeof letters) - 1)]);
     const QString name = SideFileName(path, tag + QString(kUniqueSuffixLength, QLatin1Char('X')));
     return name.left(name.size() - kUniqueSuffixLength) + unique;
+}
+
+void RemoveLeftSideFiles(const QString &path, const QString &tag,
+                         const std::function<bool(int fd)> &leftover)
+{
+    const QString sample = UniqueSideFileName(path, tag);
+    const QString prefix = QFileInfo(sample.left(sample.size() - kUniqueSuffixLength)).fileName();
+    const QDir folder = QFileInfo(path).absoluteDir();
+    const QStringList names = folder.entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : names) {
+        if (!name.startsWith(prefix) || !IsUniqueSuffix(QStringView(name).mid(prefix.size())))
+            continue;
+        const QString file = folder.filePath(name);
+        const int fd = OpenPlainFileForReading(file, LinkPolicy::OwnFile);
+        if (fd < 0)
+            continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && leftover(fd) && StillNamed(fd, file))
+            ::unlink(QFile::encodeName(file).constData());
+        ::close(fd);
+    }
 }
 
 bool IsUniqueSuffix(QStringView suffix)

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 struct stat;
@@ -74,6 +75,12 @@ int OpenPlainFileForReading(const QString &path, LinkPolicy links);
 // own size, not of the limit); nothing when a read fails.
 std::optional<QByteArray> ReadUpTo(int fd, qsizetype most);
 
+// Gives a file the program made for itself beside `file` (a lock, a record) the read and write
+// bits and the group of that file, whatever the umask, so that every account that may write
+// `file` may use it too. A group this user may not give leaves the folder's; nothing changes
+// when `file` is no plain file.
+void ShareAccessOf(const QString &file, int fd);
+
 // Whether two paths lead to the same existing file.
 bool SameFile(const QString &a, const QString &b);
 
@@ -89,6 +96,11 @@ QString SideFileName(const QString &path, const QString &suffix);
 
 // SideFileName with `tag` followed by six random letters and digits: a new name each call.
 QString UniqueSideFileName(const QString &path, const QString &tag);
+// Removes the files UniqueSideFileName(path, tag) named that programs killed on the way left
+// behind: plain files of ours with one name whose lock nobody holds, and for which `leftover`,
+// given the file open and locked, says so too.
+void RemoveLeftSideFiles(const QString &path, const QString &tag,
+                         const std::function<bool(int fd)> &leftover);
 // How many random characters UniqueSideFileName adds, and whether a text is such characters.
 constexpr int kUniqueSuffixLength = 6;
 bool IsUniqueSuffix(QStringView suffix);

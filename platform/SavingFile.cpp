@@ -4,6 +4,7 @@
 #include "platform/SavingFile.h"
 
 #include "platform/FileIdentity.h"
+#include "platform/FolderSync.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -63,20 +64,7 @@ mode_t ModeOf(QFile::Permissions permissions)
 // temporary file's lock until the file is in place).
 void RemoveLeftoversOf(const QString &writtenPath)
 {
-    const QString prefix = QFileInfo(SavingFile::TemporaryPrefix(writtenPath)).fileName();
-    const QDir folder = QFileInfo(writtenPath).absoluteDir();
-    const QStringList names = folder.entryList(QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString &name : names) {
-        if (!name.startsWith(prefix) || !IsUniqueSuffix(QStringView(name).mid(prefix.size())))
-            continue;
-        const QString leftover = folder.filePath(name);
-        const int fd = OpenPlainFileForReading(leftover, LinkPolicy::OwnFile);
-        if (fd < 0)
-            continue;
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && StillNamed(fd, leftover))
-            RemoveName(leftover);
-        ::close(fd);
-    }
+    RemoveLeftSideFiles(writtenPath, QStringLiteral(".saving-"), [](int) { return true; });
 }
 
 } // namespace
@@ -147,7 +135,7 @@ void SavingFile::RemoveLeftovers(const QString &path, LinkPolicy links)
     const QString lockName = SaveLockFileName(written);
     if (FileIdentity::OfName(lockName).Exists()) {
         LockFile lock;
-        if (lock.TryLock(lockName) == LockFile::Outcome::Taken)
+        if (lock.TryLock(lockName, written) == LockFile::Outcome::Taken)
             lock.Release();
     }
 }
@@ -217,8 +205,8 @@ bool SavingFile::open()
     }
     // One save of the file at a time: a running one is waited for, never written beside.
     if (m_saveLock.Lock(SaveLockFileName(m_writtenPath),
-                        std::chrono::milliseconds(g_saveLockWaitMs.load())) ==
-        LockFile::Outcome::HeldElsewhere) {
+                        std::chrono::milliseconds(g_saveLockWaitMs.load()),
+                        m_writtenPath) == LockFile::Outcome::HeldElsewhere) {
         m_failure = Failure::Busy;
         return false;
     }
@@ -296,6 +284,12 @@ bool SavingFile::setPermissions(QFile::Permissions permissions)
     return m_file.isOpen() && ::fchmod(m_file.handle(), ModeOf(permissions)) == 0;
 }
 
+void SavingFile::shareAccessOf(const QString &file)
+{
+    if (m_file.isOpen())
+        ShareAccessOf(file, m_file.handle());
+}
+
 bool SavingFile::commit()
 {
     if (!m_file.isOpen())
@@ -309,8 +303,10 @@ bool SavingFile::commit()
                      QFile::encodeName(m_writtenPath).constData()) == 0;
     if (!ok && written)
         m_failure = Failure::Commit;
-    if (ok)
+    if (ok) {
         m_temporaryPath.clear();
+        SyncFolderOf(m_writtenPath);
+    }
     DropTemporary();
     Release();
     return ok;

@@ -70,8 +70,11 @@ public:
     int handle() const;
     // The permissions the file will have once in place; false when they cannot be set.
     bool setPermissions(QFile::Permissions permissions);
-    // Puts the complete file in place of the old one. False (the old file intact) on any
-    // failure.
+    // The file, once in place, may be read and written by whoever may read and write `file`
+    // (ShareAccessOf), whatever the umask.
+    void shareAccessOf(const QString &file);
+    // Puts the complete file in place of the old one and flushes its folder, so that the new
+    // file outlasts a power cut. False (the old file intact) on any failure.
     bool commit();
     // Drops the temporary file; the old file stays.
     void cancelWriting();

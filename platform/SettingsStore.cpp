@@ -7,6 +7,7 @@
 #include "platform/Cp1252.h"
 #include "platform/FileIdentity.h"
 #include "platform/FileStamp.h"
+#include "platform/FolderSync.h"
 #include "platform/LockFile.h"
 
 #include <QDateTime>
@@ -422,11 +423,11 @@ Document ParseDocument(const QString &fileText, SettingsRoot root)
             continue;
         }
         const bool startsBlock = std::exchange(afterBlankLine, false);
+        // Without its header line the file is read all the same, and the next write adds it.
         if (!headerSeen) {
             headerSeen = true;
             if (line == kHeader)
                 continue;
-            doc.unreadable = true;
         }
         if (IsComment(line)) {
             // Inside a section, comments without a blank line before them belong to its key.
@@ -718,7 +719,7 @@ bool Modify(SettingsRoot root, const std::function<bool(Document &)> &change)
     // Anything in the lock file's place that is no lock file (a folder, a link) fails the write
     // at once.
     LockFile lock;
-    if (lock.Lock(SideFileName(path, QStringLiteral(".lock")), kLockWait) !=
+    if (lock.Lock(SideFileName(path, QStringLiteral(".lock")), kLockWait, path) !=
         LockFile::Outcome::Taken)
         return false;
     Document doc = *LoadDocument(root);
@@ -738,6 +739,7 @@ bool Modify(SettingsRoot root, const std::function<bool(Document &)> &change)
         ForgetDocument(root);
         return false;
     }
+    SyncFolderOf(path);
     RememberWritten(root, path, bytes);
     return true;
 }
@@ -819,6 +821,48 @@ bool SettingsStore::WriteInteger(SettingsRoot root, const QString &keyPath, cons
 {
     return WriteValue(root, keyPath, name,
                       SettingsValue{SettingsValue::Type::Integer, QString(), number});
+}
+
+bool SettingsStore::UpdateStrings(SettingsRoot root, const QString &keyPath,
+                                  const QStringList &names,
+                                  const std::function<void(QStringList &texts)> &change)
+{
+    const std::optional<QStringList> path = SplitKeyPath(keyPath);
+    if (!path || std::any_of(names.cbegin(), names.cend(), HasLineBreak))
+        return false;
+    bool read = false;
+    bool changed = false;
+    bool refused = false;
+    const bool written = Modify(root, [&](Document &doc) {
+        read = true;
+        const StoredKey *found = FindKey(doc, *path);
+        QStringList texts;
+        for (const QString &name : names) {
+            const StoredValue *value = found ? FindValue(*found, name) : nullptr;
+            texts.append(value && value->data.IsString() ? value->data.text : QString());
+        }
+        QStringList updated = texts;
+        change(updated);
+        // The export format ends a text at its first zero: such a text cannot be stored.
+        refused = updated.size() != texts.size() ||
+                  std::any_of(updated.cbegin(), updated.cend(),
+                              [](const QString &text) { return text.contains(QChar(0)); });
+        if (refused)
+            return false;
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            if (updated[i] == texts[i])
+                continue;
+            StoredKey &key = EnsureKey(doc, *path);
+            const SettingsValue data{SettingsValue::Type::String, updated[i], 0};
+            if (StoredValue *existing = FindValue(key, names[i]))
+                existing->data = data;
+            else
+                key.values.push_back(StoredValue{names[i], data, {}});
+            changed = true;
+        }
+        return changed;
+    });
+    return written || (read && !changed && !refused);
 }
 
 bool SettingsStore::DeleteValue(SettingsRoot root, const QString &keyPath, const QString &name)

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 namespace vexaldrin {
@@ -73,6 +74,14 @@ public:
                             const QString &text);
     static bool WriteInteger(SettingsRoot root, const QString &keyPath, const QString &name,
                              std::int32_t number);
+
+    // Reads the texts of the named values of a key ("" for one that is missing or no text),
+    // lets `change` change them, and writes back those it changed, all under the file's lock:
+    // a change another program makes meanwhile is never lost between the read and the write.
+    // False when what changed could not be written, or a text holds a NUL character (the file
+    // is then left as it was).
+    static bool UpdateStrings(SettingsRoot root, const QString &keyPath, const QStringList &names,
+                              const std::function<void(QStringList &texts)> &change);
 
     // True when the value existed and is gone.
     static bool DeleteValue(SettingsRoot root, const QString &keyPath, const QString &name);

@@ -39,9 +39,17 @@ QString ReadRegistryString(const QString &section, const QString &name)
     return value && value->IsString() ? value->text : QString();
 }
 
-void WriteRegistryString(const QString &section, const QString &name, const QString &text)
+bool WriteRegistryString(const QString &section, const QString &name, const QString &text)
 {
-    SettingsStore::WriteString(SettingsRoot::LocalMachine, RegistrySectionKey(section), name, text);
+    return SettingsStore::WriteString(SettingsRoot::LocalMachine, RegistrySectionKey(section),
+                                      name, text);
+}
+
+bool UpdateRegistryStrings(const QString &section, const QStringList &names,
+                           const std::function<void(QStringList &texts)> &change)
+{
+    return SettingsStore::UpdateStrings(SettingsRoot::LocalMachine, RegistrySectionKey(section),
+                                        names, change);
 }
 
 ERegistryWriteError::ERegistryWriteError(const QString &valueName)

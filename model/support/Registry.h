@@ -4,7 +4,9 @@
 // the registry.
 
 #include <QString>
+#include <QStringList>
 
+#include <functional>
 #include <stdexcept>
 
 // The program's settings live under one key of the settings store, divided into sections
@@ -19,8 +21,12 @@ QString RegistrySectionKey(const QString &section);
 bool ReadRegistryBool(const QString &section, const QString &name);
 // "" when the key or the value is missing, is not a text, or cannot be read. Creates nothing.
 QString ReadRegistryString(const QString &section, const QString &name);
-// Creates the key when missing and writes the text; a failure is ignored (no settings kept).
-void WriteRegistryString(const QString &section, const QString &name, const QString &text);
+// Creates the key when missing and writes the text; false when it could not be kept.
+bool WriteRegistryString(const QString &section, const QString &name, const QString &text);
+// Reads the named texts of a section, lets `change` change them and writes them back, under one
+// lock of the settings (SettingsStore::UpdateStrings); false when they could not be kept.
+bool UpdateRegistryStrings(const QString &section, const QStringList &names,
+                           const std::function<void(QStringList &texts)> &change);
 
 // Raised by WriteFirstRunSettings when a value cannot be written.
 class ERegistryWriteError : public std::runtime_error

@@ -6,6 +6,7 @@
 #include "app/StudyFileNames.h"
 
 #include "support/FilesOnDisk.h"
+#include "support/NormalUser.h"
 
 #include <QDir>
 #include <QFile>
@@ -291,4 +292,30 @@ TEST(BackupCopy, ACopyTakenOverGoesWithItsRecordAndARunningProgramsCopyStays)
         QFile::remove(copy);
         QFile::remove(BackupCopyRecordName(copy));
     }
+}
+
+// Another operator who may write the study reads whose copy lies beside it, whatever the umask of
+// the one whose program made it.
+TEST(BackupCopy, TheRecordMayBeReadByEveryAccountThatMayWriteTheStudy)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs a second user: runs as root only";
+    const vexaldrin::test::SharedFolder folder;
+    ASSERT_TRUE(folder.IsValid());
+    const QString study = folder.FilePath(QStringLiteral("encuesta.kvt"));
+    ASSERT_TRUE(WriteFileBytes(study, "estudio"));
+    // The study's group is the other operator's.
+    ASSERT_EQ(::chown(QFile::encodeName(study).constData(), 0, 65534), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(study).constData(), 0660), 0);
+    const mode_t mask = ::umask(077);
+    const bool recorded = RecordBackupCopy(study, RunningProgram());
+    ::umask(mask);
+    ASSERT_TRUE(recorded);
+    const vexaldrin::test::NormalUserRun run = vexaldrin::test::RunAsNormalUser([&] {
+        const BackupCopyState state = FindBackupCopy(study).state;
+        return vexaldrin::test::Check(state == BackupCopyState::Live, StateName(state));
+    });
+    if (run.outcome == vexaldrin::test::NormalUserRun::Outcome::Skipped)
+        GTEST_SKIP() << run.reason;
+    EXPECT_EQ(run.outcome, vexaldrin::test::NormalUserRun::Outcome::Passed) << run.reason;
 }

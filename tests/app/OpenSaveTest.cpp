@@ -23,6 +23,7 @@
 #include "platform/LockFile.h"
 #include "platform/MessageBoxes.h"
 #include "platform/SavingFile.h"
+#include "platform/SettingsStore.h"
 
 #include <QAbstractItemModel>
 #include <QAction>
@@ -678,6 +679,52 @@ TEST_F(OpenSaveTest, RecentFilesRotateWithoutDuplicatesAndShowShortenedLiteralNa
     EXPECT_TRUE(window.OpenRecentFile(1));
     EXPECT_EQ(boxes.Last().text,
               QStringLiteral("No existe el archivo ") + File(QStringLiteral("borrado.kvt")));
+}
+
+// The recent entries of earlier runs are never looked at on disk (one on a share that does not
+// answer would hold up every open): an entry that is another name of the file opened stays, and
+// entries with one path merge. Files added in this run are known: two names of one file merge.
+TEST_F(OpenSaveTest, RecentEntriesAreNotLookedAtOnDiskAndEntriesNamingOneFileMerge)
+{
+    const QString study = File(QStringLiteral("encuesta.kvt"));
+    const QString link = File(QStringLiteral("enlace.kvt"));
+    const QString other = File(QStringLiteral("otra.kvt"));
+    WriteStudyFile(study, {QStringLiteral("EDAD")}, 1);
+    ASSERT_TRUE(QFile::link(study, link));
+    const QStringList earlier = {link, other, QString(), other};
+    for (qsizetype i = 0; i < earlier.size(); ++i)
+        ASSERT_TRUE(WriteRegistryString(kInternes, QStringLiteral("Fitxer%1").arg(i + 1),
+                                        earlier.at(i)));
+    TFormPrinc &window = Start();
+    ASSERT_TRUE(window.OpenStudyFile(study, 0));
+    EXPECT_EQ(RecentValues().mid(0, 4), (QStringList{study, link, other, QString()}));
+    SetStudyModified(false);
+    ASSERT_TRUE(window.OpenStudyFile(link, 0));
+    EXPECT_EQ(RecentValues().mid(0, 3), (QStringList{link, other, QString()}));
+}
+
+// A recent list or a last folder that cannot be kept (here a folder stands in the settings
+// file's place) is told, once a run.
+TEST_F(OpenSaveTest, SettingsThatCannotBeKeptAreToldOnce)
+{
+    const QString first = File(QStringLiteral("a.kvt"));
+    const QString second = File(QStringLiteral("b.kvt"));
+    WriteStudyFile(first, {QStringLiteral("EDAD")}, 1);
+    WriteStudyFile(second, {QStringLiteral("EDAD")}, 1);
+    const QString settings =
+        vexaldrin::SettingsStore::FilePath(vexaldrin::SettingsRoot::LocalMachine);
+    ASSERT_TRUE(QDir().mkpath(settings));
+    TFormPrinc &window = Start();
+    MessageBoxRecorder boxes;
+    ASSERT_TRUE(window.OpenStudyFile(first, 0));
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes().at(0).text,
+              QStringLiteral("No se ha podido guardar la configuración del programa:\n") +
+                  QDir::toNativeSeparators(settings));
+    ASSERT_TRUE(window.OpenStudyFile(second, 0));
+    window.close();
+    EXPECT_EQ(boxes.Boxes().size(), 1u);
+    QDir(settings).removeRecursively();
 }
 
 TEST_F(OpenSaveTest, LongRecentPathsKeepTheirFirstFolderAndFileName)

@@ -601,4 +601,38 @@ TEST_F(StudyFileOwnerTest, AStudyInAFolderThatCannotBeWrittenIsSaidToBeReadOnlyO
     ASSERT_NE(run.outcome, NormalUserRun::Outcome::Skipped) << run.reason;
     EXPECT_EQ(run.outcome, NormalUserRun::Outcome::Passed) << run.reason;
     EXPECT_EQ(Entries(folder), before);
+
+// An operator whose umask keeps every new file to himself: the study's lock, its save lock and
+// its backup copy's record take the study's own permissions, so that whoever may write the study
+// may use its locks and read whose copy lies beside it.
+TEST_F(StudyFileOwnerTest, TheLocksAndTheCopysRecordTakeTheStudysPermissionsWhateverTheUmask)
+{
+    const QString study = File(QStringLiteral("encuesta.kvt"));
+    ASSERT_TRUE(WriteFileBytes(study, "registro 200"));
+    ASSERT_EQ(::chmod(QFile::encodeName(study).constData(), 0664), 0);
+    const auto modeOf = [](const QString &path) {
+        struct stat status = {};
+        return ::lstat(QFile::encodeName(path).constData(), &status) == 0
+                   ? status.st_mode & 07777
+                   : mode_t(0);
+    };
+    const mode_t mask = ::umask(077);
+    MessageBoxRecorder boxes;
+    TStudyFileOwner owner;
+    const bool opened = Open(owner, study);
+    mode_t saveLockMode = 0;
+    const bool saved = owner.Save(study, [&] {
+        vexaldrin::SavingFile file(study);
+        const bool open = file.open();
+        saveLockMode = modeOf(vexaldrin::SavingFile::SaveLockFileName(study));
+        return open && file.write(QByteArray("registro 201")) == 12 && file.commit();
+    });
+    ::umask(mask);
+    ASSERT_TRUE(opened);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(modeOf(TStudyFileOwner::LockFileName(study)), mode_t(0664));
+    EXPECT_EQ(modeOf(BackupCopyRecordName(BackupCopyName(study))), mode_t(0664));
+    EXPECT_EQ(saveLockMode, mode_t(0664));
+    EXPECT_TRUE(boxes.Boxes().empty()) << BoxTexts(boxes).join('|').toStdString();
+    owner.Close();
 }

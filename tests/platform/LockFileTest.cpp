@@ -1,6 +1,7 @@
 #include "platform/LockFile.h"
 
 #include "platform/FileIdentity.h"
+#include "platform/FolderSync.h"
 #include "support/ChildTestProcess.h"
 #include "support/FilesOnDisk.h"
 #include "support/NormalUser.h"
@@ -14,10 +15,16 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
+#include <latch>
+#include <new>
+#include <sched.h>
+#include <thread>
 
 #include <pwd.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -27,9 +34,11 @@ using vexaldrin::FileMaker;
 using vexaldrin::LockFile;
 using vexaldrin::test::Check;
 using vexaldrin::test::ChildTestProcess;
+using vexaldrin::test::EndedProgram;
 using vexaldrin::test::NormalUserRun;
 using vexaldrin::test::ReadFileBytes;
 using vexaldrin::test::RunAsNormalUser;
+using vexaldrin::test::RunInChildrenAtOnce;
 using vexaldrin::test::RunInChildWithin;
 using vexaldrin::test::SharedFolder;
 using vexaldrin::test::WriteFileBytes;
@@ -80,6 +89,39 @@ void SetFolderMode(const QString &folder, mode_t mode)
 {
     ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), mode), 0);
 }
+
+// The lock file a program left when it ended.
+QByteArray EndedProgramsLockFile()
+{
+    return QByteArray("vexaldrin lock\n") + EndedProgram().Lines();
+}
+
+// Counters that the child processes of a test share with it.
+template <class Counters> class SharedCounters
+{
+public:
+    SharedCounters()
+        : m_memory(::mmap(nullptr, sizeof(Counters), PROT_READ | PROT_WRITE,
+                          MAP_SHARED | MAP_ANONYMOUS, -1, 0))
+    {
+        if (m_memory != MAP_FAILED)
+            new (m_memory) Counters{};
+    }
+    ~SharedCounters()
+    {
+        if (m_memory != MAP_FAILED)
+            ::munmap(m_memory, sizeof(Counters));
+    }
+    SharedCounters(const SharedCounters &) = delete;
+    SharedCounters &operator=(const SharedCounters &) = delete;
+
+    bool IsValid() const { return m_memory != MAP_FAILED; }
+    Counters &operator*() const { return *static_cast<Counters *>(m_memory); }
+    Counters *operator->() const { return static_cast<Counters *>(m_memory); }
+
+private:
+    void *m_memory;
+};
 
 } // namespace
 
@@ -344,21 +386,33 @@ TEST(LockFile, ALockFileTheUserMayNotWriteIsSeenWhileItsProgramRunsAndTakenOverO
     EXPECT_EQ(QDir(folder.Path()).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
-TEST(LockFile, InAFolderWhereOnlyAFilesOwnerMayReplaceItAnotherUsersLockFileGivesNoLock)
+// Another operator's program died holding the lock of a study in a shared folder where only a
+// file's owner may replace it (the sticky bit): its lock file can be neither written nor
+// replaced, and its lock is taken on a descriptor open for reading instead.
+TEST(LockFile, InAFolderWhereOnlyAFilesOwnerMayReplaceItAnotherUsersDeadLockIsTakenForReading)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs a second user: runs as root only";
     const SharedFolder folder;
     ASSERT_TRUE(folder.IsValid());
     const QString lockPath = folder.FilePath(QStringLiteral("encuesta.kvt.open.lock"));
-    ASSERT_TRUE(WriteFileBytes(lockPath, "vexaldrin lock\nuser=root\npid=4\n"));
+    ASSERT_TRUE(WriteFileBytes(lockPath, EndedProgramsLockFile()));
     ASSERT_EQ(::chmod(QFile::encodeName(lockPath).constData(), 0644), 0);
     SetFolderMode(folder.Path(), 01777);
     const QByteArray before = ReadFileBytes(lockPath);
     const NormalUserRun run = RunAsNormalUser([&] {
         LockFile lock;
         const Outcome outcome = lock.TryLock(lockPath);
-        return Check(outcome == Outcome::Unavailable, OutcomeName(outcome));
+        bool held = Check(outcome == Outcome::Taken, OutcomeName(outcome)) &&
+                    Check(lock.Holds(lockPath), "held");
+        // Another program is refused; the lock file still names the dead one, so nobody is
+        // named.
+        LockFile second;
+        held &= Check(second.TryLock(lockPath) == Outcome::HeldElsewhere, "refused") &&
+                Check(!second.Holder().Known(), "no holder named");
+        lock.Release();
+        held &= Check(second.TryLock(lockPath) == Outcome::Taken, "taken once let go");
+        return held;
     });
     if (run.outcome == NormalUserRun::Outcome::Skipped)
         GTEST_SKIP() << run.reason;
@@ -399,4 +453,203 @@ TEST(LockFile, WhoMayNotWriteTheFolderStillSeesTheLockOfWhoMay)
     run = tryAsNormalUser(Outcome::Unavailable);
     EXPECT_EQ(run.outcome, NormalUserRun::Outcome::Passed);
     SetFolderMode(folder.Path(), 0777);
+}
+
+// Programs taking and letting go of one lock as fast as they can: never do two hold it at once,
+// and none is ever told that no lock can be had (a lock file caught while its holder removes it
+// is looked at again).
+TEST(LockFile, ALockTakenAndLetGoOfByManyAtOnceIsNeverHeldTwiceNorUnavailable)
+{
+    const QString lockPath = TestFile(QStringLiteral("encuesta.kvt.open.lock"));
+    struct Counters
+    {
+        std::atomic<int> holders;
+        std::atomic<int> twice;
+        std::atomic<int> unavailable;
+        std::atomic<int> taken;
+    };
+    const SharedCounters<Counters> counters;
+    ASSERT_TRUE(counters.IsValid());
+    constexpr int kPrograms = 6;
+    constexpr int kAttempts = 1500;
+    const NormalUserRun run =
+        RunInChildrenAtOnce(kPrograms, std::chrono::minutes(3), [&](int) {
+            LockFile lock;
+            for (int i = 0; i < kAttempts; ++i) {
+                const Outcome outcome = lock.TryLock(lockPath);
+                if (outcome == Outcome::Unavailable)
+                    ++counters->unavailable;
+                if (outcome != Outcome::Taken)
+                    continue;
+                ++counters->taken;
+                // A lock whose file bears no name any more is one that the next taker makes
+                // anew: held twice as surely as two holders seen at once.
+                if (counters->holders.fetch_add(1) != 0 || !lock.Holds(lockPath))
+                    ++counters->twice;
+                counters->holders.fetch_sub(1);
+                lock.Release();
+            }
+            return true;
+        });
+    EXPECT_EQ(run.outcome, NormalUserRun::Outcome::Passed) << run.reason;
+    EXPECT_GT(counters->taken.load(), 0);
+    EXPECT_EQ(counters->twice.load(), 0);
+    EXPECT_EQ(counters->unavailable.load(), 0);
+    EXPECT_FALSE(QFileInfo::exists(lockPath));
+}
+
+// A program that keeps to no lock puts a file of its own at the lock file's name right after a
+// replacement was renamed there: the lock is not held through a name that leads elsewhere, and
+// that file is left alone.
+TEST(LockFile, AReplacedLockFileIsHeldOnlyWhileItsNameStillLeadsToIt)
+{
+    const SharedFolder folder;
+    ASSERT_TRUE(folder.IsValid());
+    const QString lockPath = folder.FilePath(QStringLiteral("encuesta.kvt.open.lock"));
+    const QString notes = folder.FilePath(QStringLiteral("notas.txt"));
+    ASSERT_TRUE(WriteFileBytes(lockPath, EndedProgramsLockFile()));
+    // Another user's file where the tests run as root; else one this user may not write.
+    ASSERT_EQ(::chmod(QFile::encodeName(lockPath).constData(), ::geteuid() == 0 ? 0644 : 0444),
+              0);
+    const NormalUserRun run = RunAsNormalUser([&] {
+        int flushes = 0;
+        bool moved = false;
+        const vexaldrin::ScopedFolderSyncHook hook([&](const QString &) {
+            if (++flushes == 1)
+                moved = WriteFileBytes(notes, "mis notas") &&
+                        ::rename(QFile::encodeName(notes).constData(),
+                                 QFile::encodeName(lockPath).constData()) == 0;
+        });
+        LockFile lock;
+        const Outcome outcome = lock.TryLock(lockPath);
+        return Check(moved, "the name taken right after the rename") &&
+               Check(outcome == Outcome::Unavailable, OutcomeName(outcome)) &&
+               Check(!lock.IsHeld(), "nothing held") &&
+               Check(ReadFileBytes(lockPath) == "mis notas", "the other file left alone");
+    });
+    if (run.outcome == NormalUserRun::Outcome::Skipped)
+        GTEST_SKIP() << run.reason;
+    EXPECT_EQ(run.outcome, NormalUserRun::Outcome::Passed) << run.reason;
+}
+
+// Two programs take over the lock of one that died at the same moment: the one refused names
+// the one that holds the lock now, never the dead one nor nobody.
+TEST(LockFile, TheRefusedOfTwoTakingOverADeadProgramsLockAtOnceNamesTheNewHolder)
+{
+    const QString lockPath = TestFile(QStringLiteral("encuesta.kvt.open.lock"));
+    constexpr int kRounds = 40;
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(WriteFileBytes(lockPath, EndedProgramsLockFile()));
+        LockFile first;
+        LockFile second;
+        Outcome outcomes[2] = {Outcome::Unavailable, Outcome::Unavailable};
+        std::latch start(2);
+        const auto take = [&](LockFile &lock, Outcome &outcome) {
+            start.arrive_and_wait();
+            outcome = lock.TryLock(lockPath);
+        };
+        std::thread a(take, std::ref(first), std::ref(outcomes[0]));
+        std::thread b(take, std::ref(second), std::ref(outcomes[1]));
+        a.join();
+        b.join();
+        ASSERT_EQ(int(outcomes[0] == Outcome::Taken) + int(outcomes[1] == Outcome::Taken), 1);
+        const LockFile &refused = outcomes[0] == Outcome::Taken ? second : first;
+        ASSERT_EQ(outcomes[0] == Outcome::Taken ? outcomes[1] : outcomes[0],
+                  Outcome::HeldElsewhere);
+        EXPECT_TRUE(refused.Holder().IsThisProcess());
+    }
+}
+
+// Under a umask that keeps every new file to its maker, a lock file takes the permission bits
+// and the group of the file it guards: every account that may write the study may use its lock
+// and sees who holds it.
+TEST(LockFile, ANewLockFileMayBeUsedByEveryAccountThatMayWriteTheFileItGuards)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs a second user: runs as root only";
+    const SharedFolder folder;
+    ASSERT_TRUE(folder.IsValid());
+    const QString study = folder.FilePath(QStringLiteral("encuesta.kvt"));
+    const QString lockPath = study + QStringLiteral(".open.lock");
+    ASSERT_TRUE(WriteFileBytes(study, "estudio"));
+    // The study's group is the other operator's.
+    ASSERT_EQ(::chown(QFile::encodeName(study).constData(), 0, 65534), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(study).constData(), 0660), 0);
+    const mode_t mask = ::umask(077);
+    LockFile lock;
+    const Outcome outcome = lock.TryLock(lockPath, study);
+    ::umask(mask);
+    ASSERT_EQ(outcome, Outcome::Taken);
+    EXPECT_EQ(ModeOf(lockPath), mode_t(0660));
+    const qint64 holder = ::getpid();
+    const NormalUserRun run = RunAsNormalUser([&] {
+        LockFile other;
+        const Outcome seen = other.TryLock(lockPath, study);
+        return Check(seen == Outcome::HeldElsewhere, OutcomeName(seen)) &&
+               Check(other.Holder().pid == holder, "the holder named");
+    });
+    if (run.outcome == NormalUserRun::Outcome::Skipped)
+        GTEST_SKIP() << run.reason;
+    EXPECT_EQ(run.outcome, NormalUserRun::Outcome::Passed) << run.reason;
+}
+
+// A program killed while it replaced a lock file left its replacement beside it; the next
+// program that takes the lock removes those whose maker has ended, and nothing else.
+TEST(LockFile, ReplacementsLeftByProgramsThatEndedGoWhenTheLockIsTakenNext)
+{
+    const QString lockPath = TestFile(QStringLiteral("encuesta.kvt.open.lock"));
+    const QString otherLock = TestFile(QStringLiteral("otra.kvt.open.lock"));
+    struct Case
+    {
+        QString name;
+        QByteArray bytes;
+        bool goes;
+    };
+    const Case cases[] = {
+        {lockPath + QStringLiteral(".new-Ab12Cd"), EndedProgramsLockFile(), true},
+        {lockPath + QStringLiteral(".new-zZ9y8x"), QByteArray(), true}, // killed before it wrote
+        {lockPath + QStringLiteral(".new-Qq11qq"),
+         QByteArray("vexaldrin lock\n") + FileMaker::ThisProcess().Lines(), false},
+        {lockPath + QStringLiteral(".new-notas"), EndedProgramsLockFile(), false},
+        {lockPath + QStringLiteral(".new-Xy12Zw"), QByteArray("mis notas"), false},
+        {otherLock + QStringLiteral(".new-Ab12Cd"), EndedProgramsLockFile(), false},
+    };
+    for (const Case &c : cases)
+        ASSERT_TRUE(WriteFileBytes(c.name, c.bytes));
+    LockFile lock;
+    ASSERT_EQ(lock.TryLock(lockPath), Outcome::Taken);
+    for (const Case &c : cases)
+        EXPECT_EQ(QFileInfo::exists(c.name), !c.goes) << c.name.toStdString();
+}
+
+// The moment between opening a lock file and taking its lock: a lock let go of and its file
+// removed in that moment (by its holder, or by another taker that made it, took it and let go of
+// it) is not held through the file that no name leads to any more; the lock is taken anew.
+TEST(LockFile, ALockFileRemovedBetweenItsOpeningAndItsLockIsNotHeld)
+{
+    const QString lockPath = TestFile(QStringLiteral("encuesta.kvt.open.lock"));
+    for (const bool heldBefore : {true, false}) {
+        SCOPED_TRACE(heldBefore ? "its holder lets go of it" : "another takes it and lets go");
+        LockFile holder;
+        if (heldBefore) {
+            ASSERT_EQ(holder.TryLock(lockPath), Outcome::Taken);
+        }
+        int calls = 0;
+        const vexaldrin::ScopedLockAttemptHook hook([&](const QString &) {
+            if (++calls != 1)
+                return;
+            if (!heldBefore) {
+                // The file just made by the taker below.
+                ASSERT_EQ(holder.TryLock(lockPath), Outcome::Taken);
+            }
+            holder.Release();
+        });
+        LockFile lock;
+        ASSERT_EQ(lock.TryLock(lockPath), Outcome::Taken);
+        EXPECT_TRUE(lock.Holds(lockPath));
+        EXPECT_TRUE(QFileInfo::exists(lockPath));
+        LockFile other;
+        EXPECT_EQ(other.TryLock(lockPath), Outcome::HeldElsewhere);
+    }
 }

@@ -1,6 +1,8 @@
 #include "platform/SavingFile.h"
 
+#include "platform/FileCopy.h"
 #include "platform/FileIdentity.h"
+#include "platform/FolderSync.h"
 #include "support/ChildTestProcess.h"
 #include "support/FilesOnDisk.h"
 #include "support/NormalUser.h"
@@ -10,6 +12,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSysInfo>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -317,4 +321,59 @@ TEST(SavingFileNames, AFileWhoseNameFitsIsSavedWhateverTheLengthOfItsSideFilesNa
     SavingFile tooLong(dir.filePath(QString(252, QLatin1Char('e')) + QStringLiteral(".kvt")));
     EXPECT_FALSE(tooLong.open());
     EXPECT_EQ(tooLong.failure(), SavingFile::Failure::NameTooLong);
+}
+
+// A power cut right after a save must not bring the old file back: the folder that holds the
+// file is flushed once the new file bears its name, for a save, a copy and a file reached by a
+// link (whose folder is the one the link leads to).
+TEST(SavingFileFolder, TheFolderIsFlushedOnceTheNewFileBearsItsName)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("datos")));
+    const QString folder = dir.filePath(QStringLiteral("datos"));
+    const QString target = folder + QStringLiteral("/estudio.kvt");
+    const QString source = dir.filePath(QStringLiteral("origen.kvt"));
+    const QString link = dir.filePath(QStringLiteral("enlace.kvt"));
+    ASSERT_TRUE(WriteFileBytes(source, "copiado"));
+    ASSERT_TRUE(QFile::link(target, link));
+    struct Case
+    {
+        const char *name;
+        std::function<bool()> save;
+        QByteArray saved;
+    };
+    const Case cases[] = {
+        {"a save",
+         [&] {
+             SavingFile file(target);
+             return file.open() && file.write(QByteArray("nuevo")) == 5 && file.commit();
+         },
+         "nuevo"},
+        {"a save through a link",
+         [&] {
+             SavingFile file(link);
+             return file.open() && file.write(QByteArray("enlazado")) == 8 && file.commit();
+         },
+         "enlazado"},
+        {"a copy", [&] { return vexaldrin::CopyFileReplacing(source, target, QFile::ReadOwner); },
+         "copiado"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(WriteFileBytes(target, "anterior"));
+        QMutex mutex;
+        QStringList flushed;
+        QByteArray seen;
+        {
+            const vexaldrin::ScopedFolderSyncHook hook([&](const QString &synced) {
+                QMutexLocker lock(&mutex);
+                flushed.append(synced);
+                seen = ReadFileBytes(target);
+            });
+            ASSERT_TRUE(c.save());
+        }
+        EXPECT_EQ(flushed, QStringList{folder});
+        EXPECT_EQ(seen, c.saved) << "flushed after the rename";
+    }
 }

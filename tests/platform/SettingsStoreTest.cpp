@@ -1,5 +1,7 @@
 #include "platform/SettingsStore.h"
 
+#include "platform/FolderSync.h"
+#include "support/NormalUser.h"
 #include "support/TestEnvironment.h"
 
 #include <QCoreApplication>
@@ -888,7 +890,95 @@ TEST(SettingsStore, AFileInWindows1252KeepsItsTextsAndGetsACopyOnlyForABrokenByt
                                                QStringLiteral("x"), QStringLiteral("y")));
         EXPECT_EQ(StringOf(QStringLiteral("Software\\P"), QStringLiteral("dir")), c.read);
         EXPECT_EQ(QFile::exists(path + QStringLiteral(".damaged")), c.copyKept);
-        if (c.copyKept)
+        if (c.copyKept) {
             EXPECT_EQ(ReadAll(path + QStringLiteral(".damaged")), ansi);
+        }
     }
+}
+
+TEST(SettingsStore, AFileWithoutItsHeaderLineIsReadWholeAndGetsNoCopy)
+{
+    const QString path = SettingsStore::FilePath(LM);
+    WriteAll(path, "[HKEY_LOCAL_MACHINE\\Software\\P]\n"
+                   "\"lang\"=\"en\"\n"
+                   "\"Fitxer1\"=\"/datos/a.kvt\"\n");
+    EXPECT_EQ(StringOf(QStringLiteral("Software\\P"), QStringLiteral("lang")), QStringLiteral("en"));
+    ASSERT_TRUE(SettingsStore::WriteString(LM, QStringLiteral("Software\\P"),
+                                           QStringLiteral("UltimDir"), QStringLiteral("/datos")));
+    EXPECT_FALSE(QFile::exists(path + QStringLiteral(".damaged")));
+    // Written back whole, with its header line.
+    EXPECT_EQ(ReadAll(path), QByteArray("Windows Registry Editor Version 5.00\n"
+                                        "\n"
+                                        "[HKEY_LOCAL_MACHINE\\Software]\n"
+                                        "\n"
+                                        "[HKEY_LOCAL_MACHINE\\Software\\P]\n"
+                                        "\"lang\"=\"en\"\n"
+                                        "\"Fitxer1\"=\"/datos/a.kvt\"\n"
+                                        "\"UltimDir\"=\"/datos\"\n"
+                                        "\n"));
+}
+
+TEST(SettingsStore, TheFolderIsFlushedOnceTheNewFileIsInPlace)
+{
+    const QString path = SettingsStore::FilePath(LM);
+    QStringList flushed;
+    bool written = false;
+    {
+        const vexaldrin::ScopedFolderSyncHook hook([&](const QString &folder) {
+            flushed.append(folder);
+            written = ReadAll(path).contains("\"UltimDir\"=\"/datos\"");
+        });
+        ASSERT_TRUE(SettingsStore::WriteString(LM, QStringLiteral("Software\\P"),
+                                               QStringLiteral("UltimDir"), QStringLiteral("/datos")));
+    }
+    EXPECT_EQ(flushed, QStringList{QFileInfo(path).absolutePath()});
+    EXPECT_TRUE(written);
+}
+
+TEST(SettingsStore, UpdatingSeveralTextsReadsChangesAndWritesThemInOneGo)
+{
+    const QString key = QStringLiteral("Software\\Lista");
+    const QStringList names = {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("n")};
+    ASSERT_TRUE(SettingsStore::WriteString(LM, key, QStringLiteral("a"), QStringLiteral("1")));
+    ASSERT_TRUE(SettingsStore::WriteInteger(LM, key, QStringLiteral("n"), 5));
+    QStringList seen;
+    ASSERT_TRUE(SettingsStore::UpdateStrings(LM, key, names, [&](QStringList &texts) {
+        seen = texts;
+        texts[1] = QStringLiteral("2");
+    }));
+    // A missing value and one that is no text read as "".
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("1"), QString(), QString()}));
+    EXPECT_EQ(StringOf(key, QStringLiteral("a")), QStringLiteral("1"));
+    EXPECT_EQ(StringOf(key, QStringLiteral("b")), QStringLiteral("2"));
+    EXPECT_EQ(SettingsStore::ReadValue(LM, key, QStringLiteral("n"))->number, 5);
+    // Nothing changed is nothing written, and no failure.
+    const QByteArray before = ReadAll(SettingsStore::FilePath(LM));
+    EXPECT_TRUE(SettingsStore::UpdateStrings(LM, key, names, [](QStringList &) {}));
+    EXPECT_EQ(ReadAll(SettingsStore::FilePath(LM)), before);
+    // What cannot be written is told.
+    EXPECT_FALSE(SettingsStore::UpdateStrings(LM, key, names, [](QStringList &texts) {
+        texts[0] = QString(QChar(0));
+    }));
+}
+
+// Programs counting in one value at the same moment: each count is read and written under one
+// lock, so none is lost.
+TEST(SettingsStore, UpdatesInSeveralProcessesAtOnceLoseNothing)
+{
+    const QString key = QStringLiteral("Software\\Concurrente");
+    constexpr int kPrograms = 3;
+    constexpr int kCounts = 30;
+    const vexaldrin::test::NormalUserRun run = vexaldrin::test::RunInChildrenAtOnce(
+        kPrograms, std::chrono::minutes(3), [&](int) {
+            bool counted = true;
+            for (int i = 0; i < kCounts; ++i) {
+                counted &= SettingsStore::UpdateStrings(
+                    LM, key, {QStringLiteral("cuenta")}, [](QStringList &texts) {
+                        texts[0] = QString::number(texts[0].toInt() + 1);
+                    });
+            }
+            return counted;
+        });
+    EXPECT_EQ(run.outcome, vexaldrin::test::NormalUserRun::Outcome::Passed) << run.reason;
+    EXPECT_EQ(StringOf(key, QStringLiteral("cuenta")), QString::number(kPrograms * kCounts));
 }

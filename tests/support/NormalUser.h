@@ -34,6 +34,12 @@ NormalUserRun RunAsNormalUser(const std::function<bool()> &check);
 NormalUserRun RunInChildWithin(std::chrono::milliseconds limit, const std::function<bool()> &check,
                                bool asNormalUser = false);
 
+// Runs `check` in `count` child processes (forks of this one) that start it at the same moment,
+// each given its index; a child that has not ended within `limit` is killed and fails. Passed
+// when every child's check held.
+NormalUserRun RunInChildrenAtOnce(int count, std::chrono::milliseconds limit,
+                                  const std::function<bool(int index)> &check);
+
 // Prints what was not so, for a check run in a child; gives the condition.
 bool Check(bool condition, const char *what);
 
