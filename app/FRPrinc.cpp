@@ -728,21 +728,17 @@ bool TFormPrinc::event(QEvent *event)
 
 bool TFormPrinc::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::KeyRelease && static_cast<QKeyEvent *>(event)->key() == Qt::Key_F1)
+        m_helpKeyPress = nullptr;
     if (event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent *>(event)->key() == Qt::Key_F1 && watched->isWidgetType() &&
         (watched == QApplication::focusWidget() ||
          (!QApplication::focusWidget() && static_cast<QWidget *>(watched)->isWindow()))) {
-        // Shown once the key has been delivered: a key that goes on to the widget's parents,
-        // when the window has no focus yet after the help's box closed, asks for nothing more.
-        if (!m_helpQueued) {
-            m_helpQueued = true;
-            QMetaObject::invokeMethod(
-                this,
-                [this] {
-                    m_helpQueued = false;
-                    ShowHelp();
-                },
-                Qt::QueuedConnection);
+        // Once per press: the key goes on to the widget's parents, and when the window has no
+        // focus yet after the help's box closed, the window would take it for a new press.
+        if (event != m_helpKeyPress) {
+            m_helpKeyPress = event;
+            ShowHelp();
         }
         return false;
     }

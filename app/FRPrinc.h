@@ -221,8 +221,8 @@ private:
 
     int m_busy = 0;
     bool m_titleCheckQueued = false;
-    // F1 was pressed and its help is still to be shown.
-    bool m_helpQueued = false;
+    // The F1 press whose help was shown, until its key is released.
+    const QEvent *m_helpKeyPress = nullptr;
     // The window's study file as this program's own: its lock, its stamp and its backup copy.
     std::unique_ptr<TStudyFileOwner> m_studyFile;
     std::unique_ptr<TRecentFiles> m_recentFiles;
