@@ -601,6 +601,7 @@ TEST_F(StudyFileOwnerTest, AStudyInAFolderThatCannotBeWrittenIsSaidToBeReadOnlyO
     ASSERT_NE(run.outcome, NormalUserRun::Outcome::Skipped) << run.reason;
     EXPECT_EQ(run.outcome, NormalUserRun::Outcome::Passed) << run.reason;
     EXPECT_EQ(Entries(folder), before);
+}
 
 // An operator whose umask keeps every new file to himself: the study's lock, its save lock and
 // its backup copy's record take the study's own permissions, so that whoever may write the study
@@ -621,7 +622,7 @@ TEST_F(StudyFileOwnerTest, TheLocksAndTheCopysRecordTakeTheStudysPermissionsWhat
     TStudyFileOwner owner;
     const bool opened = Open(owner, study);
     mode_t saveLockMode = 0;
-    const bool saved = owner.Save(study, [&] {
+    const bool saved = Save(owner, study, [&] {
         vexaldrin::SavingFile file(study);
         const bool open = file.open();
         saveLockMode = modeOf(vexaldrin::SavingFile::SaveLockFileName(study));
