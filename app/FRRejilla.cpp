@@ -950,16 +950,6 @@ void TRejillaView::SelectWholeColumns(int column1, int column2)
                              QItemSelectionModel::ClearAndSelect);
 }
 
-bool TRejillaView::event(QEvent *event)
-{
-    if (event->type() == QEvent::ShortcutOverride &&
-        static_cast<QKeyEvent *>(event)->matches(QKeySequence::SelectAll)) {
-        event->accept();
-        return true;
-    }
-    return QAbstractItemView::event(event);
-}
-
 void TRejillaView::keyPressEvent(QKeyEvent *event)
 {
     bool used = false;

@@ -226,8 +226,6 @@ signals:
     void AnchorMoved();
 
 protected:
-    // Ctrl+A selects every cell while the grid has the keys, before the menu's short-cut.
-    bool event(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void scrollContentsBy(int dx, int dy) override;

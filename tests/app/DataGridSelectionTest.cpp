@@ -382,7 +382,7 @@ TEST_F(DataGridSelectionCases, TheDeleteKeyEmptiesOnlyTheCellsSelectedFromTheLas
     }
 }
 
-TEST_F(DataGridSelection, CtrlAThenDeleteEmptiesEveryCellAsEmptyingEachInTurnDoesAndRepaintsOnce)
+TEST_F(DataGridSelection, EveryCellSelectedThenDeleteEmptiesEveryCellAsEmptyingEachInTurnDoesAndRepaintsOnce)
 {
     // The example with each cell emptied in turn.
     std::vector<QStringList> expected(kRecords);
@@ -398,13 +398,17 @@ TEST_F(DataGridSelection, CtrlAThenDeleteEmptiesEveryCellAsEmptyingEachInTurnDoe
                 expected[std::size_t(record)] << reference.GetCellRawText(record, variable);
     }
     TformRejilla &grid = OpenGrid();
+    // Ctrl+A is the main window's "Abrir"; the grid's own keys select every cell.
     ClickCell(grid, 6, kMunicipio);
-    PressKey(Qt::Key_A, Qt::ControlModifier);
+    PressKey(Qt::Key_Left, Qt::ControlModifier);
+    PressKey(Qt::Key_Up, Qt::ControlModifier);
+    PressKey(Qt::Key_Right, Qt::ControlModifier | Qt::ShiftModifier);
+    PressKey(Qt::Key_Down, Qt::ControlModifier | Qt::ShiftModifier);
     const Rectangle selected = Selected(grid);
     EXPECT_EQ(selected.top, 0);
-    EXPECT_EQ(selected.bottom, AllRows(grid));
+    EXPECT_EQ(selected.bottom, kRecords - 1);
     EXPECT_EQ(selected.left, 0);
-    EXPECT_EQ(selected.right, AllColumns(grid));
+    EXPECT_EQ(selected.right, StudyVariableCount() - 1);
     ASSERT_FALSE(StudyModified());
 
     QSignalSpy repaints(grid.Model(), &QAbstractItemModel::dataChanged);

@@ -433,12 +433,23 @@ TEST_F(MainWindowUseTest, TheFileShortcutsWorkFromTheFirstMomentTheWindowShows)
     {
         Qt::Key key;
         const char *title;
-    } cases[] = {{Qt::Key_A, "Abrir estudio"}, {Qt::Key_G, "Guardar como..."}};
+        bool withStudy;
+    } cases[] = {{Qt::Key_A, "Abrir estudio", false},
+                 {Qt::Key_G, "Guardar como...", false},
+                 {Qt::Key_A, "Abrir estudio", true}};
+    const QString study = File(QStringLiteral("encuesta.kvt"));
+    WriteStudyFile(study, {QStringLiteral("EDAD")}, 3);
     for (const auto &c : cases) {
         SCOPED_TRACE(c.title);
-        TFormPrinc &window = Start();
+        SCOPED_TRACE(c.withStudy ? "started on a study, its data grid in front" : "started empty");
+        TFormPrinc &window = c.withStudy ? Start({study}) : Start();
         window.activateWindow();
         Settle();
+        if (c.withStudy) {
+            ASSERT_NE(window.DataGrid(), nullptr);
+            window.DataGrid()->View()->setFocus();
+            Settle();
+        }
         FileDialogRecorder dialogs;
         QWidget *focus = QApplication::focusWidget();
         QTest::keyClick(focus ? focus : &window, c.key, Qt::ControlModifier);
